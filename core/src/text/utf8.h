@@ -1,0 +1,31 @@
+#pragma once
+// Conversions between UTF-8 (the program's text everywhere), UTF-16 (Windows' text) and paths.
+// Every conversion is lossy in the same way: what is not valid Unicode becomes U+FFFD.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace bs {
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf8_from_utf16(std::u16string_view text);
+
+// UTF-8 to UTF-16; an invalid byte sequence becomes U+FFFD.
+std::u16string utf16_from_utf8(std::string_view text);
+
+// The bytes as UTF-8 with each invalid sequence replaced by U+FFFD (one per maximal bad part).
+std::string utf8_lossy(std::string_view bytes);
+
+// Appends the UTF-8 form of one Unicode scalar value.
+void append_utf8(std::string& out, char32_t code_point);
+
+// A path from UTF-8 text, and a path's text (lossy) for messages and replies.
+std::filesystem::path path_from_utf8(std::string_view text);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// ASCII-only case folding and comparison, used for entry names, INI sections and keys.
+std::string ascii_lower(std::string_view text);
+bool iequals_ascii(std::string_view a, std::string_view b);
+
+}  // namespace bs

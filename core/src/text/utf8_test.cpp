@@ -1,0 +1,35 @@
+#include "text/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace bs {
+namespace {
+
+TEST(Utf8, Utf16UnpairedSurrogatesBecomeReplacementCharacters) {
+  EXPECT_EQ(utf8_from_utf16(u"a\xD800" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8_from_utf16(u"\xDC00"), "\xEF\xBF\xBD");
+  EXPECT_EQ(utf8_from_utf16(u"x\xD83D"), "x\xEF\xBF\xBD");
+  EXPECT_EQ(utf8_from_utf16(u"\xD83D\xDE00\x00FC"), "\xF0\x9F\x98\x80\xC3\xBC");
+}
+
+TEST(Utf8, RoundTripsBetweenUtf8AndUtf16) {
+  const std::string text = "Spiel \xC3\xBC \xE2\x82\xAC \xF0\x9F\x98\x80";
+  EXPECT_EQ(utf8_from_utf16(utf16_from_utf8(text)), text);
+}
+
+TEST(Utf8, LossyKeepsValidTextAndReplacesBadSequences) {
+  EXPECT_EQ(utf8_lossy("plain \xC3\xA9"), "plain \xC3\xA9");
+  EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8_lossy("\xE9t\xE9"), "\xEF\xBF\xBDt\xEF\xBF\xBD");  // Latin-1
+  EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // encoded surrogate
+  EXPECT_EQ(utf8_lossy("\xE2\x82"), "\xEF\xBF\xBD");  // cut short
+}
+
+TEST(Utf8, AsciiCaseFolding) {
+  EXPECT_TRUE(iequals_ascii("System\\Dynamic-PC.umd", "system\\dynamic-pc.UMD"));
+  EXPECT_FALSE(iequals_ascii("\xC3\x9C", "\xC3\xBC"));
+  EXPECT_EQ(ascii_lower("ABC\xC3\x9C"), "abc\xC3\x9C");
+}
+
+}  // namespace
+}  // namespace bs

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs the program the way other programs run it and checks what reaches them: the bare JSON
+# reply on standard output (no line end), the exit code and the result file.
+# Usage: exe_cli_test.sh <emulator or ""> <program> <scratch folder>
+set -u
+emulator=$1 program=$2 scratch=$3
+rm -rf "$scratch" && mkdir -p "$scratch"
+failures=0 passed=0
+
+usage='Commands: --info | --find-games | --install --game <path> | --uninstall --game <path> [--keep-settings] [--keep-saves] | --status --game <path> | --verify --game <path>'
+
+run() { if [ -n "$emulator" ]; then "$emulator" "$program" "$@"; else "$program" "$@"; fi; }
+
+# expect <name> <expected code> <expected stdout> -- <arguments...>
+expect() {
+  local name=$1 code=$2 want=$3; shift 4
+  run "$@" >"$scratch/out" 2>/dev/null </dev/null
+  local got_code=$?
+  local got; got=$(cat "$scratch/out"; printf x); got=${got%x}
+  if [ "$got_code" != "$code" ] || [ "$got" != "$want" ]; then
+    echo "FAIL $name: code $got_code (want $code)"; echo "  got:  $got"; echo "  want: $want"
+    failures=$((failures + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
+
+expect unknown-option 1 "{\"ok\":false,\"code\":1,\"error\":\"Unknown command --bogus. $usage\"}" -- --bogus
+expect empty-argument 1 "{\"ok\":false,\"code\":1,\"error\":\"Exactly one command is needed. $usage\"}" -- ""
+expect missing-game 1 "{\"ok\":false,\"code\":1,\"error\":\"--game <path> is missing. $usage\"}" -- --status --game
+expect quoted-unknown 1 "{\"ok\":false,\"code\":1,\"error\":\"Unknown command --a \\\"b\\\" c\\\\. $usage\"}" -- '--a "b" c\'
+
+# The result file: code, CR LF, the JSON text, CR LF.
+expect result-file 1 "{\"ok\":false,\"code\":1,\"error\":\"Exactly one command is needed. $usage\"}" \
+  -- --keep-saves --result-file "$scratch/result.txt"
+want_file=$(printf '1\r\n{"ok":false,"code":1,"error":"Exactly one command is needed. %s"}\r\nx' "$usage")
+got_file=$(cat "$scratch/result.txt" 2>/dev/null; printf x)
+if [ "$got_file" != "$want_file" ]; then
+  echo "FAIL result-file content: $(od -c "$scratch/result.txt" 2>/dev/null | head -3)"; failures=$((failures + 1))
+else
+  passed=$((passed + 1))
+fi
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Starts or stops the Wine prefix that the Windows tests of one build tree share.
+# The server and its services get /dev/null for input and output: a wineserver that inherits
+# ctest's pipes keeps them open and makes ctest wait forever.
+set -u
+action=$1
+export WINEPREFIX=$2 WINEDEBUG=-all
+case "$action" in
+  start)
+    mkdir -p "$WINEPREFIX"
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine wineboot </dev/null >/dev/null 2>&1
+    ;;
+  stop)
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    ;;
+esac
+exit 0

@@ -1,0 +1,42 @@
+#include "testkit/files.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace bs::testkit {
+
+std::filesystem::path game_path(const std::filesystem::path& root, std::string_view relative) {
+  std::filesystem::path out = root;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    const std::size_t end = relative.find_first_of("\\/", start);
+    const std::string_view part = relative.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!part.empty()) out /= std::string(part);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void write_text(const std::filesystem::path& path, std::string_view text) { write_file(path, bytes_of(text)); }
+
+Bytes read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  const Bytes bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+}  // namespace bs::testkit
