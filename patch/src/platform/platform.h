@@ -3,9 +3,14 @@
 // platform_win32.cpp; platform_posix.cpp gives the same functions for the native build, where
 // the program's logic runs under the unit tests. Texts are UTF-8 on both sides.
 
+#include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace bs::platform {
@@ -27,5 +32,61 @@ unsigned long current_process_id();
 
 // Ends the process with the exit code.
 [[noreturn]] void exit_process(int code);
+
+// ---- Files
+
+// Writes `bytes` as the whole new content of `target`: first into the temporary file beside it
+// (the target's name with its extension replaced by "bs-tmp"), flushed to the disk, then renamed
+// over the target. A crash or a full disk therefore never leaves a truncated target. On failure
+// the temporary file is removed and the operating system's error is given.
+std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+// The temporary file that write_file_replacing uses for `target`.
+std::filesystem::path replacing_temp_path(const std::filesystem::path& target);
+
+// The operating system's final spelling of an existing file's path, with links resolved
+// (GetFinalPathNameByHandleW without the "\\?\" prefix; realpath on POSIX). Nothing when the
+// file cannot be opened.
+std::optional<std::string> final_path(const std::filesystem::path& path);
+
+// ---- Errors of file operations
+
+// The operating-system errors the installer words in its own way.
+enum class IoErrorKind { access_denied, in_use, disk_full, other };
+
+// Classifies Windows error codes (5, 32, 39, 112) and the C library's errno values alike.
+IoErrorKind classify_io_error(std::error_code error);
+
+// The error's own text: for an operating-system error the system's message followed by
+// " (os error N)", otherwise the message of the error's category.
+std::string io_error_text(std::error_code error);
+
+// ---- Processes
+
+// The full image path of every running process that this user may query, in snapshot order
+// (Toolhelp32 snapshot and QueryFullProcessImageNameW; /proc/<pid>/exe on POSIX). Processes that
+// cannot be opened, and image paths longer than 1024 UTF-16 units, are left out.
+std::vector<std::string> running_process_image_paths();
+
+// A program started by this process. The destructor ends it if it still runs.
+class ChildProcess {
+ public:
+  // Starts the program without arguments.
+  static std::expected<ChildProcess, std::error_code> start(const std::filesystem::path& program);
+
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  // Ends the program and waits until it is gone.
+  void kill_and_wait();
+
+ private:
+  explicit ChildProcess(std::uintptr_t handle) : handle_(handle) {}
+  std::uintptr_t handle_ = 0;  // the process handle on Windows, the process id on POSIX
+  bool running_ = true;
+};
 
 }  // namespace bs::platform

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/wide.h"
@@ -61,5 +63,174 @@ void set_env(std::string_view name, std::string_view value) {
 unsigned long current_process_id() { return GetCurrentProcessId(); }
 
 void exit_process(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+namespace {
+
+std::error_code last_error() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
+
+}  // namespace
+
+std::filesystem::path replacing_temp_path(const std::filesystem::path& target) {
+  std::filesystem::path temp = target;
+  temp.replace_extension("bs-tmp");
+  return temp;
+}
+
+std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  const std::filesystem::path temp = replacing_temp_path(target);
+  const auto fail = [&](std::error_code error) {
+    DeleteFileW(temp.c_str());
+    return error;
+  };
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_error();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
+      const std::error_code error = last_error();
+      CloseHandle(file);
+      return fail(error);
+    }
+    done += written;
+  }
+  // The new content must be on the disk before the rename makes it the file.
+  if (!FlushFileBuffers(file)) {
+    const std::error_code error = last_error();
+    CloseHandle(file);
+    return fail(error);
+  }
+  CloseHandle(file);
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return fail(last_error());
+  }
+  return {};
+}
+
+std::optional<std::string> final_path(const std::filesystem::path& path) {
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::wstring buffer(512, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  }
+  CloseHandle(file);
+  if (length == 0 || length >= buffer.size()) return std::nullopt;
+  buffer.resize(length);
+  // "\\?\C:\x" is "C:\x" and "\\?\UNC\server\share" is "\\server\share".
+  if (buffer.starts_with(L"\\\\?\\UNC\\")) {
+    buffer = L"\\\\" + buffer.substr(8);
+  } else if (buffer.starts_with(L"\\\\?\\")) {
+    buffer = buffer.substr(4);
+  }
+  return from_wide(buffer);
+}
+
+IoErrorKind classify_io_error(std::error_code error) {
+  if (error.category() == std::system_category()) {
+    switch (error.value()) {
+      case ERROR_ACCESS_DENIED:
+        return IoErrorKind::access_denied;
+      case ERROR_SHARING_VIOLATION:
+        return IoErrorKind::in_use;
+      case ERROR_HANDLE_DISK_FULL:
+      case ERROR_DISK_FULL:
+        return IoErrorKind::disk_full;
+      default:
+        return IoErrorKind::other;
+    }
+  }
+  // The C library and std::filesystem report some failures as errno values.
+  if (error.category() == std::generic_category()) {
+    switch (error.value()) {
+      case EACCES:
+        return IoErrorKind::access_denied;
+      case EBUSY:
+        return IoErrorKind::in_use;
+      case ENOSPC:
+        return IoErrorKind::disk_full;
+      default:
+        return IoErrorKind::other;
+    }
+  }
+  return IoErrorKind::other;
+}
+
+std::string io_error_text(std::error_code error) {
+  if (error.category() != std::system_category()) return error.message();
+  wchar_t* text = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, static_cast<DWORD>(error.value()), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::wstring message;
+  if (length != 0 && text != nullptr) message.assign(text, length);
+  if (text != nullptr) LocalFree(text);
+  // The system's messages end with a line break.
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
+    message.pop_back();
+  }
+  if (message.empty()) message = L"Unknown error";
+  return from_wide(message) + " (os error " + std::to_string(error.value()) + ")";
+}
+
+std::vector<std::string> running_process_image_paths() {
+  std::vector<std::string> paths;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return paths;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    if (process == nullptr) continue;
+    wchar_t image[1024];
+    DWORD size = 1024;
+    if (QueryFullProcessImageNameW(process, 0, image, &size)) paths.push_back(from_wide(std::wstring_view(image, size)));
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return paths;
+}
+
+std::expected<ChildProcess, std::error_code> ChildProcess::start(const std::filesystem::path& program) {
+  std::wstring command_line = L"\"" + program.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &info)) {
+    return std::unexpected(last_error());
+  }
+  CloseHandle(info.hThread);
+  return ChildProcess(reinterpret_cast<std::uintptr_t>(info.hProcess));
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : handle_(other.handle_), running_(other.running_) {
+  other.running_ = false;
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    kill_and_wait();
+    handle_ = other.handle_;
+    running_ = other.running_;
+    other.running_ = false;
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() { kill_and_wait(); }
+
+void ChildProcess::kill_and_wait() {
+  if (!running_) return;
+  running_ = false;
+  HANDLE process = reinterpret_cast<HANDLE>(handle_);
+  TerminateProcess(process, 1);
+  WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
+}
 
 }  // namespace bs::platform

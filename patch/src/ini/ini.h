@@ -1,0 +1,69 @@
+#pragma once
+// The INI engine of the installer's own files (install.ini, BriscaSpindle.ini, launcher.ini).
+// A document is the ordered list of its text lines; queries scan the lines and an edit changes,
+// inserts or appends single lines, so comments, blank lines, keys nobody asks for and lines
+// that are not understood all survive a read-edit-write cycle unchanged.
+//
+// Line classes, always judged on the line trimmed of Unicode white space:
+//   section header  "[name]" (at least two characters); the name is trimmed, "[]" is valid;
+//   key line        not starting with "#", ";" or "[", containing "="; key and value are the
+//                   trimmed texts before and after the first "=" (no quoting, no end comments);
+//   anything else   kept and never interpreted.
+// Key lines above the first header belong to no section and are never found. Sections and keys
+// compare with ASCII case folding only.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace bs {
+
+using IniLines = std::vector<std::string>;
+
+struct IniEntry {
+  std::string key;
+  std::string value;
+
+  friend bool operator==(const IniEntry&, const IniEntry&) = default;
+};
+
+// Equal length and equal bytes after mapping A-Z to a-z; bytes 0x80 and above match exactly.
+bool ascii_eq_ignore_case(std::string_view a, std::string_view b);
+
+// Decodes a file's bytes into lines: UTF-16LE when they start with FF FE, else UTF-8 when the
+// whole file is valid UTF-8, else Latin-1. Leading U+FEFF marks are dropped; lines split at LF,
+// each losing the CRs at its end; a final LF does not start an empty line.
+IniLines decode_ini_bytes(std::span<const std::uint8_t> bytes);
+
+// Reads and decodes a whole file. A file that cannot be read (missing, locked, a folder) gives
+// no lines: callers treat it like a missing file.
+IniLines read_ini_lines(const std::filesystem::path& path);
+
+// The key-line rule for one line.
+std::optional<IniEntry> parse_ini_key_value(std::string_view line);
+
+// The value of the first key line, in file order, with that key in any block of that section.
+std::optional<std::string> ini_get(const IniLines& lines, std::string_view section, std::string_view key);
+
+// Every key line of every block of the section, in file order, duplicates included.
+std::vector<IniEntry> ini_section_entries(const IniLines& lines, std::string_view section);
+
+// Sets "key=value" in the first block of the section: replaces the first line with that key,
+// or inserts after the block's last non-blank line (after the header when there is none), or
+// appends "[section]" and the line at the end when the section is missing.
+void ini_set(IniLines& lines, std::string_view section, std::string_view key, std::string_view value);
+
+// The file text: lines joined with CR LF, one CR LF at the end unless the text is empty.
+std::string ini_text(const IniLines& lines);
+
+// Writes the lines as UTF-8 with CR LF as the whole new content of the file, creating missing
+// parent folders. The bytes go to a temporary file in the same folder (extension "bs-tmp")
+// which then replaces the file, so a failure never leaves a half-written file behind.
+std::expected<void, std::error_code> write_ini_lines(const std::filesystem::path& path, const IniLines& lines);
+
+}  // namespace bs
