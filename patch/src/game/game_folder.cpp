@@ -1,0 +1,121 @@
+#include "game/game_folder.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "platform/platform.h"
+#include "text/utf8.h"
+
+namespace bs {
+
+namespace {
+
+// Trailing separators and "." ends do not name a further level: "Game\System\" is "Game\System".
+std::filesystem::path without_trailing_separators(std::filesystem::path path) {
+  while (path.has_relative_path() && (!path.has_filename() || path.filename() == ".")) path = path.parent_path();
+  return path;
+}
+
+// A path's parent in the sense of "the folder that holds it": nothing for a root or an empty path.
+std::optional<std::filesystem::path> parent_folder(const std::filesystem::path& path) {
+  if (!path.has_relative_path()) return std::nullopt;
+  return path.parent_path();
+}
+
+std::optional<GameFolder> game_folder_of_system(const std::filesystem::path& candidate) {
+  const auto root = parent_folder(candidate);
+  if (!root) return std::nullopt;
+  GameFolder folder;
+  folder.root = *root;
+  folder.container = candidate / "dynamic-pc.umd";
+  folder.system = candidate;
+  folder.static_meshes = join_path(*root, "Data\\StaticMeshes");
+  folder.ingredients_obj = folder.static_meshes / "Ingredients_Obj.usx";
+  return folder;
+}
+
+}  // namespace
+
+bool is_file_entry(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+std::optional<GameFolder> locate_game_folder(const std::filesystem::path& given) {
+  const std::filesystem::path path = without_trailing_separators(given);
+  std::vector<std::filesystem::path> candidates;
+  if (is_file_entry(path)) {
+    const auto parent = parent_folder(path);
+    if (!parent) return std::nullopt;
+    candidates.push_back(*parent);
+  } else {
+    // A folder, or a path that does not exist or cannot be read.
+    candidates.push_back(path / "System");
+    candidates.push_back(path);
+  }
+  for (const std::filesystem::path& candidate : candidates) {
+    if (!is_file_entry(candidate / "dynamic-pc.umd")) continue;
+    if (!is_file_entry(candidate / "splintercell3.exe")) continue;
+    // A System folder at a drive's root has no game folder around it: stop here.
+    return game_folder_of_system(candidate);
+  }
+  return std::nullopt;
+}
+
+std::string not_a_game_folder_message(std::string_view given) {
+  return fmt::format(
+      "No Splinter Cell Chaos Theory was found in {}. Pick the game folder (it contains System\\splintercell3.exe).",
+      given);
+}
+
+bool is_game_running(const std::filesystem::path& root) {
+  const std::filesystem::path exe = game_exe_path(root);
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::status(exe, error)) || error) return false;
+  const std::string wanted = platform::final_path(exe).value_or(path_to_utf8(exe));
+  for (const std::string& image : platform::running_process_image_paths()) {
+    const std::string canonical = platform::final_path(path_from_utf8(image)).value_or(image);
+    if (iequals_ascii(canonical, wanted)) return true;
+  }
+  return false;
+}
+
+std::filesystem::path join_path(const std::filesystem::path& base, std::string_view relative) {
+  std::filesystem::path out = base;
+  while (!relative.empty()) {
+    const std::size_t end = relative.find_first_of("\\/");
+    const std::string_view part = relative.substr(0, end);
+    if (!part.empty()) out /= path_from_utf8(part);
+    relative = end == std::string_view::npos ? std::string_view() : relative.substr(end + 1);
+  }
+  return out;
+}
+
+std::filesystem::path game_exe_path(const std::filesystem::path& root) { return join_path(root, "System\\splintercell3.exe"); }
+std::filesystem::path tool_folder(const std::filesystem::path& root) { return join_path(root, "System\\BriscaSpindle"); }
+std::filesystem::path backup_folder(const std::filesystem::path& root) { return tool_folder(root) / "backup"; }
+std::filesystem::path content_folder(const std::filesystem::path& root) { return tool_folder(root) / "content"; }
+std::filesystem::path staging_folder(const std::filesystem::path& root) { return tool_folder(root) / "content.bs-new"; }
+
+std::string describe_io_error(std::string_view prefix, const std::filesystem::path& path, std::error_code error) {
+  std::string reason;
+  switch (platform::classify_io_error(error)) {
+    case platform::IoErrorKind::access_denied:
+      reason = "access denied. Close programs that use the game folder and check its permissions";
+      break;
+    case platform::IoErrorKind::in_use:
+      reason = "the file is in use by another program";
+      break;
+    case platform::IoErrorKind::disk_full:
+      reason = "the disk is full";
+      break;
+    case platform::IoErrorKind::other:
+      reason = platform::io_error_text(error);
+      break;
+  }
+  return fmt::format("{} {}: {}.", prefix, path_to_utf8(path), reason);
+}
+
+}  // namespace bs

@@ -1,0 +1,57 @@
+#pragma once
+// One copy of Splinter Cell Chaos Theory: validating a path as a game folder, the fixed paths
+// inside it, whether its game is running, and the wording of failed file operations.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace bs {
+
+// A validated game folder. All paths but `staging` are set by locate_game_folder.
+struct GameFolder {
+  std::filesystem::path root;             // the folder that contains System
+  std::filesystem::path container;        // <system>\dynamic-pc.umd
+  std::filesystem::path system;           // <root>\System
+  std::filesystem::path static_meshes;    // <root>\Data\StaticMeshes (never checked)
+  std::filesystem::path ingredients_obj;  // <root>\Data\StaticMeshes\Ingredients_Obj.usx (never checked)
+  std::optional<std::filesystem::path> staging;  // filled only by the content build
+
+  friend bool operator==(const GameFolder&, const GameFolder&) = default;
+};
+
+// Accepts the game folder, its System folder or any file in System (such as
+// System\splintercell3.exe). A game folder's System holds the files dynamic-pc.umd and
+// splintercell3.exe. Only reads metadata; gives nothing for anything else.
+std::optional<GameFolder> locate_game_folder(const std::filesystem::path& path);
+
+// The message of every operation whose game path is not accepted; `given` as the caller got it.
+std::string not_a_game_folder_message(std::string_view given);
+
+// Whether a running process is this folder's System\splintercell3.exe. Both sides are compared
+// in their final, link-free spelling, ignoring ASCII case. Never fails: anything that cannot be
+// checked counts as not this game.
+bool is_game_running(const std::filesystem::path& root);
+
+// `base` with a relative path appended. Backslashes and slashes in `relative` separate levels on
+// every platform ("System\d3d9.dll" adds two), so game-relative texts join the same everywhere.
+std::filesystem::path join_path(const std::filesystem::path& base, std::string_view relative);
+
+// Fixed paths inside a game folder.
+std::filesystem::path game_exe_path(const std::filesystem::path& root);  // <root>\System\splintercell3.exe
+std::filesystem::path tool_folder(const std::filesystem::path& root);    // <root>\System\BriscaSpindle
+std::filesystem::path backup_folder(const std::filesystem::path& root);  // <tool folder>\backup
+std::filesystem::path content_folder(const std::filesystem::path& root); // <tool folder>\content
+std::filesystem::path staging_folder(const std::filesystem::path& root); // <tool folder>\content.bs-new
+
+// Exists (links followed) and is not a folder.
+bool is_file_entry(const std::filesystem::path& path);
+
+// "<prefix> <path>: <reason>." with the reason chosen by the operating-system error: access
+// denied, file in use and disk full have the installer's own words; any other error gives its
+// own text (an operating-system error ends in " (os error N)"). The full stop always ends it.
+std::string describe_io_error(std::string_view prefix, const std::filesystem::path& path, std::error_code error);
+
+}  // namespace bs

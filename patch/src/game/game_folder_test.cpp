@@ -1,0 +1,131 @@
+#include "game/game_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/platform.h"
+#include "testkit/files.h"
+#include "text/utf8.h"
+#include "testkit/game_folder.h"
+#include "testkit/temp_dir.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LocateGameFolder, GameFolderSystemFolderAndItsFilesGiveTheSameFolder) {
+  testkit::TempDir dir("game");
+  const fs::path root = testkit::make_game_folder(dir.path() / "SCCT");
+  GameFolder expected;
+  expected.root = root;
+  expected.system = root / "System";
+  expected.container = root / "System" / "dynamic-pc.umd";
+  expected.static_meshes = root / "Data" / "StaticMeshes";
+  expected.ingredients_obj = root / "Data" / "StaticMeshes" / "Ingredients_Obj.usx";
+
+  for (const fs::path& given : {root, root / "System", root / "System" / "splintercell3.exe",
+                                root / "System" / "dynamic-pc.umd", root / "System" / "", root / "System" / "."}) {
+    const auto folder = locate_game_folder(given);
+    ASSERT_TRUE(folder.has_value()) << given;
+    EXPECT_EQ(*folder, expected) << given;
+  }
+}
+
+TEST(LocateGameFolder, RejectsFoldersWithoutBothFiles) {
+  testkit::TempDir dir("game");
+  const fs::path no_umd = testkit::make_game_folder(dir.path() / "no-umd", {{"System\\splintercell3.exe", {1}}});
+  const fs::path umd_folder = testkit::make_game_folder(dir.path() / "umd-folder", {{"System\\splintercell3.exe", {1}}});
+  fs::create_directories(umd_folder / "System" / "dynamic-pc.umd");
+  const fs::path exe_folder = testkit::make_game_folder(dir.path() / "exe-folder", {{"System\\dynamic-pc.umd", {1}}});
+  fs::create_directories(exe_folder / "System" / "splintercell3.exe");
+  const fs::path other_file = testkit::make_game_folder(dir.path() / "other", {{"readme.txt", {1}}});
+
+  for (const fs::path& given : {no_umd, umd_folder, exe_folder, dir.path() / "does-not-exist", other_file / "readme.txt"}) {
+    EXPECT_FALSE(locate_game_folder(given).has_value()) << given;
+  }
+}
+
+TEST(LocateGameFolder, NotAGameFolderMessageKeepsThePathAsGiven) {
+  EXPECT_EQ(not_a_game_folder_message("D:\\Games\\x\\"),
+            "No Splinter Cell Chaos Theory was found in D:\\Games\\x\\. Pick the game folder (it contains "
+            "System\\splintercell3.exe).");
+}
+
+TEST(GamePaths, BackslashComponentsAddLevels) {
+  const fs::path root = fs::path("game");
+  EXPECT_EQ(join_path(root, "System\\plugins\\BriscaSpindle.asi"), root / "System" / "plugins" / "BriscaSpindle.asi");
+  EXPECT_EQ(join_path(root, "a/b"), root / "a" / "b");
+  EXPECT_EQ(game_exe_path(root), root / "System" / "splintercell3.exe");
+  EXPECT_EQ(tool_folder(root), root / "System" / "BriscaSpindle");
+  EXPECT_EQ(backup_folder(root), root / "System" / "BriscaSpindle" / "backup");
+  EXPECT_EQ(content_folder(root), root / "System" / "BriscaSpindle" / "content");
+  EXPECT_EQ(staging_folder(root), root / "System" / "BriscaSpindle" / "content.bs-new");
+}
+
+TEST(GameRunning, FolderWithoutTheProgramIsNeverRunning) {
+  testkit::TempDir dir("game");
+  EXPECT_FALSE(is_game_running(dir.path()));
+  EXPECT_FALSE(is_game_running(dir.path() / "missing"));
+}
+
+// A category whose message ends with a full stop, like many file-layer texts.
+class TestCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "test"; }
+  std::string message(int) const override { return "broken pipe in the test."; }
+};
+
+TEST(DescribeIoError, WordsTheOperatingSystemsErrors) {
+  const fs::path path = fs::path("game") / "System" / "d3d9.bs-tmp";
+  const std::string prefix = "The file could not be written: " + path_to_utf8(path) + ": ";
+  struct Case {
+    std::error_code error;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+#ifdef _WIN32
+      {std::error_code(5, std::system_category()),
+       "access denied. Close programs that use the game folder and check its permissions"},
+      {std::error_code(32, std::system_category()), "the file is in use by another program"},
+      {std::error_code(39, std::system_category()), "the disk is full"},
+      {std::error_code(112, std::system_category()), "the disk is full"},
+      // The C library's errno values that std::filesystem reports on Windows.
+      {std::make_error_code(std::errc::permission_denied),
+       "access denied. Close programs that use the game folder and check its permissions"},
+      {std::make_error_code(std::errc::no_space_on_device), "the disk is full"},
+#else
+      {std::make_error_code(std::errc::permission_denied),
+       "access denied. Close programs that use the game folder and check its permissions"},
+      {std::error_code(EACCES, std::system_category()),
+       "access denied. Close programs that use the game folder and check its permissions"},
+      {std::make_error_code(std::errc::text_file_busy), "the file is in use by another program"},
+      {std::make_error_code(std::errc::no_space_on_device), "the disk is full"},
+      {std::error_code(ENOENT, std::system_category()), "No such file or directory (os error 2)"},
+#endif
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe_io_error("The file could not be written:", path, c.error), prefix + c.reason + ".")
+        << c.error.value();
+  }
+  static const TestCategory category;
+  EXPECT_EQ(describe_io_error("The file could not be written:", path, std::error_code(1, category)),
+            prefix + "broken pipe in the test..");
+}
+
+TEST(DescribeIoError, OtherOperatingSystemErrorsEndInTheirNumber) {
+  // A real failure: the folder of the file does not exist.
+  testkit::TempDir dir("game");
+  const fs::path path = dir.path() / "missing" / "install.ini";
+  const std::error_code error = platform::write_file_replacing(path, {});
+  ASSERT_TRUE(error);
+  const std::string text = describe_io_error("The install manifest could not be written to", path, error);
+  const std::string start = "The install manifest could not be written to " + path_to_utf8(path) + ": ";
+  EXPECT_TRUE(text.starts_with(start)) << text;
+  EXPECT_TRUE(text.ends_with(" (os error " + std::to_string(error.value()) + ").")) << text;
+  EXPECT_GT(text.size(), start.size() + 16) << text;  // the system's own words stand before the number
+}
+
+}  // namespace
+}  // namespace bs

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "game/game_folder.h"
+#include "platform/platform.h"
+#include "testkit/game_folder.h"
+#include "testkit/temp_dir.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A synthetic game folder whose program is a real one that runs until it is ended.
+fs::path make_runnable_game(const fs::path& root) {
+  testkit::make_game_folder(root);
+  fs::copy_file(BS_DUMMY_GAME_EXE, game_exe_path(root), fs::copy_options::overwrite_existing);
+  fs::permissions(game_exe_path(root), fs::perms::owner_all, fs::perm_options::add);
+  return root;
+}
+
+bool becomes(bool wanted, const fs::path& root) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (is_game_running(root) != wanted) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+TEST(GameRunningPosix, FindsThisFoldersProgramOnlyAndThroughLinks) {
+  testkit::TempDir dir("running");
+  const fs::path root = make_runnable_game(dir.path() / "SCCT");
+  const fs::path other = make_runnable_game(dir.path() / "Other");
+  fs::create_directory_symlink(root, dir.path() / "Link");
+  EXPECT_FALSE(is_game_running(root));
+
+  auto other_game = platform::ChildProcess::start(game_exe_path(other));
+  ASSERT_TRUE(other_game.has_value());
+  EXPECT_TRUE(becomes(true, other));
+  EXPECT_FALSE(is_game_running(root)) << "a copy in another folder is not this game";
+
+  auto game = platform::ChildProcess::start(game_exe_path(root));
+  ASSERT_TRUE(game.has_value());
+  EXPECT_TRUE(becomes(true, root));
+  EXPECT_TRUE(is_game_running(dir.path() / "Link"));
+
+  game->kill_and_wait();
+  EXPECT_TRUE(becomes(false, root));
+  EXPECT_TRUE(is_game_running(other));
+}
+
+}  // namespace
+}  // namespace bs
