@@ -50,7 +50,9 @@ bool is_white_space(char32_t cp) {
          cp == 0x3000;
 }
 
-std::string_view trim(std::string_view text) {
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = 0;
@@ -66,6 +68,10 @@ std::string_view trim(std::string_view text) {
   }
   return text.substr(begin, end - begin);
 }
+
+namespace {
+
+std::string_view trim(std::string_view text) { return trim_white_space(text); }
 
 // The trimmed section name when the line is a header.
 std::optional<std::string_view> header_name(std::string_view line) {

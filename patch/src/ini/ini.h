@@ -35,6 +35,9 @@ struct IniEntry {
 // Equal length and equal bytes after mapping A-Z to a-z; bytes 0x80 and above match exactly.
 bool ascii_eq_ignore_case(std::string_view a, std::string_view b);
 
+// The text without Unicode white space at either end.
+std::string_view trim_white_space(std::string_view text);
+
 // Decodes a file's bytes into lines: UTF-16LE when they start with FF FE, else UTF-8 when the
 // whole file is valid UTF-8, else Latin-1. Leading U+FEFF marks are dropped; lines split at LF,
 // each losing the CRs at its end; a final LF does not start an empty line.

@@ -1,0 +1,179 @@
+#include "spindel/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include "game/game_folder.h"
+#include "sha256/sha256.h"
+#include "testkit/files.h"
+#include "testkit/game_folder.h"
+#include "testkit/temp_dir.h"
+#include "text/utf8.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDigest = "2c26b46b68ffc68ff99b453c1d30413413422d706483bfa0f98a5e886266e7ae";
+
+class ManifestTest : public testing::Test {
+ protected:
+  ManifestTest() : root_(testkit::make_game_folder(dir_.path() / "SCCT")) { fs::create_directories(tool_folder(root_)); }
+
+  testkit::TempDir dir_{"manifest"};
+  fs::path root_;
+};
+
+TEST_F(ManifestTest, WritesExactlyTheElevenLinesAndReadsThemBack) {
+  InstallManifest manifest;
+  manifest.version = std::string(kToolVersion);
+  manifest.files = {{"System\\d3d9.dll", FileOrigin::replaced, kDigest}};
+  manifest.dirs = {"System\\BriscaSpindle"};
+  ASSERT_TRUE(write_install_manifest(manifest, root_).has_value());
+
+  EXPECT_EQ(testkit::read_text(manifest_path(root_)),
+            "; Brisca Spindle install manifest. What is listed here was created or replaced by the tool\r\n"
+            "; and is removed or put back on uninstall. Do not edit.\r\n"
+            "[install]\r\n"
+            "tool=brisca-spindle\r\n"
+            "version=2.01\r\n"
+            "[files]\r\n"
+            "System\\d3d9.dll=replaced," + kDigest + "\r\n"
+            "[dirs]\r\n"
+            "1=System\\BriscaSpindle\r\n"
+            "[content]\r\n"
+            "[content-dirs]\r\n");
+  EXPECT_EQ(read_install_manifest(root_), manifest);
+  EXPECT_FALSE(fs::exists(tool_folder(root_) / "install.bs-tmp"));
+}
+
+TEST_F(ManifestTest, RoundTripsEveryListInOrder) {
+  InstallManifest manifest;
+  manifest.version = "";
+  manifest.files = {{"System\\plugins\\BriscaSpindle.asi", FileOrigin::created, kDigest},
+                    {"System\\dsound.dll", FileOrigin::replaced, ""},
+                    {"System\\d3d9.dll", FileOrigin::created, kDigest}};
+  manifest.dirs = {"System\\BriscaSpindle", "System\\BriscaSpindle\\backup", "System\\plugins"};
+  manifest.content = {"System\\BriscaSpindle\\content\\Data\\a.mgm", "System\\BriscaSpindle\\content\\b.usx"};
+  manifest.content_dirs = {"System\\BriscaSpindle\\content\\Data"};
+  ASSERT_TRUE(write_install_manifest(manifest, root_).has_value());
+  EXPECT_EQ(read_install_manifest(root_), manifest);
+
+  // Rewriting replaces the whole file.
+  manifest.files.pop_back();
+  manifest.content.clear();
+  ASSERT_TRUE(write_install_manifest(manifest, root_).has_value());
+  EXPECT_EQ(read_install_manifest(root_), manifest);
+}
+
+TEST_F(ManifestTest, ReadsHandEditedFilesWithoutComplaint) {
+  testkit::write_text(manifest_path(root_),
+                      "[install]\r\n"
+                      "[files]\r\n"
+                      "System\\d3d9.dll = Replaced , ab\r\n"
+                      "System\\dsound.dll=replaced\r\n"
+                      "System\\x.dll=anything, cd ,more\r\n"
+                      "System\\d3d9.dll=replaced,ef\r\n"
+                      "; System\\y.dll=created,00\r\n"
+                      "[dirs]\r\n"
+                      "7=System\\BriscaSpindle\r\n"
+                      "x=System\\plugins\r\n"
+                      "[other]\r\n"
+                      "1=ignored\r\n");
+  const auto manifest = read_install_manifest(root_);
+  ASSERT_TRUE(manifest.has_value());
+  EXPECT_EQ(manifest->version, "");
+  const std::vector<ManifestFile> files = {{"System\\d3d9.dll", FileOrigin::created, "ab"},
+                                           {"System\\dsound.dll", FileOrigin::replaced, ""},
+                                           {"System\\x.dll", FileOrigin::created, "cd ,more"},
+                                           {"System\\d3d9.dll", FileOrigin::replaced, "ef"}};
+  EXPECT_EQ(manifest->files, files);
+  EXPECT_EQ(manifest->dirs, (std::vector<std::string>{"System\\BriscaSpindle", "System\\plugins"}));
+  EXPECT_TRUE(manifest->content.empty());
+}
+
+TEST_F(ManifestTest, MissingFolderOrUnreadableManifest) {
+  EXPECT_EQ(read_install_manifest(root_), std::nullopt);
+  fs::create_directory(manifest_path(root_));
+  EXPECT_EQ(read_install_manifest(root_), std::nullopt) << "a folder named install.ini means not installed";
+  fs::remove(manifest_path(root_));
+  testkit::write_text(manifest_path(root_), "");
+  EXPECT_EQ(read_install_manifest(root_), InstallManifest{}) << "an empty manifest still means installed";
+}
+
+TEST_F(ManifestTest, FailedWriteKeepsTheOldManifestAndNamesThePath) {
+  InstallManifest old;
+  old.version = "2.00";
+  old.files = {{"System\\d3d9.dll", FileOrigin::replaced, kDigest}};
+  ASSERT_TRUE(write_install_manifest(old, root_).has_value());
+  // Something in the way of the temporary file makes the write fail before the old file is touched.
+  fs::create_directory(tool_folder(root_) / "install.bs-tmp");
+  InstallManifest changed = old;
+  changed.files.clear();
+  const auto result = write_install_manifest(changed, root_);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().starts_with("The install manifest could not be written to " +
+                                         path_to_utf8(manifest_path(root_)) + ": "))
+      << result.error();
+  EXPECT_TRUE(result.error().ends_with(".")) << result.error();
+  EXPECT_EQ(read_install_manifest(root_), old);
+
+  // The tool folder is not created by the manifest writer.
+  const fs::path other = testkit::make_game_folder(dir_.path() / "Other");
+  EXPECT_FALSE(write_install_manifest(old, other).has_value());
+}
+
+TEST(ManifestPaths, RelativeFormUnderTheRootAndWholeOutsideIt) {
+  const fs::path root = fs::path("games") / "SCCT";
+  EXPECT_EQ(manifest_relative_path(root, root / "System" / "plugins" / "BriscaSpindle.asi"),
+            "System\\plugins\\BriscaSpindle.asi");
+  EXPECT_EQ(manifest_relative_path(root / "", root / "System"), "System");
+  EXPECT_EQ(manifest_relative_path(root, fs::path("games") / "SCCT2" / "System"), "games\\SCCT2\\System");
+  EXPECT_EQ(manifest_relative_path(root, fs::path("other/x/y")), "other\\x\\y");
+}
+
+TEST(ManifestPaths, EntriesThatLeaveTheGameFolderAreRefused) {
+  const fs::path root = fs::path("games") / "SCCT";
+  struct Case {
+    const char* entry;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"System\\d3d9.dll", true},
+      {"System/plugins/BriscaSpindle.asi", true},
+      {".\\System\\x", true},
+      {"System\\..hidden", true},
+      {"..\\Windows\\System32\\drivers", false},
+      {"System\\..\\..\\x", false},
+      {"System/../../x", false},
+      {"..", false},
+      {"System\\...\\x", false},
+      {"System\\.. \\x", false},
+      {"\\Windows\\win.ini", false},
+      {"/etc/passwd", false},
+      {"\\\\server\\share\\x", false},
+      {"C:\\Windows\\win.ini", false},
+      {"c:Windows", false},
+      {"", false},
+      {".\\", false},
+  };
+  for (const Case& c : cases) {
+    const auto path = manifest_entry_path(root, c.entry);
+    EXPECT_EQ(path.has_value(), c.accepted) << c.entry;
+    if (!path) {
+      EXPECT_EQ(path.error(), std::string(c.entry) + ": not a path inside the game folder, left alone");
+    }
+  }
+  EXPECT_EQ(manifest_entry_path(root, "System\\d3d9.dll"), root / "System" / "d3d9.dll");
+}
+
+TEST(ManifestDigest, FileDigestTextOrError) {
+  testkit::TempDir dir("manifest");
+  testkit::write_text(dir.path() / "foo.dll", "foo");
+  EXPECT_EQ(file_sha256_hex(dir.path() / "foo.dll"), kDigest);
+  EXPECT_FALSE(file_sha256_hex(dir.path() / "missing.dll").has_value());
+  EXPECT_FALSE(file_sha256_hex(dir.path()).has_value()) << "a folder has no digest";
+}
+
+}  // namespace
+}  // namespace bs
