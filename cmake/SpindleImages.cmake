@@ -1,0 +1,31 @@
+# The in-game DLLs (spindle/) are 32-bit Windows DLLs, built in both trees by the i686 mingw-w64
+# cross-compiler as a project of their own. The program carries their bytes as data.
+include(ExternalProject)
+
+set(BS_SPINDLE_DIR "${CMAKE_BINARY_DIR}/spindle")
+set(BS_SPINDLE_IMAGES
+    "${BS_SPINDLE_DIR}/d3d9.dll" "${BS_SPINDLE_DIR}/dinput8.dll"
+    "${BS_SPINDLE_DIR}/dsound.dll" "${BS_SPINDLE_DIR}/dsoal-aldrv.dll")
+
+ExternalProject_Add(spindle_dlls
+  SOURCE_DIR "${CMAKE_SOURCE_DIR}/spindle"
+  BINARY_DIR "${BS_SPINDLE_DIR}"
+  CMAKE_ARGS "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-i686.cmake"
+             -DCMAKE_BUILD_TYPE=MinSizeRel
+  INSTALL_COMMAND ""
+  # The sub-build decides itself whether a source changed; an unchanged DLL keeps its time stamp.
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${BS_SPINDLE_IMAGES})
+
+# Adds to `target` a generated source that holds the four images as byte arrays and defines
+# bs::spindle_images() (declared in patch/src/spindel/spindle_images.h).
+function(bs_embed_spindle_images target)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/generated/spindle_images.cpp")
+  add_custom_command(OUTPUT "${out}"
+    COMMAND "${CMAKE_COMMAND}" "-DOUT=${out}" "-DDIR=${BS_SPINDLE_DIR}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/embed_spindle_images.cmake"
+    DEPENDS ${BS_SPINDLE_IMAGES} "${CMAKE_SOURCE_DIR}/cmake/embed_spindle_images.cmake"
+    COMMENT "Embedding the spindle DLL images" VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
+  add_dependencies(${target} spindle_dlls)
+endfunction()

@@ -1,0 +1,19 @@
+#include "spindel/spindle_files.h"
+
+#include <array>
+
+#include "spindel/spindle_images.h"
+
+namespace bs {
+
+std::span<const SpindleFile> spindle_files() {
+  static const std::array<SpindleFile, 4> files{{
+      {"d3d9.dll", spindle_images().d3d9},
+      {"dinput8.dll", spindle_images().dinput8},
+      {"dsound.dll", spindle_images().dsound},
+      {"dsoal-aldrv.dll", spindle_images().dsoal_aldrv},
+  }};
+  return files;
+}
+
+}  // namespace bs

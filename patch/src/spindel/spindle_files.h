@@ -1,0 +1,24 @@
+#pragma once
+// The spindle's in-game files: four 32-bit Windows DLLs built into the program and written into
+// the game's System folder as they are.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace bs {
+
+struct SpindleFile {
+  std::string_view name;               // the file name in System, e.g. "d3d9.dll"
+  std::span<const std::uint8_t> bytes; // the whole file, read-only data of the program
+};
+
+// The rows in install order:
+//   d3d9.dll         in place of the Windows Direct3D 9 DLL;
+//   dinput8.dll      in place of the Windows DirectInput 8 DLL, or, when an ASI loader is the
+//                    game's dinput8.dll, the plugin plugins\BriscaSpindle.asi (same bytes);
+//   dsound.dll       in place of the Windows DirectSound DLL;
+//   dsoal-aldrv.dll  the audio companion of dsound.dll, installed and removed with it.
+std::span<const SpindleFile> spindle_files();
+
+}  // namespace bs
