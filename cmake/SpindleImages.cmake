@@ -29,3 +29,20 @@ function(bs_embed_spindle_images target)
   target_sources(${target} PRIVATE "${out}")
   add_dependencies(${target} spindle_dlls)
 endfunction()
+
+# The proxies' forwarding logic cannot run as 32-bit code here, so the Windows tree also builds
+# the same sources for 64-bit Windows with a test program, and runs it under Wine. Wine would
+# otherwise give its own DLLs for these names even when loaded by full path.
+if(WIN32)
+  set(BS_SPINDLE_X64_DIR "${CMAKE_BINARY_DIR}/spindle-x64")
+  ExternalProject_Add(spindle_proxy_test
+    SOURCE_DIR "${CMAKE_SOURCE_DIR}/spindle"
+    BINARY_DIR "${BS_SPINDLE_X64_DIR}"
+    CMAKE_ARGS "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake"
+               -DCMAKE_BUILD_TYPE=MinSizeRel -DBS_SPINDLE_PROXY_TEST=ON
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON)
+  add_test(NAME spindle_proxies COMMAND wine "${BS_SPINDLE_X64_DIR}/proxy_test.exe" "${BS_SPINDLE_X64_DIR}")
+  set_tests_properties(spindle_proxies PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+    ENVIRONMENT "${BS_WINE_ENV};WINEDLLOVERRIDES=d3d9,dinput8,dsound=n,b")
+endif()
