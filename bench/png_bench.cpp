@@ -1,0 +1,177 @@
+// The PNG codec beside libpng on one 2048 × 2048 RGBA picture, in the same run.
+// Goals: decoding within 1.2× of libpng's time, encoding (zlib level 6) within 1.5×.
+// Both decoders read the same file, written by libpng with its default settings; libpng is
+// asked for the same 8-bit RGBA result that the program's reader gives.
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <vector>
+
+#include "bild/png.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kSide = 2048;
+
+// A texture-like sheet: smooth gradients, hard-edged panels, fine noise and an alpha mask, so
+// that every row filter has rows to win.
+const bs::RgbaImage& sheet() {
+  static const bs::RgbaImage image = [] {
+    bs::RgbaImage out{Bytes(std::size_t{kSide} * kSide * 4), kSide, kSide};
+    std::uint32_t noise = 12345;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        noise = noise * 1664525u + 1013904223u;
+        std::uint8_t* p = &out.pixels[(std::size_t{y} * kSide + x) * 4];
+        const bool panel = ((x / 256) + (y / 256)) % 3 == 0;
+        const std::uint32_t grain = (noise >> 24) & 7;
+        p[0] = static_cast<std::uint8_t>(panel ? 40 + grain : (x / 8 + grain));
+        p[1] = static_cast<std::uint8_t>(panel ? 90 : (y / 8 + ((x * y) >> 12)));
+        p[2] = static_cast<std::uint8_t>(((x ^ y) & 0x3F) + grain * 3);
+        p[3] = static_cast<std::uint8_t>((x / 64 + y / 64) % 5 == 0 ? 0 : 255);
+      }
+    return out;
+  }();
+  return image;
+}
+
+void append_bytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+void flush_nothing(png_structp) {}
+
+struct LibpngWrite {
+  const bs::RgbaImage* image;
+  std::vector<png_bytep> rows;
+  Bytes out;
+};
+
+bool libpng_encode(LibpngWrite& job) {
+  LibpngWrite* const j = &job;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &j->out, append_bytes, flush_nothing);
+  png_set_IHDR(png, info, j->image->width, j->image->height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 6);
+  png_write_info(png, info);
+  png_write_image(png, j->rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+LibpngWrite prepare_write(const bs::RgbaImage& image) {
+  LibpngWrite job{&image, {}, {}};
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    job.rows.push_back(const_cast<png_bytep>(image.pixels.data()) + std::size_t{y} * image.width * 4);
+  job.out.reserve(image.pixels.size());
+  return job;
+}
+
+const Bytes& libpng_file() {
+  static const Bytes bytes = [] {
+    LibpngWrite job = prepare_write(sheet());
+    libpng_encode(job);
+    return job.out;
+  }();
+  return bytes;
+}
+
+struct LibpngRead {
+  const Bytes* in = nullptr;
+  std::size_t pos = 0;
+  Bytes pixels;
+  std::vector<png_bytep> rows;
+};
+
+void read_bytes(png_structp png, png_bytep out, png_size_t size) {
+  auto* job = static_cast<LibpngRead*>(png_get_io_ptr(png));
+  if (job->in->size() - job->pos < size) png_error(png, "short");
+  std::copy_n(job->in->data() + job->pos, size, out);
+  job->pos += size;
+}
+
+bool libpng_decode(LibpngRead& job) {
+  LibpngRead* const j = &job;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, j, read_bytes);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const std::size_t row_bytes = png_get_rowbytes(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  j->pixels.assign(row_bytes * height, 0);
+  j->rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) j->rows[y] = j->pixels.data() + y * row_bytes;
+  png_read_image(png, j->rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+void BM_PngDecode2048Ours(benchmark::State& state) {
+  const Bytes& file = libpng_file();
+  for (auto _ : state) {
+    auto image = bs::decode_png(file);
+    if (!image) state.SkipWithError(image.error().c_str());
+    benchmark::DoNotOptimize(image);
+  }
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_PngDecode2048Ours)->Unit(benchmark::kMillisecond);
+
+void BM_PngDecode2048Libpng(benchmark::State& state) {
+  const Bytes& file = libpng_file();
+  for (auto _ : state) {
+    LibpngRead job;
+    job.in = &file;
+    if (!libpng_decode(job)) state.SkipWithError("libpng failed");
+    benchmark::DoNotOptimize(job.pixels);
+  }
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_PngDecode2048Libpng)->Unit(benchmark::kMillisecond);
+
+void BM_PngEncode2048Ours(benchmark::State& state) {
+  const bs::RgbaImage& image = sheet();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto bytes = bs::encode_png(image);
+    if (!bytes) state.SkipWithError(bytes.error().c_str());
+    size = bytes->size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["file_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_PngEncode2048Ours)->Unit(benchmark::kMillisecond);
+
+void BM_PngEncode2048Libpng(benchmark::State& state) {
+  const bs::RgbaImage& image = sheet();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    LibpngWrite job = prepare_write(image);
+    if (!libpng_encode(job)) state.SkipWithError("libpng failed");
+    size = job.out.size();
+    benchmark::DoNotOptimize(job.out);
+  }
+  state.counters["file_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_PngEncode2048Libpng)->Unit(benchmark::kMillisecond);
+
+}  // namespace
