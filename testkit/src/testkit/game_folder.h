@@ -1,7 +1,8 @@
 #pragma once
 // A synthetic installed game: the files by which the program recognises a Splinter Cell Chaos
-// Theory folder, laid out as on Windows (System\splintercell3.exe, System\dynamic-pc.umd,
-// Data\StaticMeshes\Ingredients_Obj.usx). Later kits put real packages and containers inside.
+// Theory folder, laid out as on Windows. System\dynamic-pc.umd is a real content container
+// holding small real packages, a HUD layout and a DDS sheet, and
+// Data\StaticMeshes\Ingredients_Obj.usx is a real package (the container's copy of it).
 
 #include <filesystem>
 #include <string>
@@ -16,7 +17,18 @@ struct GameFile {
   Bytes bytes;
 };
 
-// The files of a minimal game folder; each holds a short, recognisable byte pattern.
+// The synthetic Ingredients_Obj.usx: an SCX package with static meshes of the weapons.
+Bytes ingredients_obj_package();
+
+// The entries of the synthetic container, in its directory order: Ingredients_Obj.usx,
+// Ingredients_Tex.utx, ESam.ukx, ESam_TEX.utx (all SCX packages), the HUD layout hud_PC.mgb and
+// a DXT5 HUD sheet, each under its path in the game.
+std::vector<GameFile> dynamic_pc_entries();
+
+// A container holding `entries` (data in reverse directory order, as in the game).
+Bytes dynamic_pc_umd(const std::vector<GameFile>& entries = dynamic_pc_entries());
+
+// The files of a minimal game folder.
 std::vector<GameFile> minimal_game_files();
 
 // Writes the files under `root` (created when missing) and gives `root`.
