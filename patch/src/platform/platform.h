@@ -27,6 +27,11 @@ void write_console_output(std::string_view text);
 std::optional<std::string> get_env(std::string_view name);
 void set_env(std::string_view name, std::string_view value);
 
+// The roots "C:\\" to "Z:\\" of the drives that exist and answer, in letter order. A drive
+// that does not answer within a few seconds (a sleeping network share) is left out rather than
+// stalling the caller. Empty on systems without drive letters.
+std::vector<std::string> drive_roots();
+
 // The id of the running process.
 unsigned long current_process_id();
 

@@ -44,6 +44,8 @@ void set_env(std::string_view name, std::string_view value) {
   ::setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
 }
 
+std::vector<std::string> drive_roots() { return {}; }
+
 unsigned long current_process_id() { return static_cast<unsigned long>(::getpid()); }
 
 void exit_process(int code) {

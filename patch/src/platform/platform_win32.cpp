@@ -5,7 +5,12 @@
 #include <tlhelp32.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/wide.h"
 
@@ -58,6 +63,43 @@ std::optional<std::string> get_env(std::string_view name) {
 
 void set_env(std::string_view name, std::string_view value) {
   SetEnvironmentVariableW(to_wide(name).c_str(), to_wide(value).c_str());
+}
+
+std::vector<std::string> drive_roots() {
+  // Each drive is asked on a thread of its own; a drive that has not answered by the deadline
+  // is skipped, and its thread finishes on its own later without touching anything of ours
+  // but the shared answers.
+  struct Answers {
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0;
+    bool ready[26] = {};
+  };
+  auto answers = std::make_shared<Answers>();
+  const DWORD present = GetLogicalDrives();
+  for (int letter = 2; letter < 26; ++letter) {
+    if ((present & (1u << letter)) == 0) continue;
+    {
+      std::lock_guard lock(answers->mutex);
+      ++answers->pending;
+    }
+    std::thread([answers, letter] {
+      const wchar_t root[] = {static_cast<wchar_t>(L'A' + letter), L':', L'\\', 0};
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      const bool ok = GetFileAttributesExW(root, GetFileExInfoStandard, &data) != 0;
+      std::lock_guard lock(answers->mutex);
+      answers->ready[letter] = ok;
+      --answers->pending;
+      answers->done.notify_all();
+    }).detach();
+  }
+  std::unique_lock lock(answers->mutex);
+  answers->done.wait_for(lock, std::chrono::seconds(3), [&] { return answers->pending == 0; });
+  std::vector<std::string> roots;
+  for (int letter = 2; letter < 26; ++letter) {
+    if (answers->ready[letter]) roots.push_back(std::string(1, static_cast<char>('A' + letter)) + ":\\");
+  }
+  return roots;
 }
 
 unsigned long current_process_id() { return GetCurrentProcessId(); }
