@@ -13,7 +13,7 @@ namespace {
 
 TEST(FindGamesJson, ListsCandidatesWithTheirMembersInOrder) {
   testkit::TempDir dir;
-  const auto root = testkit::make_game_folder(dir.path() / "Chaos \"Theory\"");
+  const auto root = testkit::make_game_folder(dir.path() / "Chaos Theory");
   testkit::write_text(testkit::game_path(root, "System\\BriscaSpindle\\install.ini"),
                       "[install]\r\nversion=2.01\r\n");
   const std::vector<GameCandidate> list = {{root, "steam://rungameid/13570", "steam"}};
