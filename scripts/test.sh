@@ -11,4 +11,6 @@ echo "== native tests"
 ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 600 || status=1
 echo "== Windows tests under Wine"
 ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 900 || status=1
+echo "== fuzzing the binary readers"
+scripts/fuzz.sh || status=1
 exit $status

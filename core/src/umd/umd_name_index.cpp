@@ -1,17 +1,25 @@
 #include "umd/umd_name_index.h"
 
-#include "text/utf8.h"
+#include <algorithm>
+
 #include "umd/umd_archive.h"
 
 namespace bs {
 
 UmdNameIndex::UmdNameIndex(std::span<const UmdEntry> entries) : entry_count_(entries.size()) {
   std::size_t total = 0;
-  for (const UmdEntry& e : entries) total += e.name.size();
+  std::size_t keys = 0;
+  for (const UmdEntry& e : entries) {
+    total += e.name.size();
+    keys += 1 + static_cast<std::size_t>(std::count_if(e.name.begin(), e.name.end(),
+                                                       [](char c) { return c == '\\' || c == '/'; }));
+  }
   // Filled completely before any key is taken, so the views stay valid.
-  lowered_.reserve(total);
-  for (const UmdEntry& e : entries) lowered_ += ascii_lower(e.name);
-  matches_.reserve(entries.size() * 2);
+  lowered_.resize(total);
+  std::size_t at = 0;
+  for (const UmdEntry& e : entries)
+    for (const char c : e.name) lowered_[at++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  matches_.reserve(keys);
 
   std::size_t start = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -1,0 +1,53 @@
+// Writes the starting corpora of the fuzz targets from the test kit's writers: packages of both
+// layouts, containers and DDS files, one folder per target.
+// Usage: bs_make_fuzz_seeds <folder>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "testkit/dds_builder.h"
+#include "testkit/game_folder.h"
+#include "testkit/package_builder.h"
+#include "testkit/umd_builder.h"
+
+namespace tk = bs::testkit;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  auto seed = [&](const char* target, const std::string& name, const tk::Bytes& bytes) {
+    tk::write_file(root / target / name, bytes);
+  };
+
+  for (const auto& entry : tk::dynamic_pc_entries()) {
+    const std::string file = std::filesystem::path(entry.relative).filename().string();
+    const std::string leaf = file.substr(file.find_last_of('\\') + 1);
+    seed(leaf.ends_with(".dds") ? "dds" : "package", leaf, entry.bytes);
+  }
+  for (const std::uint16_t version : {61, 64, 129}) {
+    tk::PackageBuilder plain(tk::PackageLayout::Plain, version);
+    const auto outer = plain.add_export("StaticMesh", "Mesh", tk::Bytes(12, 1));
+    plain.add_export("Texture", "Tex", {}, static_cast<std::int32_t>(outer));
+    plain.add_export_with_class(0, "Own", tk::Bytes(3, 2));
+    seed("package", "plain-" + std::to_string(version), plain.build());
+  }
+  seed("package", "scx-empty", tk::PackageBuilder(tk::PackageLayout::Scx).build());
+
+  seed("umd_directory", "dynamic-pc.umd", tk::dynamic_pc_umd());
+  tk::UmdBuilder small;
+  small.add_entry("a\\b.usx", {1, 2, 3}).add_entry("b.usx", {4}).add_entry("c/b.usx", {}, 3);
+  seed("umd_directory", "small.umd", small.build());
+  seed("umd_directory", "directory-only", tk::umd_directory_bytes({{"Data\\x.dds", 0, 4, 0}, {"y", 4, 0, 1}}));
+
+  const tk::DdsForm forms[] = {tk::DdsForm::DXT1, tk::DdsForm::DXT3, tk::DdsForm::DXT5, tk::DdsForm::RGBA8};
+  const char* names[] = {"dxt1", "dxt3", "dxt5", "rgba8"};
+  for (int i = 0; i < 4; ++i) {
+    seed("dds", std::string(names[i]) + "-8x4", tk::make_dds(forms[i], 8, 4, 4));
+    seed("dds", std::string(names[i]) + "-claims-more", tk::make_dds(forms[i], 4, 4, 2, 9));
+  }
+  std::printf("fuzz seeds: %s\n", root.string().c_str());
+  return 0;
+}
