@@ -1,0 +1,107 @@
+#include "auswahl/selection_rules.h"
+
+#include <cassert>
+
+namespace bs {
+
+namespace {
+
+constexpr std::size_t kDaRifleParts[] = {kRowSight, kRowMagazine, kRowSilencer, kRowRifleSkin};
+constexpr std::size_t kHdRifleParts[] = {kRowRifleHdSight, kRowRifleHdMagazine, kRowRifleHdMuzzle, kRowRifleFinish};
+constexpr std::size_t kOutfitRows[] = {kRowOutfitA, kRowOutfitB, kRowOutfitC, kRowOutfitD};
+
+bool one_outfit(const Selection& selection) { return chosen_index(selection, kRowOneOutfit) == 1; }
+
+template <std::size_t N>
+bool is_one_of(std::size_t row, const std::size_t (&rows)[N]) {
+  for (const std::size_t r : rows) {
+    if (r == row) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::uint8_t chosen_index(const Selection& selection, std::size_t row) {
+  assert(row < kSelectionRowCount);
+  return selection[row] < selection_rows()[row].choices.size() ? selection[row] : 0;
+}
+
+void normalize_selection(Selection& selection) {
+  const std::uint8_t rifle = selection[kRowRifle];
+  if (rifle == kWeaponDoubleAgent || rifle == kWeaponStandard) {
+    for (const std::size_t row : kHdRifleParts) selection[row] = 0;
+  }
+  if (rifle == kWeaponHighDetail || rifle == kWeaponStandard) {
+    for (const std::size_t row : kDaRifleParts) selection[row] = 0;
+  }
+  if (selection[kRowPistol] != kWeaponHighDetail) selection[kRowPistolFinish] = 0;
+  if (selection[kRowKnife] != kWeaponHighDetail) selection[kRowKnifeFinish] = 0;
+}
+
+std::vector<std::string> drop_unavailable_choices(Selection& selection, bool double_agent_set) {
+  std::vector<std::string> dropped;
+  for (std::size_t i = 0; i < kSelectionRowCount; ++i) {
+    const SelectionRow& row = selection_rows()[i];
+    if (selection[i] >= row.choices.size()) {
+      selection[i] = 0;
+    } else if (!double_agent_set && row.choices[selection[i]].needs_double_agent) {
+      selection[i] = 0;
+      dropped.emplace_back(row.label_en);
+    }
+  }
+  if (selection[kRowSam] == kWeaponHighDetail && selection[kRowGoggles] == kGogglesOriginal) {
+    selection[kRowGoggles] = kWeaponHighDetail;
+  }
+  return dropped;
+}
+
+std::optional<RowHint> selection_row_hint(const Selection& selection, std::size_t row) {
+  assert(row < kSelectionRowCount);
+  const std::uint8_t rifle = chosen_index(selection, kRowRifle);
+  if (is_one_of(row, kDaRifleParts)) {
+    if (rifle == kWeaponStandard) return RowHint{HintKind::DoesNotApply, "-- not for the standard rifle"};
+    if (rifle == kWeaponHighDetail) return RowHint{HintKind::DoesNotApply, "-- Double Agent rifle only"};
+    return std::nullopt;
+  }
+  if (is_one_of(row, kHdRifleParts)) {
+    if (rifle == kWeaponStandard) return RowHint{HintKind::DoesNotApply, "-- not for the standard rifle"};
+    if (rifle == kWeaponDoubleAgent) return RowHint{HintKind::DoesNotApply, "-- High detail rifle only"};
+    return std::nullopt;
+  }
+  if (row == kRowPistolFinish) {
+    if (chosen_index(selection, kRowPistol) == kWeaponHighDetail) return std::nullopt;
+    return RowHint{HintKind::DoesNotApply, "-- High detail pistol only"};
+  }
+  if (row == kRowKnifeFinish) {
+    if (chosen_index(selection, kRowKnife) == kWeaponHighDetail) return std::nullopt;
+    return RowHint{HintKind::DoesNotApply, "-- High detail knife only"};
+  }
+  if (row == kRowGoggles) {
+    if (chosen_index(selection, kRowGoggles) == kGogglesOriginal) return std::nullopt;
+    const std::size_t slots_in_use = one_outfit(selection) ? 1 : 4;
+    bool any_outfit = false;
+    bool spy03 = false;
+    for (std::size_t slot = 0; slot < slots_in_use; ++slot) {
+      const std::uint8_t outfit = chosen_index(selection, kOutfitRows[slot]);
+      any_outfit = any_outfit || outfit != kOutfitOff;
+      spy03 = spy03 || outfit == kOutfitSpy03;
+    }
+    if (!any_outfit) return std::nullopt;
+    if (spy03) return RowHint{HintKind::Note, "-- outfits keep theirs; Spy 03's sit in his hood"};
+    return RowHint{HintKind::Note, "-- outfits keep their own goggles"};
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> suits_wearing_outfit(const Selection& selection, int outfit,
+                                              const std::array<std::string_view, 4>& slot_names) {
+  std::vector<std::string> suits;
+  for (std::size_t slot = 0; slot < 4; ++slot) {
+    const std::size_t row = one_outfit(selection) ? kRowOutfitA : kOutfitRows[slot];
+    if (selection[row] == outfit + 1) suits.emplace_back(slot_names[slot]);
+  }
+  return suits;
+}
+
+}  // namespace bs

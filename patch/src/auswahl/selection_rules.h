@@ -1,0 +1,45 @@
+#pragma once
+// The rules that keep a selection consistent and buildable, the hints that explain why a row
+// does not apply, and which suits wear an outfit.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "auswahl/catalogue.h"
+
+namespace bs {
+
+enum class HintKind : int { Note = 1, DoesNotApply = 2 };
+
+struct RowHint {
+  HintKind kind;
+  std::string_view text;
+};
+
+// The chosen index of a row, with an index beyond the row's choices counting as 0.
+std::uint8_t chosen_index(const Selection& selection, std::size_t row);
+
+// Clears the rows that the chosen rifle, pistol and knife leave without meaning: the Double Agent
+// rifle's parts unless that rifle is chosen, the high-detail rifle's parts and finish unless that
+// one is, the pistol and knife finishes unless the high-detail pistol or knife is chosen.
+void normalize_selection(Selection& selection);
+
+// Resets indices beyond a row's choices; without a recognised Double Agent program also every
+// choice that needs Double Agent, giving the English labels of those rows in row order. Sam in
+// high detail always gets at least the high-detail goggles.
+std::vector<std::string> drop_unavailable_choices(Selection& selection, bool double_agent_set);
+
+// Why a row does not apply to the chosen weapon (DoesNotApply: the window refuses to change it
+// and a build treats it as choice 0), or a note about the goggles.
+std::optional<RowHint> selection_row_hint(const Selection& selection, std::size_t row);
+
+// The names of the suit slots (A-D, given in that order) that wear outfit n (0 light .. 5 spy03).
+// With one outfit for all missions, slot A's choice stands for all four.
+std::vector<std::string> suits_wearing_outfit(const Selection& selection, int outfit,
+                                              const std::array<std::string_view, 4>& slot_names);
+
+}  // namespace bs

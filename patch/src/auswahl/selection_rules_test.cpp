@@ -1,0 +1,177 @@
+#include "auswahl/selection_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
+
+namespace bs {
+namespace {
+
+// A selection from (row id, choice id) pairs; every other row stays 0.
+Selection make(std::initializer_list<std::pair<std::string_view, std::string_view>> choices) {
+  Selection s{};
+  for (const auto& [row, choice] : choices) {
+    const auto r = find_selection_row(row);
+    EXPECT_TRUE(r) << row;
+    const auto c = find_selection_choice(selection_rows()[*r], choice);
+    EXPECT_TRUE(c) << row << "=" << choice;
+    s[*r] = *c;
+  }
+  return s;
+}
+
+TEST(SelectionCatalogue, RowsAndChoicesAsTheFileNamesThem) {
+  const auto rows = selection_rows();
+  const std::string_view ids[kSelectionRowCount] = {
+      "pistol",   "rifle",    "sight",     "magazine",   "silencer",        "rifle-skin",
+      "knife",    "sam",      "outfit-a",  "outfit-b",   "outfit-c",        "outfit-d",
+      "hud",      "map-images", "loading-screens", "one-outfit", "rifle-hd-sight", "rifle-hd-magazine",
+      "rifle-hd-muzzle", "rifle-finish", "pistol-finish", "knife-finish", "goggles"};
+  const std::size_t counts[kSelectionRowCount] = {4, 3, 2, 2, 2, 4, 3, 2, 7, 7, 7, 7,
+                                                  2, 2, 2, 2, 3, 2, 2, 5, 5, 3, 3};
+  for (std::size_t i = 0; i < kSelectionRowCount; ++i) {
+    EXPECT_EQ(rows[i].id, ids[i]);
+    EXPECT_EQ(rows[i].choices.size(), counts[i]) << ids[i];
+    EXPECT_FALSE(rows[i].choices[0].needs_double_agent) << ids[i];
+  }
+  // Which choices need Double Agent, row by row, as a string of marks.
+  const std::string_view marks[kSelectionRowCount] = {
+      "--*-", "-**", "-*", "-*", "-*", "-***", "--*", "--", "-******", "-******", "-******", "-******",
+      "--",   "--",  "--", "--", "---", "--",  "--",  "-----", "-----", "---", "--*"};
+  for (std::size_t i = 0; i < kSelectionRowCount; ++i) {
+    std::string got;
+    for (const SelectionChoice& c : rows[i].choices) got += c.needs_double_agent ? '*' : '-';
+    EXPECT_EQ(got, marks[i]) << ids[i];
+  }
+  EXPECT_EQ(rows[kRowOneOutfit].label_de, "Ein Outfit fuer alle Missionen");
+  EXPECT_EQ(rows[kRowRifleHdMuzzle].choices[1].label_de, "Muendungsfeuerdaempfer");
+  EXPECT_EQ(rows[kRowOutfitC].choices[2].label_en, "Diving suit, dark");
+  EXPECT_EQ(find_selection_row("RIFLE-HD-Sight"), std::optional<std::size_t>(kRowRifleHdSight));
+  EXPECT_EQ(find_selection_row("rifle-hd-sigh"), std::nullopt);
+  EXPECT_EQ(find_selection_choice(rows[kRowRifle], "High-Detail"), std::optional<std::uint8_t>(1));
+}
+
+TEST(SelectionRules, NormalizeClearsRowsOfOtherWeapons) {
+  struct Case {
+    Selection in;
+    Selection out;
+  };
+  const Case cases[] = {
+      {make({{"rifle", "standard"}, {"sight", "scope-mk2"}, {"rifle-finish", "sand"}}), make({})},
+      {make({{"rifle", "high-detail"}, {"sight", "scope-mk2"}, {"rifle-skin", "camo"}, {"rifle-hd-muzzle", "flash-hider"}}),
+       make({{"rifle", "high-detail"}, {"rifle-hd-muzzle", "flash-hider"}})},
+      {make({{"rifle", "double-agent"}, {"magazine", "short"}, {"rifle-hd-sight", "none"}, {"rifle-finish", "grey"}}),
+       make({{"rifle", "double-agent"}, {"magazine", "short"}})},
+      {make({{"pistol", "double-agent"}, {"pistol-finish", "grey"}, {"knife", "high-detail"}, {"knife-finish", "black"}}),
+       make({{"pistol", "double-agent"}, {"knife", "high-detail"}, {"knife-finish", "black"}})},
+      {make({{"pistol", "high-detail"}, {"pistol-finish", "woodland"}, {"knife", "double-agent"}, {"knife-finish", "black"}}),
+       make({{"pistol", "high-detail"}, {"pistol-finish", "woodland"}, {"knife", "double-agent"}})},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Selection s = cases[i].in;
+    normalize_selection(s);
+    EXPECT_EQ(s, cases[i].out) << "case " << i;
+  }
+}
+
+TEST(SelectionRules, WithoutDoubleAgentItsChoicesAreDroppedAndReported) {
+  Selection s = make({{"outfit-b", "swat"}, {"knife", "double-agent"}, {"pistol", "high-detail"}});
+  EXPECT_EQ(drop_unavailable_choices(s, false), (std::vector<std::string>{"Knife", "Outfit, slot B"}));
+  EXPECT_EQ(s, make({{"pistol", "high-detail"}}));
+
+  // With a recognised program nothing changes.
+  s = make({{"outfit-b", "swat"}, {"knife", "double-agent"}, {"rifle", "high-detail"}});
+  const Selection before = s;
+  EXPECT_TRUE(drop_unavailable_choices(s, true).empty());
+  EXPECT_EQ(s, before);
+
+  // The full list, in row order, for a selection with every Double Agent row chosen.
+  s = make({{"pistol", "double-agent"}, {"rifle", "double-agent"}, {"sight", "scope-mk2"}, {"magazine", "short"},
+            {"silencer", "suppressor"}, {"rifle-skin", "white"}, {"knife", "double-agent"}, {"outfit-a", "light"},
+            {"outfit-b", "dark"}, {"outfit-c", "cozumel"}, {"outfit-d", "spy03"}, {"goggles", "double-agent"}});
+  EXPECT_EQ(drop_unavailable_choices(s, false),
+            (std::vector<std::string>{"Pistol", "Rifle", "Rifle sight slot", "Rifle magazine", "Rifle silencer",
+                                      "Rifle skin", "Knife", "Outfit, slot A", "Outfit, slot B", "Outfit, slot C",
+                                      "Outfit, slot D", "Goggles"}));
+  EXPECT_EQ(s, make({}));
+}
+
+TEST(SelectionRules, DropResetsIndicesBeyondTheChoicesSilently) {
+  Selection s{};
+  s[kRowSam] = 2;
+  s[kRowOutfitA] = 200;
+  s[kRowRifleFinish] = 4;
+  EXPECT_TRUE(drop_unavailable_choices(s, false).empty());
+  EXPECT_EQ(s[kRowSam], 0);
+  EXPECT_EQ(s[kRowOutfitA], 0);
+  EXPECT_EQ(s[kRowRifleFinish], 4);
+}
+
+TEST(SelectionRules, HighDetailSamWearsAtLeastHighDetailGoggles) {
+  for (const bool da : {false, true}) {
+    Selection s = make({{"sam", "high-detail"}});
+    drop_unavailable_choices(s, da);
+    EXPECT_EQ(s, make({{"sam", "high-detail"}, {"goggles", "high-detail"}}));
+  }
+  // Dropped Double Agent goggles come back as high-detail ones for a high-detail Sam.
+  Selection s = make({{"sam", "high-detail"}, {"goggles", "double-agent"}});
+  EXPECT_EQ(drop_unavailable_choices(s, false), (std::vector<std::string>{"Goggles"}));
+  EXPECT_EQ(s[kRowGoggles], 1);
+}
+
+TEST(SelectionRules, RowHints) {
+  struct Case {
+    Selection selection;
+    std::size_t row;
+    std::optional<HintKind> kind;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {make({}), kRowSight, HintKind::DoesNotApply, "-- not for the standard rifle"},
+      {make({{"rifle", "high-detail"}}), kRowRifleSkin, HintKind::DoesNotApply, "-- Double Agent rifle only"},
+      {make({{"rifle", "double-agent"}}), kRowSilencer, std::nullopt, ""},
+      {make({}), kRowRifleHdSight, HintKind::DoesNotApply, "-- not for the standard rifle"},
+      {make({{"rifle", "high-detail"}}), kRowRifleFinish, std::nullopt, ""},
+      {make({{"rifle", "double-agent"}}), kRowRifleHdMuzzle, HintKind::DoesNotApply, "-- High detail rifle only"},
+      {make({{"pistol", "custom-high-poly"}}), kRowPistolFinish, HintKind::DoesNotApply, "-- High detail pistol only"},
+      {make({{"pistol", "high-detail"}}), kRowPistolFinish, std::nullopt, ""},
+      {make({{"knife", "double-agent"}}), kRowKnifeFinish, HintKind::DoesNotApply, "-- High detail knife only"},
+      {make({{"knife", "high-detail"}}), kRowKnifeFinish, std::nullopt, ""},
+      {make({{"outfit-b", "swat"}}), kRowGoggles, std::nullopt, ""},  // original goggles
+      {make({{"goggles", "high-detail"}}), kRowGoggles, std::nullopt, ""},  // no outfit worn
+      {make({{"goggles", "high-detail"}, {"outfit-b", "swat"}}), kRowGoggles, HintKind::Note,
+       "-- outfits keep their own goggles"},
+      {make({{"goggles", "double-agent"}, {"outfit-a", "swat"}, {"outfit-d", "spy03"}}), kRowGoggles, HintKind::Note,
+       "-- outfits keep theirs; Spy 03's sit in his hood"},
+      // With one outfit for all missions only slot A counts.
+      {make({{"goggles", "high-detail"}, {"one-outfit", "1"}, {"outfit-b", "swat"}}), kRowGoggles, std::nullopt, ""},
+      {make({{"goggles", "high-detail"}, {"one-outfit", "1"}, {"outfit-a", "shanghai"}, {"outfit-d", "spy03"}}),
+       kRowGoggles, HintKind::Note, "-- outfits keep their own goggles"},
+      {make({{"rifle", "double-agent"}}), kRowHud, std::nullopt, ""},
+      {make({}), kRowPistol, std::nullopt, ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto hint = selection_row_hint(cases[i].selection, cases[i].row);
+    ASSERT_EQ(hint.has_value(), cases[i].kind.has_value()) << "case " << i;
+    if (hint) {
+      EXPECT_EQ(hint->kind, *cases[i].kind) << "case " << i;
+      EXPECT_EQ(hint->text, cases[i].text) << "case " << i;
+    }
+  }
+}
+
+TEST(SelectionRules, SuitsWearingAnOutfit) {
+  const std::array<std::string_view, 4> names = {"Suit A", "Suit B", "Suit C", "Suit D"};
+  const Selection s = make({{"outfit-a", "swat"}, {"outfit-b", "light"}, {"outfit-c", "swat"}});
+  EXPECT_EQ(suits_wearing_outfit(s, 2, names), (std::vector<std::string>{"Suit A", "Suit C"}));
+  EXPECT_EQ(suits_wearing_outfit(s, 0, names), (std::vector<std::string>{"Suit B"}));
+  EXPECT_TRUE(suits_wearing_outfit(s, 5, names).empty());
+  Selection one = s;
+  one[kRowOneOutfit] = 1;
+  EXPECT_EQ(suits_wearing_outfit(one, 2, names), (std::vector<std::string>{"Suit A", "Suit B", "Suit C", "Suit D"}));
+  EXPECT_TRUE(suits_wearing_outfit(one, 0, names).empty());
+}
+
+}  // namespace
+}  // namespace bs
