@@ -1,0 +1,83 @@
+#include "auswahl/launcher_settings.h"
+
+#include <fmt/format.h>
+
+#include "dagent/da_exe.h"
+#include "elevation/result_files.h"
+#include "game/game_folder.h"
+#include "ini/ini.h"
+#include "text/decimal.h"
+#include "text/utf8.h"
+
+namespace bs {
+
+namespace {
+
+constexpr std::string_view kSection = "launcher";
+
+std::optional<WindowSize> read_window_size(const std::vector<std::string>& lines, std::int32_t screen_width,
+                                           std::int32_t screen_height) {
+  const auto width_text = ini_get(lines, kSection, "window-width");
+  const auto height_text = ini_get(lines, kSection, "window-height");
+  if (!width_text || !height_text) return std::nullopt;
+  const auto width = parse_decimal_i32(*width_text);
+  const auto height = parse_decimal_i32(*height_text);
+  if (!width || !height) return std::nullopt;
+  if (*width < 640 || *height < 480 || *width > screen_width || *height > screen_height) return std::nullopt;
+  return WindowSize{*width, *height};
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> user_launcher_ini_path() {
+  const auto folder = user_data_dir();
+  if (!folder) return std::nullopt;
+  return *folder / "launcher.ini";
+}
+
+LauncherSettings load_launcher_settings_from(const std::filesystem::path& file, std::int32_t screen_width,
+                                             std::int32_t screen_height) {
+  const auto lines = read_ini_lines(file);
+  LauncherSettings settings;
+  if (const auto game = ini_get(lines, kSection, "game")) {
+    if (const auto folder = locate_game_folder(path_from_utf8(*game))) settings.game = folder->root;
+  }
+  if (const auto exe = ini_get(lines, kSection, "double-agent-exe")) {
+    const std::filesystem::path path = path_from_utf8(*exe);
+    if (check_da_exe_file(path)) settings.double_agent_exe = path;
+  }
+  settings.window_size = read_window_size(lines, screen_width, screen_height);
+  if (const auto preview = ini_get(lines, kSection, "preview")) settings.preview_green = iequals_ascii(*preview, "green");
+  return settings;
+}
+
+LauncherSettings load_launcher_settings(std::int32_t screen_width, std::int32_t screen_height) {
+  const auto file = user_launcher_ini_path();
+  if (!file) return LauncherSettings{};
+  return load_launcher_settings_from(*file, screen_width, screen_height);
+}
+
+std::expected<void, std::string> save_launcher_settings_to(const std::filesystem::path& file,
+                                                           const LauncherSettings& settings) {
+  auto lines = read_ini_lines(file);
+  if (settings.game) ini_set(lines, kSection, "game", path_to_utf8(*settings.game));
+  if (settings.double_agent_exe) ini_set(lines, kSection, "double-agent-exe", path_to_utf8(*settings.double_agent_exe));
+  if (settings.window_size) {
+    ini_set(lines, kSection, "window-width", fmt::format("{}", settings.window_size->width));
+    ini_set(lines, kSection, "window-height", fmt::format("{}", settings.window_size->height));
+  }
+  ini_set(lines, kSection, "preview", settings.preview_green ? "green" : "color");
+  if (auto written = write_ini_lines(file, lines); !written) {
+    return std::unexpected(fmt::format("The launcher settings could not be saved to {}: {}.", path_to_utf8(file),
+                                       written.error().message()));
+  }
+  return {};
+}
+
+std::expected<void, std::string> save_launcher_settings(const LauncherSettings& settings) {
+  const auto file = user_launcher_ini_path();
+  if (!file) return std::unexpected(std::string("The settings folder of this user was not found."));
+  return save_launcher_settings_to(*file, settings);
+}
+
+}  // namespace bs

@@ -1,0 +1,184 @@
+#include "auswahl/launcher_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+#include "testkit/files.h"
+#include "testkit/game_folder.h"
+#include "testkit/pe_writer.h"
+#include "testkit/temp_dir.h"
+#include "text/utf8.h"
+
+namespace bs {
+namespace {
+
+class LauncherFile : public ::testing::Test {
+ protected:
+  std::filesystem::path file() const { return dir_.path() / "user" / "launcher.ini"; }
+  LauncherSettings load_text(std::string_view text, std::int32_t w = 1920, std::int32_t h = 1080) const {
+    testkit::write_text(file(), text);
+    return load_launcher_settings_from(file(), w, h);
+  }
+  // A program file that carries Double Agent's traces.
+  std::filesystem::path da_program() const {
+    testkit::Bytes data = testkit::bytes_of(std::string("SplinterCell4.pdb") + '\0' + "SCDA_DemoTracking" + '\0');
+    const testkit::Bytes save = testkit::utf16le("\\Ubisoft\\SplinterCell4\\Save");
+    data.insert(data.end(), save.begin(), save.end());
+    const auto path = dir_.path() / "DA" / "SplinterCell4.exe";
+    testkit::write_file(path, testkit::pe_image_with_data(data));
+    return path;
+  }
+
+  testkit::TempDir dir_{"launcher"};
+};
+
+TEST_F(LauncherFile, MissingFileGivesNothingAndTheColourPreview) {
+  const LauncherSettings s = load_launcher_settings_from(file(), 1920, 1080);
+  EXPECT_FALSE(s.game);
+  EXPECT_FALSE(s.double_agent_exe);
+  EXPECT_FALSE(s.window_size);
+  EXPECT_FALSE(s.preview_green);
+}
+
+TEST_F(LauncherFile, WindowSizeMustBeValidAndFitTheScreen) {
+  struct Case {
+    std::string_view text;
+    std::int32_t screen_w, screen_h;
+    std::optional<WindowSize> size;
+  };
+  const Case cases[] = {
+      {"window-width=800\nwindow-height=400\n", 1920, 1080, std::nullopt},
+      {"window-width=1600\nwindow-height=900\n", 1920, 1080, WindowSize{1600, 900}},
+      {"window-width=1600\nwindow-height=900\n", 1280, 1024, std::nullopt},
+      {"window-width = +640 \nwindow-height=480\n", 640, 480, WindowSize{640, 480}},
+      {"window-width=639\nwindow-height=480\n", 1920, 1080, std::nullopt},
+      {"window-width=1600\n", 1920, 1080, std::nullopt},
+      {"window-width=1600px\nwindow-height=900\n", 1920, 1080, std::nullopt},
+      {"window-width=99999999999\nwindow-height=900\n", 1920, 1080, std::nullopt},
+      {"window-width=1920\nwindow-height=1081\n", 1920, 1080, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(load_text(std::string("[launcher]\n") + std::string(c.text), c.screen_w, c.screen_h).window_size,
+              c.size)
+        << c.text << " on " << c.screen_w << "x" << c.screen_h;
+  }
+}
+
+TEST_F(LauncherFile, PreviewIsGreenOnlyWhenItSaysSo) {
+  struct Case {
+    std::string_view text;
+    bool green;
+  };
+  const Case cases[] = {
+      {"[launcher]\npreview=green\n", true},  {"[launcher]\npreview= GREEN \n", true},
+      {"[launcher]\npreview=color\n", false}, {"[launcher]\npreview=greenish\n", false},
+      {"[Launcher]\nPreview=Green\n", true},  {"[other]\npreview=green\n", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(load_text(c.text).preview_green, c.green) << c.text;
+}
+
+TEST_F(LauncherFile, KeepsOnlyAGameFolderThatPassesTheCheck) {
+  const auto game = testkit::make_game_folder(dir_.path() / "Game");
+  // A path to the program itself selects the game folder too.
+  const auto exe = testkit::game_path(game, "System\\splintercell3.exe");
+  for (const auto& stored : {game, exe}) {
+    const LauncherSettings s = load_text("[launcher]\ngame=" + path_to_utf8(stored) + "\n");
+    ASSERT_TRUE(s.game) << path_to_utf8(stored);
+    EXPECT_EQ(std::filesystem::weakly_canonical(*s.game), std::filesystem::weakly_canonical(game));
+  }
+  EXPECT_FALSE(load_text("[launcher]\ngame=" + path_to_utf8(dir_.path() / "nothing") + "\n").game);
+}
+
+TEST_F(LauncherFile, KeepsOnlyARecognisedDoubleAgentProgram) {
+  const auto program = da_program();
+  LauncherSettings s = load_text("[launcher]\ndouble-agent-exe=" + path_to_utf8(program) + "\n");
+  ASSERT_TRUE(s.double_agent_exe);
+  EXPECT_EQ(*s.double_agent_exe, program);
+
+  const auto other = dir_.path() / "DA" / "other.exe";
+  testkit::write_file(other, testkit::pe_image_with_data(testkit::bytes_of("SplinterCell4.pdb")));
+  EXPECT_FALSE(load_text("[launcher]\ndouble-agent-exe=" + path_to_utf8(other) + "\n").double_agent_exe);
+  EXPECT_FALSE(load_text("[launcher]\ndouble-agent-exe=" + path_to_utf8(dir_.path() / "gone.exe") + "\n")
+                   .double_agent_exe);
+}
+
+TEST_F(LauncherFile, RoundTrip) {
+  const auto game = testkit::make_game_folder(dir_.path() / "Game");
+  LauncherSettings s;
+  s.game = game;
+  s.double_agent_exe = da_program();
+  s.window_size = WindowSize{1600, 900};
+  s.preview_green = true;
+  ASSERT_TRUE(save_launcher_settings_to(file(), s));
+  EXPECT_EQ(testkit::read_text(file()),
+            "[launcher]\r\ngame=" + path_to_utf8(game) + "\r\ndouble-agent-exe=" + path_to_utf8(*s.double_agent_exe) +
+                "\r\nwindow-width=1600\r\nwindow-height=900\r\npreview=green\r\n");
+  const LauncherSettings back = load_launcher_settings_from(file(), 1920, 1080);
+  EXPECT_EQ(back.game, s.game);
+  EXPECT_EQ(back.double_agent_exe, s.double_agent_exe);
+  EXPECT_EQ(back.window_size, s.window_size);
+  EXPECT_TRUE(back.preview_green);
+}
+
+TEST_F(LauncherFile, SavingWithoutAGameKeepsTheStoredOne) {
+  testkit::write_text(file(), "# mine\r\n[launcher]\r\ngame=C:\\Games\\SCCT\r\npreview=green\r\nother=1\r\n");
+  LauncherSettings s;  // nothing present, preview color
+  ASSERT_TRUE(save_launcher_settings_to(file(), s));
+  EXPECT_EQ(testkit::read_text(file()), "# mine\r\n[launcher]\r\ngame=C:\\Games\\SCCT\r\npreview=color\r\nother=1\r\n");
+}
+
+TEST_F(LauncherFile, AFailedSaveNamesTheFile) {
+  testkit::write_text(dir_.path() / "user", "in the way");
+  const auto saved = save_launcher_settings_to(file(), LauncherSettings{});
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().starts_with("The launcher settings could not be saved to " + path_to_utf8(file()) + ": "))
+      << saved.error();
+}
+
+// Sets the per-user data variables for one test and puts back what was there.
+class UserDataEnvironment {
+ public:
+  UserDataEnvironment(std::optional<std::string> data, std::optional<std::string> appdata)
+      : old_data_(platform::get_env("BRISCA_SPINDLE_DATA")), old_appdata_(platform::get_env("APPDATA")) {
+    set("BRISCA_SPINDLE_DATA", data);
+    set("APPDATA", appdata);
+  }
+  ~UserDataEnvironment() {
+    set("BRISCA_SPINDLE_DATA", old_data_);
+    set("APPDATA", old_appdata_);
+  }
+
+ private:
+  static void set(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value->c_str() : "");
+#else
+    if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+#endif
+  }
+  std::optional<std::string> old_data_;
+  std::optional<std::string> old_appdata_;
+};
+
+TEST_F(LauncherFile, PerUserFileFollowsTheDataFolder) {
+  {
+    UserDataEnvironment env(path_to_utf8(dir_.path() / "user"), std::nullopt);
+    ASSERT_EQ(user_launcher_ini_path(), file());
+    LauncherSettings s;
+    s.window_size = WindowSize{800, 600};
+    ASSERT_TRUE(save_launcher_settings(s));
+    EXPECT_EQ(load_launcher_settings(1920, 1080).window_size, s.window_size);
+    EXPECT_FALSE(load_launcher_settings(700, 500).window_size);
+  }
+  {
+    UserDataEnvironment env(std::nullopt, std::nullopt);
+    EXPECT_FALSE(user_launcher_ini_path());
+    EXPECT_FALSE(load_launcher_settings(1920, 1080).window_size);
+    EXPECT_EQ(save_launcher_settings(LauncherSettings{}).error(), "The settings folder of this user was not found.");
+  }
+}
+
+}  // namespace
+}  // namespace bs
