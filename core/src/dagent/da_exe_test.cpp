@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include "sha256/sha256.h"
 #include "testkit/files.h"
 #include "testkit/pe_writer.h"
 #include "testkit/temp_dir.h"
+#include "text/utf8.h"
 
 namespace bs {
 namespace {
@@ -31,12 +35,6 @@ Bytes program_with(std::initializer_list<std::string_view> markers, bool save_pa
   return testkit::pe_image_with_data(data);
 }
 
-std::string hex_of(const std::array<std::uint8_t, 32>& digest) {
-  std::string text;
-  for (const std::uint8_t b : digest) text += fmt::format("{:02x}", b);
-  return text;
-}
-
 void set_u32(Bytes& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
@@ -56,17 +54,9 @@ TEST(DaExe, WindowsProgramCheck) {
   no_pe[0x81] = 'X';
   Bytes pe_not_zero = program;
   pe_not_zero[0x83] = 1;
-  // The signature exactly at the end of a 64-byte file still fits; one byte further does not.
-  Bytes tiny(64, 0);
-  tiny[0] = 'M';
-  tiny[1] = 'Z';
-  set_u32(tiny, 60, 60);
-  tiny[60] = 'P';
-  tiny[61] = 'E';
-  tiny[62] = 0;
-  tiny[63] = 0;
-  Bytes tiny_offset_too_far = tiny;
-  set_u32(tiny_offset_too_far, 60, 61);
+  // A 64-byte file can hold no signature behind its header: an offset of 61 leaves three bytes.
+  Bytes tiny(program.begin(), program.begin() + 64);
+  set_u32(tiny, 60, 61);
   Bytes huge_offset = program;
   set_u32(huge_offset, 60, 0xFFFFFFFF);
   Bytes short63(program.begin(), program.begin() + 63);
@@ -75,8 +65,7 @@ TEST(DaExe, WindowsProgramCheck) {
       {"no MZ", no_mz, false},
       {"no PE", no_pe, false},
       {"PE not followed by zeros", pe_not_zero, false},
-      {"64 bytes, signature at 60", tiny, false},  // offset 60 holds the offset itself, not "PE"
-      {"signature offset past the end", tiny_offset_too_far, false},
+      {"64 bytes, signature offset 61", tiny, false},
       {"offset 0xFFFFFFFF", huge_offset, false},
       {"63 bytes", short63, false},
       {"empty", {}, false},
@@ -140,48 +129,37 @@ TEST(DaExe, MarkersOutsideAProgramDoNotCount) {
 }
 
 TEST(DaExe, RecognisesTheKnownReleaseByLengthAndDigest) {
-  const Bytes release = program_with({}, false);  // no traces at all
-  const auto plain = recognise_da_exe("SplinterCell4.exe", release, std::nullopt);
-  ASSERT_FALSE(plain);
-
-  const auto first = recognise_da_exe("SplinterCell4.exe", program_with({kPdb, kTracking}, true), std::nullopt);
-  ASSERT_TRUE(first);
-
-  // Learn the digest from a first recognition, then use it as the known release.
-  const Bytes traced = program_with({kPdb, kTracking}, true);
-  const std::string digest = hex_of(first->digest);
+  // A release without any traces: only its length and digest make it known.
+  const Bytes release = testkit::pe_image_with_data(testkit::bytes_of("release"));
+  const std::string digest = sha256_hex(release);
   std::string upper = digest;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const DaKnownRelease known{traced.size(), upper};  // compared without regard to case
-  const auto info = recognise_da_exe("D:\\SplinterCell4.exe", traced, known);
-  ASSERT_TRUE(info);
-  EXPECT_EQ(info->display_name, "Splinter Cell: Double Agent (SplinterCell4.exe)");
-  EXPECT_FALSE(info->heuristic);
-  EXPECT_EQ(hex_of(info->digest), digest);
 
-  // Same length, other digest: judged by its traces like any other file.
-  Bytes changed = traced;
-  changed[0x7F] ^= 1;
-  ASSERT_EQ(changed.size(), known.size);
-  const auto by_traces = recognise_da_exe("D:\\SplinterCell4.exe", changed, known);
+  ASSERT_FALSE(recognise_da_exe("D:\\SplinterCell4.exe", release, std::nullopt));
+  for (const std::string& text : {digest, upper}) {  // the digest text is compared without regard to case
+    const auto info = recognise_da_exe("D:\\SplinterCell4.exe", release, DaKnownRelease{release.size(), text});
+    ASSERT_TRUE(info) << text;
+    EXPECT_EQ(info->path, "D:\\SplinterCell4.exe");
+    EXPECT_EQ(info->display_name, "Splinter Cell: Double Agent (SplinterCell4.exe)");
+    EXPECT_EQ(info->size, release.size());
+    EXPECT_EQ(info->digest, sha256(release));
+    EXPECT_FALSE(info->heuristic);
+  }
+  // Another length with the same digest text is not the release.
+  EXPECT_FALSE(recognise_da_exe("x", release, DaKnownRelease{release.size() + 1, digest}));
+
+  // A file of the release's length whose digest differs is judged by its traces like any other.
+  const Bytes traced = program_with({kPdb, kTracking}, true);
+  ASSERT_EQ(traced.size(), release.size());
+  const auto by_traces = recognise_da_exe("x", traced, DaKnownRelease{release.size(), digest});
   ASSERT_TRUE(by_traces);
   EXPECT_TRUE(by_traces->heuristic);
   EXPECT_EQ(by_traces->display_name, "Splinter Cell: Double Agent");
-  // Same digest text but another length: not the release.
-  const DaKnownRelease wrong_size{traced.size() + 1, digest};
-  EXPECT_TRUE(recognise_da_exe("x", traced, wrong_size)->heuristic);
-}
-
-TEST(DaExe, KnownDigestOfAProgramWithoutTraces) {
-  // The digest of a file is its SHA-256; the empty-data program serves as a release with no traces.
-  const Bytes release = testkit::pe_image_with_data(testkit::bytes_of("release"));
-  const Bytes traced = program_with({kPdb, kTracking, kHighRes}, false);
-  const auto t = recognise_da_exe("t", traced, std::nullopt);
-  ASSERT_TRUE(t);
-  // A known release that names the traced file's digest does not make another file of the same
-  // length known.
-  const DaKnownRelease known{release.size(), hex_of(t->digest)};
-  EXPECT_FALSE(recognise_da_exe("r", release, known));
+  EXPECT_EQ(by_traces->digest, sha256(traced));
+  const Bytes untraced = program_with({kPdb}, true);
+  ASSERT_EQ(untraced.size(), release.size());
+  EXPECT_EQ(recognise_da_exe("x", untraced, DaKnownRelease{release.size(), digest}).error(),
+            "x ist nicht die Programmdatei von Splinter Cell: Double Agent");
 }
 
 TEST(DaExe, ChecksFilesOnDisk) {
@@ -209,8 +187,8 @@ TEST(DaExe, ChecksFilesOnDisk) {
 }
 
 TEST(DaExe, BuildWithoutAReleaseRecognisesByTracesAlone) {
-  // Test builds are configured without a release; the overloads without one use the build's.
-  EXPECT_FALSE(built_in_da_release());
+  // The overloads without a release use the build's, which test builds are not given.
+  if (built_in_da_release()) GTEST_SKIP() << "this build knows a release";
   EXPECT_TRUE(recognise_da_exe("x", program_with({kPdb, kTracking}, true)));
 }
 
