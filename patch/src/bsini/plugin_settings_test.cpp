@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bsini/setting_values.h"
 #include "testkit/files.h"
 #include "text/utf8.h"
 #include "testkit/temp_dir.h"
