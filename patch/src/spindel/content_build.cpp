@@ -1,0 +1,292 @@
+#include "spindel/content_build.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "enhanced/layout_copies.h"
+#include "sha256/sha256.h"
+#include "spindel/manifest.h"
+#include "text/utf8.h"
+
+#ifndef BS_ORIGINAL_UMD_SIZE
+#define BS_ORIGINAL_UMD_SIZE ""
+#endif
+#ifndef BS_ORIGINAL_UMD_SHA256
+#define BS_ORIGINAL_UMD_SHA256 ""
+#endif
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint64_t kBuildFreeSpace = 268'435'456;
+constexpr std::uint64_t kRestoreExtraSpace = 67'108'864;
+
+constexpr std::string_view kNotOriginal =
+    "System\\dynamic-pc.umd is not the known original of game version 1.05 (another version, or changed by another "
+    "tool). Weapons, outfits and textures are built from the original only; verify the game files in Steam and try "
+    "again. The renderer does not depend on this.";
+
+BuildFailure fail(std::string message) { return BuildFailure{std::move(message)}; }
+
+std::string no_game_message(const fs::path& game_path) {
+  return fmt::format(
+      "No Splinter Cell Chaos Theory was found in {}. Pick the game folder (it contains System\\splintercell3.exe).",
+      path_to_utf8(game_path));
+}
+
+void remove_staging(const fs::path& staging) {
+  std::error_code ignored;
+  fs::remove_all(staging, ignored);
+}
+
+std::expected<Bytes, std::error_code> read_whole(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::unexpected(std::make_error_code(std::errc::io_error));
+  return bytes;
+}
+
+std::uint32_t u32_at(const Bytes& bytes, std::size_t pos) {
+  return static_cast<std::uint32_t>(bytes[pos]) | static_cast<std::uint32_t>(bytes[pos + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[pos + 2]) << 16 | static_cast<std::uint32_t>(bytes[pos + 3]) << 24;
+}
+
+bool exists_no_follow(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+}  // namespace
+
+std::optional<OriginalUmd> configured_original_umd() {
+  const std::string_view size_text = BS_ORIGINAL_UMD_SIZE;
+  const std::string_view digest = BS_ORIGINAL_UMD_SHA256;
+  if (size_text.empty() || digest.empty()) return std::nullopt;
+  OriginalUmd original;
+  auto [end, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(), original.size);
+  if (ec != std::errc{} || end != size_text.data() + size_text.size()) return std::nullopt;
+  original.sha256 = ascii_lower(digest);
+  return original;
+}
+
+std::string error_text_or_running(const BuildFailure& failure) {
+  return failure.message.value_or("The game is still running. Close it and try again.");
+}
+
+std::string join_message_and_error(std::string_view text, std::string_view error) {
+  return fmt::format("{}: {}", text, error);
+}
+
+std::optional<std::string> find_lose_line(const ReportLines& lines) {
+  for (const std::string& line : lines) {
+    if (line.size() >= 6 && line.starts_with("LOSE: ")) return line.substr(6);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> split_lose_line(std::string_view rest) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t bar = rest.find('|', start);
+    names.emplace_back(rest.substr(start, bar == std::string_view::npos ? bar : bar - start));
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  return names;
+}
+
+std::expected<void, std::string> check_original_umd(const fs::path& container,
+                                                    const std::optional<OriginalUmd>& original) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(container, ec);
+  if (ec) return std::unexpected(describe_io_error("The game file could not be read:", container, ec));
+  if (!original || size != original->size) return std::unexpected(std::string(kNotOriginal));
+  const auto digest = sha256_file(container);
+  if (!digest) return std::unexpected(describe_io_error("The game file could not be read:", container, digest.error()));
+  if (digest_text(*digest) != original->sha256) return std::unexpected(std::string(kNotOriginal));
+  return {};
+}
+
+std::expected<std::size_t, std::string> copy_enhanced_layouts(const fs::path& root, const fs::path& staging,
+                                                              std::vector<std::string>& loose,
+                                                              const ContentBuildServices& services) {
+  if (!services.enhanced_present(root)) return 0;
+  std::vector<SheetSize> sheets;
+  for (const std::string& entry : loose) {
+    const std::string lower = ascii_lower(entry);
+    if (!lower.starts_with("data\\magma\\datapc\\") || !lower.ends_with(".dds")) continue;
+    auto path = services.join_entry_path(staging, entry);
+    if (!path) return std::unexpected(path.error());
+    auto bytes = read_whole(*path);
+    if (!bytes) return std::unexpected(fmt::format("{}: {}", path_to_utf8(*path), bytes.error().message()));
+    if (bytes->size() < 20 || !std::equal(bytes->begin(), bytes->begin() + 4, "DDS ")) {
+      return std::unexpected(fmt::format("{}: not a DDS sheet", path_to_utf8(*path)));
+    }
+    sheets.push_back({entry, u32_at(*bytes, 16), u32_at(*bytes, 12)});
+  }
+  auto copies = plan_enhanced_layout_copies(root, sheets);
+  if (!copies) return std::unexpected(copies.error());
+  for (const LayoutCopy& copy : *copies) {
+    auto path = services.join_entry_path(staging, copy.target);
+    if (!path) return std::unexpected(path.error());
+    std::error_code ec;
+    fs::create_directories(path->parent_path(), ec);
+    if (ec) return std::unexpected(fmt::format("{}: {}", path_to_utf8(path->parent_path()), ec.message()));
+    {
+      std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(copy.text.data()), static_cast<std::streamsize>(copy.text.size()));
+      out.close();
+      if (!out) return std::unexpected(fmt::format("{}: {}", path_to_utf8(*path), "the file could not be written"));
+    }
+    auto back = read_whole(*path);
+    if (!back) return std::unexpected(fmt::format("{}: {}", path_to_utf8(*path), back.error().message()));
+    if (*back != copy.text) {
+      return std::unexpected(fmt::format("{}: the layout copy did not read back as written", path_to_utf8(*path)));
+    }
+    loose.push_back(copy.target);
+  }
+  return copies->size();
+}
+
+std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path, const ContentRequest& request,
+                                                       const ContentBuildServices& services) {
+  const auto game = locate_game_folder(game_path);
+  if (!game) return std::unexpected(fail(no_game_message(game_path)));
+  const fs::path& root = game->root;
+  const bool enhanced = services.enhanced_present(root);
+  if (is_game_running(root)) return std::unexpected(BuildFailure{});
+  std::optional<InstallManifest> manifest = read_install_manifest(root);
+  if (!manifest) return std::unexpected(fail("Install the spindle first; the content needs it to be loaded by the game."));
+
+  const fs::path staging = staging_folder(root);
+  remove_staging(staging);
+
+  ReportLines notes;
+  std::vector<std::string> loose;
+  if (request.anything_to_build) {
+    const std::vector<std::string> leftovers = services.list_leftovers(game->system);
+    if (!leftovers.empty()) {
+      return std::unexpected(fail(fmt::format(
+          "An older SCCT Lanthorn install is still in this game ({}). Restore the original first.",
+          fmt::join(leftovers, ", "))));
+    }
+    if (auto checked = check_original_umd(game->container, services.original_umd); !checked) {
+      return std::unexpected(fail(checked.error()));
+    }
+    if (auto space = services.check_free_space(game->system, kBuildFreeSpace, "to build the content"); !space) {
+      return std::unexpected(fail(space.error()));
+    }
+    GameFolder build_game = *game;
+    build_game.staging = staging;
+    auto report = services.run_content_build(build_game);
+    if (!report) {
+      remove_staging(staging);
+      return std::unexpected(fail(report.error()));
+    }
+    notes = *report;
+    if (auto rest = find_lose_line(notes)) loose = split_lose_line(*rest);
+
+    auto copied = copy_enhanced_layouts(root, staging, loose, services);
+    if (!copied) {
+      remove_staging(staging);
+      return std::unexpected(fail(fmt::format("The layouts of Enhanced SCCT could not be prepared: {}", copied.error())));
+    }
+    if (*copied > 0) notes.push_back(fmt::format("{} layout(s) of Enhanced SCCT copied with the new sheet sizes", *copied));
+  }
+
+  // The previous build's files. The manifest is a file anyone can edit: an entry that leaves the
+  // game folder is refused rather than deleted.
+  for (const std::string& entry : manifest->content) {
+    auto path = manifest_entry_path(root, entry);
+    if (!path) return std::unexpected(fail(path.error()));
+    if (!exists_no_follow(*path)) continue;
+    std::error_code ec;
+    fs::remove(*path, ec);
+    if (ec) return std::unexpected(fail(describe_io_error("The old content file could not be removed:", *path, ec)));
+  }
+  services.remove_empty_dirs(root, manifest->content_dirs);
+  manifest->content.clear();
+  manifest->content_dirs.clear();
+
+  const fs::path content = content_folder(root);
+  for (const std::string& entry : loose) {
+    auto source = services.join_entry_path(staging, entry);
+    if (!source) return std::unexpected(fail(source.error()));
+    auto target = services.join_entry_path(content, entry);
+    if (!target) return std::unexpected(fail(target.error()));
+    if (auto made = services.create_dir_chain(root, target->parent_path(), manifest->content_dirs); !made) {
+      return std::unexpected(fail(made.error()));
+    }
+    if (exists_no_follow(*target)) {
+      return std::unexpected(fail(fmt::format(
+          "{} already exists and was not created by this tool. Move it away and try again.", path_to_utf8(*target))));
+    }
+    std::error_code ec;
+    fs::rename(*source, *target, ec);
+    if (ec) return std::unexpected(fail(describe_io_error("The content file could not be put in place:", *target, ec)));
+    manifest->content.push_back(manifest_relative_path(root, *target));
+    // Written after every move, so that the manifest always lists every file already moved.
+    if (auto written = write_install_manifest(*manifest, root); !written) return std::unexpected(fail(written.error()));
+  }
+
+  remove_staging(staging);
+  if (auto written = write_install_manifest(*manifest, root); !written) return std::unexpected(fail(written.error()));
+  if (enhanced && request.hud_modernized) {
+    notes.push_back(
+        "HUD skin: drawn in Enhanced SCCT's widescreen HUD and menus. Apply again after an Enhanced SCCT update.");
+  }
+  notes.push_back(fmt::format("{} loose content file(s) installed", manifest->content.size()));
+  return notes;
+}
+
+std::expected<std::string, BuildFailure> remove_lanthorn_install(const fs::path& game_path,
+                                                                 const ContentBuildServices& services) {
+  const auto game = locate_game_folder(game_path);
+  if (!game) return std::unexpected(fail(no_game_message(game_path)));
+  if (is_game_running(game->root)) return std::unexpected(BuildFailure{});
+
+  const std::vector<std::string> found = services.list_leftovers(game->system);
+  if (found.empty()) return "No older SCCT Lanthorn install was found; there was nothing to restore.";
+
+  if (services.has_container_backups(game->system)) {
+    const std::uint64_t original_size = services.original_umd ? services.original_umd->size : 0;
+    if (auto space = services.check_free_space(game->system, original_size + kRestoreExtraSpace,
+                                               "to restore the original game file");
+        !space) {
+      return std::unexpected(fail(space.error()));
+    }
+  }
+  for (const auto* step : {&services.undo_container_rebuild, &services.undo_fast_path_patch,
+                           &services.restore_delivery_state}) {
+    if (auto done = (*step)(*game); !done) {
+      return std::unexpected(fail(fmt::format("The older install could not be restored: {}", done.error())));
+    }
+  }
+  std::error_code ignored;
+  fs::remove(game->system / "dynamic-pc.umd.neu", ignored);
+
+  const std::vector<std::string> remaining = services.list_leftovers(game->system);
+  if (!remaining.empty()) {
+    return std::unexpected(fail(fmt::format(
+        "The older install was restored only in part; these files are still there: {}.", fmt::join(remaining, ", "))));
+  }
+  if (auto checked = check_original_umd(game->container, services.original_umd); !checked) {
+    return std::unexpected(fail(checked.error()));
+  }
+  return fmt::format("The older SCCT Lanthorn install was removed ({}); dynamic-pc.umd is the original again.",
+                     fmt::join(found, ", "));
+}
+
+}  // namespace bs

@@ -1,0 +1,100 @@
+#pragma once
+// The installer's side of the content build: checks that a game can be built from, lets the
+// content build write every changed container entry as a loose file into the staging folder
+// System\BriscaSpindle\content.bs-new, and moves those files into the spindle's content folder,
+// recording each in the install manifest. The container itself is never written. Also removes
+// what the older tool SCCT Lanthorn left in a game.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "game/game_folder.h"
+
+namespace bs {
+
+// Size and SHA-256 (lower-case hex) of the original System\dynamic-pc.umd of game version 1.05.
+struct OriginalUmd {
+  std::uint64_t size = 0;
+  std::string sha256;
+};
+
+// The values this build was configured with; nothing when they were left empty.
+std::optional<OriginalUmd> configured_original_umd();
+
+using ReportLines = std::vector<std::string>;
+
+// What the driver asks of other parts of the program; every member must be set.
+struct ContentBuildServices {
+  // The original container; without one no container counts as the original.
+  std::optional<OriginalUmd> original_umd;
+  // Whether Enhanced SCCT's plugin is installed.
+  std::function<bool(const std::filesystem::path& root)> enhanced_present;
+  // The older tool's leftover files in System, in their fixed order.
+  std::function<std::vector<std::string>(const std::filesystem::path& system)> list_leftovers;
+  std::function<bool(const std::filesystem::path& system)> has_container_backups;
+  // Fails with the whole message when the drive of `folder` has less than `bytes` free.
+  std::function<std::expected<void, std::string>(const std::filesystem::path& folder, std::uint64_t bytes,
+                                                 std::string_view purpose)>
+      check_free_space;
+  // The content build for the selection, run into game.staging; its report lines.
+  std::function<std::expected<ReportLines, std::string>(const GameFolder& game)> run_content_build;
+  // A container entry name joined onto a folder; a name that is not a plain relative path fails.
+  std::function<std::expected<std::filesystem::path, std::string>(const std::filesystem::path& base,
+                                                                  std::string_view name)>
+      join_entry_path;
+  // Creates the missing folders up to `dir`, adding each one created (game-relative) to `created`.
+  std::function<std::expected<void, std::string>(const std::filesystem::path& root, const std::filesystem::path& dir,
+                                                 std::vector<std::string>& created)>
+      create_dir_chain;
+  // Removes those of the listed (game-relative) folders that are empty, deepest first.
+  std::function<void(const std::filesystem::path& root, const std::vector<std::string>& dirs)> remove_empty_dirs;
+  // The older tool's undo steps; their report lines are not kept.
+  std::function<std::expected<ReportLines, std::string>(const GameFolder& game)> undo_container_rebuild;
+  std::function<std::expected<ReportLines, std::string>(const GameFolder& game)> undo_fast_path_patch;
+  std::function<std::expected<ReportLines, std::string>(const GameFolder& game)> restore_delivery_state;
+};
+
+// What the selection asks of the build.
+struct ContentRequest {
+  bool anything_to_build = false;  // some row asks for content that applies
+  bool hud_modernized = false;     // the hud row is "modernized"
+};
+
+// A failure without a message means that the game is running.
+struct BuildFailure {
+  std::optional<std::string> message;
+};
+
+std::expected<ReportLines, BuildFailure> build_content(const std::filesystem::path& game_path,
+                                                       const ContentRequest& request,
+                                                       const ContentBuildServices& services);
+
+std::expected<std::string, BuildFailure> remove_lanthorn_install(const std::filesystem::path& game_path,
+                                                                 const ContentBuildServices& services);
+
+// Whether the container is the known original (size first, then its digest, read streaming).
+std::expected<void, std::string> check_original_umd(const std::filesystem::path& container,
+                                                    const std::optional<OriginalUmd>& original);
+
+// The rest of the first line that begins with "LOSE: ", and its names split at every "|".
+std::optional<std::string> find_lose_line(const ReportLines& lines);
+std::vector<std::string> split_lose_line(std::string_view rest);
+
+// Writes Enhanced SCCT's layout copies with the new HUD sheet sizes into the staging folder and
+// appends their entry names to `loose`; the number of copies written.
+std::expected<std::size_t, std::string> copy_enhanced_layouts(const std::filesystem::path& root,
+                                                              const std::filesystem::path& staging,
+                                                              std::vector<std::string>& loose,
+                                                              const ContentBuildServices& services);
+
+std::string error_text_or_running(const BuildFailure& failure);
+std::string join_message_and_error(std::string_view text, std::string_view error);
+
+}  // namespace bs

@@ -1,0 +1,313 @@
+#include "spindel/content_build.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "sha256/sha256.h"
+#include "spindel/manifest.h"
+#include "testkit/files.h"
+#include "testkit/game_folder.h"
+#include "testkit/temp_dir.h"
+#include "text/utf8.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::game_path;
+
+// A content build that writes chosen files into the staging folder and reports them.
+struct FakeBuild {
+  std::vector<std::pair<std::string, std::string>> files;  // entry name, text
+  std::optional<std::string> lose_line;                    // default: the names joined by "|"
+  std::optional<std::string> error;
+  int runs = 0;
+};
+
+std::expected<fs::path, std::string> fake_join_entry_path(const fs::path& base, std::string_view name) {
+  if (name.empty() || name.front() == '\\' || name.front() == '/' || name.find(':') != std::string_view::npos ||
+      name.find("..") != std::string_view::npos) {
+    return std::unexpected(fmt::format("{}: not a plain relative path", name));
+  }
+  return join_path(base, name);
+}
+
+class ContentBuild : public testing::Test {
+ protected:
+  ContentBuild() : root_(testkit::make_game_folder(dir_.path() / "SCCT")) {
+    fs::create_directories(tool_folder(root_));
+    services_.original_umd = OriginalUmd{fs::file_size(root_ / "System" / "dynamic-pc.umd"),
+                                         digest_text(*sha256_file(root_ / "System" / "dynamic-pc.umd"))};
+    services_.enhanced_present = [this](const fs::path&) { return enhanced_; };
+    services_.list_leftovers = [this](const fs::path&) {
+      ++leftover_checks_;
+      return leftovers_;
+    };
+    services_.has_container_backups = [](const fs::path&) { return false; };
+    services_.check_free_space = [this](const fs::path&, std::uint64_t bytes, std::string_view purpose)
+        -> std::expected<void, std::string> {
+      free_space_asked_.push_back(fmt::format("{} {}", bytes, purpose));
+      return {};
+    };
+    services_.run_content_build = [this](const GameFolder& game) -> std::expected<ReportLines, std::string> {
+      ++build_.runs;
+      EXPECT_EQ(game.staging, staging_folder(root_));
+      if (build_.error) return std::unexpected(*build_.error);
+      std::string names;
+      for (const auto& [entry, text] : build_.files) {
+        testkit::write_text(join_path(*game.staging, entry), text);
+        names += (names.empty() ? "" : "|") + entry;
+      }
+      return ReportLines{"Spiel: fertig", "LOSE: " + build_.lose_line.value_or(names)};
+    };
+    services_.join_entry_path = fake_join_entry_path;
+    services_.create_dir_chain = [](const fs::path& root, const fs::path& dir,
+                                    std::vector<std::string>& created) -> std::expected<void, std::string> {
+      std::vector<fs::path> missing;
+      for (fs::path p = dir; !fs::exists(p); p = p.parent_path()) missing.push_back(p);
+      for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        fs::create_directory(*it);
+        created.push_back(manifest_relative_path(root, *it));
+      }
+      return {};
+    };
+    services_.remove_empty_dirs = [](const fs::path& root, const std::vector<std::string>& dirs) {
+      std::vector<std::string> sorted = dirs;
+      std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.size() > b.size(); });
+      for (const auto& d : sorted) {
+        std::error_code ec;
+        if (fs::is_empty(join_path(root, d), ec)) fs::remove(join_path(root, d), ec);
+      }
+    };
+    auto no_step = [](const GameFolder&) -> std::expected<ReportLines, std::string> { return ReportLines{}; };
+    services_.undo_container_rebuild = no_step;
+    services_.undo_fast_path_patch = no_step;
+    services_.restore_delivery_state = no_step;
+  }
+
+  void install(std::vector<std::string> content = {}, std::vector<std::string> content_dirs = {}) {
+    InstallManifest manifest;
+    manifest.version = "2.01";
+    manifest.content = std::move(content);
+    manifest.content_dirs = std::move(content_dirs);
+    ASSERT_TRUE(write_install_manifest(manifest, root_).has_value());
+  }
+
+  std::expected<ReportLines, BuildFailure> build(bool anything = true) {
+    return build_content(root_, ContentRequest{anything, false}, services_);
+  }
+
+  std::vector<std::string> manifest_content() { return read_install_manifest(root_).value().content; }
+
+  testkit::TempDir dir_{"content-build"};
+  fs::path root_;
+  ContentBuildServices services_;
+  FakeBuild build_;
+  bool enhanced_ = false;
+  std::vector<std::string> leftovers_;
+  int leftover_checks_ = 0;
+  std::vector<std::string> free_space_asked_;
+};
+
+const std::string kOld = "System\\BriscaSpindle\\content\\Data\\Old\\old.utx";
+
+TEST_F(ContentBuild, MovesEachLooseFileIntoTheContentFolderAndRecordsIt) {
+  install({kOld}, {"System\\BriscaSpindle\\content", "System\\BriscaSpindle\\content\\Data",
+                   "System\\BriscaSpindle\\content\\Data\\Old"});
+  testkit::write_text(game_path(root_, kOld), "old");
+  testkit::write_text(game_path(staging_folder(root_), "stale.txt"), "from a crashed run");
+  build_.files = {{"Data\\Textures\\a.utx", "A"}, {"Data/Maps/b.dds", "B"}};
+
+  const auto notes = build();
+  ASSERT_TRUE(notes.has_value()) << error_text_or_running(notes.error());
+  EXPECT_EQ(*notes, (ReportLines{"Spiel: fertig", "LOSE: Data\\Textures\\a.utx|Data/Maps/b.dds",
+                                 "2 loose content file(s) installed"}));
+  EXPECT_EQ(testkit::read_text(game_path(content_folder(root_), "Data\\Textures\\a.utx")), "A");
+  EXPECT_EQ(testkit::read_text(game_path(content_folder(root_), "Data\\Maps\\b.dds")), "B");
+  EXPECT_FALSE(fs::exists(game_path(root_, kOld)));
+  EXPECT_FALSE(fs::exists(game_path(root_, "System\\BriscaSpindle\\content\\Data\\Old")));
+  EXPECT_FALSE(fs::exists(staging_folder(root_)));
+  const InstallManifest manifest = read_install_manifest(root_).value();
+  EXPECT_EQ(manifest.content, (std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\Textures\\a.utx",
+                                                        "System\\BriscaSpindle\\content\\Data\\Maps\\b.dds"}));
+  EXPECT_EQ(manifest.content_dirs,
+            (std::vector<std::string>{"System\\BriscaSpindle\\content", "System\\BriscaSpindle\\content\\Data",
+                                      "System\\BriscaSpindle\\content\\Data\\Textures",
+                                      "System\\BriscaSpindle\\content\\Data\\Maps"}));
+  EXPECT_EQ(free_space_asked_, (std::vector<std::string>{"268435456 to build the content"}));
+}
+
+TEST_F(ContentBuild, ATargetThatAlreadyExistsStopsTheMoveWithEarlierFilesListed) {
+  install();
+  build_.files = {{"Data\\a.utx", "A"}, {"Data\\b.utx", "B"}};
+  testkit::write_text(game_path(content_folder(root_), "Data\\b.utx"), "someone else's");
+
+  const auto notes = build();
+  ASSERT_FALSE(notes.has_value());
+  const fs::path target = game_path(content_folder(root_), "Data\\b.utx");
+  EXPECT_EQ(error_text_or_running(notes.error()),
+            path_to_utf8(target) + " already exists and was not created by this tool. Move it away and try again.");
+  EXPECT_EQ(testkit::read_text(target), "someone else's");
+  EXPECT_EQ(manifest_content(), (std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\a.utx"}));
+}
+
+TEST_F(ContentBuild, AFailedBuildLeavesThePreviousContent) {
+  install({kOld});
+  testkit::write_text(game_path(root_, kOld), "old");
+  build_.error = "Kontrolle: kaputt";
+
+  const auto notes = build();
+  ASSERT_FALSE(notes.has_value());
+  EXPECT_EQ(notes.error().message, "Kontrolle: kaputt");
+  EXPECT_EQ(testkit::read_text(game_path(root_, kOld)), "old");
+  EXPECT_EQ(manifest_content(), std::vector<std::string>{kOld});
+  EXPECT_FALSE(fs::exists(staging_folder(root_)));
+}
+
+TEST_F(ContentBuild, NothingToBuildRemovesThePreviousContentWithoutAnyCheck) {
+  install({kOld});
+  testkit::write_text(game_path(root_, kOld), "old");
+  leftovers_ = {"paket.bak"};
+  services_.original_umd.reset();
+
+  const auto notes = build(false);
+  ASSERT_TRUE(notes.has_value()) << error_text_or_running(notes.error());
+  EXPECT_EQ(*notes, ReportLines{"0 loose content file(s) installed"});
+  EXPECT_FALSE(fs::exists(game_path(root_, kOld)));
+  EXPECT_TRUE(manifest_content().empty());
+  EXPECT_EQ(build_.runs, 0);
+  EXPECT_EQ(leftover_checks_, 0);
+  EXPECT_TRUE(free_space_asked_.empty());
+  EXPECT_FALSE(fs::exists(staging_folder(root_)));
+}
+
+TEST_F(ContentBuild, RefusesBeforeBuilding) {
+  // No manifest: the staging folder is not touched.
+  testkit::write_text(game_path(staging_folder(root_), "x"), "x");
+  auto notes = build();
+  EXPECT_EQ(notes.error().message, "Install the spindle first; the content needs it to be loaded by the game.");
+  EXPECT_TRUE(fs::exists(staging_folder(root_)));
+
+  install();
+  leftovers_ = {"scct-torvel.txt", "HUD.original"};
+  notes = build();
+  EXPECT_EQ(notes.error().message,
+            "An older SCCT Lanthorn install is still in this game (scct-torvel.txt, HUD.original). Restore the "
+            "original first.");
+  leftovers_.clear();
+
+  services_.original_umd->sha256[0] = services_.original_umd->sha256[0] == '0' ? '1' : '0';
+  notes = build();
+  EXPECT_TRUE(notes.error().message->starts_with("System\\dynamic-pc.umd is not the known original"));
+  EXPECT_EQ(build_.runs, 0);
+
+  notes = build_content(dir_.path() / "nowhere", ContentRequest{true, false}, services_);
+  EXPECT_EQ(notes.error().message, "No Splinter Cell Chaos Theory was found in " +
+                                       path_to_utf8(dir_.path() / "nowhere") +
+                                       ". Pick the game folder (it contains System\\splintercell3.exe).");
+  EXPECT_FALSE(fs::exists(staging_folder(root_)));
+}
+
+TEST_F(ContentBuild, RefusesManifestEntriesOutsideTheGameFolder) {
+  testkit::write_text(dir_.path() / "precious.txt", "keep");
+  install({"..\\precious.txt"});
+  const auto notes = build(false);
+  ASSERT_FALSE(notes.has_value());
+  EXPECT_TRUE(fs::exists(dir_.path() / "precious.txt"));
+}
+
+TEST_F(ContentBuild, AnEmptyLastLooseNameFails) {
+  install();
+  build_.files = {{"Data\\a.utx", "A"}};
+  build_.lose_line = "Data\\a.utx|";
+  const auto notes = build();
+  ASSERT_FALSE(notes.has_value());
+  EXPECT_EQ(notes.error().message, ": not a plain relative path");
+  EXPECT_EQ(manifest_content(), (std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\a.utx"}));
+}
+
+TEST_F(ContentBuild, CopiesEnhancedLayoutsWithTheNewSheetSizes) {
+  install();
+  enhanced_ = true;
+  testkit::write_text(game_path(root_, "System\\Enhanced\\Data\\Magma\\DataPC\\hud.mgm"),
+                      "<FILE>Textures\\HUD\\alarm.dds</FILE><REGION>0 0 256 256</REGION>");
+  std::string dds = "DDS ";
+  dds += std::string("\x7c\0\0\0\x07\x10\0\0", 8);
+  dds += std::string("\0\x01\0\0\0\x02\0\0", 8);  // height 256, width 512
+  build_.files = {{"Data\\Magma\\DataPC\\Textures\\HUD\\alarm.dds", dds}};
+
+  const auto notes = build_content(root_, ContentRequest{true, true}, services_);
+  ASSERT_TRUE(notes.has_value()) << error_text_or_running(notes.error());
+  EXPECT_EQ(notes->at(2), "1 layout(s) of Enhanced SCCT copied with the new sheet sizes");
+  EXPECT_EQ(notes->at(3),
+            "HUD skin: drawn in Enhanced SCCT's widescreen HUD and menus. Apply again after an Enhanced SCCT update.");
+  EXPECT_EQ(notes->back(), "2 loose content file(s) installed");
+  EXPECT_EQ(testkit::read_text(game_path(content_folder(root_), "Data\\Magma\\DataPC\\hud.mgm")),
+            "<FILE>Textures\\HUD\\alarm.dds</FILE><REGION>0 0 512 256</REGION>");
+
+  // A sheet that is not a DDS file.
+  build_.files = {{"Data\\Magma\\DataPC\\x.dds", "not a sheet"}};
+  const auto failed = build();
+  EXPECT_EQ(failed.error().message, "The layouts of Enhanced SCCT could not be prepared: " +
+                                        path_to_utf8(game_path(staging_folder(root_), "Data\\Magma\\DataPC\\x.dds")) +
+                                        ": not a DDS sheet");
+  EXPECT_FALSE(fs::exists(staging_folder(root_)));
+}
+
+TEST_F(ContentBuild, ChecksTheOriginalContainerBySizeAndDigest) {
+  const fs::path umd = root_ / "System" / "dynamic-pc.umd";
+  EXPECT_TRUE(check_original_umd(umd, services_.original_umd).has_value());
+  OriginalUmd other = *services_.original_umd;
+  ++other.size;
+  EXPECT_TRUE(check_original_umd(umd, other).error().starts_with("System\\dynamic-pc.umd is not the known original"));
+  EXPECT_TRUE(check_original_umd(umd, std::nullopt).error().starts_with("System\\dynamic-pc.umd is not"));
+  EXPECT_TRUE(check_original_umd(root_ / "System" / "missing.umd", services_.original_umd)
+                  .error()
+                  .starts_with("The game file could not be read: "));
+}
+
+TEST(LoseLine, FindsAndSplitsTheLooseFileLine) {
+  EXPECT_EQ(find_lose_line({"LOSE:", "x LOSE: a", "LOSE: a|b", "LOSE: c"}), "a|b");
+  EXPECT_EQ(find_lose_line({"nichts"}), std::nullopt);
+  EXPECT_EQ(split_lose_line("a| b||"), (std::vector<std::string>{"a", " b", "", ""}));
+  EXPECT_EQ(split_lose_line(""), std::vector<std::string>{""});
+  EXPECT_EQ(error_text_or_running(BuildFailure{}), "The game is still running. Close it and try again.");
+  EXPECT_EQ(join_message_and_error("a", "b"), "a: b");
+}
+
+TEST_F(ContentBuild, RemovesTheOlderToolsInstall) {
+  auto removed = remove_lanthorn_install(root_, services_);
+  EXPECT_EQ(removed.value(), "No older SCCT Lanthorn install was found; there was nothing to restore.");
+
+  leftovers_ = {"paket.bak"};
+  services_.undo_fast_path_patch = [this](const GameFolder&) -> std::expected<ReportLines, std::string> {
+    leftovers_.clear();
+    return ReportLines{"Waffen sind wieder normal gross."};
+  };
+  removed = remove_lanthorn_install(root_, services_);
+  EXPECT_EQ(removed.value(),
+            "The older SCCT Lanthorn install was removed (paket.bak); dynamic-pc.umd is the original again.");
+
+  leftovers_ = {"HUD.original"};
+  services_.has_container_backups = [](const fs::path&) { return true; };
+  services_.undo_container_rebuild = [](const GameFolder&) -> std::expected<ReportLines, std::string> {
+    return std::unexpected(std::string("Tabellenfehler: x"));
+  };
+  removed = remove_lanthorn_install(root_, services_);
+  EXPECT_EQ(removed.error().message, "The older install could not be restored: Tabellenfehler: x");
+  EXPECT_EQ(free_space_asked_.back(),
+            fmt::format("{} to restore the original game file", services_.original_umd->size + 67108864));
+
+  services_.undo_container_rebuild = [](const GameFolder&) -> std::expected<ReportLines, std::string> {
+    return ReportLines{};
+  };
+  removed = remove_lanthorn_install(root_, services_);
+  EXPECT_EQ(removed.error().message,
+            "The older install was restored only in part; these files are still there: HUD.original.");
+}
+
+}  // namespace
+}  // namespace bs

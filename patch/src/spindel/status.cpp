@@ -1,0 +1,175 @@
+#include "spindel/status.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "enhanced/layout_copies.h"
+#include "game/game_folder.h"
+#include "text/utf8.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSpindleDlls[] = {"d3d9.dll", "dinput8.dll", "dsound.dll", "dsoal-aldrv.dll"};
+
+// A file, not a folder or a symbolic link.
+bool is_plain_file(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+std::optional<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+bool names_layout(std::string_view name) {
+  return name.size() >= 4 && iequals_ascii(name.substr(name.size() - 4), ".mgm");
+}
+
+// The entry's name inside the content folder: the container entry name.
+std::string content_name(const fs::path& root, const fs::path& path) {
+  return manifest_relative_path(content_folder(root), path);
+}
+
+}  // namespace
+
+std::expected<InstallStatus, std::string> gather_install_status(const fs::path& game_path,
+                                                                const StatusServices& services) {
+  const auto game = locate_game_folder(game_path);
+  if (!game) return std::unexpected(not_a_game_folder_message(path_to_utf8(game_path)));
+  const fs::path& root = game->root;
+
+  InstallStatus status;
+  status.root = root;
+  const std::optional<InstallManifest> manifest = read_install_manifest(root);
+  if (manifest) {
+    if (!manifest->version.empty()) status.installed_version = manifest->version;
+    status.content = manifest->content;
+  }
+  status.running = is_game_running(root);
+  for (const char* dll : kSpindleDlls) status.dlls.emplace_back(dll, is_plain_file(game->system / dll));
+  status.loader_mode = services.detect_loader_mode(root, manifest);
+  status.enhanced_version = services.detect_enhanced_version(root);
+  const std::optional<EnhancedFacts> enhanced = services.detect_enhanced(root);
+  status.umd_extracted = enhanced && enhanced->loose_sam_files;
+  if (manifest && enhanced) {
+    for (const std::string& entry : manifest->content) {
+      if (!names_layout(entry)) continue;
+      const auto path = manifest_entry_path(root, entry);
+      if (!path) continue;
+      const auto bytes = read_whole(*path);
+      if (!bytes) continue;
+      if (enhanced_layout_is_current(root, content_name(root, *path), *bytes) == LayoutState::Changed) {
+        status.hud_layouts_stale = true;
+        break;
+      }
+    }
+  }
+  status.legacy = services.list_leftovers(game->system);
+  return status;
+}
+
+std::expected<Verification, std::string> verify_installation(const fs::path& game_path,
+                                                             const StatusServices& services) {
+  const auto game = locate_game_folder(game_path);
+  if (!game) return std::unexpected(not_a_game_folder_message(path_to_utf8(game_path)));
+  const fs::path& root = game->root;
+
+  Verification result;
+  const std::optional<InstallManifest> manifest = read_install_manifest(root);
+  if (!manifest) {
+    result.lines.push_back("not installed (no install manifest)");
+    return result;
+  }
+  result.ok = true;
+  result.lines.push_back(fmt::format("installed version {}", manifest->version));
+
+  for (const ManifestFile& file : manifest->files) {
+    // An entry that points outside the game folder is not looked at: the manifest is editable.
+    const auto path = manifest_entry_path(root, file.path);
+    if (!path) {
+      result.lines.push_back(fmt::format("{}: {}", file.path, path.error()));
+      result.ok = false;
+      continue;
+    }
+    // What is on disk against the digest the install recorded for the bytes it wrote.
+    const auto digest = file_sha256_hex(*path);
+    const std::string_view state = !digest ? "MISSING" : (*digest == file.digest ? "ok" : "CHANGED");
+    std::string_view suffix;
+    bool backup_missing = false;
+    if (file.origin == FileOrigin::replaced) {
+      const fs::path backup = backup_folder(root) / path->filename();
+      backup_missing = !is_plain_file(backup);
+      suffix = backup_missing ? ", BACKUP MISSING" : ", original kept in backup";
+    }
+    result.lines.push_back(fmt::format("{}: {}{}", file.path, state, suffix));
+    if (state != "ok" || backup_missing) result.ok = false;
+  }
+
+  std::vector<std::string> names;
+  std::vector<LooseFile> kept;
+  for (const std::string& entry : manifest->content) {
+    const auto path = manifest_entry_path(root, entry);
+    if (!path) {
+      result.lines.push_back(fmt::format("{}: {}", entry, path.error()));
+      result.ok = false;
+      continue;
+    }
+    auto bytes = read_whole(*path);
+    if (!bytes) {
+      result.lines.push_back(fmt::format("{}: MISSING", entry));
+      result.ok = false;
+      continue;
+    }
+    names.push_back(content_name(root, *path));
+    kept.emplace_back(names.back(), std::move(*bytes));
+  }
+
+  auto checked = services.check_loose_files(content_folder(root), names, kept);
+  if (!checked) {
+    result.lines.push_back(fmt::format("content: {}", checked.error()));
+    result.ok = false;
+  } else {
+    result.lines.insert(result.lines.end(), checked->begin(), checked->end());
+  }
+
+  if (services.detect_enhanced(root)) {
+    for (const LooseFile& file : kept) {
+      if (!names_layout(file.first)) continue;
+      switch (enhanced_layout_is_current(root, file.first, file.second)) {
+        case LayoutState::Current:
+          result.lines.push_back(fmt::format("{}: fits Enhanced SCCT's layout", file.first));
+          break;
+        case LayoutState::Changed:
+          result.lines.push_back(fmt::format(
+              "{}: Enhanced SCCT's layout CHANGED since the install; its own HUD is shown until the selection is "
+              "applied again",
+              file.first));
+          result.ok = false;
+          break;
+        case LayoutState::Missing:
+          result.lines.push_back(fmt::format("{}: Enhanced SCCT has no such layout, the copy is not used", file.first));
+          break;
+      }
+    }
+  }
+
+  const std::vector<std::string> leftovers = services.list_leftovers(game->system);
+  if (!leftovers.empty()) {
+    result.lines.push_back(fmt::format("older SCCT Lanthorn install present: {}", fmt::join(leftovers, ", ")));
+  }
+  return result;
+}
+
+}  // namespace bs

@@ -1,0 +1,76 @@
+#pragma once
+// Two read-only views of a game folder: the status snapshot (what is installed, which spindle
+// DLLs are there, how the spindle stands beside Enhanced SCCT, leftovers of the older tool) and
+// the verification of everything the install manifest lists against the disk.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "spindel/manifest.h"
+
+namespace bs {
+
+// The classification of an installed Enhanced SCCT plugin, as the status shows it.
+struct EnhancedVersionFact {
+  std::string kind;     // "supported", "other" or "unknown"
+  std::string version;  // the plugin's version text, for "other" only
+
+  friend bool operator==(const EnhancedVersionFact&, const EnhancedVersionFact&) = default;
+};
+
+// What the views need of Enhanced SCCT's detection.
+struct EnhancedFacts {
+  bool loose_sam_files = false;  // Data\Animations\ESam.ukx or Data\Textures\ESam_tex.utx
+};
+
+using LooseFile = std::pair<std::string, std::vector<std::uint8_t>>;
+
+// The detections and checks the views ask of other parts of the program.
+struct StatusServices {
+  // Nothing when Enhanced SCCT is not installed.
+  std::function<std::optional<EnhancedFacts>(const std::filesystem::path& root)> detect_enhanced;
+  std::function<std::optional<EnhancedVersionFact>(const std::filesystem::path& root)> detect_enhanced_version;
+  // The older tool's leftover files in the game's System folder, in their fixed order.
+  std::function<std::vector<std::string>(const std::filesystem::path& system)> list_leftovers;
+  // The loader mode byte (0 none, 1 beside, 2 displaced, 3 overwritten, 4 removed).
+  std::function<std::uint8_t(const std::filesystem::path& root, const std::optional<InstallManifest>& manifest)>
+      detect_loader_mode;
+  // Checks the loose content files read from the content folder; gives its report lines.
+  std::function<std::expected<std::vector<std::string>, std::string>(const std::filesystem::path& content_folder,
+                                                                     std::span<const std::string> names,
+                                                                     std::span<const LooseFile> files)>
+      check_loose_files;
+};
+
+struct InstallStatus {
+  std::filesystem::path root;
+  std::vector<std::pair<std::string, bool>> dlls;  // d3d9, dinput8, dsound, dsoal-aldrv
+  std::vector<std::string> content;
+  std::vector<std::string> legacy;
+  std::optional<std::string> installed_version;
+  std::optional<EnhancedVersionFact> enhanced_version;
+  bool running = false;
+  bool umd_extracted = false;
+  bool hud_layouts_stale = false;
+  std::uint8_t loader_mode = 0;
+};
+
+struct Verification {
+  bool ok = false;
+  std::vector<std::string> lines;
+};
+
+// The message for a path that is not a game folder is the error.
+std::expected<InstallStatus, std::string> gather_install_status(const std::filesystem::path& game_path,
+                                                                const StatusServices& services);
+std::expected<Verification, std::string> verify_installation(const std::filesystem::path& game_path,
+                                                             const StatusServices& services);
+
+}  // namespace bs
