@@ -80,6 +80,24 @@ std::optional<OriginalUmd> configured_original_umd() {
   return original;
 }
 
+BuildGame build_game_of(const GameFolder& game) {
+  BuildGame out;
+  out.root = game.root;
+  out.container = game.container;
+  out.system = game.system;
+  out.static_meshes = game.static_meshes;
+  out.ingredients_obj = game.ingredients_obj;
+  out.staging = game.staging;
+  return out;
+}
+
+std::expected<ReportLines, std::string> run_content_build(
+    const GameFolder& game, const std::function<std::expected<BuildOptions, std::string>()>& resolve_options) {
+  auto options = resolve_options();
+  if (!options) return std::unexpected(options.error());
+  return einbau_install(build_game_of(game), *options);
+}
+
 std::string error_text_or_running(const BuildFailure& failure) {
   return failure.message.value_or("The game is still running. Close it and try again.");
 }

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "einbau/einbau.h"
 #include "game/game_folder.h"
 
 namespace bs {
@@ -93,6 +94,14 @@ std::expected<std::size_t, std::string> copy_enhanced_layouts(const std::filesys
                                                               const std::filesystem::path& staging,
                                                               std::vector<std::string>& loose,
                                                               const ContentBuildServices& services);
+
+// The paths the content build needs of a game folder, its staging folder included.
+BuildGame build_game_of(const GameFolder& game);
+
+// Resolves the selection into build options (`resolve_options`) and runs the content build on
+// the game with its staging folder set; the build's report lines or an error text.
+std::expected<ReportLines, std::string> run_content_build(
+    const GameFolder& game, const std::function<std::expected<BuildOptions, std::string>()>& resolve_options);
 
 std::string error_text_or_running(const BuildFailure& failure);
 std::string join_message_and_error(std::string_view text, std::string_view error);

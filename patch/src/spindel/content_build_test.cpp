@@ -269,6 +269,27 @@ TEST_F(ContentBuild, ChecksTheOriginalContainerBySizeAndDigest) {
                   .starts_with("The game file could not be read: "));
 }
 
+TEST_F(ContentBuild, TheContentBuildOfThisProgramRefusesRatherThanWritingNothing) {
+  install();
+  GameFolder game = *locate_game_folder(root_);
+  game.staging = staging_folder(root_);
+  const auto options = [] {
+    BuildOptions o;
+    o.context.hud_pictures = {"alarm"};
+    return std::expected<BuildOptions, std::string>(o);
+  };
+  services_.run_content_build = [&](const GameFolder& g) { return run_content_build(g, options); };
+  const auto notes = build();
+  ASSERT_FALSE(notes.has_value());
+  EXPECT_TRUE(notes.error().message->starts_with("Der Inhaltsbau ist in diesem Programm noch nicht enthalten"));
+  EXPECT_EQ(run_content_build(game, [] { return std::expected<BuildOptions, std::string>(BuildOptions{}); }).error(),
+            "Nichts ausgewaehlt");
+  EXPECT_EQ(run_content_build(game, [] {
+              return std::expected<BuildOptions, std::string>(std::unexpected(std::string("not part of this build")));
+            }).error(),
+            "not part of this build");
+}
+
 TEST(LoseLine, FindsAndSplitsTheLooseFileLine) {
   EXPECT_EQ(find_lose_line({"LOSE:", "x LOSE: a", "LOSE: a|b", "LOSE: c"}), "a|b");
   EXPECT_EQ(find_lose_line({"nichts"}), std::nullopt);
@@ -301,9 +322,8 @@ TEST_F(ContentBuild, RemovesTheOlderToolsInstall) {
   EXPECT_EQ(free_space_asked_.back(),
             fmt::format("{} to restore the original game file", services_.original_umd->size + 67108864));
 
-  services_.undo_container_rebuild = [](const GameFolder&) -> std::expected<ReportLines, std::string> {
-    return ReportLines{};
-  };
+  services_.undo_container_rebuild = services_.restore_delivery_state;
+  services_.undo_fast_path_patch = services_.restore_delivery_state;
   removed = remove_lanthorn_install(root_, services_);
   EXPECT_EQ(removed.error().message,
             "The older install was restored only in part; these files are still there: HUD.original.");
