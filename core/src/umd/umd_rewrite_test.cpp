@@ -1,0 +1,322 @@
+#include "umd/umd_rewrite.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "reader/byte_writer.h"
+#include "testkit/files.h"
+#include "testkit/temp_dir.h"
+#include "testkit/umd_builder.h"
+
+namespace bs {
+namespace {
+
+using testkit::Bytes;
+using testkit::TempDir;
+using testkit::UmdBuilder;
+
+Bytes pattern(std::size_t size, std::uint8_t seed) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return b;
+}
+
+std::uint32_t u32_at(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+UmdArchive read_ok(const std::filesystem::path& path) {
+  auto archive = read_umd_directory(path);
+  EXPECT_TRUE(archive.has_value()) << (archive ? "" : display_archive_error(archive.error()));
+  return archive.value_or(UmdArchive{});
+}
+
+Bytes entry_ok(const UmdArchive& archive, const UmdEntry& entry) {
+  auto bytes = read_umd_entry(archive, entry);
+  EXPECT_TRUE(bytes.has_value()) << (bytes ? "" : display_archive_error(bytes.error()));
+  return bytes.value_or(Bytes{});
+}
+
+std::string error_text(const std::expected<void, ArchiveError>& result) {
+  return result ? std::string("(no error)") : display_archive_error(result.error());
+}
+
+// A container like the game's: nested paths, data in another order than the directory, sizes
+// that are and are not multiples of 16, an empty entry.
+struct Fixture {
+  TempDir dir{"umd-rewrite"};
+  std::filesystem::path source = dir.path() / "dynamic-pc.umd";
+  std::vector<std::pair<std::string, Bytes>> contents = {
+      {"Data\\StaticMeshes\\Ingredients_Obj.usx", pattern(1000, 1)},
+      {"Data\\Textures\\Ingredients_Tex.utx", pattern(37, 2)},
+      {"Data\\Animations\\ESam.ukx", pattern(16, 3)},
+      {"Data\\Magma\\DataPC\\hud_PC.mgb", {}},
+      {"Data\\Magma\\DataPC\\Textures\\HUD\\hud_1.dds", pattern(100, 4)},
+      {"System\\Readme.txt", pattern(5, 5)},
+  };
+  Bytes original;
+
+  Fixture() {
+    UmdBuilder b;
+    std::uint32_t flags = 1;
+    for (const auto& [name, data] : contents) b.add_entry(name, data, flags++);
+    b.set_footer_words(0xAABBCCDD, 0x01020304);
+    original = b.build();
+    testkit::write_file(source, original);
+  }
+};
+
+TEST(UmdRewrite, ReadsBackEveryEntryReplacedAndKept) {
+  Fixture f;
+  const UmdArchive archive = read_ok(f.source);
+  const Bytes new_mesh = pattern(2345, 9);
+  const Bytes new_empty = pattern(3, 8);
+  const std::vector<UmdReplacement> replacements = {
+      {"data\\staticmeshes\\INGREDIENTS_OBJ.USX", new_mesh},  // another letter case
+      {"Data\\Magma\\DataPC\\hud_PC.mgb", new_empty},
+  };
+  const auto output = f.dir.path() / "dynamic-pc.umd.neu";
+  ASSERT_EQ(error_text(write_umd_container(archive, replacements, output)), "(no error)");
+  EXPECT_EQ(testkit::read_file(f.source), f.original);  // the source is only read
+
+  const UmdArchive rebuilt = read_ok(output);
+  ASSERT_EQ(rebuilt.entries.size(), archive.entries.size());
+  EXPECT_EQ(rebuilt.footer_word4, 0xAABBCCDDu);
+  EXPECT_EQ(rebuilt.footer_word5, 0x01020304u);
+  const Bytes written = testkit::read_file(output);
+  EXPECT_EQ(u32_at(written, written.size() - 12), written.size());  // total size word
+  for (std::size_t i = 0; i < f.contents.size(); ++i) {
+    SCOPED_TRACE(f.contents[i].first);
+    const UmdEntry& e = rebuilt.entries[i];
+    EXPECT_EQ(e.name, f.contents[i].first);  // directory keeps its own order
+    EXPECT_EQ(e.flags, archive.entries[i].flags);
+    EXPECT_EQ(e.offset % 16, 0u);
+    const Bytes expected = i == 0 ? new_mesh : i == 3 ? new_empty : f.contents[i].second;
+    EXPECT_EQ(e.size, expected.size());
+    EXPECT_EQ(entry_ok(rebuilt, e), expected);
+  }
+  // Data lies in the order of the old offsets, each at the next multiple of 16 after the last.
+  std::vector<std::size_t> order(archive.entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return archive.entries[a].offset < archive.entries[b].offset; });
+  std::uint64_t end = 0;
+  for (const std::size_t i : order) {
+    const UmdEntry& e = rebuilt.entries[i];
+    EXPECT_EQ(e.offset, (end + 15) / 16 * 16) << i;
+    for (std::uint64_t gap = end; gap < e.offset; ++gap) EXPECT_EQ(written[gap], 0) << gap;
+    end = e.offset + e.size;
+  }
+  EXPECT_EQ(rebuilt.dir_offset, end);  // directory right after the data, no padding
+}
+
+TEST(UmdRewrite, NothingReplacedGivesTheSameEntries) {
+  Fixture f;
+  const UmdArchive archive = read_ok(f.source);
+  const auto output = f.dir.path() / "copy.umd";
+  ASSERT_EQ(error_text(write_umd_container(archive, {}, output)), "(no error)");
+  const UmdArchive rebuilt = read_ok(output);
+  for (std::size_t i = 0; i < archive.entries.size(); ++i) {
+    EXPECT_EQ(rebuilt.entries[i].raw_name, archive.entries[i].raw_name);
+    EXPECT_EQ(entry_ok(rebuilt, rebuilt.entries[i]), entry_ok(archive, archive.entries[i]));
+  }
+}
+
+TEST(UmdRewrite, AlignmentGaps) {
+  struct Case {
+    const char* what;
+    std::size_t first_size;  // new size of the first entry in data order
+    std::uint32_t second_offset;
+  };
+  const std::vector<Case> cases = {
+      {"ends at 100", 100, 112},
+      {"ends at 112", 112, 112},
+      {"empty", 0, 0},
+      {"ends at 1", 1, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir("umd-align");
+    UmdBuilder b;
+    b.set_data_order(testkit::UmdDataOrder::Directory);
+    b.add_entry("A.bin", pattern(50, 1)).add_entry("B.bin", pattern(20, 2)).add_entry("C.bin", {});
+    testkit::write_file(dir.path() / "in.umd", b.build());
+    const UmdArchive archive = read_ok(dir.path() / "in.umd");
+    const Bytes first(c.first_size, 0xEE);
+    const std::vector<UmdReplacement> r = {{"A.bin", first}};
+    ASSERT_EQ(error_text(write_umd_container(archive, r, dir.path() / "out.umd")), "(no error)");
+    const UmdArchive out = read_ok(dir.path() / "out.umd");
+    EXPECT_EQ(out.entries[0].offset, 0u);
+    EXPECT_EQ(out.entries[1].offset, c.second_offset);
+    // The empty entry gets an aligned offset and takes no bytes.
+    EXPECT_EQ(out.entries[2].offset, (c.second_offset + 20 + 15) / 16 * 16);
+    EXPECT_EQ(out.entries[2].size, 0u);
+    EXPECT_EQ(out.dir_offset, out.entries[2].offset);
+    EXPECT_EQ(entry_ok(out, out.entries[1]), pattern(20, 2));
+  }
+}
+
+TEST(UmdRewrite, LaterReplacementForTheSameEntryWins) {
+  Fixture f;
+  const UmdArchive archive = read_ok(f.source);
+  const Bytes one = pattern(10, 1), two = pattern(20, 2);
+  const std::vector<UmdReplacement> r = {{"System\\Readme.txt", one}, {"SYSTEM\\README.TXT", two}};
+  const auto output = f.dir.path() / "out.umd";
+  ASSERT_EQ(error_text(write_umd_container(archive, r, output)), "(no error)");
+  const UmdArchive rebuilt = read_ok(output);
+  EXPECT_EQ(entry_ok(rebuilt, rebuilt.entries[5]), two);
+}
+
+TEST(UmdRewrite, RefusalsWriteNothing) {
+  Fixture f;
+  const UmdArchive archive = read_ok(f.source);
+  const Bytes data = {1, 2, 3};
+  const auto output = f.dir.path() / "out.umd";
+
+  // A trailing part of a stored name is not enough here.
+  const std::vector<UmdReplacement> partial = {{"Ingredients_Obj.usx", data}};
+  EXPECT_EQ(error_text(write_umd_container(archive, partial, output)),
+            "Kein Epic-Archiv: Eintrag nicht gefunden: Ingredients_Obj.usx");
+  EXPECT_FALSE(std::filesystem::exists(output));
+
+  // Writing over the container being read would destroy it before it is copied.
+  const std::vector<UmdReplacement> one = {{"System\\Readme.txt", data}};
+  const auto result = write_umd_container(archive, one, f.source);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, ArchiveError::Kind::KeinArchiv);
+  EXPECT_EQ(testkit::read_file(f.source), f.original);
+}
+
+TEST(UmdRewrite, RefusesResultsBeyondFourGiB) {
+  TempDir dir("umd-4g");
+  // Only the directory is looked at before the refusal, so the container need not exist.
+  UmdArchive big;
+  big.path = dir.path() / "missing.umd";
+  const auto entry = [](std::string name, std::uint32_t offset, std::uint32_t size) {
+    return UmdEntry{name, name, offset, size, 0};
+  };
+  struct Case {
+    const char* what;
+    std::vector<UmdEntry> entries;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"alignment pushes an entry past 4 GiB",
+       {entry("a", 0, 0xFFFFFFF1), entry("b", 0xFFFFFFF1, 1)},
+       "Kein Epic-Archiv: Container waere groesser als 4 GiB: b beginnt bei 4294967296"},
+      {"directory and footer past 4 GiB",
+       {entry("a", 0, 0xFFFFFFE0), entry("b", 0xFFFFFFE0, 0x10)},
+       fmt::format("Kein Epic-Archiv: Container waere groesser als 4 GiB ({} Bytes)",
+                   0xFFFFFFF0ull + 1 + 2 * (1 + 2 + 12) + 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    big.entries = c.entries;
+    const auto output = dir.path() / "out.umd";
+    EXPECT_EQ(error_text(write_umd_container(big, {}, output)), c.message);
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
+TEST(UmdRewrite, EntryPastTheEndOfTheSourceIsAnIoError) {
+  Fixture f;
+  UmdArchive archive = read_ok(f.source);
+  archive.entries[2].size = 1'000'000;
+  const auto result = write_umd_container(archive, {}, f.dir.path() / "out.umd");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, ArchiveError::Kind::Io);
+  EXPECT_NE(result.error().message.find("Data\\Animations\\ESam.ukx"), std::string::npos) << result.error().message;
+}
+
+TEST(UmdRewrite, MissingSourceIsAnIoError) {
+  Fixture f;
+  UmdArchive archive = read_ok(f.source);
+  archive.path = f.dir.path() / "gone.umd";
+  const auto result = write_umd_container(archive, {}, f.dir.path() / "out.umd");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, ArchiveError::Kind::Io);
+}
+
+TEST(UmdRename, PatternOffsets) {
+  const Bytes hay = {'a', 'a', 'a', 'a', 'b', 'a', 'a'};
+  EXPECT_EQ(find_all_pattern_offsets(hay, Bytes{'a', 'a'}), (std::vector<std::size_t>{0, 1, 2, 5}));
+  EXPECT_EQ(find_all_pattern_offsets(hay, Bytes{'b'}), (std::vector<std::size_t>{4}));
+  EXPECT_TRUE(find_all_pattern_offsets(hay, Bytes{}).empty());
+  EXPECT_TRUE(find_all_pattern_offsets(Bytes{'a'}, Bytes{'a', 'a'}).empty());
+  EXPECT_EQ(find_all_pattern_offsets(hay, hay), (std::vector<std::size_t>{0}));
+}
+
+TEST(UmdRename, ChangesOneByteAndCanBeUndone) {
+  TempDir dir("umd-rename");
+  UmdBuilder b;
+  b.add_entry("Data\\StaticMeshes\\Ingredients_Obz.usx", pattern(64, 1)).add_entry("Data\\Other.usx", pattern(9, 2));
+  const Bytes original = b.build();
+  const auto path = dir.path() / "dynamic-pc.umd";
+  testkit::write_file(path, original);
+
+  auto renamed = rename_umd_entry_in_place(path, "INGREDIENTS_OBZ.USX", 'j');
+  ASSERT_TRUE(renamed.has_value()) << display_archive_error(renamed.error());
+  EXPECT_EQ(renamed->previous, 'z');
+  Bytes changed = testkit::read_file(path);
+  ASSERT_EQ(changed.size(), original.size());
+  EXPECT_EQ(changed[renamed->position], 'j');
+  changed[renamed->position] = 'z';
+  EXPECT_EQ(changed, original);  // exactly one byte differed
+  const UmdArchive archive = read_ok(path);
+  EXPECT_EQ(archive.entries[0].name, "Data\\StaticMeshes\\Ingredients_Obj.usx");
+  EXPECT_EQ(entry_ok(archive, archive.entries[0]), pattern(64, 1));
+
+  auto undone = rename_umd_entry_in_place(path, "Ingredients_Obj.usx", renamed->previous);
+  ASSERT_TRUE(undone.has_value());
+  EXPECT_EQ(*undone, (UmdRename{renamed->position, 'j'}));
+  EXPECT_EQ(testkit::read_file(path), original);
+}
+
+TEST(UmdRename, Refusals) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::string file_name;
+    std::uint8_t byte;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"no such entry", {"Data\\A.usx"}, "B.usx", 'j', "Kein Epic-Archiv: Kein Eintrag B.usx"},
+      {"partial file name", {"Data\\Ingredients_Obz.usx"}, "Obz.usx", 'j', "Kein Epic-Archiv: Kein Eintrag Obz.usx"},
+      {"name also ends another entry's name",
+       {"Data\\Ingredients_Obz.usx", "Old\\Data\\Ingredients_Obz.usx"}, "Ingredients_Obz.usx", 'j',
+       "Kein Epic-Archiv: Name steht 2x in der Tabelle -- erwartet genau einmal"},
+      {"no dot", {"Data\\README"}, "readme", 'j', "Kein Epic-Archiv: Name ohne Endung"},
+      {"dot first", {".usx"}, ".usx", 'j', "Kein Epic-Archiv: Name beginnt mit dem Punkt -- kein Zeichen vor der Endung"},
+      {"zero byte", {"Data\\A.usx"}, "A.usx", 0, "Kein Epic-Archiv: Byte 0x00 ist in einem Eintragsnamen nicht erlaubt"},
+      {"backslash", {"Data\\A.usx"}, "A.usx", '\\', "Kein Epic-Archiv: Byte 0x5C ist in einem Eintragsnamen nicht erlaubt"},
+      {"slash", {"Data\\A.usx"}, "A.usx", '/', "Kein Epic-Archiv: Byte 0x2F ist in einem Eintragsnamen nicht erlaubt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir("umd-rename-bad");
+    UmdBuilder b;
+    for (const std::string& name : c.names) b.add_entry(name, pattern(8, 1));
+    const Bytes original = b.build();
+    const auto path = dir.path() / "c.umd";
+    testkit::write_file(path, original);
+    auto result = rename_umd_entry_in_place(path, c.file_name, c.byte);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(display_archive_error(result.error()), c.message);
+    EXPECT_EQ(testkit::read_file(path), original);
+  }
+}
+
+TEST(UmdRename, DirectoryErrorsPassThrough) {
+  TempDir dir("umd-rename-none");
+  const auto path = dir.path() / "c.umd";
+  testkit::write_file(path, Bytes(19, 0));
+  auto result = rename_umd_entry_in_place(path, "A.usx", 'j');
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(display_archive_error(result.error()), "Kein Epic-Archiv: Datei zu klein (19 Bytes) fuer einen Fussblock");
+}
+
+}  // namespace
+}  // namespace bs
