@@ -1,0 +1,81 @@
+#include "loose/file_ops.h"
+
+#include <cerrno>
+#include <fstream>
+
+#include "text/utf8.h"
+
+namespace bs {
+namespace {
+
+class RealFileOps final : public FileOps {
+ public:
+  std::error_code create_folders(const std::filesystem::path& folder) override {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return error;
+  }
+
+  std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return last_error_or(std::errc::io_error);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) return last_error_or(std::errc::io_error);
+    out.close();
+    if (!out) return last_error_or(std::errc::io_error);
+    return {};
+  }
+
+  std::error_code remove_file(const std::filesystem::path& path) override {
+    std::error_code error;
+    if (!std::filesystem::remove(path, error) && !error) error = std::make_error_code(std::errc::no_such_file_or_directory);
+    return error;
+  }
+
+  std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    return error;
+  }
+
+  std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    errno = 0;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return std::unexpected(last_error_or(std::errc::no_such_file_or_directory));
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::unexpected(last_error_or(std::errc::io_error));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    if (!in) return std::unexpected(last_error_or(std::errc::io_error));
+    return bytes;
+  }
+
+ private:
+  // File streams report no error code of their own; errno holds the C library's reason.
+  static std::error_code last_error_or(std::errc fallback) {
+    const int code = errno;
+    if (code != 0) return std::error_code(code, std::generic_category());
+    return std::make_error_code(fallback);
+  }
+};
+
+}  // namespace
+
+std::string FileOps::error_text(std::error_code error) const {
+  if (error.category() == std::system_category() || error.category() == std::generic_category()) {
+    return utf8_lossy(error.message()) + " (os error " + std::to_string(error.value()) + ")";
+  }
+  return error.message();
+}
+
+FileOps& real_file_ops() {
+  static RealFileOps ops;
+  return ops;
+}
+
+}  // namespace bs

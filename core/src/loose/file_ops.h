@@ -1,0 +1,37 @@
+#pragma once
+// The file operations that writing and checking loose files needs, behind one interface so that
+// a test can let any of them fail (a disk that fills up half way through a write, a rename that
+// is refused) and see what the writer leaves behind.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace bs {
+
+class FileOps {
+ public:
+  virtual ~FileOps() = default;
+
+  // Creates the folder and every missing folder above it.
+  virtual std::error_code create_folders(const std::filesystem::path& folder) = 0;
+  // Creates or truncates the file and writes all bytes into it.
+  virtual std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) = 0;
+  virtual std::error_code remove_file(const std::filesystem::path& path) = 0;
+  // Renames `from` to `to`, replacing a file that is there.
+  virtual std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  virtual std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) = 0;
+
+  // The error's text for messages: the system's message followed by " (os error N)" for an
+  // operating-system error, so that the window can cut that part off.
+  virtual std::string error_text(std::error_code error) const;
+};
+
+// The file system itself (std::filesystem and file streams, wide paths on Windows).
+FileOps& real_file_ops();
+
+}  // namespace bs

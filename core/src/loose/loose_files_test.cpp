@@ -1,0 +1,110 @@
+#include "loose/loose_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "testkit/failing_file_ops.h"
+#include "testkit/files.h"
+#include "testkit/temp_dir.h"
+#include "text/utf8.h"
+
+namespace bs {
+namespace {
+
+using testkit::Bytes;
+using testkit::bytes_of;
+
+std::vector<std::filesystem::path> files_under(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+    if (item.is_regular_file()) found.push_back(std::filesystem::relative(item.path(), folder));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+struct WriteFixture {
+  testkit::TempDir dir{"loose"};
+  std::vector<LooseFile> files = {
+      {"Ingredients_Obj.usx", Bytes(1000, 0x11)},
+      {"Maps\\m01.dds", bytes_of("DDS map")},
+      {"Data/HUD/hud.dds", bytes_of("DDS hud")},
+  };
+  std::vector<std::string> stored = {"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Maps\\m01.dds",
+                                     "Data\\HUD\\hud.dds"};
+  std::vector<std::string> report;
+};
+
+TEST(WriteLooseFiles, WritesEachFileAtItsStoredPathAndReports) {
+  WriteFixture f;
+  testkit::write_file(testkit::game_path(f.dir.path(), "Data\\Maps\\m01.dds"), bytes_of("old content, longer"));
+  ASSERT_TRUE(write_loose_files_as(real_file_ops(), f.dir.path(), f.files, f.stored, f.report));
+  EXPECT_EQ(testkit::read_file(testkit::game_path(f.dir.path(), "Data\\StaticMeshes\\Ingredients_Obj.usx")),
+            f.files[0].bytes);
+  EXPECT_EQ(testkit::read_file(testkit::game_path(f.dir.path(), "Data\\Maps\\m01.dds")), bytes_of("DDS map"));
+  EXPECT_EQ(f.report, (std::vector<std::string>{"Lose Datei: Data\\StaticMeshes\\Ingredients_Obj.usx (1000 B)",
+                                                "Lose Datei: Data\\Maps\\m01.dds (7 B)",
+                                                "Lose Datei: Data\\HUD\\hud.dds (7 B)"}));
+  EXPECT_EQ(files_under(f.dir.path()).size(), 3u);
+}
+
+TEST(WriteLooseFiles, WritesThroughTheTemporaryFile) {
+  WriteFixture f;
+  testkit::FailingFileOps ops;
+  ASSERT_TRUE(write_loose_files_as(ops, f.dir.path(), f.files, f.stored, f.report));
+  ASSERT_EQ(ops.written.size(), 3u);
+  EXPECT_EQ(ops.written[0], testkit::game_path(f.dir.path(), "Data\\StaticMeshes\\Ingredients_Obj.bs-tmp"));
+}
+
+TEST(WriteLooseFiles, AWriteFailingHalfWayLeavesNoTemporaryFile) {
+  WriteFixture f;
+  testkit::FailingFileOps ops;
+  ops.fail_write = 2;
+  const auto written = write_loose_files_as(ops, f.dir.path(), f.files, f.stored, f.report);
+  ASSERT_FALSE(written);
+  const std::filesystem::path temp = testkit::game_path(f.dir.path(), "Data\\Maps\\m01.bs-tmp");
+  EXPECT_EQ(written.error(), path_to_utf8(temp) + ": " + ops.error_text(std::make_error_code(std::errc::no_space_on_device)));
+  EXPECT_EQ(files_under(f.dir.path()), (std::vector<std::filesystem::path>{
+                                           std::filesystem::path("Data") / "StaticMeshes" / "Ingredients_Obj.usx"}));
+  EXPECT_EQ(f.report.size(), 1u);
+}
+
+TEST(WriteLooseFiles, AFailedRenameLeavesNoTemporaryFile) {
+  WriteFixture f;
+  testkit::FailingFileOps ops;
+  ops.fail_rename = 1;
+  const auto written = write_loose_files_as(ops, f.dir.path(), f.files, f.stored, f.report);
+  ASSERT_FALSE(written);
+  const std::filesystem::path target = testkit::game_path(f.dir.path(), "Data\\StaticMeshes\\Ingredients_Obj.usx");
+  EXPECT_EQ(written.error(), path_to_utf8(target) + ": " + ops.error_text(std::make_error_code(std::errc::permission_denied)));
+  EXPECT_TRUE(files_under(f.dir.path()).empty());
+  EXPECT_TRUE(f.report.empty());
+}
+
+TEST(WriteLooseFiles, AFolderThatCannotBeMadeIsNamed) {
+  WriteFixture f;
+  testkit::FailingFileOps ops;
+  ops.fail_create_folders = 1;
+  const auto written = write_loose_files_as(ops, f.dir.path(), f.files, f.stored, f.report);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), path_to_utf8(testkit::game_path(f.dir.path(), "Data\\StaticMeshes")) + ": " +
+                                 ops.error_text(std::make_error_code(std::errc::permission_denied)));
+}
+
+TEST(WriteLooseFiles, RefusesAStoredNameOutsideTheFolder) {
+  WriteFixture f;
+  f.stored[1] = "..\\..\\escape.dds";
+  const auto written = write_loose_files_as(real_file_ops(), f.dir.path(), f.files, f.stored, f.report);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "..\\..\\escape.dds: not a plain relative entry path");
+  EXPECT_FALSE(std::filesystem::exists(f.dir.path().parent_path().parent_path() / "escape.dds"));
+}
+
+TEST(FileOpsErrorText, EndsWithTheOsErrorNumber) {
+  const std::string text = real_file_ops().error_text(std::error_code(ENOENT, std::generic_category()));
+  EXPECT_TRUE(text.ends_with(" (os error " + std::to_string(ENOENT) + ")")) << text;
+}
+
+}  // namespace
+}  // namespace bs

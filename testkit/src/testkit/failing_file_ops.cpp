@@ -1,0 +1,30 @@
+#include "testkit/failing_file_ops.h"
+
+namespace bs::testkit {
+
+std::error_code FailingFileOps::create_folders(const std::filesystem::path& folder) {
+  if (++folder_calls_ == fail_create_folders) return std::make_error_code(std::errc::permission_denied);
+  return real_file_ops().create_folders(folder);
+}
+
+std::error_code FailingFileOps::write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  written.push_back(path);
+  if (++writes_ == fail_write) {
+    if (const std::error_code error = real_file_ops().write_file(path, bytes.first(bytes.size() / 2))) return error;
+    return std::make_error_code(std::errc::no_space_on_device);
+  }
+  return real_file_ops().write_file(path, bytes);
+}
+
+std::error_code FailingFileOps::remove_file(const std::filesystem::path& path) { return real_file_ops().remove_file(path); }
+
+std::error_code FailingFileOps::rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (++renames_ == fail_rename) return std::make_error_code(std::errc::permission_denied);
+  return real_file_ops().rename_file(from, to);
+}
+
+std::expected<std::vector<std::uint8_t>, std::error_code> FailingFileOps::read_file(const std::filesystem::path& path) {
+  return real_file_ops().read_file(path);
+}
+
+}  // namespace bs::testkit

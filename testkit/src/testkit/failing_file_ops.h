@@ -1,0 +1,36 @@
+#pragma once
+// File operations that work on the real file system until a chosen call, which fails the way a
+// full disk or a locked file would. A failing write leaves half of its bytes in the file, as a
+// disk that fills up part-way does.
+
+#include <cstddef>
+#include <filesystem>
+#include <vector>
+
+#include "loose/file_ops.h"
+
+namespace bs::testkit {
+
+class FailingFileOps final : public FileOps {
+ public:
+  // 1-based number of the call of each kind that fails; 0 never fails.
+  std::size_t fail_write = 0;
+  std::size_t fail_rename = 0;
+  std::size_t fail_create_folders = 0;
+
+  // Every path written, in call order (including the failed one).
+  std::vector<std::filesystem::path> written;
+
+  std::error_code create_folders(const std::filesystem::path& folder) override;
+  std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override;
+  std::error_code remove_file(const std::filesystem::path& path) override;
+  std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override;
+
+ private:
+  std::size_t writes_ = 0;
+  std::size_t renames_ = 0;
+  std::size_t folder_calls_ = 0;
+};
+
+}  // namespace bs::testkit
