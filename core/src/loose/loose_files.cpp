@@ -4,6 +4,7 @@
 
 #include "loose/entry_path.h"
 #include "text/utf8.h"
+#include "umd/umd_archive.h"
 
 namespace bs {
 namespace {
@@ -42,6 +43,26 @@ std::expected<void, std::string> write_loose_files_as(FileOps& ops, const std::f
     report.push_back(fmt::format("Lose Datei: {} ({} B)", name, files[i].bytes.size()));
   }
   return {};
+}
+
+std::expected<std::vector<std::string>, std::string> write_loose_files(const std::filesystem::path& container_path,
+                                                                       const std::filesystem::path& target_folder,
+                                                                       std::span<const LooseFile> files,
+                                                                       std::vector<std::string>& report,
+                                                                       FileOps& ops) {
+  const auto archive = read_umd_directory(container_path);
+  if (!archive) return std::unexpected(display_archive_error(archive.error()));
+  std::vector<std::string> stored;
+  stored.reserve(files.size());
+  for (const LooseFile& file : files) {
+    auto name = find_container_entry(*archive, file.name);
+    if (!name) return std::unexpected(std::move(name.error()));
+    stored.push_back(std::move(*name));
+  }
+  if (auto written = write_loose_files_as(ops, target_folder, files, stored, report); !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+  return stored;
 }
 
 }  // namespace bs

@@ -31,4 +31,14 @@ std::expected<void, std::string> write_loose_files_as(FileOps& ops, const std::f
                                                       std::span<const std::string> stored_names,
                                                       std::vector<std::string>& report);
 
+// Looks every loose file up in the container at `container_path` (by full or trailing name) and
+// writes it under the target folder at the entry's stored name, in the stored spelling. Nothing is
+// written when one name is missing or matches more than one entry. Gives the stored names, one per
+// loose file in the same order, or the first failure's message.
+std::expected<std::vector<std::string>, std::string> write_loose_files(const std::filesystem::path& container_path,
+                                                                       const std::filesystem::path& target_folder,
+                                                                       std::span<const LooseFile> files,
+                                                                       std::vector<std::string>& report,
+                                                                       FileOps& ops = real_file_ops());
+
 }  // namespace bs

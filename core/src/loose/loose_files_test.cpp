@@ -7,6 +7,7 @@
 #include "testkit/failing_file_ops.h"
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
+#include "testkit/umd_builder.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -99,6 +100,62 @@ TEST(WriteLooseFiles, RefusesAStoredNameOutsideTheFolder) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "..\\..\\escape.dds: not a plain relative entry path");
   EXPECT_FALSE(std::filesystem::exists(f.dir.path().parent_path().parent_path() / "escape.dds"));
+}
+
+struct ContainerFixture {
+  testkit::TempDir dir{"loose-umd"};
+  std::filesystem::path container = dir.path() / "dynamic-pc.umd";
+  std::filesystem::path staging = dir.path() / "staging";
+  std::vector<std::string> report;
+
+  ContainerFixture() {
+    testkit::UmdBuilder umd;
+    umd.add_entry("Data\\StaticMeshes\\Ingredients_Obj.usx", bytes_of("old package"));
+    umd.add_entry("Data\\Maps\\Map01.dds", bytes_of("old map"));
+    umd.add_entry("Data\\Other\\Map01.dds", bytes_of("other map"));
+    umd.add_entry("Data\\HUD\\hud_PC.mgb", bytes_of("layout"));
+    testkit::write_file(container, umd.build());
+  }
+};
+
+TEST(WriteLooseFiles, WritesBareNamesAtTheStoredPathInTheStoredSpelling) {
+  ContainerFixture f;
+  const std::vector<LooseFile> files = {{"ingredients_obj.USX", bytes_of("new package")},
+                                        {"hud\\HUD_pc.mgb", bytes_of("new layout")}};
+  const auto stored = write_loose_files(f.container, f.staging, files, f.report);
+  ASSERT_TRUE(stored.has_value()) << stored.error();
+  EXPECT_EQ(*stored, (std::vector<std::string>{"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\HUD\\hud_PC.mgb"}));
+  EXPECT_EQ(files_under(f.staging), (std::vector<std::filesystem::path>{
+                                        std::filesystem::path("Data") / "HUD" / "hud_PC.mgb",
+                                        std::filesystem::path("Data") / "StaticMeshes" / "Ingredients_Obj.usx"}));
+  EXPECT_EQ(f.report, (std::vector<std::string>{"Lose Datei: Data\\StaticMeshes\\Ingredients_Obj.usx (11 B)",
+                                                "Lose Datei: Data\\HUD\\hud_PC.mgb (10 B)"}));
+}
+
+TEST(WriteLooseFiles, WritesNothingWhenOneNameIsNotInTheContainer) {
+  ContainerFixture f;
+  const std::vector<LooseFile> files = {{"Ingredients_Obj.usx", bytes_of("a")},
+                                        {"Missing.utx", bytes_of("b")},
+                                        {"hud_PC.mgb", bytes_of("c")}};
+  EXPECT_EQ(write_loose_files(f.container, f.staging, files, f.report).error(), "Missing.utx is not in the container");
+  EXPECT_FALSE(std::filesystem::exists(f.staging));
+  EXPECT_TRUE(f.report.empty());
+}
+
+TEST(WriteLooseFiles, WritesNothingForAnAmbiguousName) {
+  ContainerFixture f;
+  const std::vector<LooseFile> files = {{"hud_PC.mgb", bytes_of("c")}, {"Map01.dds", bytes_of("d")}};
+  EXPECT_EQ(write_loose_files(f.container, f.staging, files, f.report).error(),
+            "Map01.dds matches more than one container entry");
+  EXPECT_FALSE(std::filesystem::exists(f.staging));
+}
+
+TEST(WriteLooseFiles, NamesAnUnreadableContainer) {
+  ContainerFixture f;
+  testkit::write_file(f.container, bytes_of("too short"));
+  const auto stored = write_loose_files(f.container, f.staging, {}, f.report);
+  ASSERT_FALSE(stored.has_value());
+  EXPECT_TRUE(stored.error().starts_with("Kein Epic-Archiv: ")) << stored.error();
 }
 
 TEST(FileOpsErrorText, EndsWithTheOsErrorNumber) {
