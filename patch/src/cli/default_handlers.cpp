@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "elevation/result_files.h"
 #include "game/game_folder.h"
+#include "report/info.h"
 #include "report/report.h"
 #include "platform/platform.h"
 #include "text/utf8.h"
@@ -20,7 +21,7 @@ CommandReply not_available(std::string_view command) {
 
 CommandHandlers default_command_handlers() {
   CommandHandlers h;
-  h.info = [] { return not_available("--info"); };
+  h.info = [] { return cmd_info(); };
   h.find_games = [] { return find_games_json(); };
   h.install = [](const std::string&, const std::optional<std::string>&) { return not_available("--install"); };
   h.uninstall = [](const std::string&, bool) { return not_available("--uninstall"); };
