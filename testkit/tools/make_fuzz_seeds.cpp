@@ -1,5 +1,5 @@
 // Writes the starting corpora of the fuzz targets from the test kit's writers: packages of both
-// layouts, containers and DDS files, one folder per target.
+// layouts, containers, DDS files and PNG files of every form, one folder per target.
 // Usage: bs_make_fuzz_seeds <folder>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include "testkit/dds_builder.h"
 #include "testkit/game_folder.h"
 #include "testkit/package_builder.h"
+#include "testkit/png_writer.h"
 #include "testkit/umd_builder.h"
 
 namespace tk = bs::testkit;
@@ -47,6 +48,21 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4; ++i) {
     seed("dds", std::string(names[i]) + "-8x4", tk::make_dds(forms[i], 8, 4, 4));
     seed("dds", std::string(names[i]) + "-claims-more", tk::make_dds(forms[i], 4, 4, 2, 9));
+  }
+  const struct {
+    std::uint8_t colour;
+    std::uint8_t depth;
+    bool transparency;
+  } png_forms[] = {{0, 1, true}, {0, 2, false}, {0, 4, false}, {0, 8, true}, {0, 16, false}, {2, 8, true},
+                   {2, 16, true}, {3, 1, false}, {3, 2, true}, {3, 4, false}, {3, 8, true}, {4, 8, false},
+                   {4, 16, false}, {6, 8, false}, {6, 16, false}};
+  for (const auto& f : png_forms) {
+    for (const bool interlaced : {false, true}) {
+      seed("png", "colour" + std::to_string(f.colour) + "-depth" + std::to_string(f.depth) + (f.transparency ? "-trns" : "") +
+                      (interlaced ? "-adam7" : ""),
+           tk::make_png({.width = 9, .height = 5, .colour_type = f.colour, .depth = f.depth, .interlaced = interlaced,
+                         .transparency = f.transparency}));
+    }
   }
   std::printf("fuzz seeds: %s\n", root.string().c_str());
   return 0;
