@@ -11,9 +11,9 @@ bool nothing_chosen(const BuildOptions& options) {
   const BuildContext& c = options.context;
   const bool no_variant_pass = c.variant == 0 || (!c.for_rifle && !c.for_pistol && !c.for_knife);
   return no_variant_pass && options.da_knife == 0 && options.rifle_variant == 0 && options.pistol_variant == 0 &&
-         !c.pistol_asset && c.rifle_assets.empty() && !c.knife_asset && c.prebuilt_stages.empty() &&
+         !c.pistol_asset && !c.rifle_assets && !c.knife_asset && !c.prebuilt_stages &&
          c.weapon_sheet_mode == 0 && c.sam_high_detail == 0 && c.da_goggles == 0 && c.outfits.empty() &&
-         c.hud_pictures.empty() && c.map_pictures.empty() && c.loading_pictures.empty();
+         !c.hud_pictures && !c.map_pictures && !c.loading_pictures;
 }
 
 std::expected<std::vector<std::string>, std::string> einbau_install(const BuildGame& game, const BuildOptions& options) {

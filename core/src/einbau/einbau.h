@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "einbau/build_context.h"
+
 namespace bs {
 
 // The paths of a validated game folder that the content build reads and writes.
@@ -27,32 +29,6 @@ struct BuildGame {
 
 // The game with its staging folder replaced by `staging`.
 BuildGame with_staging_folder(BuildGame game, std::filesystem::path staging);
-
-// What one build is asked to do. Asset members hold the names of the chosen assets.
-struct BuildContext {
-  std::uint8_t variant = 0;
-  bool for_rifle = false;
-  bool for_pistol = false;
-  bool for_knife = false;
-  std::optional<std::string> pistol_asset;
-  std::vector<std::string> rifle_assets;
-  std::optional<std::string> knife_asset;
-  std::vector<std::string> prebuilt_stages;
-  std::uint8_t weapon_sheet_mode = 0;
-  std::uint8_t sam_high_detail = 0;
-  std::uint8_t da_goggles = 0;
-  std::vector<std::pair<std::string, std::string>> outfits;
-  std::vector<std::string> hud_pictures;
-  std::vector<std::string> map_pictures;
-  std::vector<std::string> loading_pictures;
-};
-
-struct BuildOptions {
-  BuildContext context;
-  std::uint8_t da_knife = 0;
-  std::uint8_t rifle_variant = 0;
-  std::uint8_t pistol_variant = 0;
-};
 
 // Whether the options ask for no content at all.
 bool nothing_chosen(const BuildOptions& options);

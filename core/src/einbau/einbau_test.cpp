@@ -19,11 +19,12 @@ TEST(Einbau, RefusesEveryRequestWithoutWritingAnything) {
   EXPECT_TRUE(nothing_chosen(nothing));
 
   BuildOptions outfit;
-  outfit.context.outfits = {{"Sam", "Suit"}};
+  outfit.context.outfits = {{0, 4}};
   BuildOptions rifle;
   rifle.rifle_variant = 5;
   BuildOptions hud;
-  hud.context.hud_pictures = {"alarm"};
+  hud.context.hud_pictures = std::make_shared<const std::vector<AssetItem>>(
+      std::vector<AssetItem>{{"hud/alarm.png", std::make_shared<const std::vector<std::uint8_t>>(1, 7)}});
   for (const BuildOptions& options : {outfit, rifle, hud}) {
     EXPECT_FALSE(nothing_chosen(options));
     const auto result = einbau_install(game, options);

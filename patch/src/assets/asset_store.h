@@ -15,18 +15,9 @@
 #include <vector>
 
 #include "assets/asset_tables.h"
+#include "einbau/build_context.h"  // AssetHandle, AssetItem, AssetSet
 
 namespace bs {
-
-using AssetHandle = std::shared_ptr<const std::vector<std::uint8_t>>;
-
-struct AssetItem {
-  std::string name;
-  AssetHandle payload;
-};
-
-// A whole table's present entries in id order.
-using AssetSet = std::shared_ptr<const std::vector<AssetItem>>;
 
 class AssetStore {
  public:
@@ -41,7 +32,7 @@ class AssetStore {
   // entry or this build lacks its payload.
   std::optional<AssetHandle> find_asset(AssetTable table, std::string_view name) const;
 
-  // Every present entry of a table, in id order.
+  // Every present entry of a table, in id order (an asset set).
   AssetSet read_table(AssetTable table) const;
 
   std::size_t size() const { return entries_.size(); }

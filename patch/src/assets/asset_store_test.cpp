@@ -61,7 +61,7 @@ TEST(AssetStore, FindsPresentEntriesByExactName) {
   EXPECT_EQ(text_of(*store->find_asset(AssetTable::Pistol, "pistole_neu")), "PISTOL-MODEL");
   EXPECT_EQ(text_of(*store->find_asset(AssetTable::Knife, "messer_neu")), "KNIFE");
   EXPECT_EQ(text_of(*store->find_asset(AssetTable::Knife, "messer_neu/blatt/schwarz/D")), "black-D");
-  EXPECT_FALSE(store->find_asset(AssetTable::Knife, "messer_neu/blatt/schwarz/N"));  // payload not in this build
+  EXPECT_FALSE(store->find_asset(AssetTable::Knife, "messer_neu/blatt/stonewash/N"));  // payload not in this build
   EXPECT_FALSE(store->find_asset(AssetTable::Pistol, "PISTOLE_NEU"));                // names are case-sensitive
   EXPECT_FALSE(store->find_asset(AssetTable::Knife, "pistole_neu"));                 // another table's name
 }

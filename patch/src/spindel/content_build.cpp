@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "assets/selection_assets.h"
 #include "enhanced/layout_copies.h"
 #include "sha256/sha256.h"
 #include "spindel/manifest.h"
@@ -96,6 +97,10 @@ std::expected<ReportLines, std::string> run_content_build(
   auto options = resolve_options();
   if (!options) return std::unexpected(options.error());
   return einbau_install(build_game_of(game), *options);
+}
+
+std::expected<ReportLines, std::string> run_content_build(const GameFolder& game, const Selection& selection) {
+  return run_content_build(game, [&] { return resolve_selection_assets(selection); });
 }
 
 std::string error_text_or_running(const BuildFailure& failure) {

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "auswahl/catalogue.h"
 #include "einbau/einbau.h"
 #include "game/game_folder.h"
 
@@ -102,6 +103,9 @@ BuildGame build_game_of(const GameFolder& game);
 // the game with its staging folder set; the build's report lines or an error text.
 std::expected<ReportLines, std::string> run_content_build(
     const GameFolder& game, const std::function<std::expected<BuildOptions, std::string>()>& resolve_options);
+
+// The same for a selection, resolved with the asset store built into the program.
+std::expected<ReportLines, std::string> run_content_build(const GameFolder& game, const Selection& selection);
 
 std::string error_text_or_running(const BuildFailure& failure);
 std::string join_message_and_error(std::string_view text, std::string_view error);

@@ -275,7 +275,7 @@ TEST_F(ContentBuild, TheContentBuildOfThisProgramRefusesRatherThanWritingNothing
   game.staging = staging_folder(root_);
   const auto options = [] {
     BuildOptions o;
-    o.context.hud_pictures = {"alarm"};
+    o.context.hud_pictures = std::make_shared<const std::vector<AssetItem>>();
     return std::expected<BuildOptions, std::string>(o);
   };
   services_.run_content_build = [&](const GameFolder& g) { return run_content_build(g, options); };
@@ -288,6 +288,13 @@ TEST_F(ContentBuild, TheContentBuildOfThisProgramRefusesRatherThanWritingNothing
               return std::expected<BuildOptions, std::string>(std::unexpected(std::string("not part of this build")));
             }).error(),
             "not part of this build");
+  // A selection is resolved before the build runs; its refusal is the build's failure.
+  Selection sam{};
+  sam[kRowSam] = kWeaponHighDetail;
+  EXPECT_EQ(run_content_build(game, sam).error(),
+            "Sam in high detail cannot keep the game's own goggles: the rebuilt model has none. Nothing was built.");
+  sam[kRowGoggles] = kWeaponHighDetail;
+  EXPECT_TRUE(run_content_build(game, sam).error().starts_with("Der Inhaltsbau ist in diesem Programm noch nicht"));
 }
 
 TEST(LoseLine, FindsAndSplitsTheLooseFileLine) {
