@@ -1,0 +1,95 @@
+#include "einbau/mesh_jump_marks.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <optional>
+
+#include "rest/restblock.h"
+#include "staticmesh/static_mesh.h"
+#include "upkg/package.h"
+
+namespace bs {
+
+namespace {
+
+// The export's data when it has some and it lies wholly inside the package.
+std::optional<std::span<const std::uint8_t>> export_data(const ExportEntry& entry,
+                                                         std::span<const std::uint8_t> package) {
+  if (entry.serial_size <= 0 || entry.serial_offset < 0) return std::nullopt;
+  const auto offset = static_cast<std::uint64_t>(entry.serial_offset);
+  const auto size = static_cast<std::uint64_t>(entry.serial_size);
+  if (offset > package.size() || size > package.size() - offset) return std::nullopt;
+  return package.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+}
+
+struct Patch {
+  std::size_t at = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+}  // namespace
+
+std::expected<PackageMeshMarks, std::string> read_package_static_meshes(std::span<const std::uint8_t> bytes) {
+  auto package = parse_package(bytes);
+  if (!package) return std::unexpected(debug_package_error(package.error()));
+
+  PackageMeshMarks result;
+  for (const ExportEntry& entry : package->exports) {
+    const auto data = export_data(entry, bytes);
+    if (!data) continue;
+    // Every class is tried: what does not read as a static mesh is passed over.
+    auto mesh = read_static_mesh(*data);
+    if (!mesh) continue;
+    const std::uint64_t block_at =
+        static_cast<std::uint64_t>(entry.serial_offset) + data->size() - mesh->rest.size();
+    auto block = parse_restblock(mesh->rest, true, block_at);
+    if (block) {
+      ++result.clean;
+    } else {
+      result.faults.push_back(fmt::format("{}: {}", entry.object_name, block.error()));
+    }
+  }
+  return result;
+}
+
+std::expected<std::size_t, std::string> rewrite_package_objects(std::span<const std::uint8_t> old_bytes,
+                                                                std::vector<std::uint8_t>& new_bytes) {
+  auto old_package = parse_package(old_bytes);
+  if (!old_package) return std::unexpected(debug_package_error(old_package.error()));
+  auto new_package = parse_package(new_bytes);
+  if (!new_package) return std::unexpected(debug_package_error(new_package.error()));
+  if (old_package->exports.size() != new_package->exports.size()) {
+    return std::unexpected(std::string("Objektzahl hat sich geaendert"));
+  }
+
+  std::vector<Patch> patches;
+  for (std::size_t i = 0; i < old_package->exports.size(); ++i) {
+    const ExportEntry& old_entry = old_package->exports[i];
+    const ExportEntry& new_entry = new_package->exports[i];
+    const auto old_data = export_data(old_entry, old_bytes);
+    const auto new_data = export_data(new_entry, new_bytes);
+    if (!old_data || !new_data) continue;
+    auto old_mesh = read_static_mesh(*old_data);
+    if (!old_mesh || !read_static_mesh(*new_data)) continue;
+
+    const std::size_t block_length = old_mesh->rest.size();
+    const std::uint64_t old_at = static_cast<std::uint64_t>(old_entry.serial_offset) + old_data->size() - block_length;
+    auto old_block = parse_restblock(old_mesh->rest, true, old_at);
+    if (!old_block) continue;
+
+    // The block stays at the end of its object: it only moves with it. A new object shorter than
+    // the block would put the patch over other data, so such an object is left alone.
+    if (new_data->size() < block_length) continue;
+    const std::uint64_t new_at = static_cast<std::uint64_t>(new_entry.serial_offset) + new_data->size() - block_length;
+    std::vector<std::uint8_t> remarked = old_mesh->rest;
+    if (!fix_skip_mark(remarked, new_at, old_block->lazy_payload.size())) continue;
+    if (remarked != old_mesh->rest) patches.push_back({static_cast<std::size_t>(new_at), std::move(remarked)});
+  }
+
+  for (const Patch& patch : patches) {
+    std::copy(patch.bytes.begin(), patch.bytes.end(), new_bytes.begin() + static_cast<std::ptrdiff_t>(patch.at));
+  }
+  return patches.size();
+}
+
+}  // namespace bs

@@ -1,0 +1,148 @@
+#include "einbau/mesh_jump_marks.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "testkit/mesh_package.h"
+#include "upkg/package.h"
+
+namespace bs {
+namespace {
+
+using testkit::Bytes;
+using testkit::KitObject;
+
+testkit::KitStaticMesh big_payload_mesh() {
+  testkit::KitStaticMesh mesh = testkit::kit_square_mesh();
+  mesh.rest.payload.assign(300, 0x33);
+  return mesh;
+}
+
+// A mesh before the object that changes size and two behind it.
+std::vector<KitObject> objects_with_skin(std::size_t skin_length) {
+  return {testkit::mesh_object("Front", testkit::kit_square_mesh()),
+          // 0xFF bytes never read as a static mesh (zero bytes of this length would).
+          testkit::data_object("Texture", "Skin", Bytes(skin_length, 0xFF)),
+          testkit::mesh_object("Rifle", testkit::kit_sectioned_mesh(2, 3, 5)),
+          testkit::mesh_object("Pistol", big_payload_mesh())};
+}
+
+// The package as a rewrite leaves it: objects moved, every body as it was before.
+Bytes moved_without_new_marks(const Bytes& old_bytes, std::size_t new_skin_length) {
+  auto old_package = parse_package(old_bytes);
+  EXPECT_TRUE(old_package);
+  testkit::PackageBuilder builder;
+  for (const ExportEntry& entry : old_package->exports) {
+    Bytes data(old_bytes.begin() + entry.serial_offset, old_bytes.begin() + entry.serial_offset + entry.serial_size);
+    if (entry.object_name == "Skin") data.assign(new_skin_length, 0xFF);
+    builder.add_export(entry.class_name, entry.object_name, std::move(data));
+  }
+  return builder.build();
+}
+
+TEST(MeshJumpMarks, APackageWithoutStaticMeshesHasNothingToReport) {
+  const Bytes package = testkit::package_with_objects(
+      {testkit::data_object("Texture", "Skin", Bytes(40, 0x11)), testkit::data_object("Sound", "Shot", Bytes{})});
+  auto marks = read_package_static_meshes(package);
+  ASSERT_TRUE(marks) << marks.error();
+  EXPECT_EQ(marks->clean, 0u);
+  EXPECT_TRUE(marks->faults.empty());
+}
+
+TEST(MeshJumpMarks, ReadsEveryMeshAtItsPlace) {
+  const Bytes package = testkit::package_with_objects(objects_with_skin(50), testkit::PackageLayout::Scx);
+  auto marks = read_package_static_meshes(package);
+  ASSERT_TRUE(marks) << marks.error();
+  EXPECT_EQ(marks->clean, 3u);
+  EXPECT_TRUE(marks->faults.empty());
+}
+
+TEST(MeshJumpMarks, FindsAndMendsStaleMarksBehindAGrownObject) {
+  const Bytes old_bytes = testkit::package_with_objects(objects_with_skin(50));
+  Bytes new_bytes = moved_without_new_marks(old_bytes, 60);
+
+  // "Front" lies before the change. The rifle has no payload, so its stale mark points behind
+  // itself; the pistol's mark, 10 bytes short of its 300-byte payload, still reads as a mark.
+  auto stale = read_package_static_meshes(new_bytes);
+  ASSERT_TRUE(stale) << stale.error();
+  EXPECT_EQ(stale->clean, 2u);
+  ASSERT_EQ(stale->faults.size(), 1u);
+  EXPECT_TRUE(stale->faults[0].starts_with("Rifle: Sprungmarke zeigt auf 0x")) << stale->faults[0];
+  EXPECT_TRUE(stale->faults[0].ends_with("\u2014 Abstand -10")) << stale->faults[0];
+
+  auto patched = rewrite_package_objects(old_bytes, new_bytes);
+  ASSERT_TRUE(patched) << patched.error();
+  EXPECT_EQ(*patched, 2u);
+  auto mended = read_package_static_meshes(new_bytes);
+  ASSERT_TRUE(mended);
+  EXPECT_EQ(mended->clean, 3u);
+  EXPECT_TRUE(mended->faults.empty());
+  // Exactly the package that is written with the right marks from the start.
+  EXPECT_EQ(new_bytes, testkit::package_with_objects(objects_with_skin(60)));
+
+  // A second pass finds nothing more to do.
+  EXPECT_EQ(rewrite_package_objects(new_bytes, new_bytes).value(), 0u);
+}
+
+TEST(MeshJumpMarks, ObjectsAtTheSamePlacesNeedNoPatch) {
+  const Bytes old_bytes = testkit::package_with_objects(objects_with_skin(50));
+  Bytes same = old_bytes;
+  EXPECT_EQ(rewrite_package_objects(old_bytes, same).value(), 0u);
+  EXPECT_EQ(same, old_bytes);
+}
+
+TEST(MeshJumpMarks, RewriteNeedsTheSameObjectsAndParsablePackages) {
+  const Bytes old_bytes = testkit::package_with_objects(objects_with_skin(50));
+  std::vector<KitObject> more = objects_with_skin(50);
+  more.push_back(testkit::data_object("Sound", "Shot", Bytes(4, 1)));
+  Bytes longer = testkit::package_with_objects(more);
+  EXPECT_EQ(rewrite_package_objects(old_bytes, longer).error(), "Objektzahl hat sich geaendert");
+
+  Bytes junk(8, 0);
+  EXPECT_EQ(rewrite_package_objects(old_bytes, junk).error(),
+            "KeinPaket(\"Signatur 0x00000000, erwartet 0x9E2A83C1\")");
+  EXPECT_EQ(rewrite_package_objects(junk, junk).error(), "KeinPaket(\"Signatur 0x00000000, erwartet 0x9E2A83C1\")");
+  EXPECT_EQ(read_package_static_meshes(Bytes{0xC1, 0x83}).error(), "Lese(Ende { offset: 0, brauche: 4, habe: 2 })");
+}
+
+TEST(MeshJumpMarks, ADamagedOldBlockGetsNoPatchAndStaysListed) {
+  std::vector<KitObject> objects = objects_with_skin(50);
+  // A mark that points behind itself: the block does not read in the old package either.
+  objects[2].mesh->rest.payload.clear();
+  Bytes old_bytes = testkit::package_with_objects(objects);
+  auto old_package = parse_package(old_bytes);
+  ASSERT_TRUE(old_package);
+  const ExportEntry& rifle = old_package->exports[2];
+  const std::size_t mark_at = static_cast<std::size_t>(rifle.serial_offset + rifle.serial_size) - 4 -
+                              objects[2].mesh->rest.tail.size();
+  old_bytes[mark_at] = 0;
+  old_bytes[mark_at + 1] = 0;
+  ASSERT_EQ(read_package_static_meshes(old_bytes)->faults.size(), 1u);
+
+  Bytes new_bytes = moved_without_new_marks(old_bytes, 70);
+  EXPECT_EQ(rewrite_package_objects(old_bytes, new_bytes).value(), 1u);  // only "Pistol"
+  auto after = read_package_static_meshes(new_bytes);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->clean, 2u);
+  ASSERT_EQ(after->faults.size(), 1u);
+  EXPECT_TRUE(after->faults[0].starts_with("Rifle: Sprungmarke zeigt auf 0x")) << after->faults[0];
+}
+
+TEST(MeshJumpMarks, APatchThatWouldReachOutsideItsObjectIsNotWritten) {
+  // The new "Pistol" is shorter than its old tail block: re-marking that block at the end of the
+  // new data would overwrite the objects in front of it.
+  const Bytes old_bytes = testkit::package_with_objects(objects_with_skin(50));
+  std::vector<KitObject> shrunk = objects_with_skin(60);
+  testkit::KitStaticMesh tiny;
+  tiny.rest.with_mark = false;
+  shrunk[3].mesh = tiny;
+  Bytes new_bytes = testkit::package_with_objects(shrunk);
+  const Bytes before = new_bytes;
+  auto patched = rewrite_package_objects(old_bytes, new_bytes);
+  ASSERT_TRUE(patched) << patched.error();
+  EXPECT_EQ(*patched, 1u);  // "Rifle" only; its new body was written right, so nothing changes
+  EXPECT_EQ(new_bytes, before);
+}
+
+}  // namespace
+}  // namespace bs

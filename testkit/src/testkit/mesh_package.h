@@ -1,0 +1,30 @@
+#pragma once
+// Packages holding static meshes whose tail-block skip marks are right for where their bodies
+// land, as in the game's packages.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testkit/files.h"
+#include "testkit/package_builder.h"
+#include "testkit/static_mesh_kit.h"
+
+namespace bs::testkit {
+
+// One export: a kit mesh (its body written for its place in the package) or raw data.
+struct KitObject {
+  std::string class_name;
+  std::string name;
+  std::optional<KitStaticMesh> mesh;
+  Bytes data;  // used when `mesh` is empty
+};
+
+KitObject mesh_object(std::string name, KitStaticMesh mesh);
+KitObject data_object(std::string class_name, std::string name, Bytes data);
+
+// The package with every object in order. A first build finds where each body lands; the
+// second writes the bodies for those places (their lengths do not depend on it).
+Bytes package_with_objects(const std::vector<KitObject>& objects, PackageLayout layout = PackageLayout::Plain);
+
+}  // namespace bs::testkit
