@@ -1,5 +1,6 @@
 // Writes the starting corpora of the fuzz targets from the test kit's writers: packages of both
-// layouts, containers, DDS files and PNG files of every form, one folder per target.
+// layouts, containers, DDS files, PNG files of every form, and static mesh bodies, tail blocks and
+// packages holding them, one folder per target.
 // Usage: bs_make_fuzz_seeds <folder>
 #include <cstdio>
 #include <filesystem>
@@ -7,8 +8,10 @@
 
 #include "testkit/dds_builder.h"
 #include "testkit/game_folder.h"
+#include "testkit/mesh_package.h"
 #include "testkit/package_builder.h"
 #include "testkit/png_writer.h"
+#include "testkit/static_mesh_kit.h"
 #include "testkit/umd_builder.h"
 
 namespace tk = bs::testkit;
@@ -63,6 +66,22 @@ int main(int argc, char** argv) {
            tk::make_png({.width = 9, .height = 5, .colour_type = f.colour, .depth = f.depth, .interlaced = interlaced,
                          .transparency = f.transparency}));
     }
+  }
+
+  const tk::KitStaticMesh square = tk::kit_square_mesh();
+  const tk::KitStaticMesh sectioned = tk::kit_sectioned_mesh(3, 2, 6);
+  tk::KitStaticMesh coloured = square;
+  coloured.rest.field_b4 = 1;
+  coloured.rest.colours = {0xFF00FF00, 7};
+  seed("static_mesh", "square", tk::static_mesh_body(square));
+  seed("static_mesh", "sections-3", tk::static_mesh_body(sectioned));
+  seed("static_mesh", "colour-fields", tk::static_mesh_body(coloured));
+  seed("static_mesh", "tail-block", tk::restblock_bytes(square.rest));
+  for (const tk::PackageLayout layout : {tk::PackageLayout::Plain, tk::PackageLayout::Scx}) {
+    seed("mesh_package", layout == tk::PackageLayout::Plain ? "plain" : "scx",
+         tk::package_with_objects({tk::data_object("Texture", "Tex", tk::Bytes(5, 7)), tk::mesh_object("Square", square),
+                                   tk::mesh_object("Sections", sectioned), tk::mesh_object("Coloured", coloured)},
+                                  layout));
   }
   std::printf("fuzz seeds: %s\n", root.string().c_str());
   return 0;
