@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -12,12 +11,13 @@ namespace bs {
 
 namespace {
 
+// The temporary folder is open to other programs of the user, and the elevated helper run
+// writes here too: a link planted at one of these paths must never redirect that write.
 std::expected<void, std::string> write_text_file(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return std::unexpected(fmt::format("{} could not be opened for writing", path_to_utf8(path)));
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) return std::unexpected(fmt::format("{} could not be written", path_to_utf8(path)));
+  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (const std::error_code ec = platform::write_file_no_follow(path, {data, text.size()})) {
+    return std::unexpected(fmt::format("{} could not be written: {}", path_to_utf8(path), ec.message()));
+  }
   return {};
 }
 

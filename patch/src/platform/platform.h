@@ -94,4 +94,53 @@ class ChildProcess {
   bool running_ = true;
 };
 
+// The path of the running executable (GetModuleFileNameW), or nothing when it cannot be found.
+std::optional<std::filesystem::path> executable_path();
+
+// Whether the process's token is elevated (TokenElevation); false when it cannot be asked.
+bool process_is_elevated();
+
+// Splits a parameter line by the Windows argument rules (as CommandLineToArgvW does for every
+// argument after the program's own).
+std::vector<std::string> split_command_line(std::string_view line);
+
+// Starts `program` with the shell verb ("runas" or "open") and the parameter line, hidden and
+// without user interface, waits for it without a time limit and gives its exit code (0 when it
+// cannot be read), or the system's error code of the failed start (1223 when the user declined
+// the elevation prompt).
+std::expected<std::uint32_t, std::uint32_t> shell_execute_and_wait(std::string_view verb,
+                                                                    const std::filesystem::path& program,
+                                                                    std::string_view parameters);
+
+// Renames a file over an existing one in one step (MoveFileExW with MOVEFILE_REPLACE_EXISTING),
+// so the target never goes missing in between.
+std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Whole-file work with the operating system's own error codes (Windows error numbers on
+// Windows, errno values elsewhere), so that messages can name the reason (access denied, file
+// in use, disk full).
+std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path);
+// Creates or replaces the file.
+std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Copies a file to a path where nothing exists yet (fails when something does).
+std::error_code copy_file_new(const std::filesystem::path& from, const std::filesystem::path& to);
+// Deletes a file (not a folder).
+std::error_code remove_file(const std::filesystem::path& path);
+// Creates one folder; fails when anything exists at the path.
+std::error_code create_directory(const std::filesystem::path& path);
+
+// Creates or replaces a file with the bytes, but never through a symbolic link or junction at
+// the path itself: such a path is refused with `link_refused_error()`.
+std::error_code write_file_no_follow(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Creates a new file (failing when anything exists at the path) and closes it at once.
+std::error_code create_new_file(const std::filesystem::path& path);
+
+// Whether the path itself (not what it points to) is a symbolic link or a junction: a reparse
+// point whose tag is a name surrogate. False when the path's metadata cannot be read.
+bool is_link(const std::filesystem::path& path);
+
+// The error of an operation refused because the path is a symbolic link or junction.
+std::error_code link_refused_error();
+
 }  // namespace bs::platform

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <string>
 
 #include "text/utf8.h"
+
+extern char** environ;
 
 namespace bs::platform {
 
@@ -174,6 +177,181 @@ void ChildProcess::kill_and_wait() {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+}  // namespace bs::platform
+
+namespace bs::platform {
+
+namespace {
+
+std::error_code errno_error() { return {errno, std::generic_category()}; }
+
+std::error_code write_all_and_close(int fd, std::span<const std::uint8_t> bytes) {
+  std::error_code result;
+  std::size_t done = 0;
+  while (!result && done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      result = errno_error();
+    } else {
+      done += static_cast<std::size_t>(written);
+    }
+  }
+  if (::close(fd) != 0 && !result) result = errno_error();
+  return result;
+}
+
+
+}  // namespace
+
+std::optional<std::filesystem::path> executable_path() {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return path;
+}
+
+bool process_is_elevated() { return ::geteuid() == 0; }
+
+std::vector<std::string> split_command_line(std::string_view line) {
+  // The Windows rules: blanks and tabs separate arguments outside double quotes; 2n
+  // backslashes before a double quote give n backslashes and the quote toggles quoting; 2n+1
+  // give n backslashes and a literal quote; other backslashes stand as they are.
+  std::vector<std::string> args;
+  std::string current;
+  bool in_argument = false;
+  bool quoted = false;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (!quoted && (c == ' ' || c == '\t')) {
+      if (in_argument) args.push_back(std::move(current));
+      current.clear();
+      in_argument = false;
+      ++i;
+      continue;
+    }
+    in_argument = true;
+    if (c == '\\') {
+      std::size_t n = 0;
+      while (i < line.size() && line[i] == '\\') ++n, ++i;
+      if (i < line.size() && line[i] == '"') {
+        current.append(n / 2, '\\');
+        if (n % 2 == 1) {
+          current.push_back('"');
+          ++i;
+        }
+      } else {
+        current.append(n, '\\');
+      }
+      continue;
+    }
+    if (c == '"') {
+      quoted = !quoted;
+      ++i;
+      continue;
+    }
+    current.push_back(c);
+    ++i;
+  }
+  if (in_argument) args.push_back(std::move(current));
+  return args;
+}
+
+std::expected<std::uint32_t, std::uint32_t> shell_execute_and_wait(std::string_view /*verb*/,
+                                                                    const std::filesystem::path& program,
+                                                                    std::string_view parameters) {
+  // There is no elevation here: the program runs as this user with the same arguments.
+  std::vector<std::string> args = split_command_line(parameters);
+  args.insert(args.begin(), program.string());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int started = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (started != 0) return std::unexpected(static_cast<std::uint32_t>(started));
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 0u;
+  }
+  return WIFEXITED(status) ? static_cast<std::uint32_t>(WEXITSTATUS(status)) : 0u;
+}
+
+std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  return errno_error();
+}
+
+std::error_code write_file_no_follow(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  // O_NOFOLLOW makes the open fail on a link before anything is truncated.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == ELOOP ? link_refused_error() : errno_error();
+  if (::ftruncate(fd, 0) != 0) {
+    const std::error_code ec = errno_error();
+    ::close(fd);
+    return ec;
+  }
+  return write_all_and_close(fd, bytes);
+}
+
+std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno_error());
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[65536];
+  std::error_code ec;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ec = errno_error();
+      break;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  ::close(fd);
+  if (ec) return std::unexpected(ec);
+  return bytes;
+}
+
+std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return errno_error();
+  return write_all_and_close(fd, bytes);
+}
+
+std::error_code copy_file_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+  auto bytes = read_file(from);
+  if (!bytes) return bytes.error();
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno_error();
+  return write_all_and_close(fd, *bytes);
+}
+
+std::error_code remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) == 0) return {};
+  return errno_error();
+}
+
+std::error_code create_directory(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0755) == 0) return {};
+  return errno_error();
+}
+
+std::error_code create_new_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno_error();
+  ::close(fd);
+  return {};
+}
+
+
+bool is_link(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 }  // namespace bs::platform

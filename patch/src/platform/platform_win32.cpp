@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -273,6 +274,184 @@ void ChildProcess::kill_and_wait() {
   TerminateProcess(process, 1);
   WaitForSingleObject(process, INFINITE);
   CloseHandle(process);
+}
+
+}  // namespace bs::platform
+
+namespace bs::platform {
+
+namespace {
+
+// Closes a handle when it goes out of scope.
+struct HandleCloser {
+  HANDLE handle;
+  ~HandleCloser() {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+std::error_code write_all(HANDLE file, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) return last_error();
+    if (written == 0) return {ERROR_WRITE_FAULT, std::system_category()};
+    done += written;
+  }
+  return {};
+}
+
+
+}  // namespace
+
+std::optional<std::filesystem::path> executable_path() {
+  std::wstring buffer(512, L'\0');
+  for (;;) {
+    const DWORD got = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (got == 0) return std::nullopt;
+    if (got < buffer.size()) {
+      buffer.resize(got);
+      return std::filesystem::path(buffer);
+    }
+    if (buffer.size() >= 32768) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool process_is_elevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  HandleCloser closer{token};
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  if (!GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size)) return false;
+  return elevation.TokenIsElevated != 0;
+}
+
+std::vector<std::string> split_command_line(std::string_view line) {
+  // CommandLineToArgvW reads its first argument by the program-name rules, so a dummy name
+  // stands in front; it also gives that name alone for an empty line.
+  const std::wstring text = L"x " + to_wide(line);
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(text.c_str(), &count);
+  std::vector<std::string> args;
+  if (argv == nullptr) return args;
+  for (int i = 1; i < count; ++i) args.push_back(from_wide(argv[i]));
+  LocalFree(argv);
+  return args;
+}
+
+std::expected<std::uint32_t, std::uint32_t> shell_execute_and_wait(std::string_view verb,
+                                                                    const std::filesystem::path& program,
+                                                                    std::string_view parameters) {
+  const std::wstring wide_verb = to_wide(verb);
+  const std::wstring wide_file = program.wstring();
+  const std::wstring wide_parameters = to_wide(parameters);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.hwnd = nullptr;
+  info.lpVerb = wide_verb.c_str();
+  info.lpFile = wide_file.c_str();
+  info.lpParameters = wide_parameters.c_str();
+  info.lpDirectory = nullptr;
+  info.nShow = SW_HIDE;
+  if (!ShellExecuteExW(&info) || info.hProcess == nullptr) {
+    const DWORD code = GetLastError();
+    return std::unexpected(static_cast<std::uint32_t>(code));
+  }
+  HandleCloser closer{info.hProcess};
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD exit_code = 0;
+  if (!GetExitCodeProcess(info.hProcess, &exit_code)) exit_code = 0;
+  return static_cast<std::uint32_t>(exit_code);
+}
+
+std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  return last_error();
+}
+
+std::error_code write_file_no_follow(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of what it points to; the
+  // attributes of the opened handle then tell whether it is one, before a byte is written.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_error();
+  HandleCloser closer{file};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return last_error();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return link_refused_error();
+  if (!SetEndOfFile(file)) return last_error();
+  return write_all(file, bytes);
+}
+
+std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
+  HandleCloser closer{file};
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) return std::unexpected(last_error());
+  if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > (1ull << 40)) {
+    return std::unexpected(std::error_code(ERROR_FILE_TOO_LARGE, std::system_category()));
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data() + done, chunk, &got, nullptr)) return std::unexpected(last_error());
+    if (got == 0) break;  // the file became shorter while it was read
+    done += got;
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+
+std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_error();
+  std::error_code ec = write_all(file, bytes);
+  if (!CloseHandle(file) && !ec) ec = last_error();
+  return ec;
+}
+
+std::error_code copy_file_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (CopyFileW(from.c_str(), to.c_str(), TRUE)) return {};
+  return last_error();
+}
+
+std::error_code remove_file(const std::filesystem::path& path) {
+  if (DeleteFileW(path.c_str())) return {};
+  return last_error();
+}
+
+std::error_code create_directory(const std::filesystem::path& path) {
+  if (CreateDirectoryW(path.c_str(), nullptr)) return {};
+  return last_error();
+}
+
+std::error_code create_new_file(const std::filesystem::path& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_error();
+  CloseHandle(file);
+  return {};
+}
+
+
+bool is_link(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  // The reparse tag comes with the directory entry; only name surrogates (symbolic links,
+  // junctions) lead elsewhere.
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  FindClose(find);
+  return (data.dwReserved0 & 0x20000000u) != 0;
 }
 
 }  // namespace bs::platform

@@ -1,0 +1,49 @@
+#include "lanthorn/leftovers.h"
+
+#include <gtest/gtest.h>
+
+#include "testkit/files.h"
+#include "testkit/game_folder.h"
+#include "testkit/temp_dir.h"
+
+namespace bs {
+namespace {
+
+TEST(Leftovers, NoneInAPlainGame) {
+  testkit::TempDir temp;
+  const auto root = testkit::make_game_folder(temp.path() / "game");
+  EXPECT_TRUE(list_container_leftovers(root / "System").empty());
+  EXPECT_FALSE(has_container_backups(root / "System"));
+  EXPECT_TRUE(list_container_leftovers(temp.path() / "missing").empty());
+}
+
+TEST(Leftovers, ListedInTheFixedOrderFilesAndFolders) {
+  testkit::TempDir temp;
+  const auto system = temp.path() / "System";
+  for (const char* name : {"dynamic-pc.umd.neu", "paket.bak", "ESam_TEX.utx.original", "scct-torvel.txt",
+                           "Ingredients_Tex.utx.original", "unrelated.original"}) {
+    testkit::write_text(system / name, "x");
+  }
+  std::filesystem::create_directories(system / "HUD.original");
+  const std::vector<std::string> want = {"scct-torvel.txt", "Ingredients_Tex.utx.original", "ESam_TEX.utx.original",
+                                         "HUD.original", "paket.bak", "dynamic-pc.umd.neu"};
+  EXPECT_EQ(list_container_leftovers(system), want);
+}
+
+TEST(Leftovers, OnlyFiveBackupsCallForARewrite) {
+  testkit::TempDir temp;
+  const auto system = temp.path() / "System";
+  testkit::write_text(system / "Ingredients_Tex.utx.original", "x");
+  testkit::write_text(system / "ESam_TEX.utx.original", "x");
+  testkit::write_text(system / "paket.bak", "x");
+  EXPECT_FALSE(has_container_backups(system));
+  for (const char* name : {"Ingredients_Obj.usx.original", "ESam.ukx.original", "HUD.original", "Maps.original",
+                           "GenLoadings.original"}) {
+    testkit::write_text(system / name, "x");
+    EXPECT_TRUE(has_container_backups(system)) << name;
+    std::filesystem::remove(system / name);
+  }
+}
+
+}  // namespace
+}  // namespace bs
