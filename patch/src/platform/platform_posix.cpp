@@ -269,8 +269,16 @@ std::expected<std::uint32_t, std::uint32_t> shell_execute_and_wait(std::string_v
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // Like a hidden process started by the shell, the program gets no console of its caller:
+  // its standard streams go nowhere, and its reply comes back only through the result file.
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  for (const int fd : {0, 1, 2}) {
+    ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
   pid_t pid = 0;
-  const int started = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  const int started = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return std::unexpected(static_cast<std::uint32_t>(started));
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

@@ -1,0 +1,78 @@
+#include "elevation/write_probe.h"
+
+#include <gtest/gtest.h>
+
+#include "spindel/faulty_file_ops.h"
+#include "testkit/files.h"
+#include "testkit/game_folder.h"
+#include "testkit/temp_dir.h"
+#include "text/utf8.h"
+
+namespace bs {
+namespace {
+
+class WriteProbe : public ::testing::Test {
+ protected:
+  // Real file operations, except that creating the test file in `denied_folder` fails.
+  WriteProbeOps ops(std::string denied_folder, bool elevated, std::error_code error = access_denied_error()) {
+    WriteProbeOps o = process_write_probe_ops();
+    const auto real_create = o.create_new_file;
+    o.create_new_file = [=, this](const std::filesystem::path& path) {
+      ++created_;
+      if (path.parent_path().filename() == denied_folder) return error;
+      return real_create(path);
+    };
+    o.is_elevated = [elevated] { return elevated; };
+    o.process_id = 77;
+    return o;
+  }
+  std::string game() const { return path_to_utf8(root_); }
+
+  testkit::TempDir temp_;
+  std::filesystem::path root_ = testkit::make_game_folder(temp_.path() / "game");
+  int created_ = 0;
+};
+
+TEST_F(WriteProbe, WritableFoldersNeedNoHelperAndKeepNoTestFile) {
+  std::filesystem::create_directories(root_ / "System" / "BriscaSpindle");
+  EXPECT_EQ(probe_write_access(game(), false, ops("", false)), false);
+  EXPECT_EQ(created_, 2);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "System" / "bs-write-test-77.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "System" / "BriscaSpindle" / "bs-write-test-77.tmp"));
+  EXPECT_EQ(probe_write_access(game(), false), false);
+}
+
+TEST_F(WriteProbe, ADeniedToolFolderNeedsTheHelper) {
+  std::filesystem::create_directories(root_ / "System" / "BriscaSpindle");
+  EXPECT_EQ(probe_write_access(game(), false, ops("BriscaSpindle", false)), true);
+  EXPECT_EQ(probe_write_access(game(), false, ops("System", false)), true);
+  EXPECT_EQ(created_, 3);  // the second probe stopped at System
+}
+
+TEST_F(WriteProbe, ARemovalWithNothingInstalledNeedsNothing) {
+  EXPECT_EQ(probe_write_access(game(), true, ops("System", false)), false);
+  EXPECT_EQ(created_, 0);
+  EXPECT_EQ(probe_write_access(game(), false, ops("System", false)), true);
+}
+
+TEST_F(WriteProbe, Messages) {
+  const std::string system = path_to_utf8(root_ / "System");
+  EXPECT_EQ(probe_write_access(game(), false, ops("System", true)),
+            std::unexpected(system + " cannot be written, even with administrator rights. Check the permissions of the "
+                                     "folder. Nothing was changed."));
+  EXPECT_EQ(probe_write_access(game(), false, ops("System", false, disk_full_error())),
+            std::unexpected("The game folder could not be checked for write access: " + system + ": the disk is full."));
+  WriteProbeOps stuck = ops("", false);
+  stuck.remove_file = [](const std::filesystem::path&) { return access_denied_error(); };
+  EXPECT_EQ(probe_write_access(game(), false, stuck),
+            std::unexpected("The write test file could not be removed again: " +
+                            path_to_utf8(root_ / "System" / "bs-write-test-77.tmp") +
+                            ": access denied. Close programs that use the game folder and check its permissions."));
+  const std::string nowhere = path_to_utf8(temp_.path() / "nowhere");
+  EXPECT_EQ(probe_write_access(nowhere, false, ops("", false)),
+            std::unexpected("No Splinter Cell Chaos Theory was found in " + nowhere +
+                            ". Pick the game folder (it contains System\\splintercell3.exe)."));
+}
+
+}  // namespace
+}  // namespace bs

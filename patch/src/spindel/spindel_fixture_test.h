@@ -1,0 +1,75 @@
+#pragma once
+// A synthetic game folder and spindle files for the installer's tests, with a snapshot of the
+// whole folder tree to check that a failed install leaves it byte for byte as it was.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "sha256/sha256.h"
+#include "spindel/spindle_files.h"
+#include "testkit/files.h"
+#include "testkit/game_folder.h"
+#include "testkit/temp_dir.h"
+#include "text/utf8.h"
+
+namespace bs::spindel_test {
+
+using testkit::Bytes;
+
+// Every file and folder under `root`, by relative path with backslashes; folders map to "<dir>".
+inline std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string rel = path_to_utf8(entry.path().lexically_relative(root));
+    for (char& c : rel) {
+      if (c == '/') c = '\\';
+    }
+    out[rel] = entry.is_directory() ? "<dir>" : testkit::read_text(entry.path());
+  }
+  return out;
+}
+
+class GameFixture : public ::testing::Test {
+ protected:
+  GameFixture() {
+    for (const char* name : {"d3d9.dll", "dinput8.dll", "dsound.dll", "dsoal-aldrv.dll"}) {
+      payload_bytes_.push_back(testkit::bytes_of(std::string("spindle ") + name));
+    }
+    set_payloads("spindle ");
+  }
+
+  // Spindle files whose bytes start with `prefix`, so a second install can write new bytes.
+  void set_payloads(const std::string& prefix) {
+    const char* names[] = {"d3d9.dll", "dinput8.dll", "dsound.dll", "dsoal-aldrv.dll"};
+    files_.clear();
+    for (int i = 0; i < 4; ++i) {
+      payload_bytes_[i] = testkit::bytes_of(prefix + names[i]);
+      files_.push_back({names[i], payload_bytes_[i]});
+    }
+  }
+
+  std::filesystem::path at(std::string_view rel) const { return testkit::game_path(root_, rel); }
+  void put(std::string_view rel, std::string_view text) const { testkit::write_text(at(rel), text); }
+  std::string text(std::string_view rel) const { return testkit::read_text(at(rel)); }
+  bool has(std::string_view rel) const { return std::filesystem::exists(at(rel)); }
+  std::string digest(int row) const { return sha256_hex(payload_bytes_[row]); }
+  std::string payload(int row) const { return std::string(payload_bytes_[row].begin(), payload_bytes_[row].end()); }
+  std::string game() const { return path_to_utf8(root_); }
+
+  // Enhanced SCCT: its plugin and, when asked, the Ultimate ASI Loader as dinput8.dll.
+  void add_enhanced(bool with_loader) const {
+    put("System\\plugins\\EnhancedSCCT.asi", "Enhanced SCCT plugin");
+    if (with_loader) put("System\\dinput8.dll", kLoader);
+  }
+
+  static constexpr std::string_view kLoader = "ASI loader ... IsUltimateASILoader ...";
+
+  testkit::TempDir temp_;
+  std::filesystem::path root_ = testkit::make_game_folder(temp_.path() / "game");
+  std::vector<Bytes> payload_bytes_;
+  std::vector<SpindleFile> files_;
+};
+
+}  // namespace bs::spindel_test
