@@ -34,7 +34,7 @@ TEST_F(Uninstall, WithoutManifestOnlyTheToolFolderIsCleaned) {
   put("System\\BriscaSpindle\\core.log", "log");
   put("System\\BriscaSpindle\\x.bs-tmp", "tmp");
   put("System\\BriscaSpindle\\y.flag", "flag");
-  put("System\\BriscaSpindle\\x.BS-TMP", "other case stays");
+  put("System\\BriscaSpindle\\z.BS-TMP", "other case stays");
   put("System\\BriscaSpindle\\.flag", "no extension, stays");
   put("System\\BriscaSpindle\\BriscaSpindle.ini", "settings");
   const auto notes = uninstall_from_game(game(), options(false));
@@ -44,7 +44,7 @@ TEST_F(Uninstall, WithoutManifestOnlyTheToolFolderIsCleaned) {
   EXPECT_FALSE(has("System\\BriscaSpindle\\x.bs-tmp"));
   EXPECT_FALSE(has("System\\BriscaSpindle\\y.flag"));
   EXPECT_FALSE(has("System\\BriscaSpindle\\BriscaSpindle.ini"));
-  EXPECT_TRUE(has("System\\BriscaSpindle\\x.BS-TMP"));
+  EXPECT_TRUE(has("System\\BriscaSpindle\\z.BS-TMP"));
   EXPECT_TRUE(has("System\\BriscaSpindle\\.flag"));
 }
 
