@@ -16,6 +16,12 @@ class RealFileOps final : public FileOps {
     return error;
   }
 
+  std::error_code create_directory(const std::filesystem::path& path) override {
+    std::error_code error;
+    if (!std::filesystem::create_directory(path, error) && !error) error = std::make_error_code(std::errc::file_exists);
+    return error;
+  }
+
   std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
     errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -53,6 +59,20 @@ class RealFileOps final : public FileOps {
     in.read(reinterpret_cast<char*>(bytes.data()), size);
     if (!in) return std::unexpected(last_error_or(std::errc::io_error));
     return bytes;
+  }
+
+  std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    std::error_code error;
+    // Without options the copy fails when anything exists at `to`.
+    std::filesystem::copy_file(from, to, error);
+    return error;
+  }
+
+  std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override {
+    std::error_code error;
+    const auto info = std::filesystem::space(folder, error);
+    if (error || info.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+    return info.available;
   }
 
  private:

@@ -1,11 +1,13 @@
 #pragma once
-// The file operations that writing and checking loose files needs, behind one interface so that
-// a test can let any of them fail (a disk that fills up half way through a write, a rename that
-// is refused) and see what the writer leaves behind.
+// The file operations by which the program changes a game folder (loose files, the spindle's
+// install and removal), behind one interface so that a test can let any of them fail (a disk
+// that fills up half way through a write, a rename that is refused, little free space) and see
+// what the caller leaves behind.
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -19,12 +21,18 @@ class FileOps {
 
   // Creates the folder and every missing folder above it.
   virtual std::error_code create_folders(const std::filesystem::path& folder) = 0;
+  // Creates one folder; fails when anything exists at the path.
+  virtual std::error_code create_directory(const std::filesystem::path& path) = 0;
   // Creates or truncates the file and writes all bytes into it.
   virtual std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) = 0;
   virtual std::error_code remove_file(const std::filesystem::path& path) = 0;
   // Renames `from` to `to`, replacing a file that is there.
   virtual std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) = 0;
+  // Copies a file to a path where nothing exists yet (fails when something does).
+  virtual std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // The bytes available to the caller on the volume of the folder, or nothing when unknown.
+  virtual std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) = 0;
 
   // The error's text for messages: the system's message followed by " (os error N)" for an
   // operating-system error, so that the window can cut that part off.

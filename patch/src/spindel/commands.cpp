@@ -5,6 +5,7 @@
 #include "elevation/result_files.h"
 #include "game/game_folder.h"
 #include "json/json.h"
+#include "search/game_search.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
@@ -28,9 +29,9 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
 CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings) {
   UninstallOptions options;
   options.keep_settings = keep_settings;
-  // Until the game search is part of this build no other copy can be ruled out, so the
-  // per-user launcher settings, which every copy shares, are kept.
-  options.other_copy_installed = [](const std::filesystem::path&) { return true; };
+  // The per-user launcher settings are shared by every copy of the game, so they stay while
+  // another copy found on this machine still has the spindle.
+  options.other_copy_installed = [](const std::filesystem::path& root) { return other_copy_installed(find_games(), root); };
   options.user_data_dir = user_data_dir();
   options.setup_result = setup_result_path();
   const auto notes = uninstall_from_game(game_path, options);

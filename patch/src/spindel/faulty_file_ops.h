@@ -31,7 +31,7 @@ inline std::error_code access_denied_error() {
 
 class FaultyFileOps final : public FileOps {
  public:
-  enum class Op { read, write, copy, rename, remove, create_directory };
+  enum class Op { read, write, copy, rename, remove, create_directory, create_folders };
   using Match = std::function<bool(const std::filesystem::path&)>;
 
   // The `nth` call of `op` whose path matches (1 = the first) fails with `error`.
@@ -57,7 +57,7 @@ class FaultyFileOps final : public FileOps {
 
   std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override {
     if (auto ec = check(Op::read, path)) return std::unexpected(ec);
-    auto bytes = real_file_ops().read_file(path);
+    auto bytes = platform_file_ops().read_file(path);
     if (bytes && corrupts(path)) {
       if (bytes->empty()) bytes->push_back(0); else (*bytes)[0] ^= 0xFF;
     }
@@ -65,27 +65,31 @@ class FaultyFileOps final : public FileOps {
   }
   std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
     if (auto ec = check(Op::write, path)) return ec;
-    return real_file_ops().write_file(path, bytes);
+    return platform_file_ops().write_file(path, bytes);
   }
   std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (auto ec = check(Op::copy, to)) return ec;
-    return real_file_ops().copy_file(from, to);
+    return platform_file_ops().copy_file(from, to);
   }
-  std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+  std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (auto ec = check(Op::rename, to)) return ec;
-    return real_file_ops().rename_replace(from, to);
+    return platform_file_ops().rename_file(from, to);
   }
   std::error_code remove_file(const std::filesystem::path& path) override {
     if (auto ec = check(Op::remove, path)) return ec;
-    return real_file_ops().remove_file(path);
+    return platform_file_ops().remove_file(path);
   }
   std::error_code create_directory(const std::filesystem::path& path) override {
     if (auto ec = check(Op::create_directory, path)) return ec;
-    return real_file_ops().create_directory(path);
+    return platform_file_ops().create_directory(path);
+  }
+  std::error_code create_folders(const std::filesystem::path& folder) override {
+    if (auto ec = check(Op::create_folders, folder)) return ec;
+    return platform_file_ops().create_folders(folder);
   }
   std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override {
     if (free_space_) return free_space_;
-    return real_file_ops().free_space(folder);
+    return platform_file_ops().free_space(folder);
   }
 
  private:

@@ -6,36 +6,38 @@ namespace bs {
 
 namespace {
 
-class RealFileOps final : public FileOps {
+class PlatformFileOps final : public FileOps {
  public:
-  std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override {
-    return platform::read_file(path);
+  std::error_code create_folders(const std::filesystem::path& folder) override {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return ec;
+  }
+  std::error_code create_directory(const std::filesystem::path& path) override {
+    return platform::create_directory(path);
   }
   std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
     return platform::write_file(path, bytes);
   }
+  std::error_code remove_file(const std::filesystem::path& path) override { return platform::remove_file(path); }
+  std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return platform::rename_replace(from, to);
+  }
+  std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override {
+    return platform::read_file(path);
+  }
   std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return platform::copy_file_new(from, to);
   }
-  std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    return platform::rename_replace(from, to);
-  }
-  std::error_code remove_file(const std::filesystem::path& path) override { return platform::remove_file(path); }
-  std::error_code create_directory(const std::filesystem::path& path) override {
-    return platform::create_directory(path);
-  }
   std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override {
-    std::error_code ec;
-    const auto info = std::filesystem::space(folder, ec);
-    if (ec || info.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
-    return info.available;
+    return real_file_ops().free_space(folder);
   }
 };
 
 }  // namespace
 
-FileOps& real_file_ops() {
-  static RealFileOps ops;
+FileOps& platform_file_ops() {
+  static PlatformFileOps ops;
   return ops;
 }
 

@@ -53,7 +53,7 @@ void roll_back(const std::filesystem::path& root, const std::vector<WrittenFile>
     (void)ops.remove_file(temporary_path(it->target));
     if (it->backup_made) {
       // One rename puts the original back over the spindle's file; the target is never missing.
-      (void)ops.rename_replace(it->backup, it->target);
+      (void)ops.rename_file(it->backup, it->target);
     } else if (!it->existed_before) {
       (void)ops.remove_file(it->target);
     }
@@ -239,7 +239,7 @@ std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::
       return fail(describe_io_error("The file could not be written:", tmp, ec));
     }
     // A rename that replaces the target in one step: a failure leaves the earlier file in place.
-    if (const std::error_code ec = ops.rename_replace(tmp, target)) {
+    if (const std::error_code ec = ops.rename_file(tmp, target)) {
       return fail(describe_io_error("The file could not be put in place:", target, ec));
     }
     std::erase_if(next.files, [&](const ManifestFile& f) { return iequals_ascii(f.path, rel); });

@@ -37,12 +37,12 @@ inline constexpr std::uint64_t kSpindleSpaceNeeded = 20'144'128;
 // Succeeds when the volume of `folder` has `needed` bytes available, or when that cannot be
 // asked; else "Not enough free disk space {purpose}: {} MB are needed, {} MB are free on that drive."
 std::expected<void, std::string> check_free_space(const std::filesystem::path& folder, std::uint64_t needed,
-                                                  std::string_view purpose, FileOps& ops = real_file_ops());
+                                                  std::string_view purpose, FileOps& ops = platform_file_ops());
 
 // Creates every missing level of `folder` (under `root`), outermost first, and appends each
 // created level in manifest form to `created` unless it is there already.
 std::expected<void, std::string> create_dir_chain(const std::filesystem::path& root, const std::filesystem::path& folder,
-                                                  std::vector<std::string>& created, FileOps& ops = real_file_ops());
+                                                  std::vector<std::string>& created, FileOps& ops = platform_file_ops());
 
 // Removes those of the folders (manifest form, relative to `root`) that are empty, deepest
 // first; never fails, and never follows a link or leaves the game folder.
@@ -55,6 +55,6 @@ using InstallFailure = std::optional<std::string>;
 // `game_path` is the path as the user gave it (UTF-8).
 std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::string& game_path,
                                                                      std::span<const SpindleFile> files,
-                                                                     FileOps& ops = real_file_ops());
+                                                                     FileOps& ops = platform_file_ops());
 
 }  // namespace bs

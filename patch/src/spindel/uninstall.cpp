@@ -99,7 +99,7 @@ std::expected<void, std::string> restore_originals(const std::filesystem::path& 
     }
     // One rename puts the original over the spindle's file, so a failure never leaves the
     // place empty.
-    if (const std::error_code ec = ops.rename_replace(backup, file)) {
+    if (const std::error_code ec = ops.rename_file(backup, file)) {
       return std::unexpected(describe_io_error("The original file could not be put back:", file, ec));
     }
     notes.push_back(fmt::format("{}: the file that was there before is back", rel));

@@ -20,7 +20,7 @@ namespace bs {
 // another program changed since the install stays; an original comes back from the backup
 // folder; a file the install created is removed.
 std::expected<void, std::string> restore_originals(const std::filesystem::path& root, const ManifestFile& entry,
-                                                   std::vector<std::string>& notes, FileOps& ops = real_file_ops());
+                                                   std::vector<std::string>& notes, FileOps& ops = platform_file_ops());
 
 struct UninstallOptions {
   bool keep_settings = false;
@@ -36,6 +36,6 @@ struct UninstallOptions {
 // `game_path` is the path as the user gave it (UTF-8).
 std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(const std::string& game_path,
                                                                             const UninstallOptions& options,
-                                                                            FileOps& ops = real_file_ops());
+                                                                            FileOps& ops = platform_file_ops());
 
 }  // namespace bs

@@ -27,4 +27,16 @@ std::expected<std::vector<std::uint8_t>, std::error_code> FailingFileOps::read_f
   return real_file_ops().read_file(path);
 }
 
+std::error_code FailingFileOps::create_directory(const std::filesystem::path& path) {
+  return real_file_ops().create_directory(path);
+}
+
+std::error_code FailingFileOps::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return real_file_ops().copy_file(from, to);
+}
+
+std::optional<std::uint64_t> FailingFileOps::free_space(const std::filesystem::path& folder) {
+  return real_file_ops().free_space(folder);
+}
+
 }  // namespace bs::testkit

@@ -26,6 +26,9 @@ class FailingFileOps final : public FileOps {
   std::error_code remove_file(const std::filesystem::path& path) override;
   std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
   std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override;
+  std::error_code create_directory(const std::filesystem::path& path) override;
+  std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override;
 
  private:
   std::size_t writes_ = 0;
