@@ -67,8 +67,15 @@ class FaultyFileOps final : public FileOps {
     if (auto ec = check(Op::write, path)) return ec;
     return platform_file_ops().write_file(path, bytes);
   }
+  // A failing copy leaves the first half of the bytes at `to`, as a disk that fills up part-way
+  // does, so that a test sees whether the caller cleans up after it.
   std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    if (auto ec = check(Op::copy, to)) return ec;
+    if (auto ec = check(Op::copy, to)) {
+      if (auto bytes = platform_file_ops().read_file(from)) {
+        (void)platform_file_ops().write_file(to, std::span(*bytes).first(bytes->size() / 2));
+      }
+      return ec;
+    }
     return platform_file_ops().copy_file(from, to);
   }
   std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override {

@@ -199,6 +199,13 @@ std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::
 
   const std::filesystem::path tool = tool_folder(root);
   const std::filesystem::path backup_dir = backup_folder(root);
+  // The backups and the manifest go into these folders: a link planted at either would send
+  // them (and, in the elevated run, the rights to write them) somewhere else.
+  for (const std::filesystem::path& folder : {tool, backup_dir}) {
+    if (const std::error_code ec = check_no_link_below(root, folder)) {
+      return fail(describe_io_error("The folder could not be created:", folder, ec));
+    }
+  }
   if (auto made = create_dir_chain(root, tool, created, ops); !made) return fail(made.error());
 
   std::vector<std::string> targets;

@@ -143,7 +143,7 @@ TEST_F(Install, RollBackOnEveryKindOfFailure) {
       {"backup copy fails",
        [](FaultyFileOps& f) { f.fail(Op::copy, FaultyFileOps::named("dsound.dll"), disk_full_error()); },
        "The existing file could not be backed up: " + path_to_utf8(at("System\\dsound.dll")) + ": the disk is full."},
-      {"plugins folder cannot be made",
+      {"temporary file of the fourth payload",
        [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("dsoal-aldrv.bs-tmp"), disk_full_error()); },
        "The file could not be written: " + path_to_utf8(at("System\\dsoal-aldrv.bs-tmp")) + ": the disk is full."},
       {"too little free space", [](FaultyFileOps& f) { f.set_free_space(5'000'000); },

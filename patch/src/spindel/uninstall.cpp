@@ -93,6 +93,11 @@ std::expected<void, std::string> restore_originals(const std::filesystem::path& 
   }
 
   if (entry.origin == FileOrigin::replaced) {
+    // The original comes back from the backup folder only when no link leads there.
+    if (const std::error_code ec = check_no_link_below(root, backup)) {
+      notes.push_back(fmt::format("{}: {}", rel, ec.message()));
+      return {};
+    }
     if (!is_file(backup)) {
       notes.push_back(fmt::format("{}: its backup is missing, the file was left in place", rel));
       return {};
