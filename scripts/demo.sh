@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job on the built-in demo game folder: builds the Windows program, writes a synthetic
-# game folder with the test kit and runs the program on it under Wine, printing each reply.
+# game folder with the test kit and runs the program on it under Wine (its identity, the status,
+# an install and an uninstall of the spindle), printing each reply and the game's System folder.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -23,3 +24,10 @@ step() {
 }
 step --info
 step --status --game "$demo"
+step --install --game "$demo"
+echo "System folder of the demo game after the install:"
+(cd "$demo/System" && find . -mindepth 1 | sort)
+echo
+step --uninstall --game "$demo"
+echo "System folder of the demo game after the uninstall:"
+(cd "$demo/System" && find . -mindepth 1 | sort)
