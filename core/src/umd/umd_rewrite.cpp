@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "fileio/range_reader.h"
 #include "reader/byte_writer.h"
 #include "text/utf8.h"
 
@@ -19,11 +20,16 @@ namespace {
 constexpr std::uint32_t kFooterMagic = 0x9FE3C5A3;
 constexpr std::uint64_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
 
-// The operating system's text for the last failed stream operation, with what was being done.
+// The operating system's text for a failed operation, with what was being done.
+ArchiveError io_failure(std::string_view what, const std::filesystem::path& path, const std::error_code& error) {
+  return ArchiveError::io(fmt::format("{} {}: {}", what, path_to_utf8(path), error.message()));
+}
+
+// The same for the last failed stream operation.
 ArchiveError io_failure(std::string_view what, const std::filesystem::path& path) {
   const int code = errno;
-  const std::string reason = code != 0 ? std::generic_category().message(code) : std::string("unbekannter Fehler");
-  return ArchiveError::io(fmt::format("{} {}: {}", what, path_to_utf8(path), reason));
+  if (code == 0) return ArchiveError::io(fmt::format("{} {}: unbekannter Fehler", what, path_to_utf8(path)));
+  return io_failure(what, path, std::error_code(code, std::generic_category()));
 }
 
 // The entry's name exactly as the directory stores it (before its zero byte).
@@ -92,6 +98,135 @@ std::expected<Layout, ArchiveError> plan_layout(const UmdArchive& archive,
   return layout;
 }
 
+// The one copy buffer, filled in output order with alignment zeros, replaced bytes and pieces of
+// kept entries. The pieces of kept entries are only noted at first; when a step of the buffer is
+// full they are read, each straight to its place (entries lying back to back in the source come
+// in with one read), and the step is written out in one go. Steps follow each other through the
+// buffer and start again at its front. A step is small on purpose: its bytes are still in the
+// processor's cache when they are written, and on Linux writes of 64 KiB measured steadily
+// faster than writes of 1 or 8 MiB, whose first pass through a new file was several times slower.
+class CopyBuffer {
+ public:
+  CopyBuffer(const UmdArchive& archive, RangeReader& source, std::ofstream& out, const std::filesystem::path& output)
+      : archive_(archive), source_(source), out_(out), output_(output), buffer_(kUmdCopyBufferSize, 0) {}
+  CopyBuffer(const CopyBuffer&) = delete;
+  CopyBuffer& operator=(const CopyBuffer&) = delete;
+
+  std::expected<void, ArchiveError> zeros(std::size_t count) {
+    while (count > 0) {
+      if (auto room = make_room(); !room) return room;
+      const std::size_t n = std::min(count, kStep - used_);
+      std::fill_n(step_ + used_, n, std::uint8_t{0});
+      used_ += n;
+      count -= n;
+    }
+    return {};
+  }
+
+  std::expected<void, ArchiveError> bytes(std::span<const std::uint8_t> data) {
+    while (!data.empty()) {
+      if (auto room = make_room(); !room) return room;
+      const std::size_t n = std::min(data.size(), kStep - used_);
+      std::copy_n(data.begin(), n, step_ + used_);
+      used_ += n;
+      data = data.subspan(n);
+    }
+    return {};
+  }
+
+  // Notes the kept entry's bytes for reading from the source.
+  std::expected<void, ArchiveError> kept(std::size_t entry_index) {
+    const UmdEntry& entry = archive_.entries[entry_index];
+    std::uint64_t from = entry.offset;
+    std::uint64_t left = entry.size;
+    while (left > 0) {
+      if (auto room = make_room(); !room) return room;
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kStep - used_));
+      pieces_.push_back({used_, n, from, entry_index});
+      used_ += n;
+      from += n;
+      left -= n;
+    }
+    return {};
+  }
+
+  // Reads the noted pieces, writes the step's filled part and moves on to the next step.
+  std::expected<void, ArchiveError> flush() {
+    if (auto read = read_pieces(); !read) return read;
+    errno = 0;
+    if (used_ > 0 && !out_.write(reinterpret_cast<const char*>(step_), static_cast<std::streamsize>(used_))) {
+      return std::unexpected(io_failure("Schreiben von", output_));
+    }
+    used_ = 0;
+    step_ += kStep;
+    if (step_ == buffer_.data() + buffer_.size()) step_ = buffer_.data();
+    return {};
+  }
+
+ private:
+  static constexpr std::size_t kStep = 64 * 1024;
+  static_assert(kUmdCopyBufferSize % kStep == 0);
+
+  struct Piece {
+    std::size_t at;        // place in the step
+    std::size_t size;
+    std::uint64_t source;  // position in the source container
+    std::size_t entry;     // index of the entry in the directory
+  };
+
+  std::expected<void, ArchiveError> make_room() {
+    if (used_ < kStep) return {};
+    return flush();
+  }
+
+  // One read for every run of pieces that follow each other in the source.
+  std::expected<void, ArchiveError> read_pieces() {
+    std::size_t first = 0;
+    while (first < pieces_.size()) {
+      std::size_t end = first + 1;
+      while (end < pieces_.size() && pieces_[end].source == pieces_[end - 1].source + pieces_[end - 1].size) ++end;
+      spans_.clear();
+      std::uint64_t wanted = 0;
+      for (std::size_t k = first; k < end; ++k) {
+        const Piece& p = pieces_[k];
+        std::uint8_t* at = step_ + p.at;
+        // Pieces without a gap between them in the step are one piece to the reader.
+        if (!spans_.empty() && spans_.back().data() + spans_.back().size() == at) {
+          spans_.back() = {spans_.back().data(), spans_.back().size() + p.size};
+        } else {
+          spans_.push_back({at, p.size});
+        }
+        wanted += p.size;
+      }
+      const auto got = source_.read_run(pieces_[first].source, spans_);
+      if (!got) return std::unexpected(io_failure("Lesen von", archive_.path, got.error()));
+      if (*got < wanted) return std::unexpected(ends_early(first, end, *got));
+      first = end;
+    }
+    pieces_.clear();
+    return {};
+  }
+
+  // The entry in whose bytes the source container ended.
+  ArchiveError ends_early(std::size_t first, std::size_t end, std::uint64_t delivered) const {
+    std::size_t k = first;
+    while (k + 1 < end && delivered >= pieces_[k].size) delivered -= pieces_[k++].size;
+    const UmdEntry& entry = archive_.entries[pieces_[k].entry];
+    return ArchiveError::io(fmt::format("{} endet vorzeitig: {} ({} Bytes ab {}) reicht ueber das Dateiende",
+                                        path_to_utf8(archive_.path), entry.name, entry.size, entry.offset));
+  }
+
+  const UmdArchive& archive_;
+  RangeReader& source_;
+  std::ofstream& out_;
+  const std::filesystem::path& output_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint8_t* step_ = buffer_.data();
+  std::size_t used_ = 0;  // bytes filled in the current step
+  std::vector<Piece> pieces_;
+  std::vector<std::span<std::uint8_t>> spans_;
+};
+
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
   const bool same = std::filesystem::equivalent(a, b, ec);
@@ -121,50 +256,22 @@ std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
         fmt::format("Ziel ist der Quellcontainer selbst: {}", path_to_utf8(output))));
   }
 
-  errno = 0;
-  std::ifstream source(archive.path, std::ios::binary);
-  if (!source) return std::unexpected(io_failure("Oeffnen von", archive.path));
+  auto source = open_range_reader(archive.path);
+  if (!source) return std::unexpected(io_failure("Oeffnen von", archive.path, source.error()));
   errno = 0;
   std::ofstream out(output, std::ios::binary | std::ios::trunc);
   if (!out) return std::unexpected(io_failure("Anlegen von", output));
 
-  std::vector<char> buffer(kUmdCopyBufferSize, 0);
-  static constexpr char kZeros[16] = {};
+  CopyBuffer copy(archive, **source, out, output);
   std::uint64_t pos = 0;
   for (const std::size_t i : layout->data_order) {
-    const UmdEntry& entry = archive.entries[i];
     const std::uint64_t start = layout->new_offsets[i];
-    errno = 0;
-    if (start > pos && !out.write(kZeros, static_cast<std::streamsize>(start - pos))) {
-      return std::unexpected(io_failure("Schreiben von", output));
-    }
-    if (data[i]) {
-      const auto bytes = *data[i];
-      if (!out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        return std::unexpected(io_failure("Schreiben von", output));
-      }
-    } else {
-      if (!source.seekg(static_cast<std::streamoff>(entry.offset))) {
-        return std::unexpected(io_failure("Positionieren in", archive.path));
-      }
-      std::uint64_t left = entry.size;
-      while (left > 0) {
-        const auto chunk = static_cast<std::streamsize>(std::min<std::uint64_t>(left, buffer.size()));
-        errno = 0;
-        if (!source.read(buffer.data(), chunk)) {
-          if (source.eof()) {
-            return std::unexpected(ArchiveError::io(fmt::format(
-                "{} endet vorzeitig: {} ({} Bytes ab {}) reicht ueber das Dateiende", path_to_utf8(archive.path),
-                entry.name, entry.size, entry.offset)));
-          }
-          return std::unexpected(io_failure("Lesen von", archive.path));
-        }
-        if (!out.write(buffer.data(), chunk)) return std::unexpected(io_failure("Schreiben von", output));
-        left -= static_cast<std::uint64_t>(chunk);
-      }
-    }
+    if (auto gap = copy.zeros(static_cast<std::size_t>(start - pos)); !gap) return gap;
+    auto done = data[i] ? copy.bytes(*data[i]) : copy.kept(i);
+    if (!done) return done;
     pos = start + layout->new_sizes[i];
   }
+  if (auto last = copy.flush(); !last) return last;
 
   std::vector<std::uint8_t> tail = std::move(layout->directory);
   const std::uint64_t total = layout->dir_offset + tail.size() + 20;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "reader/byte_writer.h"
 #include "testkit/files.h"
@@ -122,6 +123,89 @@ TEST(UmdRewrite, NothingReplacedGivesTheSameEntries) {
     EXPECT_EQ(rebuilt.entries[i].raw_name, archive.entries[i].raw_name);
     EXPECT_EQ(entry_ok(rebuilt, rebuilt.entries[i]), entry_ok(archive, archive.entries[i]));
   }
+}
+
+// The container that the rewrite must give, built in memory from the rules alone: data in the
+// order of the old offsets, each entry at the next multiple of 16 with zeros between, then the
+// directory in its own order and the footer.
+Bytes expected_rewrite(const UmdArchive& archive, const Bytes& source,
+                       const std::vector<std::optional<Bytes>>& replaced) {
+  std::vector<std::size_t> order(archive.entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return archive.entries[a].offset < archive.entries[b].offset; });
+  Bytes out;
+  out.reserve(source.size() * 2);
+  std::vector<testkit::UmdDirectoryEntry> directory(archive.entries.size());
+  for (const std::size_t i : order) {
+    const UmdEntry& e = archive.entries[i];
+    out.resize((out.size() + 15) / 16 * 16, 0);
+    const auto offset = static_cast<std::uint32_t>(out.size());
+    if (replaced[i]) {
+      out.insert(out.end(), replaced[i]->begin(), replaced[i]->end());
+    } else {
+      out.insert(out.end(), source.begin() + e.offset, source.begin() + e.offset + e.size);
+    }
+    directory[i] = {e.raw_name, offset, static_cast<std::uint32_t>(out.size() - offset), e.flags};
+  }
+  const auto dir_offset = static_cast<std::uint32_t>(out.size());
+  append_bytes(out, testkit::umd_directory_bytes(directory));
+  append_bytes(out, testkit::umd_footer(dir_offset, static_cast<std::uint32_t>(out.size() + 20), archive.footer_word4,
+                                        archive.footer_word5));
+  return out;
+}
+
+// Entries around the copy buffer's sizes: more bytes than the whole buffer holds, entries larger
+// than one step of it, one byte, empty, many small ones back to back, at offsets that are not
+// aligned, with stray bytes between some of them that must not be copied, and replacements among
+// them: the result is byte for byte the container the rules give.
+TEST(UmdRewrite, LargeContainerMatchesTheRulesByteForByte) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  struct Piece {
+    std::size_t size;
+    std::size_t stray_before;  // bytes of 0xCC in the source before the entry
+    bool replace;
+  };
+  std::vector<Piece> pieces = {
+      {2 * kMiB + 3, 0, false}, {1, 0, false},       {0, 0, false},           {17, 7, false},
+      {kMiB, 0, false},         {kMiB + 513, 100, true}, {3 * kMiB + 1, 0, false}, {kMiB - 5, 3, false},
+  };
+  for (std::size_t k = 0; k < 300; ++k) pieces.push_back({1000 + k, k % 5 == 0 ? std::size_t{1} : std::size_t{0}, k % 97 == 0});
+  pieces.push_back({kMiB + 7, 0, false});
+
+  Bytes source;
+  source.reserve(12 * kMiB);
+  std::vector<testkit::UmdDirectoryEntry> listing;
+  std::vector<std::optional<Bytes>> replaced;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    source.insert(source.end(), pieces[k].stray_before, 0xCC);
+    const auto offset = static_cast<std::uint32_t>(source.size());
+    append_bytes(source, pattern(pieces[k].size, static_cast<std::uint8_t>(k)));
+    listing.push_back({fmt::format("Data\\Big\\e{}.bin", k), offset, static_cast<std::uint32_t>(pieces[k].size),
+                       static_cast<std::uint32_t>(k)});
+    replaced.push_back(pieces[k].replace ? std::optional<Bytes>(pattern(kMiB / 2 + 3 * k, 0x5A)) : std::nullopt);
+  }
+  // The directory lists the entries in another order than their data.
+  std::reverse(listing.begin(), listing.end());
+  std::reverse(replaced.begin(), replaced.end());
+  const auto dir_offset = static_cast<std::uint32_t>(source.size());
+  append_bytes(source, testkit::umd_directory_bytes(listing));
+  append_bytes(source, testkit::umd_footer(dir_offset, static_cast<std::uint32_t>(source.size() + 20), 7, 9));
+
+  TempDir dir("umd-large");
+  testkit::write_file(dir.path() / "in.umd", source);
+  const UmdArchive archive = read_ok(dir.path() / "in.umd");
+  std::vector<UmdReplacement> replacements;
+  for (std::size_t i = 0; i < replaced.size(); ++i) {
+    if (replaced[i]) replacements.push_back({archive.entries[i].name, *replaced[i]});
+  }
+  ASSERT_EQ(error_text(write_umd_container(archive, replacements, dir.path() / "out.umd")), "(no error)");
+  const Bytes written = testkit::read_file(dir.path() / "out.umd");
+  const Bytes expected = expected_rewrite(archive, source, replaced);
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected) << "first difference at "
+                                   << (std::mismatch(written.begin(), written.end(), expected.begin()).first -
+                                       written.begin());
 }
 
 TEST(UmdRewrite, AlignmentGaps) {

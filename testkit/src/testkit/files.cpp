@@ -27,8 +27,19 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes) {
 void write_text(const std::filesystem::path& path, std::string_view text) { write_file(path, bytes_of(text)); }
 
 Bytes read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return {};
+  // One read of the known length, since tests read files of several MiB; a file that tells no
+  // length (a pipe, a file under /proc) is read to its end byte by byte.
+  const std::streamoff size = in.tellg();
+  if (size > 0 && in.seekg(0)) {
+    Bytes bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+  }
+  in.clear();
+  in.seekg(0);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
