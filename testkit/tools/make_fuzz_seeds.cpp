@@ -1,6 +1,6 @@
 // Writes the starting corpora of the fuzz targets from the test kit's writers: packages of both
-// layouts, containers, DDS files, PNG files of every form, and static mesh bodies, tail blocks and
-// packages holding them, one folder per target.
+// layouts, containers, DDS files, PNG files of every form, static mesh bodies, tail blocks and
+// packages holding them, prebuilt stages and deltas, one folder per target.
 // Usage: bs_make_fuzz_seeds <folder>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "testkit/mesh_package.h"
 #include "testkit/package_builder.h"
 #include "testkit/png_writer.h"
+#include "testkit/prebuilt_writer.h"
 #include "testkit/static_mesh_kit.h"
 #include "testkit/umd_builder.h"
 
@@ -83,6 +84,31 @@ int main(int argc, char** argv) {
                                    tk::mesh_object("Sections", sectioned), tk::mesh_object("Coloured", coloured)},
                                   layout));
   }
+
+  // Deltas behind a byte that gives the original's length (at most 255), then the original.
+  const tk::Bytes text = tk::bytes_of("the quick brown fox jumps over the lazy dog, twice: the quick brown fox");
+  const tk::Bytes edited = tk::bytes_of("the quick red fox jumps over the lazy dog, twice: the quick red fox!");
+  auto delta_seed = [&](const std::string& name, const tk::Bytes& original, const tk::Bytes& delta) {
+    tk::Bytes input{static_cast<std::uint8_t>(original.size())};
+    input.insert(input.end(), original.begin(), original.end());
+    input.insert(input.end(), delta.begin(), delta.end());
+    seed("prebuilt_delta", name, input);
+  };
+  delta_seed("edit", text, tk::encode_delta(text, edited));
+  delta_seed("from-nothing", {}, tk::encode_delta({}, edited));
+  delta_seed("to-nothing", text, tk::encode_delta(text, {}));
+  delta_seed("hand-made", tk::bytes_of("0123456789"),
+             tk::write_delta(10, 9, {tk::copy_op(7, 3), tk::insert_op(tk::bytes_of("ab")), tk::copy_op(0, 4)}));
+
+  // Stages of object and whole-file parts made from kit packages.
+  const tk::Bytes package = tk::ingredients_obj_package();
+  tk::Bytes grown = package;
+  grown.insert(grown.end(), {1, 2, 3, 4});
+  bs::PrebuiltStage stage{"Fuzz", {tk::make_prebuilt_entry("StaticMeshes\\Ingredients_Obj.usx", "Rifle", text, edited),
+                                   tk::make_prebuilt_entry("Ingredients_Obj.usx", std::nullopt, package, grown)}};
+  seed("prebuilt_stage", "two-parts", tk::write_prebuilt_stage(stage, "dropped"));
+  seed("prebuilt_stage", "empty", tk::write_prebuilt_stage(bs::PrebuiltStage{"leer", {}}));
+
   std::printf("fuzz seeds: %s\n", root.string().c_str());
   return 0;
 }

@@ -22,6 +22,18 @@ std::optional<std::span<const std::uint8_t>> export_data(const ExportEntry& entr
   return package.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
 }
 
+// Whether two tail blocks differ at most in the four bytes of the skip mark of `old_parsed`.
+bool same_but_mark(std::span<const std::uint8_t> old_rest, std::span<const std::uint8_t> new_rest,
+                   const Restblock& old_parsed) {
+  if (old_rest.size() != new_rest.size()) return false;
+  const std::size_t behind_mark = old_parsed.lazy_payload.size() + old_parsed.tail.size();
+  if (old_rest.size() < behind_mark + 4) return std::equal(old_rest.begin(), old_rest.end(), new_rest.begin());
+  const std::size_t mark_at = old_rest.size() - behind_mark - 4;
+  return std::equal(old_rest.begin(), old_rest.begin() + static_cast<std::ptrdiff_t>(mark_at), new_rest.begin()) &&
+         std::equal(old_rest.begin() + static_cast<std::ptrdiff_t>(mark_at + 4), old_rest.end(),
+                    new_rest.begin() + static_cast<std::ptrdiff_t>(mark_at + 4));
+}
+
 struct Patch {
   std::size_t at = 0;
   std::vector<std::uint8_t> bytes;
@@ -70,20 +82,36 @@ std::expected<std::size_t, std::string> rewrite_package_objects(std::span<const 
     const auto new_data = export_data(new_entry, new_bytes);
     if (!old_data || !new_data) continue;
     auto old_mesh = read_static_mesh(*old_data);
-    if (!old_mesh || !read_static_mesh(*new_data)) continue;
+    if (!old_mesh) continue;
+    auto new_mesh = read_static_mesh(*new_data);
+    if (!new_mesh) continue;
 
     const std::size_t block_length = old_mesh->rest.size();
     const std::uint64_t old_at = static_cast<std::uint64_t>(old_entry.serial_offset) + old_data->size() - block_length;
     auto old_block = parse_restblock(old_mesh->rest, true, old_at);
     if (!old_block) continue;
 
-    // The block stays at the end of its object: it only moves with it. A new object shorter than
-    // the block would put the patch over other data, so such an object is left alone.
-    if (new_data->size() < block_length) continue;
-    const std::uint64_t new_at = static_cast<std::uint64_t>(new_entry.serial_offset) + new_data->size() - block_length;
-    std::vector<std::uint8_t> remarked = old_mesh->rest;
-    if (!fix_skip_mark(remarked, new_at, old_block->lazy_payload.size())) continue;
-    if (remarked != old_mesh->rest) patches.push_back({static_cast<std::size_t>(new_at), std::move(remarked)});
+    // Every tail block stays at the end of its object: it only moves with it.
+    const std::vector<std::uint8_t>& new_rest = new_mesh->rest;
+    const std::uint64_t new_at =
+        static_cast<std::uint64_t>(new_entry.serial_offset) + new_data->size() - new_rest.size();
+    if (same_but_mark(old_mesh->rest, new_rest, *old_block)) {
+      // The object only moved: its old block, marked for the new place.
+      std::vector<std::uint8_t> remarked = old_mesh->rest;
+      if (!fix_skip_mark(remarked, new_at, old_block->lazy_payload.size())) continue;
+      if (remarked != old_mesh->rest) patches.push_back({static_cast<std::size_t>(new_at), std::move(remarked)});
+    } else {
+      // The object itself was changed: its new block is kept and only its mark is mended. The new
+      // data was made for the object's place before the change, which gives the payload's length;
+      // a block that does not read there is left as it is.
+      const std::uint64_t made_at =
+          static_cast<std::uint64_t>(old_entry.serial_offset) + new_data->size() - new_rest.size();
+      auto new_block = parse_restblock(new_rest, true, made_at);
+      if (!new_block) continue;
+      std::vector<std::uint8_t> remarked = new_rest;
+      if (!fix_skip_mark(remarked, new_at, new_block->lazy_payload.size())) continue;
+      if (remarked != new_rest) patches.push_back({static_cast<std::size_t>(new_at), std::move(remarked)});
+    }
   }
 
   for (const Patch& patch : patches) {

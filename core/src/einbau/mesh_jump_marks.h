@@ -22,8 +22,9 @@ std::expected<PackageMeshMarks, std::string> read_package_static_meshes(std::spa
 
 // After a rewrite that kept every tail block at the end of its object: re-computes the skip
 // mark of each static mesh for its new place and patches `new_package` in place. Returns the
-// number of blocks patched. Objects whose old block cannot be read or re-marked are left as
-// they are; a patch that would not lie inside its new object's data is not written.
+// number of blocks patched. A mesh that only moved gets its old block, marked anew; a mesh whose
+// block was changed keeps its new block, whose payload length is read where the object stood
+// before. Objects whose block cannot be read or re-marked are left as they are.
 std::expected<std::size_t, std::string> rewrite_package_objects(std::span<const std::uint8_t> old_package,
                                                                 std::vector<std::uint8_t>& new_package);
 

@@ -84,6 +84,31 @@ TEST(MeshJumpMarks, FindsAndMendsStaleMarksBehindAGrownObject) {
   EXPECT_EQ(rewrite_package_objects(new_bytes, new_bytes).value(), 0u);
 }
 
+TEST(MeshJumpMarks, AChangedMeshKeepsItsNewBlockWithAMendedMark) {
+  // The Rifle is replaced by a mesh of another shape, made for the Rifle's place before the
+  // change, while the Skin in front of it grows: its new block must stay, with a new mark.
+  const Bytes old_bytes = testkit::package_with_objects(objects_with_skin(50));
+  auto old_package = parse_package(old_bytes);
+  ASSERT_TRUE(old_package);
+  const testkit::KitStaticMesh new_rifle = testkit::kit_sectioned_mesh(3, 2, 7);
+  testkit::PackageBuilder builder;
+  for (const ExportEntry& entry : old_package->exports) {
+    Bytes data(old_bytes.begin() + entry.serial_offset, old_bytes.begin() + entry.serial_offset + entry.serial_size);
+    if (entry.object_name == "Skin") data.assign(60, 0xFF);
+    if (entry.object_name == "Rifle") {
+      data = testkit::static_mesh_body(new_rifle, static_cast<std::uint64_t>(entry.serial_offset));
+    }
+    builder.add_export(entry.class_name, entry.object_name, std::move(data));
+  }
+  Bytes new_bytes = builder.build();
+  ASSERT_FALSE(read_package_static_meshes(new_bytes)->faults.empty());
+
+  ASSERT_TRUE(rewrite_package_objects(old_bytes, new_bytes));
+  std::vector<KitObject> expected = objects_with_skin(60);
+  expected[2].mesh = new_rifle;
+  EXPECT_EQ(new_bytes, testkit::package_with_objects(expected));
+}
+
 TEST(MeshJumpMarks, ObjectsAtTheSamePlacesNeedNoPatch) {
   const Bytes old_bytes = testkit::package_with_objects(objects_with_skin(50));
   Bytes same = old_bytes;

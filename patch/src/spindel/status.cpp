@@ -133,7 +133,7 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
       continue;
     }
     names.push_back(content_name(root, *path));
-    kept.emplace_back(names.back(), std::move(*bytes));
+    kept.push_back(LooseFile{names.back(), std::move(*bytes)});
   }
 
   auto checked = services.check_loose_files(content_folder(root), names, kept);
@@ -146,20 +146,20 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
 
   if (services.detect_enhanced(root)) {
     for (const LooseFile& file : kept) {
-      if (!names_layout(file.first)) continue;
-      switch (enhanced_layout_is_current(root, file.first, file.second)) {
+      if (!names_layout(file.name)) continue;
+      switch (enhanced_layout_is_current(root, file.name, file.bytes)) {
         case LayoutState::Current:
-          result.lines.push_back(fmt::format("{}: fits Enhanced SCCT's layout", file.first));
+          result.lines.push_back(fmt::format("{}: fits Enhanced SCCT's layout", file.name));
           break;
         case LayoutState::Changed:
           result.lines.push_back(fmt::format(
               "{}: Enhanced SCCT's layout CHANGED since the install; its own HUD is shown until the selection is "
               "applied again",
-              file.first));
+              file.name));
           result.ok = false;
           break;
         case LayoutState::Missing:
-          result.lines.push_back(fmt::format("{}: Enhanced SCCT has no such layout, the copy is not used", file.first));
+          result.lines.push_back(fmt::format("{}: Enhanced SCCT has no such layout, the copy is not used", file.name));
           break;
       }
     }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "loose/loose_files.h"
 #include "spindel/manifest.h"
 
 namespace bs {
@@ -29,8 +30,6 @@ struct EnhancedVersionFact {
 struct EnhancedFacts {
   bool loose_sam_files = false;  // Data\Animations\ESam.ukx or Data\Textures\ESam_tex.utx
 };
-
-using LooseFile = std::pair<std::string, std::vector<std::uint8_t>>;
 
 // The detections and checks the views ask of other parts of the program.
 struct StatusServices {

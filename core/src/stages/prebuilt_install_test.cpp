@@ -1,0 +1,284 @@
+#include "stages/prebuilt_install.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "einbau/mesh_jump_marks.h"
+#include "reader/byte_writer.h"
+#include "sha256/sha256.h"
+#include "testkit/mesh_package.h"
+#include "testkit/package_builder.h"
+#include "testkit/prebuilt_writer.h"
+#include "testkit/properties.h"
+#include "textur/jump_marks.h"
+#include "upkg/package.h"
+#include "upkg/package_edit.h"
+
+namespace bs {
+namespace {
+
+using testkit::Bytes;
+using testkit::bytes_of;
+using testkit::make_prebuilt_entry;
+using Lines = std::vector<std::string>;
+
+constexpr const char* kUsx = "Data\\StaticMeshes\\Ingredients_Obj.usx";
+
+// The data of the first export called `object`.
+Bytes object_data(const Bytes& package, std::string_view object) {
+  const auto parsed = parse_package(package);
+  EXPECT_TRUE(parsed);
+  for (const ExportEntry& e : parsed->exports) {
+    if (e.object_name == object) {
+      return Bytes(package.begin() + e.serial_offset, package.begin() + e.serial_offset + e.serial_size);
+    }
+  }
+  ADD_FAILURE() << "no object " << object;
+  return {};
+}
+
+// The kit's object package: Rifle, a texture in between, Pistol, all with right jump marks.
+Bytes mesh_package(testkit::KitStaticMesh rifle = testkit::kit_square_mesh()) {
+  return testkit::package_with_objects({testkit::mesh_object("Rifle", std::move(rifle)),
+                                        testkit::data_object("Texture", "Skin", Bytes(40, 7)),
+                                        testkit::mesh_object("Pistol", testkit::kit_square_mesh())});
+}
+
+// The square with one more vertex: the same tail block, a longer body.
+testkit::KitStaticMesh grown_square() {
+  testkit::KitStaticMesh mesh = testkit::kit_square_mesh();
+  mesh.vertices.push_back(mesh.vertices.back());
+  return mesh;
+}
+
+struct Installed {
+  std::expected<Bytes, std::string> bytes;
+  Lines report;
+};
+
+Installed install(const PrebuiltStage& stage, std::string_view package_name, const Bytes& package,
+                  std::vector<std::string> leave_out = {}) {
+  Installed out;
+  const Bytes before = package;
+  out.bytes = install_prebuilt_stage(stage, package_name, package, leave_out, out.report);
+  EXPECT_EQ(package, before);
+  return out;
+}
+
+TEST(InstallPrebuiltStage, ObjectPartMovesLaterMeshesAndTheirJumpMarksAreMended) {
+  const Bytes original = mesh_package();
+  // The part was built against the original: the Rifle becomes a larger mesh of two sections.
+  const Bytes built = mesh_package(testkit::kit_sectioned_mesh(2, 3, 9));
+  const PrebuiltStage stage{
+      "Gewehr", {make_prebuilt_entry("Ingredients_Obj.usx", "Rifle", object_data(original, "Rifle"),
+                                     object_data(built, "Rifle"))}};
+
+  // Replacing the data alone leaves the Pistol's tail block pointing at its old place.
+  const auto parsed = parse_package(original);
+  const auto plain = replace_object_data(*parsed, original, 0, object_data(built, "Rifle"));
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(read_package_static_meshes(*plain)->faults.size(), 1u);
+
+  const Installed result = install(stage, kUsx, original);
+  ASSERT_TRUE(result.bytes) << result.bytes.error();
+  EXPECT_EQ(*result.bytes, built);
+  EXPECT_EQ(result.report, (Lines{"Fertigteil Gewehr: Data\\StaticMeshes\\Ingredients_Obj.usx -- 1 Stueck(e) eingesetzt"}));
+}
+
+// A Texture body whose mips have the given sizes, with jump marks for a body that starts at `base`.
+Bytes texture_body(testkit::PackageBuilder& b, std::uint32_t base, const std::vector<std::size_t>& mips) {
+  Bytes out;
+  append_bytes(out, testkit::encode_property({b.add_name("USize"), PropertyInt{4}}));
+  append_bytes(out, testkit::encode_property({b.add_name("VSize"), PropertyInt{4}}));
+  append_bytes(out, testkit::encode_property({b.add_name("Format"), PropertyByte{3}}));
+  write_compact_index(b.add_name("None"), out);
+  write_compact_index(static_cast<std::int64_t>(mips.size()), out);
+  for (const std::size_t n : mips) {
+    const auto length = compact_index_len(static_cast<std::int64_t>(n));
+    append_u32(out, static_cast<std::uint32_t>(base + out.size() + 4 + length + n));
+    write_compact_index(static_cast<std::int64_t>(n), out);
+    out.resize(out.size() + n, static_cast<std::uint8_t>(n));
+    append_u32(out, 4);
+    append_u32(out, 4);
+    append_u8(out, 2);
+    append_u8(out, 2);
+  }
+  return out;
+}
+
+// Textures "Logo" and "Hud", each body written for where it lands.
+Bytes texture_package(const std::vector<std::size_t>& logo_mips) {
+  const auto build = [&](std::uint32_t logo_base, std::uint32_t hud_base) {
+    testkit::PackageBuilder b;
+    b.add_export("Texture", "Logo", texture_body(b, logo_base, logo_mips));
+    b.add_export("Texture", "Hud", texture_body(b, hud_base, {32, 8}));
+    return b.build();
+  };
+  const auto first = parse_package(build(0, 0));
+  return build(static_cast<std::uint32_t>(first->exports[0].serial_offset),
+               static_cast<std::uint32_t>(first->exports[1].serial_offset));
+}
+
+TEST(InstallPrebuiltStage, TextureMarksAreRewrittenInATexturePackage) {
+  const Bytes original = texture_package({32, 8});
+  const Bytes built = texture_package({128, 32, 8});
+  const PrebuiltStage stage{
+      "Zeichen", {make_prebuilt_entry("Ingredients_Tex.utx", "Logo", object_data(original, "Logo"),
+                                      object_data(built, "Logo"))}};
+  const auto plain = replace_object_data(*parse_package(original), original, 0, object_data(built, "Logo"));
+  ASSERT_EQ(check_texture_jump_marks(*plain)->wrong, (Lines{"Hud"}));
+
+  const Installed result = install(stage, "Data\\Textures\\Ingredients_Tex.UTX", original);
+  ASSERT_TRUE(result.bytes) << result.bytes.error();
+  EXPECT_EQ(*result.bytes, built);
+  EXPECT_EQ(check_texture_jump_marks(*result.bytes), (TextureMarkCheck{2, {}}));
+}
+
+TEST(InstallPrebuiltStage, PackagesOfOtherKindsAreNotRepaired) {
+  const Bytes original = texture_package({32, 8});
+  const Bytes built = texture_package({128, 32, 8});
+  const PrebuiltStage stage{
+      "Zeichen", {make_prebuilt_entry("ESam.ukx", "Logo", object_data(original, "Logo"), object_data(built, "Logo"))}};
+  const Installed result = install(stage, "ESam.ukx", original);
+  ASSERT_TRUE(result.bytes) << result.bytes.error();
+  EXPECT_EQ(check_texture_jump_marks(*result.bytes)->wrong, (Lines{"Hud"}));
+}
+
+TEST(InstallPrebuiltStage, WholeFilePartsAndLeftOutObjects) {
+  const Bytes original = mesh_package();
+  const Bytes built = mesh_package(grown_square());
+  // The whole file as a plain replacement of the Rifle would give it: the Pistol's marks stale.
+  const Bytes stale = *replace_object_data(*parse_package(original), original, 0, object_data(built, "Rifle"));
+  ASSERT_EQ(read_package_static_meshes(stale)->faults.size(), 1u);
+  const PrebuiltEntry whole = make_prebuilt_entry("StaticMeshes\\Ingredients_Obj.usx", std::nullopt, original, stale);
+  // A Rifle part of another pass; applied here, it would fail its result check.
+  PrebuiltEntry rifle = make_prebuilt_entry(kUsx, "Rifle", object_data(original, "Rifle"), {});
+  rifle.result_digest[0] ^= 1;
+
+  // Only whole-file parts: nothing names an object, so the marks are taken as they come.
+  const Installed alone = install(PrebuiltStage{"Ganz", {whole}}, kUsx, original);
+  ASSERT_TRUE(alone.bytes) << alone.bytes.error();
+  EXPECT_EQ(*alone.bytes, stale);
+  EXPECT_EQ(alone.report, (Lines{"Fertigteil Ganz: Data\\StaticMeshes\\Ingredients_Obj.usx -- 1 Stueck(e) eingesetzt"}));
+
+  // An object part left out for another pass still asks for the repair.
+  const Installed with_left_out = install(PrebuiltStage{"Ganz", {whole, rifle}}, kUsx, original, {"Other", "Rifle"});
+  ASSERT_TRUE(with_left_out.bytes) << with_left_out.bytes.error();
+  EXPECT_EQ(*with_left_out.bytes, built);
+  EXPECT_EQ(with_left_out.report, (Lines{"Fertigteil Ganz: Data\\StaticMeshes\\Ingredients_Obj.usx -- 1 Stueck(e) "
+                                         "eingesetzt, 1 ausgelassen (anderer Durchgang)"}));
+
+  // Left out and nothing applied: no repair, bytes as they were. Names are compared exactly.
+  const Installed nothing = install(PrebuiltStage{"Ganz", {rifle}}, kUsx, stale, {"Rifle"});
+  EXPECT_EQ(nothing.bytes.value(), stale);
+  EXPECT_EQ(nothing.report, (Lines{"Fertigteil Ganz: Data\\StaticMeshes\\Ingredients_Obj.usx -- 0 Stueck(e) "
+                                   "eingesetzt, 1 ausgelassen (anderer Durchgang)"}));
+  const Installed other_case = install(PrebuiltStage{"Ganz", {rifle}}, kUsx, original, {"rifle"});
+  EXPECT_EQ(other_case.bytes.error(), "Ganz: Rifle did not come out as it was built. Nothing was installed.");
+}
+
+TEST(InstallPrebuiltStage, NoMatchingPartLeavesTheBytesAndReportsZero) {
+  const Bytes original = mesh_package();
+  const PrebuiltStage stage{"Gewehr", {make_prebuilt_entry("MyIngredients_Obj.usx", "Rifle", {}, {})}};
+  const Installed result = install(stage, "Ingredients_Obj.usx", original);
+  EXPECT_EQ(result.bytes.value(), original);
+  EXPECT_EQ(result.report, (Lines{"Fertigteil Gewehr: Ingredients_Obj.usx -- 0 Stueck(e) eingesetzt"}));
+}
+
+TEST(InstallPrebuiltStage, PartsApplyInStageOrderEachOnTheBytesBefore) {
+  const Bytes a = bytes_of("first state of the file");
+  const Bytes b = bytes_of("second state of the file, longer");
+  const Bytes c = bytes_of("third");
+  const PrebuiltEntry one = make_prebuilt_entry("x.bin", std::nullopt, a, b);
+  const PrebuiltEntry two = make_prebuilt_entry("x.bin", std::nullopt, b, c);
+  EXPECT_EQ(install(PrebuiltStage{"S", {one, two}}, "x.bin", a).bytes.value(), c);
+  EXPECT_EQ(install(PrebuiltStage{"S", {two, one}}, "x.bin", a).bytes.error(),
+            "S: x.bin is not the game's original any more, the prebuilt data does not fit it.");
+
+  // Two parts on one object: the second is checked against what the first made of it.
+  const Bytes original = mesh_package();
+  const Bytes middle = mesh_package(grown_square());
+  const Bytes last = mesh_package(testkit::kit_sectioned_mesh(1, 2, 5));
+  const PrebuiltStage twice{"Zweimal", {make_prebuilt_entry(kUsx, "Rifle", object_data(original, "Rifle"),
+                                                            object_data(middle, "Rifle")),
+                                        make_prebuilt_entry(kUsx, "Rifle", object_data(middle, "Rifle"),
+                                                            object_data(last, "Rifle"))}};
+  const Installed result = install(twice, kUsx, original);
+  ASSERT_TRUE(result.bytes) << result.bytes.error();
+  EXPECT_EQ(*result.bytes, last);
+  EXPECT_EQ(result.report.back(), "Fertigteil Zweimal: Data\\StaticMeshes\\Ingredients_Obj.usx -- 2 Stueck(e) eingesetzt");
+}
+
+TEST(InstallPrebuiltStage, Messages) {
+  const Bytes original = mesh_package();
+  const Bytes rifle = object_data(original, "Rifle");
+  const Bytes new_rifle = object_data(mesh_package(grown_square()), "Rifle");
+  const auto with = [](PrebuiltEntry entry, const std::function<void(PrebuiltEntry&)>& change) {
+    change(entry);
+    return entry;
+  };
+  const PrebuiltEntry good = make_prebuilt_entry(kUsx, "Rifle", rifle, new_rifle);
+  const PrebuiltEntry whole = make_prebuilt_entry(kUsx, std::nullopt, original, bytes_of("new"));
+
+  testkit::PackageBuilder empty_first;
+  empty_first.add_export("StaticMesh", "Rifle", {});
+  empty_first.add_export("StaticMesh", "Rifle", rifle);  // not at its place: marks wrong, digest right
+
+  struct Case {
+    const char* label;
+    PrebuiltEntry entry;
+    Bytes package;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"file not the original", whole, bytes_of("changed"),
+       "S: Data\\StaticMeshes\\Ingredients_Obj.usx is not the game's original any more, the prebuilt data does not "
+       "fit it."},
+      {"file delta broken", with(whole, [](PrebuiltEntry& e) { e.delta = bytes_of("BSD2"); }), original,
+       "S: Data\\StaticMeshes\\Ingredients_Obj.usx: the prebuilt data is not a delta."},
+      {"file result differs", with(whole, [](PrebuiltEntry& e) { e.result_digest[0] ^= 1; }), original,
+       "S: Data\\StaticMeshes\\Ingredients_Obj.usx did not come out as it was built. Nothing was installed."},
+      {"not a package", good, bytes_of("no package here"),
+       "Data\\StaticMeshes\\Ingredients_Obj.usx: Kein Unreal-Paket: Signatur 0x70206F6E, erwartet 0x9E2A83C1"},
+      {"object missing", with(good, [](PrebuiltEntry& e) { e.object = "Knife"; }), original,
+       "S: Knife is missing in Data\\StaticMeshes\\Ingredients_Obj.usx."},
+      {"object not the original", good, mesh_package(grown_square()),
+       "S: Rifle in Data\\StaticMeshes\\Ingredients_Obj.usx is not the game's original, the prebuilt data does not "
+       "fit it."},
+      {"object delta broken", with(good, [](PrebuiltEntry& e) { e.delta.resize(7); }), original,
+       "S: Rifle: the prebuilt data ends too early."},
+      {"object result differs", with(good, [](PrebuiltEntry& e) { e.result_digest[31] ^= 1; }), original,
+       "S: Rifle did not come out as it was built. Nothing was installed."},
+      // The first Rifle has no data and is passed over; the second is patched, but its tail block
+      // was never at its place.
+      {"marks wrong after the repair", good, empty_first.build(),
+       "S: 1 jump marks in Data\\StaticMeshes\\Ingredients_Obj.usx are wrong. Nothing was installed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Installed result = install(PrebuiltStage{"S", {c.entry}}, kUsx, c.package);
+    ASSERT_FALSE(result.bytes.has_value());
+    EXPECT_EQ(result.bytes.error(), c.message);
+    EXPECT_TRUE(result.report.empty());
+  }
+}
+
+TEST(InstallPrebuiltStage, ObjectOutsideThePackage) {
+  // A last export whose serial size reaches past the end of the file.
+  testkit::PackageBuilder b;
+  b.add_export("StaticMesh", "Rifle", Bytes(100, 1));
+  Bytes package = b.build();
+  const ExportEntry entry = parse_package(package)->exports.back();
+  const std::size_t size_at =
+      package.size() - compact_index_len(entry.serial_offset) - compact_index_len(entry.serial_size);
+  Bytes huge;
+  write_compact_index(8000, huge);
+  ASSERT_EQ(huge.size(), compact_index_len(entry.serial_size));
+  std::copy(huge.begin(), huge.end(), package.begin() + static_cast<std::ptrdiff_t>(size_at));
+  const PrebuiltStage stage{"S", {make_prebuilt_entry("a.usx", "Rifle", {}, {})}};
+  EXPECT_EQ(install(stage, "a.usx", package).bytes.error(), "Rifle lies outside a.usx");
+}
+
+}  // namespace
+}  // namespace bs
