@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job on the built-in demo game folder: builds the Windows program, writes a synthetic
-# game folder with the test kit and runs the program on it under Wine (its identity, the status,
-# an install and an uninstall of the spindle), printing each reply and the game's System folder.
+# game folder with the test kit and runs the program on it under Wine (its identity, an install,
+# the status and the verification, an uninstall), printing each reply and the game's System
+# folder, and shows at the end that every file of the game is back byte for byte.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -22,12 +23,24 @@ step() {
   echo "(exit code $code)"
   set -e
 }
+# Every file of the game with its SHA-256, to compare before and after.
+digests() { (cd "$demo" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+before=$(digests)
 step --info
-step --status --game "$demo"
 step --install --game "$demo"
 echo "System folder of the demo game after the install:"
 (cd "$demo/System" && find . -mindepth 1 | sort)
 echo
+step --status --game "$demo"
+step --verify --game "$demo"
 step --uninstall --game "$demo"
 echo "System folder of the demo game after the uninstall:"
 (cd "$demo/System" && find . -mindepth 1 | sort)
+echo
+if [ "$before" = "$(digests)" ]; then
+  echo "Every file of the demo game is back byte for byte ($(echo "$before" | wc -l) files)."
+else
+  echo "The demo game differs from before the install:"
+  diff <(echo "$before") <(digests) || true
+  exit 1
+fi

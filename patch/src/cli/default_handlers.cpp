@@ -7,20 +7,13 @@
 #include "game/game_folder.h"
 #include "report/info.h"
 #include "report/report.h"
+#include "report/status_reply.h"
 #include "platform/platform.h"
 #include "spindel/commands.h"
+#include "spindel/default_services.h"
 #include "text/utf8.h"
 
 namespace bs {
-
-namespace {
-
-// Commands whose machinery is not part of this build answer honestly with a failure.
-CommandReply not_available(std::string_view command) {
-  return error_reply(kCodeFailure, fmt::format("The command {} is not available in this build.", command));
-}
-
-}  // namespace
 
 CommandHandlers default_command_handlers() {
   CommandHandlers h;
@@ -30,8 +23,8 @@ CommandHandlers default_command_handlers() {
     return cmd_install(game, settings);
   };
   h.uninstall = [](const std::string& game, bool keep_settings) { return cmd_uninstall(game, keep_settings); };
-  h.status = [](const std::string&) { return not_available("--status"); };
-  h.verify = [](const std::string&) { return not_available("--verify"); };
+  h.status = [](const std::string& game) { return cmd_status(game, default_status_services()); };
+  h.verify = [](const std::string& game) { return cmd_verify(game, default_status_services()); };
   h.helper_needed = [](const std::string& game, bool for_removal) { return helper_needed(game, for_removal); };
   h.game_root = [](const std::string& game) -> std::optional<std::string> {
     const auto folder = locate_game_folder(path_from_utf8(game));

@@ -143,4 +143,12 @@ bool is_link(const std::filesystem::path& path);
 // The error of an operation refused because the path is a symbolic link or junction.
 std::error_code link_refused_error();
 
+// The primary screen's width and height in pixels (SM_CXSCREEN, SM_CYSCREEN); zeros where
+// there is no screen to ask.
+struct ScreenSize {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+ScreenSize primary_screen_size();
+
 }  // namespace bs::platform

@@ -362,4 +362,7 @@ bool is_link(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+// There is no desktop to ask here; callers fall back to their own size.
+ScreenSize primary_screen_size() { return {}; }
+
 }  // namespace bs::platform

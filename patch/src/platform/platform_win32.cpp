@@ -454,4 +454,8 @@ bool is_link(const std::filesystem::path& path) {
   return (data.dwReserved0 & 0x20000000u) != 0;
 }
 
+ScreenSize primary_screen_size() {
+  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
 }  // namespace bs::platform

@@ -2,10 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "auswahl/launcher_settings.h"
+#include "auswahl/selection_file.h"
+#include "auswahl/selection_rules.h"
+#include "bsini/plugin_settings.h"
 #include "elevation/result_files.h"
 #include "game/game_folder.h"
 #include "json/json.h"
+#include "platform/platform.h"
 #include "search/game_search.h"
+#include "spindel/default_services.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
@@ -13,16 +19,125 @@
 #include "text/utf8.h"
 
 namespace bs {
+namespace {
 
-CommandReply cmd_install(const std::string& game_path, const std::optional<std::string>& /*settings_folder*/) {
+namespace fs = std::filesystem;
+
+constexpr std::string_view kHudSkinNote =
+    "HUD skin: drawn in Enhanced SCCT's widescreen HUD and menus. Apply again after an Enhanced SCCT update.";
+
+// The screen size the launcher settings are checked against when the screen cannot be asked.
+constexpr std::int32_t kFallbackWidth = 1920;
+constexpr std::int32_t kFallbackHeight = 1080;
+
+// Copies one settings file of the --take-settings folder over its target. A source that is
+// missing, a folder or a link is skipped; a failed copy is the error reply.
+std::optional<CommandReply> take_settings_file(const fs::path& folder, const fs::path& target) {
+  const fs::path source = folder / target.filename();
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(source, ec);
+  if (ec || !fs::is_regular_file(status)) return std::nullopt;
+  const auto failed = [&](std::error_code error) {
+    return error_reply(kCodeFailure, fmt::format("The settings could not be saved to {}: {}.", path_to_utf8(target),
+                                                 platform::io_error_text(error)));
+  };
+  const auto bytes = platform::read_file(source);
+  if (!bytes) return failed(bytes.error());
+  if (const std::error_code written = platform::write_file_replacing(target, *bytes)) return failed(written);
+  return std::nullopt;
+}
+
+// Whether the selection asks the content build for something: a row other than "one outfit
+// for all missions" with a choice that applies to the chosen weapons.
+bool selection_asks_for_content(const Selection& selection) {
+  for (std::size_t row = 0; row < selection.size(); ++row) {
+    if (row == kRowOneOutfit || selection[row] == 0) continue;
+    const auto hint = selection_row_hint(selection, row);
+    if (!hint || hint->kind != HintKind::DoesNotApply) return true;
+  }
+  return false;
+}
+
+std::string labels_of_rows(const std::vector<std::string>& labels) { return fmt::format("{}", fmt::join(labels, ", ")); }
+
+}  // namespace
+
+bool is_user_note(std::string_view line) {
+  return line.find("content file") != std::string_view::npos || line == kHudSkinNote;
+}
+
+void filter_content_notes(std::vector<std::string>& notes, const std::vector<std::string>& report_lines) {
+  for (const std::string& line : report_lines) {
+    if (is_user_note(line)) notes.push_back(line);
+  }
+}
+
+InstallServices default_install_services() {
+  InstallServices services;
+  services.status = default_status_services();
+  services.content_build = [](const Selection& selection) { return default_content_build_services(selection); };
+  services.double_agent_named = [] {
+    // The settings are checked against the primary screen (a window size must fit on it).
+    platform::ScreenSize screen = platform::primary_screen_size();
+    if (screen.width < 1 || screen.height < 1) screen = {kFallbackWidth, kFallbackHeight};
+    return load_launcher_settings(screen.width, screen.height).double_agent_exe.has_value();
+  };
+  return services;
+}
+
+CommandReply cmd_install(const std::string& game_path, const std::optional<std::string>& settings_folder,
+                         const InstallServices& services) {
+  std::vector<std::string> notes;
+
+  const auto status = gather_install_status(path_from_utf8(game_path), services.status);
+  if (!status) return game_running_reply(status.error());
+  if (status->running) return game_running_reply(std::nullopt);
+
+  if (!status->legacy.empty()) {
+    const auto removed = remove_lanthorn_install(path_from_utf8(game_path), services.content_build(Selection{}));
+    if (!removed) return game_running_reply(removed.error().message);
+    notes.push_back(*removed);
+  }
+
   const auto game = locate_game_folder(path_from_utf8(game_path));
-  if (!game) return game_running_reply(not_a_game_folder_message(game_path));
-  if (is_game_running(game->root)) return game_running_reply(std::nullopt);
+  const fs::path root = game ? game->root : path_from_utf8(game_path);
 
   const auto manifest = install_spindle_files(game_path, spindle_files());
   if (!manifest) return game_running_reply(manifest.error());
-  const std::vector<std::string> notes;
-  return {fmt::format("{{\"ok\":true,\"installiert\":{},\"notes\":{}}}", json_escape(kToolVersion), json_string_list(notes)),
+
+  if (settings_folder) {
+    // An empty value names the current folder.
+    const fs::path folder = settings_folder->empty() ? fs::path(".") : path_from_utf8(*settings_folder);
+    for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
+      if (auto failed = take_settings_file(folder, target)) return *failed;
+    }
+  }
+
+  Selection selection = load_selection(root);
+  const bool double_agent = services.double_agent_named();
+  normalize_selection(selection);
+  const std::vector<std::string> dropped = drop_unavailable_choices(selection, double_agent);
+  normalize_selection(selection);
+  if (!dropped.empty()) {
+    notes.push_back(fmt::format("Not built (without the Double Agent check, or not available yet): {}",
+                                labels_of_rows(dropped)));
+  }
+
+  const bool asks_for_content = selection_asks_for_content(selection);
+  // With nothing selected the build still runs when content was installed before: it removes it.
+  if (asks_for_content || !manifest->content.empty()) {
+    const ContentRequest request{asks_for_content, selection[kRowHud] == kHudModernized};
+    const auto built = build_content(root, request, services.content_build(selection));
+    if (!built && !built.error().message) return game_running_reply(std::nullopt);
+    if (!built) {
+      notes.push_back(fmt::format("Content not built: {}", *built.error().message));
+    } else {
+      filter_content_notes(notes, *built);
+    }
+  }
+
+  return {fmt::format("{{\"ok\":true,\"installiert\":{},\"notes\":{}}}", json_escape(kToolVersion),
+                      json_string_list(notes)),
           kCodeSuccess};
 }
 

@@ -3,17 +3,42 @@
 // folder in this process, answered with one JSON reply. This is also what the elevated helper
 // run executes.
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "auswahl/catalogue.h"
 #include "cli/reply.h"
+#include "spindel/content_build.h"
+#include "spindel/status.h"
 
 namespace bs {
 
-// Installs the spindle's files: {"ok":true,"installiert":"2.01","notes":[...]}, or an error
-// reply (code 1, or 3 when the game is running). The settings folder of --take-settings is
-// accepted; this build does not yet copy settings, apply the selection or build content.
-CommandReply cmd_install(const std::string& game_path, const std::optional<std::string>& settings_folder);
+// Whether a report line of the content build is meant for the user: the line that counts the
+// installed content files (any line containing "content file") and the HUD skin note.
+bool is_user_note(std::string_view line);
+
+// Appends the report lines that are notes for the user, in their order.
+void filter_content_notes(std::vector<std::string>& notes, const std::vector<std::string>& report_lines);
+
+// What the install asks of the rest of the program; tests hand in fakes.
+struct InstallServices {
+  StatusServices status;
+  // The content build driver's services for the selection the install arrives at.
+  std::function<ContentBuildServices(const Selection& selection)> content_build;
+  // Whether the per-user launcher settings name a recognised Double Agent program.
+  std::function<bool()> double_agent_named;
+};
+
+InstallServices default_install_services();
+
+// Installs the spindle's files, takes the settings of --take-settings, applies the game's
+// selection and builds its content: {"ok":true,"installiert":"2.01","notes":[...]}, or an
+// error reply (code 1, or 3 when the game is running).
+CommandReply cmd_install(const std::string& game_path, const std::optional<std::string>& settings_folder,
+                         const InstallServices& services = default_install_services());
 
 // Removes everything the manifest lists: {"ok":true,"notes":[...]}, or an error reply.
 CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings);

@@ -1,0 +1,82 @@
+#include "report/status_reply.h"
+
+#include <fmt/format.h>
+
+#include "auswahl/selection_file.h"
+#include "json/json.h"
+#include "spindel/install.h"
+#include "text/utf8.h"
+
+namespace bs {
+namespace {
+
+// The Enhanced SCCT release this program was made for.
+constexpr std::string_view kEnhancedMadeFor = "1.0";
+
+std::string optional_text_json(const std::optional<std::string>& text) {
+  return text ? json_escape(*text) : std::string("null");
+}
+
+std::string bool_json(bool value) { return value ? "true" : "false"; }
+
+std::string dlls_json(const InstallStatus& status) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < status.dlls.size(); ++i) {
+    if (i != 0) out.push_back(',');
+    out += json_escape(status.dlls[i].first) + ":" + bool_json(status.dlls[i].second);
+  }
+  out.push_back('}');
+  return out;
+}
+
+std::string selection_json(const Selection& selection) {
+  std::string out = "{";
+  const auto rows = selection_rows();
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    if (row != 0) out.push_back(',');
+    out += json_escape(rows[row].id) + ":" + json_escape(chosen_choice(selection, row).id);
+  }
+  out.push_back('}');
+  return out;
+}
+
+// "supported", "other" or "unknown", and the version shown with it: "1.0" for the supported
+// release, the plugin's own text for another one, nothing when it cannot be told.
+std::pair<std::string, std::string> enhanced_version_json(const std::optional<EnhancedVersionFact>& fact) {
+  if (!fact) return {"null", "null"};
+  if (fact->kind == "supported") return {json_escape(fact->kind), json_escape(kEnhancedMadeFor)};
+  if (fact->kind == "other") return {json_escape(fact->kind), json_escape(fact->version)};
+  return {json_escape(fact->kind), "null"};
+}
+
+}  // namespace
+
+std::string install_status_json(const InstallStatus& status, const Selection& selection) {
+  const auto [installed, version] = enhanced_version_json(status.enhanced_version);
+  return fmt::format(
+      "{{\"ok\":true,\"pfad\":{},\"installiert\":{},\"spiel_laeuft\":{},\"dlls\":{},\"content\":{},"
+      "\"selection\":{},\"legacy\":{},\"enhanced\":{},\"umd_extracted\":{},\"hud_layouts_stale\":{},"
+      "\"enhanced_made_for\":{},\"enhanced_installed\":{},\"enhanced_version\":{}}}",
+      json_escape(path_to_utf8(status.root)), optional_text_json(status.installed_version), bool_json(status.running),
+      dlls_json(status), json_string_list(status.content), selection_json(selection), json_string_list(status.legacy),
+      json_escape(loader_mode_text(static_cast<LoaderMode>(status.loader_mode))), bool_json(status.umd_extracted),
+      bool_json(status.hud_layouts_stale), json_escape(kEnhancedMadeFor), installed, version);
+}
+
+CommandReply cmd_status(const std::string& game_path, const StatusServices& services) {
+  const auto status = gather_install_status(path_from_utf8(game_path), services);
+  if (!status) return game_running_reply(status.error());
+  return {install_status_json(*status, load_selection(status->root)), kCodeSuccess};
+}
+
+CommandReply cmd_verify(const std::string& game_path, const StatusServices& services) {
+  const auto verification = verify_installation(path_from_utf8(game_path), services);
+  if (!verification) return game_running_reply(verification.error());
+  const std::string report = json_string_list(verification->lines);
+  if (verification->ok) return {fmt::format("{{\"ok\":true,\"report\":{}}}", report), kCodeSuccess};
+  return {fmt::format("{{\"ok\":false,\"code\":1,\"error\":{},\"report\":{}}}", json_escape(kVerifyFailedMessage),
+                      report),
+          kCodeFailure};
+}
+
+}  // namespace bs

@@ -1,0 +1,118 @@
+#include "report/status_reply.h"
+
+#include <gtest/gtest.h>
+
+#include "auswahl/selection_file.h"
+#include "json/json.h"
+#include "testkit/files.h"
+#include "testkit/game_folder.h"
+#include "testkit/temp_dir.h"
+#include "text/utf8.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Services of a game without Enhanced SCCT and without the older tool's files.
+StatusServices plain_services() {
+  StatusServices services;
+  services.detect_enhanced = [](const fs::path&) -> std::optional<EnhancedFacts> { return std::nullopt; };
+  services.detect_enhanced_version = [](const fs::path&) -> std::optional<EnhancedVersionFact> {
+    return std::nullopt;
+  };
+  services.list_leftovers = [](const fs::path&) { return std::vector<std::string>{}; };
+  services.detect_loader_mode = [](const fs::path&, const std::optional<InstallManifest>&) {
+    return std::uint8_t{0};
+  };
+  services.check_loose_files = [](const fs::path&, std::span<const std::string>,
+                                  std::span<const LooseFile>) -> std::expected<std::vector<std::string>, std::string> {
+    return std::vector<std::string>{};
+  };
+  return services;
+}
+
+TEST(StatusReply, GameWithoutSpindle) {
+  testkit::TempDir dir;
+  const fs::path root = testkit::make_game_folder(dir.path() / "Chaos Theory");
+  const CommandReply reply = cmd_status(path_to_utf8(root), plain_services());
+  EXPECT_EQ(reply.code, kCodeSuccess);
+  const std::string expected_start = "{\"ok\":true,\"pfad\":" + json_escape(path_to_utf8(root)) +
+                                     ",\"installiert\":null,\"spiel_laeuft\":false,\"dlls\":{\"d3d9.dll\":false,";
+  EXPECT_EQ(reply.json.substr(0, expected_start.size()), expected_start) << reply.json;
+  EXPECT_NE(reply.json.find(",\"content\":[],\"selection\":{\"pistol\":\"standard\","), std::string::npos);
+  const std::string expected_end =
+      "\"goggles\":\"original\"},\"legacy\":[],\"enhanced\":\"none\",\"umd_extracted\":false,"
+      "\"hud_layouts_stale\":false,\"enhanced_made_for\":\"1.0\",\"enhanced_installed\":null,"
+      "\"enhanced_version\":null}";
+  ASSERT_GE(reply.json.size(), expected_end.size());
+  EXPECT_EQ(reply.json.substr(reply.json.size() - expected_end.size()), expected_end) << reply.json;
+}
+
+TEST(StatusReply, SelectionComesFromTheGameCopyOfLauncherIni) {
+  testkit::TempDir dir;
+  const fs::path root = testkit::make_game_folder(dir.path() / "game");
+  Selection selection{};
+  selection[kRowRifle] = kWeaponHighDetail;
+  ASSERT_TRUE(save_selection(root, selection));
+  const CommandReply reply = cmd_status(path_to_utf8(root), plain_services());
+  EXPECT_NE(reply.json.find("\"selection\":{\"pistol\":\"standard\",\"rifle\":\"high-detail\","), std::string::npos)
+      << reply.json;
+}
+
+TEST(StatusReply, EnhancedVersionMembers) {
+  struct Case {
+    std::optional<EnhancedVersionFact> fact;
+    std::string installed;
+    std::string version;
+  };
+  const Case cases[] = {
+      {std::nullopt, "null", "null"},
+      {EnhancedVersionFact{"supported", ""}, "\"supported\"", "\"1.0\""},
+      {EnhancedVersionFact{"other", "1.3 \"beta\""}, "\"other\"", "\"1.3 \\\"beta\\\"\""},
+      {EnhancedVersionFact{"unknown", ""}, "\"unknown\"", "null"},
+  };
+  for (const Case& c : cases) {
+    InstallStatus status;
+    status.root = "C:/Games/SCCT";
+    status.enhanced_version = c.fact;
+    status.loader_mode = 1;
+    status.installed_version = "2.01";
+    status.dlls = {{"d3d9.dll", true}, {"dinput8.dll", false}};
+    status.content = {"Data\\Magma\\DataPC\\hud.mgm"};
+    status.legacy = {"SCCT_Lanthorn.ini"};
+    const std::string json = install_status_json(status, Selection{});
+    EXPECT_NE(json.find(",\"installiert\":\"2.01\",\"spiel_laeuft\":false,"
+                        "\"dlls\":{\"d3d9.dll\":true,\"dinput8.dll\":false},"
+                        "\"content\":[\"Data\\\\Magma\\\\DataPC\\\\hud.mgm\"],"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"legacy\":[\"SCCT_Lanthorn.ini\"],\"enhanced\":\"beside\","), std::string::npos) << json;
+    const std::string end = "\"enhanced_made_for\":\"1.0\",\"enhanced_installed\":" + c.installed +
+                            ",\"enhanced_version\":" + c.version + "}";
+    EXPECT_EQ(json.substr(json.size() - end.size()), end) << json;
+  }
+}
+
+TEST(StatusReply, NotAGameFolderIsCodeOneForBothCommands) {
+  testkit::TempDir dir;
+  const std::string path = path_to_utf8(dir.path() / "nothing here");
+  const std::string expected =
+      error_reply(kCodeFailure, "No Splinter Cell Chaos Theory was found in " + path +
+                                    ". Pick the game folder (it contains System\\splintercell3.exe).")
+          .json;
+  EXPECT_EQ(cmd_status(path, plain_services()), (CommandReply{expected, kCodeFailure}));
+  EXPECT_EQ(cmd_verify(path, plain_services()), (CommandReply{expected, kCodeFailure}));
+}
+
+TEST(VerifyReply, GameWithoutManifestFails) {
+  testkit::TempDir dir;
+  const fs::path root = testkit::make_game_folder(dir.path() / "game");
+  EXPECT_EQ(cmd_verify(path_to_utf8(root), plain_services()),
+            (CommandReply{"{\"ok\":false,\"code\":1,\"error\":\"The installation does not match its manifest.\","
+                          "\"report\":[\"not installed (no install manifest)\"]}",
+                          kCodeFailure}));
+}
+
+}  // namespace
+}  // namespace bs

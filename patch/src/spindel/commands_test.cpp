@@ -1,0 +1,201 @@
+#include "spindel/commands.h"
+
+#include <gtest/gtest.h>
+
+#include "auswahl/selection_file.h"
+#include "bsini/plugin_settings.h"
+#include "game/game_folder.h"
+#include "sha256/sha256.h"
+#include "spindel/default_services.h"
+#include "spindel/manifest.h"
+#include "testkit/files.h"
+#include "testkit/game_folder.h"
+#include "testkit/temp_dir.h"
+#include "text/utf8.h"
+
+namespace bs {
+
+// Shows a reply's JSON and code in failure messages.
+void PrintTo(const CommandReply& reply, std::ostream* os) { *os << reply.code << " " << reply.json; }
+
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::game_path;
+
+constexpr std::string_view kNoNotes = "{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[]}";
+
+std::string install_reply(const std::vector<std::string>& notes) {
+  std::string out = "{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[";
+  for (std::size_t i = 0; i < notes.size(); ++i) out += (i ? ",\"" : "\"") + notes[i] + "\"";
+  return out + "]}";
+}
+
+// The real services on a synthetic game, except for the content build itself (it writes the
+// chosen files into the staging folder), the older tool's leftovers and the Double Agent check.
+class InstallCommand : public testing::Test {
+ protected:
+  InstallCommand() : root_(testkit::make_game_folder(dir_.path() / "SCCT")) {
+    services_.status = default_status_services();
+    services_.status.list_leftovers = [this](const fs::path&) { return leftovers_; };
+    services_.double_agent_named = [this] { return double_agent_; };
+    services_.content_build = [this](const Selection& selection) {
+      ContentBuildServices content = default_content_build_services(selection);
+      const fs::path container = root_ / "System" / "dynamic-pc.umd";
+      content.original_umd = OriginalUmd{fs::file_size(container), digest_text(*sha256_file(container))};
+      content.list_leftovers = [this](const fs::path&) { return leftovers_; };
+      content.undo_container_rebuild = [this](const GameFolder&) -> std::expected<ReportLines, std::string> {
+        if (undo_error_) return std::unexpected(*undo_error_);
+        leftovers_.clear();
+        return ReportLines{};
+      };
+      const auto nothing_to_undo = [](const GameFolder&) -> std::expected<ReportLines, std::string> {
+        return ReportLines{};
+      };
+      content.undo_fast_path_patch = nothing_to_undo;
+      content.restore_delivery_state = nothing_to_undo;
+      content.run_content_build = [this](const GameFolder& game) -> std::expected<ReportLines, std::string> {
+        ++builds_;
+        for (const std::string& name : built_files_) testkit::write_text(join_path(*game.staging, name), name);
+        std::string lose = "LOSE: ";
+        for (std::size_t i = 0; i < built_files_.size(); ++i) lose += (i ? "|" : "") + built_files_[i];
+        return ReportLines{"Spiel: fertig", lose};
+      };
+      return content;
+    };
+  }
+
+  CommandReply install(const std::optional<std::string>& settings = std::nullopt) {
+    return cmd_install(path_to_utf8(root_), settings, services_);
+  }
+
+  void choose(std::size_t row, std::uint8_t choice) {
+    Selection selection{};
+    selection[row] = choice;
+    ASSERT_TRUE(save_selection(root_, selection));
+  }
+
+  std::vector<std::string> content() const { return read_install_manifest(root_).value().content; }
+
+  testkit::TempDir dir_{"install-command"};
+  fs::path root_;
+  InstallServices services_;
+  std::vector<std::string> leftovers_;
+  std::optional<std::string> undo_error_;
+  std::vector<std::string> built_files_;
+  bool double_agent_ = false;
+  int builds_ = 0;
+};
+
+TEST_F(InstallCommand, NothingSelectedInstallsTheSpindleOnly) {
+  EXPECT_EQ(install(), (CommandReply{std::string(kNoNotes), kCodeSuccess}));
+  EXPECT_EQ(builds_, 0);
+  EXPECT_TRUE(fs::exists(root_ / "System" / "d3d9.dll"));
+  EXPECT_EQ(read_install_manifest(root_).value().version, "2.01");
+}
+
+TEST_F(InstallCommand, ASelectionBuildsContentAndPassesOnlyTheUserNotes) {
+  choose(kRowHud, kHudModernized);
+  built_files_ = {"Data\\StaticMeshes\\Ingredients_Obj.usx"};
+  const CommandReply first = install();
+  EXPECT_EQ(first, (CommandReply{install_reply({"1 loose content file(s) installed"}), kCodeSuccess})) << first.json;
+  EXPECT_EQ(content(), (std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx"}));
+
+  // All rows back at 0: the build runs once more and takes the earlier content away.
+  choose(kRowHud, 0);
+  built_files_.clear();
+  EXPECT_EQ(install(), (CommandReply{install_reply({"0 loose content file(s) installed"}), kCodeSuccess}));
+  EXPECT_EQ(builds_, 1);  // nothing to build: the driver only removes
+  EXPECT_TRUE(content().empty());
+}
+
+TEST_F(InstallCommand, AFailedContentBuildIsANoteNotAFailure) {
+  choose(kRowHud, kHudModernized);
+  services_.content_build = [](const Selection& selection) {
+    ContentBuildServices content = default_content_build_services(selection);
+    content.original_umd = OriginalUmd{1, std::string(64, '0')};
+    return content;
+  };
+  const CommandReply reply = install();
+  EXPECT_EQ(reply.code, kCodeSuccess) << reply.json;
+  EXPECT_NE(reply.json.find("\"notes\":[\"Content not built: "), std::string::npos) << reply.json;
+  EXPECT_TRUE(fs::exists(root_ / "System" / "d3d9.dll"));
+}
+
+TEST_F(InstallCommand, DoubleAgentChoicesAreResetWithoutTheProgram) {
+  choose(kRowRifle, kWeaponDoubleAgent);
+  const CommandReply reply = install();
+  EXPECT_EQ(reply, (CommandReply{install_reply({"Not built (without the Double Agent check, or not available yet): Rifle"}),
+                                 kCodeSuccess}));
+  EXPECT_EQ(builds_, 0);
+}
+
+TEST_F(InstallCommand, OlderToolLeftoversAreRemovedFirst) {
+  leftovers_ = {"SCCT_Lanthorn.ini"};
+  const CommandReply reply = install();
+  EXPECT_EQ(reply.code, kCodeSuccess) << reply.json;
+  EXPECT_NE(reply.json.find("\"notes\":[\"The older SCCT Lanthorn install was removed (SCCT_Lanthorn.ini)"),
+            std::string::npos)
+      << reply.json;
+}
+
+TEST_F(InstallCommand, AFailedLeftoverRemovalDoesNothingElse) {
+  leftovers_ = {"SCCT_Lanthorn.ini"};
+  undo_error_ = "the backup is gone";
+  EXPECT_EQ(install(),
+            error_reply(kCodeFailure, "The older install could not be restored: the backup is gone"));
+  EXPECT_FALSE(fs::exists(root_ / "System" / "d3d9.dll"));
+  EXPECT_FALSE(read_install_manifest(root_));
+}
+
+TEST_F(InstallCommand, TakesSettingsFromAFolder) {
+  const fs::path settings = dir_.path() / "settings";
+  fs::create_directories(settings);
+  Selection chosen{};
+  chosen[kRowHud] = kHudModernized;
+  ASSERT_TRUE(save_selection(settings.parent_path() / "other-game", chosen));
+  fs::copy_file(game_launcher_ini_path(settings.parent_path() / "other-game"), settings / "launcher.ini");
+  built_files_ = {"Data\\StaticMeshes\\Ingredients_Obj.usx"};
+  testkit::write_text(plugin_settings_path(root_), "[spindle]\r\nmine=1\r\n");
+
+  const CommandReply reply = install(path_to_utf8(settings));
+  EXPECT_EQ(reply.code, kCodeSuccess) << reply.json;
+  EXPECT_EQ(load_selection(root_), chosen);
+  EXPECT_EQ(builds_, 1);
+  // The settings file had no source and is left as it was.
+  EXPECT_EQ(testkit::read_text(plugin_settings_path(root_)), "[spindle]\r\nmine=1\r\n");
+}
+
+TEST_F(InstallCommand, AFailedSettingsCopyEndsTheCommandButKeepsTheSpindle) {
+  const fs::path settings = dir_.path() / "settings";
+  testkit::write_text(settings / "launcher.ini", "[auswahl]\r\n");
+  // A folder where the game copy of launcher.ini belongs cannot be replaced by a file.
+  fs::create_directories(game_launcher_ini_path(root_) / "in the way");
+  const CommandReply reply = install(path_to_utf8(settings));
+  EXPECT_EQ(reply.code, kCodeFailure);
+  EXPECT_NE(reply.json.find("The settings could not be saved to " + path_to_utf8(game_launcher_ini_path(root_)) + ": "),
+            std::string::npos)
+      << reply.json;
+  EXPECT_TRUE(fs::exists(root_ / "System" / "d3d9.dll"));
+}
+
+TEST_F(InstallCommand, NotAGameFolder) {
+  const std::string path = path_to_utf8(dir_.path() / "elsewhere");
+  EXPECT_EQ(cmd_install(path, std::nullopt, services_),
+            error_reply(kCodeFailure, "No Splinter Cell Chaos Theory was found in " + path +
+                                          ". Pick the game folder (it contains System\\splintercell3.exe)."));
+}
+
+TEST(ContentNotes, OnlyTheFileCountAndTheHudSkinNotePass) {
+  std::vector<std::string> notes = {"earlier"};
+  filter_content_notes(notes, {"Spiel: fertig", "12 loose content file(s) installed", "LOSE: a|b",
+                               "HUD skin: drawn in Enhanced SCCT's widescreen HUD and menus. Apply again after an "
+                               "Enhanced SCCT update.",
+                               "HUD skin: drawn", "1 Content File"});
+  EXPECT_EQ(notes, (std::vector<std::string>{"earlier", "12 loose content file(s) installed",
+                                             "HUD skin: drawn in Enhanced SCCT's widescreen HUD and menus. Apply "
+                                             "again after an Enhanced SCCT update."}));
+}
+
+}  // namespace
+}  // namespace bs

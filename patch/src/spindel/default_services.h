@@ -1,0 +1,16 @@
+#pragma once
+// The real detections, checks and file work behind the status, the verification and the
+// content build driver, as the commands use them. Tests hand those parts fakes instead.
+
+#include "auswahl/catalogue.h"
+#include "spindel/content_build.h"
+#include "spindel/status.h"
+
+namespace bs {
+
+StatusServices default_status_services();
+
+// The driver's services for a build of this selection.
+ContentBuildServices default_content_build_services(const Selection& selection);
+
+}  // namespace bs

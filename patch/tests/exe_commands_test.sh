@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Runs the program's own commands end to end on synthetic game folders: install, status, verify
+# and uninstall, beside Enhanced SCCT and its loader, on a tampered install, and while the
+# game's program runs. Checks the exit codes, the reply members and that every original file is
+# back byte for byte after the removal.
+# Usage: exe_commands_test.sh <emulator or ""> <program> <dummy game program> <scratch folder>
+set -u
+emulator=$1 program=$2 dummy_game=$3 scratch=$4
+rm -rf "$scratch" && mkdir -p "$scratch/user"
+failures=0 passed=0
+
+# The program sees Windows paths under Wine.
+native_path() { if [ -n "$emulator" ]; then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi; }
+
+make_game() {  # make_game <folder>
+  mkdir -p "$1/System"
+  printf 'MZ synthetic splintercell3.exe' >"$1/System/splintercell3.exe"
+  printf 'synthetic dynamic-pc.umd' >"$1/System/dynamic-pc.umd"
+  printf "the game's own dsound.dll" >"$1/System/dsound.dll"
+}
+
+run() {  # run <arguments...>: the reply in $out, the exit code in $code
+  BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") ${emulator:+"$emulator"} "$program" "$@" \
+    >"$scratch/out" 2>/dev/null </dev/null
+  code=$?
+  out=$(cat "$scratch/out"; printf x); out=${out%x}
+}
+
+check() {  # check <name> <condition result 0/1> <detail>
+  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); else echo "FAIL $1: $3"; failures=$((failures + 1)); fi
+}
+
+expect() {  # expect <name> <code> <text the reply must hold...>
+  local name=$1 want=$2; shift 2
+  [ "$code" = "$want" ]; check "$name code" $? "code $code (want $want): $out"
+  for part in "$@"; do
+    case "$out" in *"$part"*) check "$name" 0 "" ;; *) check "$name" 1 "missing $part in: $out" ;; esac
+  done
+}
+
+listing() { (cd "$1" && find . -print0 | sort -z | xargs -0 -I{} sh -c 'if [ -f "{}" ]; then printf "%s %s\n" "{}" "$(cksum <"{}")"; else printf "%s/\n" "{}"; fi'); }
+
+# A plain game: install, status, verify, uninstall.
+game="$scratch/Plain Game"; make_game "$game"; arg=$(native_path "$game")
+before=$(listing "$game")
+run --status --game "$arg"
+expect "status before" 0 '"installiert":null,"spiel_laeuft":false,"dlls":{"d3d9.dll":false,"dinput8.dll":false,"dsound.dll":true,"dsoal-aldrv.dll":false},"content":[],"selection":{"pistol":"standard",' \
+  '"goggles":"original"},"legacy":[],"enhanced":"none","umd_extracted":false,"hud_layouts_stale":false,"enhanced_made_for":"1.0","enhanced_installed":null,"enhanced_version":null}'
+run --verify --game "$arg"
+[ "$out" = '{"ok":false,"code":1,"error":"The installation does not match its manifest.","report":["not installed (no install manifest)"]}' ]
+check "verify before" $? "$out"
+run --install --game "$arg"
+expect install 0 '{"ok":true,"installiert":"2.01","notes":[]}'
+run --status --game "$arg"
+expect "status installed" 0 '{"ok":true,"pfad":' '"installiert":"2.01","spiel_laeuft":false,"dlls":{"d3d9.dll":true,"dinput8.dll":true,"dsound.dll":true,"dsoal-aldrv.dll":true},"content":[]'
+run --verify --game "$arg"
+expect "verify installed" 0 '{"ok":true,"report":["installed version 2.01",' '"System\\dsound.dll: ok, original kept in backup"'
+run --uninstall --game "$arg"
+expect uninstall 0 '{"ok":true,"notes":['
+[ "$before" = "$(listing "$game")" ]; check "plain game as before" $? "$(diff <(echo "$before") <(listing "$game"))"
+
+# A changed spindle file fails the verification.
+run --install --game "$arg"
+printf 'changed by another program' >"$game/System/d3d9.dll"
+run --verify --game "$arg"
+expect "verify tampered" 1 '{"ok":false,"code":1,"error":"The installation does not match its manifest.","report":[' '"System\\d3d9.dll: CHANGED"'
+
+# Beside Enhanced SCCT and its ASI loader.
+game="$scratch/Enhanced Game"; make_game "$game"; arg=$(native_path "$game")
+mkdir -p "$game/System/plugins"
+printf 'Enhanced SCCT plugin' >"$game/System/plugins/EnhancedSCCT.asi"
+printf 'loader IsUltimateASILoader' >"$game/System/dinput8.dll"
+before=$(listing "$game")
+run --install --game "$arg"
+expect "install beside Enhanced SCCT" 0 '{"ok":true,"installiert":"2.01","notes":[]}'
+run --status --game "$arg"
+expect "status beside Enhanced SCCT" 0 '"enhanced":"beside",' '"enhanced_made_for":"1.0","enhanced_installed":"unknown","enhanced_version":null}'
+run --verify --game "$arg"
+expect "verify beside Enhanced SCCT" 0 '{"ok":true,"report":["installed version 2.01",'
+run --uninstall --game "$arg"
+expect "uninstall beside Enhanced SCCT" 0 '{"ok":true,"notes":['
+[ "$before" = "$(listing "$game")" ]; check "Enhanced game as before" $? "$(diff <(echo "$before") <(listing "$game"))"
+
+# While the game's program runs nothing is touched, and the status says so.
+game="$scratch/Running Game"; make_game "$game"; arg=$(native_path "$game")
+install -m 755 "$dummy_game" "$game/System/splintercell3.exe"
+before=$(listing "$game")
+${emulator:+"$emulator"} "$game/System/splintercell3.exe" >/dev/null 2>&1 </dev/null &
+game_pid=$!
+for _ in $(seq 1 100); do
+  run --status --game "$arg"
+  case "$out" in *'"spiel_laeuft":true'*) break ;; esac
+  sleep 0.1
+done
+expect "status while running" 0 '"spiel_laeuft":true'
+run --install --game "$arg"
+expect "install while running" 3 '{"ok":false,"code":3,"error":"The game is still running. Close it and try again."}'
+run --uninstall --game "$arg"
+expect "uninstall while running" 3 '"code":3'
+kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null
+[ "$before" = "$(listing "$game")" ]; check "running game untouched" $? "$(diff <(echo "$before") <(listing "$game"))"
+
+# Under Wine the search runs for real: a Steam library list in the prefix's C: drive (odd
+# spacing, escaped backslashes, two libraries) leads to the game in the second library.
+if [ -n "$emulator" ] && [ -n "${WINEPREFIX:-}" ]; then
+  steam="$WINEPREFIX/drive_c/Program Files (x86)/Steam"
+  library="$scratch/Library One"
+  make_game "$library/steamapps/common/Splinter Cell Chaos Theory"
+  mkdir -p "$steam/steamapps"
+  library_arg=$(native_path "$library")
+  printf '"libraryfolders"\r\n{\r\n\t"0"\r\n\t{\r\n\t\t"path"\t\t"C:\\\\Program Files (x86)\\\\Steam"\r\n\t}\r\n\t"1"\r\n\t{\r\n   "path"    "%s"  \r\n\t}\r\n}\r\n' \
+    "${library_arg//\\/\\\\}" >"$steam/steamapps/libraryfolders.vdf"
+  printf '"AppState"\n{\n\t"appid"\t\t"13570"\n\t"installdir"\t\t"Splinter Cell Chaos Theory"\n}\n' \
+    >"$library/steamapps/appmanifest_13570.acf"
+  want_path="$library_arg\\steamapps\\common\\Splinter Cell Chaos Theory"
+  run --find-games
+  expect "find games" 0 "{\"pfad\":\"${want_path//\\/\\\\}\",\"quelle\":\"steam\",\"installiert\":null,\"spiel_laeuft\":false,\"start\":\"steam://rungameid/13570\"}"
+  rm -rf "$steam"
+fi
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
