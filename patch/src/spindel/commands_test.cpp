@@ -5,6 +5,7 @@
 #include "auswahl/selection_file.h"
 #include "bsini/plugin_settings.h"
 #include "game/game_folder.h"
+#include "json/json.h"
 #include "sha256/sha256.h"
 #include "spindel/default_services.h"
 #include "spindel/manifest.h"
@@ -173,9 +174,10 @@ TEST_F(InstallCommand, AFailedSettingsCopyEndsTheCommandButKeepsTheSpindle) {
   fs::create_directories(game_launcher_ini_path(root_) / "in the way");
   const CommandReply reply = install(path_to_utf8(settings));
   EXPECT_EQ(reply.code, kCodeFailure);
-  EXPECT_NE(reply.json.find("The settings could not be saved to " + path_to_utf8(game_launcher_ini_path(root_)) + ": "),
-            std::string::npos)
-      << reply.json;
+  std::string message = json_escape("The settings could not be saved to " +
+                                    path_to_utf8(game_launcher_ini_path(root_)) + ": ");
+  message.pop_back();  // the closing quote: the system's error text follows
+  EXPECT_NE(reply.json.find(message), std::string::npos) << reply.json;
   EXPECT_TRUE(fs::exists(root_ / "System" / "d3d9.dll"));
 }
 
