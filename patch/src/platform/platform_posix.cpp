@@ -153,22 +153,6 @@ std::expected<ChildProcess, std::error_code> ChildProcess::start(const std::file
   return ChildProcess(static_cast<std::uintptr_t>(pid));
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : handle_(other.handle_), running_(other.running_) {
-  other.running_ = false;
-}
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this != &other) {
-    kill_and_wait();
-    handle_ = other.handle_;
-    running_ = other.running_;
-    other.running_ = false;
-  }
-  return *this;
-}
-
-ChildProcess::~ChildProcess() { kill_and_wait(); }
-
 void ChildProcess::kill_and_wait() {
   if (!running_) return;
   running_ = false;
