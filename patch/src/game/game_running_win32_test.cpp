@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "game/game_folder.h"
+#include "game/game_running_fixture_test.h"
 #include "platform/platform.h"
-#include "testkit/game_folder.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
 
@@ -14,21 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A synthetic game folder whose program is a real one that runs until it is ended.
-fs::path make_runnable_game(const fs::path& root) {
-  testkit::make_game_folder(root);
-  fs::copy_file(BS_DUMMY_GAME_EXE, game_exe_path(root), fs::copy_options::overwrite_existing);
-  return root;
-}
-
-bool becomes(bool wanted, const fs::path& root) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (is_game_running(root) != wanted) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using game_running_test::becomes;
+using game_running_test::make_runnable_game;
 
 TEST(GameRunningWin32, FindsTheStartedGameUntilItEnds) {
   testkit::TempDir dir("running");
