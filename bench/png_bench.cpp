@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bild/png.h"
+#include "testkit/libpng_writer.h"
 
 namespace {
 
@@ -39,12 +40,6 @@ const bs::RgbaImage& sheet() {
   return image;
 }
 
-void append_bytes(png_structp png, png_bytep data, png_size_t size) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + size);
-}
-void flush_nothing(png_structp) {}
-
 struct LibpngWrite {
   const bs::RgbaImage* image;
   std::vector<png_bytep> rows;
@@ -52,22 +47,12 @@ struct LibpngWrite {
 };
 
 bool libpng_encode(LibpngWrite& job) {
-  LibpngWrite* const j = &job;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &j->out, append_bytes, flush_nothing);
-  png_set_IHDR(png, info, j->image->width, j->image->height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 6);
-  png_write_info(png, info);
-  png_write_image(png, j->rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  const bs::RgbaImage* const image = job.image;
+  return bs::testkit::write_with_libpng(job.out, job.rows.data(), [image](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, image->width, image->height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 6);
+  });
 }
 
 LibpngWrite prepare_write(const bs::RgbaImage& image) {

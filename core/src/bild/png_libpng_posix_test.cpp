@@ -16,6 +16,7 @@
 
 #include "bild/png.h"
 #include "testkit/files.h"
+#include "testkit/libpng_writer.h"
 
 namespace bs {
 namespace {
@@ -101,12 +102,6 @@ struct WriteSpec {
   bool transparency;
 };
 
-void append_bytes(png_structp png, png_bytep data, png_size_t size) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + size);
-}
-void flush_nothing(png_structp) {}
-
 // Everything libpng needs to write one picture, prepared before libpng runs so that an error
 // (a longjmp) skips nothing that needs destroying.
 struct WriteJob {
@@ -123,30 +118,20 @@ struct WriteJob {
 
 bool run_libpng_writer(WriteJob& job) {
   WriteJob* const j = &job;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &j->out, append_bytes, flush_nothing);
-  png_set_IHDR(png, info, j->spec.width, j->spec.height, j->spec.depth, j->spec.colour, j->spec.interlace,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(png, 0, PNG_ALL_FILTERS);
-  png_set_compression_level(png, j->level);
-  if (j->spec.colour == 3) {
-    png_set_PLTE(png, info, j->palette.data(), static_cast<int>(j->palette.size()));
-    png_set_check_for_invalid_index(png, -1);  // keep indices past the palette; readers show them black
-  }
-  if (j->spec.transparency) {
-    if (j->spec.colour == 3) png_set_tRNS(png, info, j->alpha.data(), j->alpha_count, nullptr);
-    else png_set_tRNS(png, info, nullptr, 0, &j->key);
-  }
-  png_write_info(png, info);
-  png_write_image(png, j->rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  return testkit::write_with_libpng(j->out, j->rows.data(), [j](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, j->spec.width, j->spec.height, j->spec.depth, j->spec.colour, j->spec.interlace,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, 0, PNG_ALL_FILTERS);
+    png_set_compression_level(png, j->level);
+    if (j->spec.colour == 3) {
+      png_set_PLTE(png, info, j->palette.data(), static_cast<int>(j->palette.size()));
+      png_set_check_for_invalid_index(png, -1);  // keep indices past the palette; readers show them black
+    }
+    if (j->spec.transparency) {
+      if (j->spec.colour == 3) png_set_tRNS(png, info, j->alpha.data(), j->alpha_count, nullptr);
+      else png_set_tRNS(png, info, nullptr, 0, &j->key);
+    }
+  });
 }
 
 // A picture of random samples in the given form, written by libpng with every filter allowed.
