@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bsini/setting_values.h"
+#include "bsini/settings_rows_test.h"
 #include "testkit/files.h"
 #include "text/utf8.h"
 #include "testkit/temp_dir.h"
@@ -10,13 +11,7 @@
 namespace bs {
 namespace {
 
-std::size_t row_of(std::string_view key) {
-  for (std::size_t i = 0; i < kSettingCount; ++i) {
-    if (setting_rows()[i].key == key) return i;
-  }
-  ADD_FAILURE() << "no row " << key;
-  return 0;
-}
+using bsini_test::row_of;
 
 class PluginSettings : public ::testing::Test {
  protected:

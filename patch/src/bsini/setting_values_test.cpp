@@ -4,16 +4,12 @@
 
 #include <set>
 
+#include "bsini/settings_rows_test.h"
+
 namespace bs {
 namespace {
 
-std::size_t row_of(std::string_view key) {
-  for (std::size_t i = 0; i < kSettingCount; ++i) {
-    if (setting_rows()[i].key == key) return i;
-  }
-  ADD_FAILURE() << "no row " << key;
-  return 0;
-}
+using bsini_test::row_of;
 
 TEST(SettingsTable, HasTheThirtySevenRowsInFileOrder) {
   const auto rows = setting_rows();
