@@ -147,7 +147,12 @@ std::optional<IniEntry> parse_ini_key_value(std::string_view line) {
   return IniEntry{std::string(trim(t.substr(0, eq))), std::string(trim(t.substr(eq + 1)))};
 }
 
-std::optional<std::string> ini_get(const IniLines& lines, std::string_view section, std::string_view key) {
+namespace {
+
+// Hands every key-value entry under a header named `section` (letter case ignored) to `visit`,
+// in file order and through every block of that name, until `visit` answers true.
+template <typename Visit>
+void visit_section_entries(const IniLines& lines, std::string_view section, Visit visit) {
   bool inside = false;
   for (const std::string& line : lines) {
     if (const auto name = header_name(line)) {
@@ -155,24 +160,28 @@ std::optional<std::string> ini_get(const IniLines& lines, std::string_view secti
       continue;
     }
     if (!inside) continue;
-    if (auto entry = parse_ini_key_value(line); entry && ascii_eq_ignore_case(entry->key, key)) {
-      return std::move(entry->value);
-    }
+    if (auto entry = parse_ini_key_value(line); entry && visit(*entry)) return;
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ini_get(const IniLines& lines, std::string_view section, std::string_view key) {
+  std::optional<std::string> value;
+  visit_section_entries(lines, section, [&](IniEntry& entry) {
+    if (!ascii_eq_ignore_case(entry.key, key)) return false;
+    value = std::move(entry.value);
+    return true;
+  });
+  return value;
 }
 
 std::vector<IniEntry> ini_section_entries(const IniLines& lines, std::string_view section) {
   std::vector<IniEntry> entries;
-  bool inside = false;
-  for (const std::string& line : lines) {
-    if (const auto name = header_name(line)) {
-      inside = ascii_eq_ignore_case(*name, section);
-      continue;
-    }
-    if (!inside) continue;
-    if (auto entry = parse_ini_key_value(line)) entries.push_back(std::move(*entry));
-  }
+  visit_section_entries(lines, section, [&](IniEntry& entry) {
+    entries.push_back(std::move(entry));
+    return false;
+  });
   return entries;
 }
 
