@@ -4,7 +4,7 @@
 // the container's size. Counters: rewrite and cp throughput (MiB/s), their ratio, and the
 // resident-set peak during the rewrite and during cp.
 //
-// Run alone (it writes about 3 GiB under the temporary folder):
+// Run alone (each of the two variants writes about 3 GiB under the temporary folder):
 //   build/bench/bench/bs_bench --benchmark_filter=UmdRewrite
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -33,7 +33,9 @@ constexpr std::size_t kReplaced = 50;
 
 // Writes the synthetic container straight to disk through one small buffer, so that making it
 // does not raise the process's memory peak: data in offset order, the directory in another order.
-void write_synthetic_container(const std::filesystem::path& path) {
+// `aligned` puts every entry on a multiple of 16 with zeros between, as the rewrite itself lays
+// out a container; otherwise the entries lie back to back.
+void write_synthetic_container(const std::filesystem::path& path, bool aligned) {
   std::mt19937_64 random(12345);
   std::vector<std::uint32_t> sizes(kEntries);
   const std::uint64_t average = kContainerBytes / kEntries;
@@ -44,7 +46,12 @@ void write_synthetic_container(const std::filesystem::path& path) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::vector<std::uint32_t> offsets(kEntries);
   std::uint64_t pos = 0;
+  const char zeros[16] = {};
   for (std::size_t i = 0; i < kEntries; ++i) {
+    if (aligned && pos % 16 != 0) {
+      out.write(zeros, static_cast<std::streamsize>(16 - pos % 16));
+      pos += 16 - pos % 16;
+    }
     offsets[i] = static_cast<std::uint32_t>(pos);
     for (std::uint64_t left = sizes[i]; left > 0;) {
       const auto n = std::min<std::uint64_t>(left, chunk.size());
@@ -93,10 +100,10 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_UmdRewrite1GiB(benchmark::State& state) {
+void rewrite_beside_cp(benchmark::State& state, bool aligned) {
   bs::testkit::TempDir dir("umd-bench");
   const auto source = dir.path() / "dynamic-pc.umd";
-  write_synthetic_container(source);
+  write_synthetic_container(source, aligned);
   const auto archive = bs::read_umd_directory(source);
   if (!archive) {
     state.SkipWithError("synthetic container does not read");
@@ -148,6 +155,13 @@ void BM_UmdRewrite1GiB(benchmark::State& state) {
   state.counters["cp_peak_rss_MiB"] = cp_peak;
   state.counters["container_MiB"] = mib;
 }
+// Entries back to back: every kept entry moves by its own distance, so all of it goes through
+// the copy buffer.
+void BM_UmdRewrite1GiB(benchmark::State& state) { rewrite_beside_cp(state, false); }
 BENCHMARK(BM_UmdRewrite1GiB)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Entries 16-aligned: the kept runs between the replaced entries are copied by the system.
+void BM_UmdRewrite1GiBAligned(benchmark::State& state) { rewrite_beside_cp(state, true); }
+BENCHMARK(BM_UmdRewrite1GiBAligned)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

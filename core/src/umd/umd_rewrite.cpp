@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fstream>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <system_error>
 
+#include "fileio/output_file.h"
 #include "fileio/range_reader.h"
 #include "reader/byte_writer.h"
 #include "text/utf8.h"
@@ -101,16 +103,24 @@ std::expected<Layout, ArchiveError> plan_layout(const UmdArchive& archive,
 // The one copy buffer, filled in output order with alignment zeros, replaced bytes and pieces of
 // kept entries. The pieces of kept entries are only noted at first; when a step of the buffer is
 // full they are read, each straight to its place (entries lying back to back in the source come
-// in with one read), and the step is written out in one go. Steps follow each other through the
-// buffer and start again at its front. A step is small on purpose: its bytes are still in the
-// processor's cache when they are written, and on Linux writes of 64 KiB measured steadily
-// faster than writes of 1 or 8 MiB, whose first pass through a new file was several times slower.
+// in with one read), and the step is written out in one go at its place in the output. Steps
+// follow each other through the buffer and start again at its front. A step is small on purpose:
+// its bytes are still in the processor's cache when they are written, and on Linux writes of
+// 64 KiB measured steadily faster than writes of 1 or 8 MiB, whose first pass through a new file
+// was several times slower.
 class CopyBuffer {
  public:
-  CopyBuffer(const UmdArchive& archive, RangeReader& source, std::ofstream& out, const std::filesystem::path& output)
+  CopyBuffer(const UmdArchive& archive, RangeReader& source, OutputFile& out, const std::filesystem::path& output)
       : archive_(archive), source_(source), out_(out), output_(output), buffer_(kUmdCopyBufferSize, 0) {}
   CopyBuffer(const CopyBuffer&) = delete;
   CopyBuffer& operator=(const CopyBuffer&) = delete;
+
+  // The output position of the next byte.
+  std::uint64_t position() const { return step_position_ + used_; }
+
+  // Moves on to `position` after bytes that went to the output without the buffer. Only right
+  // after a flush.
+  void skip_to(std::uint64_t position) { step_position_ = position; }
 
   std::expected<void, ArchiveError> zeros(std::size_t count) {
     while (count > 0) {
@@ -134,11 +144,11 @@ class CopyBuffer {
     return {};
   }
 
-  // Notes the kept entry's bytes for reading from the source.
-  std::expected<void, ArchiveError> kept(std::size_t entry_index) {
+  // Notes the kept entry's bytes from `skip` on for reading from the source.
+  std::expected<void, ArchiveError> kept(std::size_t entry_index, std::uint64_t skip = 0) {
     const UmdEntry& entry = archive_.entries[entry_index];
-    std::uint64_t from = entry.offset;
-    std::uint64_t left = entry.size;
+    std::uint64_t from = entry.offset + skip;
+    std::uint64_t left = entry.size - skip;
     while (left > 0) {
       if (auto room = make_room(); !room) return room;
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kStep - used_));
@@ -153,10 +163,12 @@ class CopyBuffer {
   // Reads the noted pieces, writes the step's filled part and moves on to the next step.
   std::expected<void, ArchiveError> flush() {
     if (auto read = read_pieces(); !read) return read;
-    errno = 0;
-    if (used_ > 0 && !out_.write(reinterpret_cast<const char*>(step_), static_cast<std::streamsize>(used_))) {
-      return std::unexpected(io_failure("Schreiben von", output_));
+    if (used_ > 0) {
+      if (auto written = out_.write_at(step_position_, {step_, used_}); !written) {
+        return std::unexpected(io_failure("Schreiben von", output_, written.error()));
+      }
     }
+    step_position_ += used_;
     used_ = 0;
     step_ += kStep;
     if (step_ == buffer_.data() + buffer_.size()) step_ = buffer_.data();
@@ -218,13 +230,97 @@ class CopyBuffer {
 
   const UmdArchive& archive_;
   RangeReader& source_;
-  std::ofstream& out_;
+  OutputFile& out_;
   const std::filesystem::path& output_;
   std::vector<std::uint8_t> buffer_;
   std::uint8_t* step_ = buffer_.data();
-  std::size_t used_ = 0;  // bytes filled in the current step
+  std::uint64_t step_position_ = 0;  // output position of the step's first byte
+  std::size_t used_ = 0;             // bytes filled in the current step
   std::vector<Piece> pieces_;
   std::vector<std::span<std::uint8_t>> spans_;
+};
+
+// Runs of kept entries whose place in the new container is byte for byte a range of the source:
+// each entry moves by the same distance as the one before it, so the bytes between them in the
+// source have the length of the alignment gap, and those bytes are zeros. Such a run is copied
+// by the system in one go; everything else goes through the copy buffer.
+class RunCopier {
+ public:
+  RunCopier(const UmdArchive& archive, const Layout& layout, RangeReader& source, OutputFile& out,
+            CopyBuffer& copy, const std::filesystem::path& output)
+      : archive_(archive), layout_(layout), source_(source), out_(out), copy_(copy), output_(output) {}
+
+  // Writes the kept entry at `data_order[first]` and as many kept entries after it as form one
+  // run with it (`replaced` tells the replaced ones); returns the index in data order after the
+  // run.
+  std::expected<std::size_t, ArchiveError> run(std::size_t first, const std::vector<bool>& replaced) {
+    const std::vector<std::size_t>& order = layout_.data_order;
+    std::size_t last = first;
+    while (out_.can_copy() && last + 1 < order.size() && !replaced[order[last + 1]]) {
+      auto joins = follows_unchanged(order[last], order[last + 1]);
+      if (!joins) return std::unexpected(joins.error());
+      if (!*joins) break;
+      ++last;
+    }
+    const std::size_t head = order[first];
+    const std::size_t tail = order[last];
+    const std::uint64_t to = layout_.new_offsets[head];
+    const std::uint64_t length = std::uint64_t{layout_.new_offsets[tail]} + layout_.new_sizes[tail] - to;
+
+    if (auto gap = copy_.zeros(static_cast<std::size_t>(to - copy_.position())); !gap) return std::unexpected(gap.error());
+    if (length >= kMinSystemCopy && out_.can_copy()) {
+      if (auto flushed = copy_.flush(); !flushed) return std::unexpected(flushed.error());
+      const auto copied = out_.copy_range(archive_.entries[head].offset, to, length);
+      if (!copied) return std::unexpected(io_failure("Kopieren nach", output_, copied.error()));
+      copy_.skip_to(to + *copied);
+    }
+    // What the system did not copy (all of it where it cannot, or the rest where the source ends
+    // early) goes through the buffer, which also reports a source that ends too soon.
+    for (std::size_t k = first; k <= last; ++k) {
+      const std::size_t i = order[k];
+      const std::uint64_t start = layout_.new_offsets[i];
+      const std::uint64_t end = start + layout_.new_sizes[i];
+      if (start > copy_.position()) {
+        if (auto gap = copy_.zeros(static_cast<std::size_t>(start - copy_.position())); !gap) {
+          return std::unexpected(gap.error());
+        }
+      }
+      if (end > copy_.position()) {
+        if (auto kept = copy_.kept(i, copy_.position() - start); !kept) return std::unexpected(kept.error());
+      }
+    }
+    return last + 1;
+  }
+
+ private:
+  // Shorter runs are cheaper through the buffer, which takes many small entries in one read and
+  // one write: on Linux one system copy per entry of about 50 KiB measured slower than the buffer.
+  static constexpr std::uint64_t kMinSystemCopy = 1024 * 1024;
+
+  // Whether kept entry `b`, next after kept entry `a` in data order, continues a run with it.
+  std::expected<bool, ArchiveError> follows_unchanged(std::size_t a, std::size_t b) {
+    const UmdEntry& ea = archive_.entries[a];
+    const UmdEntry& eb = archive_.entries[b];
+    const std::uint64_t source_end = std::uint64_t{ea.offset} + ea.size;
+    const std::uint64_t output_end = std::uint64_t{layout_.new_offsets[a]} + layout_.new_sizes[a];
+    // Entries that overlap in the source, or whose distance differs from the output's.
+    if (eb.offset < source_end || eb.offset - source_end != layout_.new_offsets[b] - output_end) return false;
+    const auto gap = static_cast<std::size_t>(eb.offset - source_end);  // below 16: the output's gap
+    if (gap == 0) return true;
+    std::array<std::uint8_t, 16> bytes{};
+    const std::array<std::span<std::uint8_t>, 1> pieces = {std::span<std::uint8_t>(bytes.data(), gap)};
+    const auto got = source_.read_run(source_end, pieces);
+    if (!got) return std::unexpected(io_failure("Lesen von", archive_.path, got.error()));
+    return *got == gap && std::all_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(gap),
+                                      [](std::uint8_t v) { return v == 0; });
+  }
+
+  const UmdArchive& archive_;
+  const Layout& layout_;
+  RangeReader& source_;
+  OutputFile& out_;
+  CopyBuffer& copy_;
+  const std::filesystem::path& output_;
 };
 
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -238,6 +334,13 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
                                                       std::span<const UmdReplacement> replacements,
                                                       const std::filesystem::path& output) {
+  return write_umd_container(archive, replacements, output, open_output_file);
+}
+
+std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
+                                                      std::span<const UmdReplacement> replacements,
+                                                      const std::filesystem::path& output,
+                                                      const UmdOutputOpener& open_output) {
   // A later replacement for the same entry takes the place of an earlier one.
   std::vector<std::optional<std::span<const std::uint8_t>>> data(archive.entries.size());
   for (const UmdReplacement& r : replacements) {
@@ -258,18 +361,26 @@ std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
 
   auto source = open_range_reader(archive.path);
   if (!source) return std::unexpected(io_failure("Oeffnen von", archive.path, source.error()));
-  errno = 0;
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  if (!out) return std::unexpected(io_failure("Anlegen von", output));
+  auto out = open_output(output, archive.path);
+  if (!out) return std::unexpected(io_failure("Anlegen von", output, out.error()));
 
-  CopyBuffer copy(archive, **source, out, output);
-  std::uint64_t pos = 0;
-  for (const std::size_t i : layout->data_order) {
+  CopyBuffer copy(archive, **source, **out, output);
+  RunCopier runs(archive, *layout, **source, **out, copy, output);
+  std::vector<bool> replaced(archive.entries.size());
+  for (std::size_t i = 0; i < replaced.size(); ++i) replaced[i] = data[i].has_value();
+  const std::vector<std::size_t>& order = layout->data_order;
+  for (std::size_t k = 0; k < order.size();) {
+    const std::size_t i = order[k];
+    if (!data[i]) {
+      auto next = runs.run(k, replaced);
+      if (!next) return std::unexpected(next.error());
+      k = *next;
+      continue;
+    }
     const std::uint64_t start = layout->new_offsets[i];
-    if (auto gap = copy.zeros(static_cast<std::size_t>(start - pos)); !gap) return gap;
-    auto done = data[i] ? copy.bytes(*data[i]) : copy.kept(i);
-    if (!done) return done;
-    pos = start + layout->new_sizes[i];
+    if (auto gap = copy.zeros(static_cast<std::size_t>(start - copy.position())); !gap) return gap;
+    if (auto done = copy.bytes(*data[i]); !done) return done;
+    ++k;
   }
   if (auto last = copy.flush(); !last) return last;
 
@@ -280,13 +391,10 @@ std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
   append_u32(tail, static_cast<std::uint32_t>(total));
   append_u32(tail, archive.footer_word4);
   append_u32(tail, archive.footer_word5);
-  errno = 0;
-  if (!out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size())) ||
-      !out.flush()) {
-    return std::unexpected(io_failure("Schreiben von", output));
+  if (auto written = (*out)->write_at(layout->dir_offset, tail); !written) {
+    return std::unexpected(io_failure("Schreiben von", output, written.error()));
   }
-  out.close();
-  if (!out) return std::unexpected(io_failure("Schliessen von", output));
+  if (auto closed = (*out)->close(); !closed) return std::unexpected(io_failure("Schliessen von", output, closed.error()));
   return {};
 }
 

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "fileio/output_file.h"
 #include "umd/umd_archive.h"
 
 namespace bs {
@@ -37,6 +40,19 @@ inline constexpr std::size_t kUmdCopyBufferSize = 8 * 1024 * 1024;
 std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
                                                       std::span<const UmdReplacement> replacements,
                                                       const std::filesystem::path& output);
+
+// Opens the output file (first path) with the source container (second path) as the source of
+// the system's copies.
+using UmdOutputOpener = std::function<std::expected<std::unique_ptr<OutputFile>, std::error_code>(
+    const std::filesystem::path&, const std::filesystem::path&)>;
+
+// The same through a given opener of the output. Runs of kept entries that are byte for byte a
+// range of the source are copied by the writer's `copy_range`; what it does not copy is written
+// from the copy buffer, so every opener gives the same bytes.
+std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
+                                                      std::span<const UmdReplacement> replacements,
+                                                      const std::filesystem::path& output,
+                                                      const UmdOutputOpener& open_output);
 
 struct UmdRename {
   std::uint64_t position = 0;  // absolute file position of the changed byte
