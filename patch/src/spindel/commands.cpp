@@ -58,8 +58,6 @@ bool selection_asks_for_content(const Selection& selection) {
   return false;
 }
 
-std::string labels_of_rows(const std::vector<std::string>& labels) { return fmt::format("{}", fmt::join(labels, ", ")); }
-
 }  // namespace
 
 bool is_user_note(std::string_view line) {
@@ -99,8 +97,8 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
     notes.push_back(*removed);
   }
 
-  const auto game = locate_game_folder(path_from_utf8(game_path));
-  const fs::path root = game ? game->root : path_from_utf8(game_path);
+  // The status located the game folder already.
+  const fs::path& root = status->root;
 
   const auto manifest = install_spindle_files(game_path, spindle_files());
   if (!manifest) return game_running_reply(manifest.error());
@@ -120,7 +118,7 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   normalize_selection(selection);
   if (!dropped.empty()) {
     notes.push_back(fmt::format("Not built (without the Double Agent check, or not available yet): {}",
-                                labels_of_rows(dropped)));
+                                fmt::join(dropped, ", ")));
   }
 
   const bool asks_for_content = selection_asks_for_content(selection);
