@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "assets/asset_pack.h"
+#include "auswahl/selection_pick_test.h"
 
 extern "C" const std::uint8_t bs_test_asset_store_begin[];
 extern "C" const std::uint8_t bs_test_asset_store_end[];
@@ -28,18 +29,7 @@ std::vector<std::string> names_of(const AssetSet& set) {
   return names;
 }
 
-// A selection from (row id, choice id) pairs; every other row holds its default.
-Selection pick(std::initializer_list<std::pair<std::string_view, std::string_view>> rows) {
-  Selection selection{};
-  for (const auto& [row_id, choice_id] : rows) {
-    const auto row = find_selection_row(row_id);
-    EXPECT_TRUE(row) << row_id;
-    const auto choice = find_selection_choice(selection_rows()[*row], choice_id);
-    EXPECT_TRUE(choice) << row_id << "=" << choice_id;
-    selection[*row] = *choice;
-  }
-  return selection;
-}
+using auswahl_test::pick;
 
 BuildOptions resolve(const Selection& selection) {
   auto options = resolve_selection_assets(selection, test_store());

@@ -5,21 +5,12 @@
 #include <initializer_list>
 #include <utility>
 
+#include "auswahl/selection_pick_test.h"
+
 namespace bs {
 namespace {
 
-// A selection from (row id, choice id) pairs; every other row stays 0.
-Selection make(std::initializer_list<std::pair<std::string_view, std::string_view>> choices) {
-  Selection s{};
-  for (const auto& [row, choice] : choices) {
-    const auto r = find_selection_row(row);
-    EXPECT_TRUE(r) << row;
-    const auto c = find_selection_choice(selection_rows()[*r], choice);
-    EXPECT_TRUE(c) << row << "=" << choice;
-    s[*r] = *c;
-  }
-  return s;
-}
+using auswahl_test::pick;
 
 TEST(SelectionCatalogue, RowsAndChoicesAsTheFileNamesThem) {
   const auto rows = selection_rows();
@@ -58,15 +49,15 @@ TEST(SelectionRules, NormalizeClearsRowsOfOtherWeapons) {
     Selection out;
   };
   const Case cases[] = {
-      {make({{"rifle", "standard"}, {"sight", "scope-mk2"}, {"rifle-finish", "sand"}}), make({})},
-      {make({{"rifle", "high-detail"}, {"sight", "scope-mk2"}, {"rifle-skin", "camo"}, {"rifle-hd-muzzle", "flash-hider"}}),
-       make({{"rifle", "high-detail"}, {"rifle-hd-muzzle", "flash-hider"}})},
-      {make({{"rifle", "double-agent"}, {"magazine", "short"}, {"rifle-hd-sight", "none"}, {"rifle-finish", "grey"}}),
-       make({{"rifle", "double-agent"}, {"magazine", "short"}})},
-      {make({{"pistol", "double-agent"}, {"pistol-finish", "grey"}, {"knife", "high-detail"}, {"knife-finish", "black"}}),
-       make({{"pistol", "double-agent"}, {"knife", "high-detail"}, {"knife-finish", "black"}})},
-      {make({{"pistol", "high-detail"}, {"pistol-finish", "woodland"}, {"knife", "double-agent"}, {"knife-finish", "black"}}),
-       make({{"pistol", "high-detail"}, {"pistol-finish", "woodland"}, {"knife", "double-agent"}})},
+      {pick({{"rifle", "standard"}, {"sight", "scope-mk2"}, {"rifle-finish", "sand"}}), pick({})},
+      {pick({{"rifle", "high-detail"}, {"sight", "scope-mk2"}, {"rifle-skin", "camo"}, {"rifle-hd-muzzle", "flash-hider"}}),
+       pick({{"rifle", "high-detail"}, {"rifle-hd-muzzle", "flash-hider"}})},
+      {pick({{"rifle", "double-agent"}, {"magazine", "short"}, {"rifle-hd-sight", "none"}, {"rifle-finish", "grey"}}),
+       pick({{"rifle", "double-agent"}, {"magazine", "short"}})},
+      {pick({{"pistol", "double-agent"}, {"pistol-finish", "grey"}, {"knife", "high-detail"}, {"knife-finish", "black"}}),
+       pick({{"pistol", "double-agent"}, {"knife", "high-detail"}, {"knife-finish", "black"}})},
+      {pick({{"pistol", "high-detail"}, {"pistol-finish", "woodland"}, {"knife", "double-agent"}, {"knife-finish", "black"}}),
+       pick({{"pistol", "high-detail"}, {"pistol-finish", "woodland"}, {"knife", "double-agent"}})},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     Selection s = cases[i].in;
@@ -76,25 +67,25 @@ TEST(SelectionRules, NormalizeClearsRowsOfOtherWeapons) {
 }
 
 TEST(SelectionRules, WithoutDoubleAgentItsChoicesAreDroppedAndReported) {
-  Selection s = make({{"outfit-b", "swat"}, {"knife", "double-agent"}, {"pistol", "high-detail"}});
+  Selection s = pick({{"outfit-b", "swat"}, {"knife", "double-agent"}, {"pistol", "high-detail"}});
   EXPECT_EQ(drop_unavailable_choices(s, false), (std::vector<std::string>{"Knife", "Outfit, slot B"}));
-  EXPECT_EQ(s, make({{"pistol", "high-detail"}}));
+  EXPECT_EQ(s, pick({{"pistol", "high-detail"}}));
 
   // With a recognised program nothing changes.
-  s = make({{"outfit-b", "swat"}, {"knife", "double-agent"}, {"rifle", "high-detail"}});
+  s = pick({{"outfit-b", "swat"}, {"knife", "double-agent"}, {"rifle", "high-detail"}});
   const Selection before = s;
   EXPECT_TRUE(drop_unavailable_choices(s, true).empty());
   EXPECT_EQ(s, before);
 
   // The full list, in row order, for a selection with every Double Agent row chosen.
-  s = make({{"pistol", "double-agent"}, {"rifle", "double-agent"}, {"sight", "scope-mk2"}, {"magazine", "short"},
+  s = pick({{"pistol", "double-agent"}, {"rifle", "double-agent"}, {"sight", "scope-mk2"}, {"magazine", "short"},
             {"silencer", "suppressor"}, {"rifle-skin", "white"}, {"knife", "double-agent"}, {"outfit-a", "light"},
             {"outfit-b", "dark"}, {"outfit-c", "cozumel"}, {"outfit-d", "spy03"}, {"goggles", "double-agent"}});
   EXPECT_EQ(drop_unavailable_choices(s, false),
             (std::vector<std::string>{"Pistol", "Rifle", "Rifle sight slot", "Rifle magazine", "Rifle silencer",
                                       "Rifle skin", "Knife", "Outfit, slot A", "Outfit, slot B", "Outfit, slot C",
                                       "Outfit, slot D", "Goggles"}));
-  EXPECT_EQ(s, make({}));
+  EXPECT_EQ(s, pick({}));
 }
 
 TEST(SelectionRules, DropResetsIndicesBeyondTheChoicesSilently) {
@@ -110,12 +101,12 @@ TEST(SelectionRules, DropResetsIndicesBeyondTheChoicesSilently) {
 
 TEST(SelectionRules, HighDetailSamWearsAtLeastHighDetailGoggles) {
   for (const bool da : {false, true}) {
-    Selection s = make({{"sam", "high-detail"}});
+    Selection s = pick({{"sam", "high-detail"}});
     drop_unavailable_choices(s, da);
-    EXPECT_EQ(s, make({{"sam", "high-detail"}, {"goggles", "high-detail"}}));
+    EXPECT_EQ(s, pick({{"sam", "high-detail"}, {"goggles", "high-detail"}}));
   }
   // Dropped Double Agent goggles come back as high-detail ones for a high-detail Sam.
-  Selection s = make({{"sam", "high-detail"}, {"goggles", "double-agent"}});
+  Selection s = pick({{"sam", "high-detail"}, {"goggles", "double-agent"}});
   EXPECT_EQ(drop_unavailable_choices(s, false), (std::vector<std::string>{"Goggles"}));
   EXPECT_EQ(s[kRowGoggles], 1);
 }
@@ -128,28 +119,28 @@ TEST(SelectionRules, RowHints) {
     std::string_view text;
   };
   const Case cases[] = {
-      {make({}), kRowSight, HintKind::DoesNotApply, "-- not for the standard rifle"},
-      {make({{"rifle", "high-detail"}}), kRowRifleSkin, HintKind::DoesNotApply, "-- Double Agent rifle only"},
-      {make({{"rifle", "double-agent"}}), kRowSilencer, std::nullopt, ""},
-      {make({}), kRowRifleHdSight, HintKind::DoesNotApply, "-- not for the standard rifle"},
-      {make({{"rifle", "high-detail"}}), kRowRifleFinish, std::nullopt, ""},
-      {make({{"rifle", "double-agent"}}), kRowRifleHdMuzzle, HintKind::DoesNotApply, "-- High detail rifle only"},
-      {make({{"pistol", "custom-high-poly"}}), kRowPistolFinish, HintKind::DoesNotApply, "-- High detail pistol only"},
-      {make({{"pistol", "high-detail"}}), kRowPistolFinish, std::nullopt, ""},
-      {make({{"knife", "double-agent"}}), kRowKnifeFinish, HintKind::DoesNotApply, "-- High detail knife only"},
-      {make({{"knife", "high-detail"}}), kRowKnifeFinish, std::nullopt, ""},
-      {make({{"outfit-b", "swat"}}), kRowGoggles, std::nullopt, ""},  // original goggles
-      {make({{"goggles", "high-detail"}}), kRowGoggles, std::nullopt, ""},  // no outfit worn
-      {make({{"goggles", "high-detail"}, {"outfit-b", "swat"}}), kRowGoggles, HintKind::Note,
+      {pick({}), kRowSight, HintKind::DoesNotApply, "-- not for the standard rifle"},
+      {pick({{"rifle", "high-detail"}}), kRowRifleSkin, HintKind::DoesNotApply, "-- Double Agent rifle only"},
+      {pick({{"rifle", "double-agent"}}), kRowSilencer, std::nullopt, ""},
+      {pick({}), kRowRifleHdSight, HintKind::DoesNotApply, "-- not for the standard rifle"},
+      {pick({{"rifle", "high-detail"}}), kRowRifleFinish, std::nullopt, ""},
+      {pick({{"rifle", "double-agent"}}), kRowRifleHdMuzzle, HintKind::DoesNotApply, "-- High detail rifle only"},
+      {pick({{"pistol", "custom-high-poly"}}), kRowPistolFinish, HintKind::DoesNotApply, "-- High detail pistol only"},
+      {pick({{"pistol", "high-detail"}}), kRowPistolFinish, std::nullopt, ""},
+      {pick({{"knife", "double-agent"}}), kRowKnifeFinish, HintKind::DoesNotApply, "-- High detail knife only"},
+      {pick({{"knife", "high-detail"}}), kRowKnifeFinish, std::nullopt, ""},
+      {pick({{"outfit-b", "swat"}}), kRowGoggles, std::nullopt, ""},  // original goggles
+      {pick({{"goggles", "high-detail"}}), kRowGoggles, std::nullopt, ""},  // no outfit worn
+      {pick({{"goggles", "high-detail"}, {"outfit-b", "swat"}}), kRowGoggles, HintKind::Note,
        "-- outfits keep their own goggles"},
-      {make({{"goggles", "double-agent"}, {"outfit-a", "swat"}, {"outfit-d", "spy03"}}), kRowGoggles, HintKind::Note,
+      {pick({{"goggles", "double-agent"}, {"outfit-a", "swat"}, {"outfit-d", "spy03"}}), kRowGoggles, HintKind::Note,
        "-- outfits keep theirs; Spy 03's sit in his hood"},
       // With one outfit for all missions only slot A counts.
-      {make({{"goggles", "high-detail"}, {"one-outfit", "1"}, {"outfit-b", "swat"}}), kRowGoggles, std::nullopt, ""},
-      {make({{"goggles", "high-detail"}, {"one-outfit", "1"}, {"outfit-a", "shanghai"}, {"outfit-d", "spy03"}}),
+      {pick({{"goggles", "high-detail"}, {"one-outfit", "1"}, {"outfit-b", "swat"}}), kRowGoggles, std::nullopt, ""},
+      {pick({{"goggles", "high-detail"}, {"one-outfit", "1"}, {"outfit-a", "shanghai"}, {"outfit-d", "spy03"}}),
        kRowGoggles, HintKind::Note, "-- outfits keep their own goggles"},
-      {make({{"rifle", "double-agent"}}), kRowHud, std::nullopt, ""},
-      {make({}), kRowPistol, std::nullopt, ""},
+      {pick({{"rifle", "double-agent"}}), kRowHud, std::nullopt, ""},
+      {pick({}), kRowPistol, std::nullopt, ""},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto hint = selection_row_hint(cases[i].selection, cases[i].row);
@@ -163,7 +154,7 @@ TEST(SelectionRules, RowHints) {
 
 TEST(SelectionRules, SuitsWearingAnOutfit) {
   const std::array<std::string_view, 4> names = {"Suit A", "Suit B", "Suit C", "Suit D"};
-  const Selection s = make({{"outfit-a", "swat"}, {"outfit-b", "light"}, {"outfit-c", "swat"}});
+  const Selection s = pick({{"outfit-a", "swat"}, {"outfit-b", "light"}, {"outfit-c", "swat"}});
   EXPECT_EQ(suits_wearing_outfit(s, 2, names), (std::vector<std::string>{"Suit A", "Suit C"}));
   EXPECT_EQ(suits_wearing_outfit(s, 0, names), (std::vector<std::string>{"Suit B"}));
   EXPECT_TRUE(suits_wearing_outfit(s, 5, names).empty());
