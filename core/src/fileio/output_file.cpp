@@ -30,12 +30,6 @@ class StreamOutputFile final : public OutputFile {
     return {};
   }
 
-  bool can_copy() const override { return false; }
-
-  std::expected<std::uint64_t, std::error_code> copy_range(std::uint64_t, std::uint64_t, std::uint64_t) override {
-    return 0;
-  }
-
   std::expected<void, std::error_code> close() override {
     errno = 0;
     if (!out_.flush()) return std::unexpected(last_error());

@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -22,14 +21,12 @@ int open_retrying(const std::filesystem::path& path, int flags, mode_t mode = 0)
   return fd;
 }
 
-// Every write goes to its own position (pwrite), so the writes and the system's copies into the
-// same file never depend on a shared file position.
+// Every write goes to its own position (pwrite): no seeks, and no shared file position.
 class DescriptorOutputFile final : public OutputFile {
  public:
-  DescriptorOutputFile(int fd, int source) : fd_(fd), source_(source) {}
+  explicit DescriptorOutputFile(int fd) : fd_(fd) {}
   ~DescriptorOutputFile() override {
     if (fd_ >= 0) ::close(fd_);
-    ::close(source_);
   }
   DescriptorOutputFile(const DescriptorOutputFile&) = delete;
   DescriptorOutputFile& operator=(const DescriptorOutputFile&) = delete;
@@ -49,35 +46,6 @@ class DescriptorOutputFile final : public OutputFile {
     return {};
   }
 
-  bool can_copy() const override { return copying_; }
-
-  std::expected<std::uint64_t, std::error_code> copy_range(std::uint64_t from, std::uint64_t to,
-                                                           std::uint64_t size) override {
-    std::uint64_t copied = 0;
-    while (copying_ && copied < size) {
-      if (from > kMaxOffset - size || to > kMaxOffset - size) {
-        return std::unexpected(std::make_error_code(std::errc::value_too_large));
-      }
-      auto in = static_cast<off_t>(from + copied);
-      auto out = static_cast<off_t>(to + copied);
-      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, kMaxCall));
-      const ssize_t got = ::copy_file_range(source_, &in, fd_, &out, want, 0);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        // The kernel or the file systems cannot copy between these files: the caller writes
-        // the rest itself, and so everything after it.
-        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOTSUP) {
-          copying_ = false;
-          break;
-        }
-        return std::unexpected(last_error());
-      }
-      if (got == 0) break;  // the source ends
-      copied += static_cast<std::uint64_t>(got);
-    }
-    return copied;
-  }
-
   std::expected<void, std::error_code> close() override {
     const int fd = fd_;
     fd_ = -1;
@@ -86,27 +54,15 @@ class DescriptorOutputFile final : public OutputFile {
   }
 
  private:
-  // One call copies at most this much, so that the offsets never overflow and a copy of a whole
-  // container does not tie up the kernel in one piece.
-  static constexpr std::uint64_t kMaxCall = std::uint64_t{1} << 30;
   int fd_;
-  int source_;
-  bool copying_ = true;
 };
 
 }  // namespace
 
-std::expected<std::unique_ptr<OutputFile>, std::error_code> open_output_file(const std::filesystem::path& path,
-                                                                              const std::filesystem::path& copy_source) {
-  const int source = open_retrying(copy_source, O_RDONLY | O_CLOEXEC);
-  if (source < 0) return std::unexpected(last_error());
+std::expected<std::unique_ptr<OutputFile>, std::error_code> open_output_file(const std::filesystem::path& path) {
   const int fd = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const std::error_code error = last_error();
-    ::close(source);
-    return std::unexpected(error);
-  }
-  return std::make_unique<DescriptorOutputFile>(fd, source);
+  if (fd < 0) return std::unexpected(last_error());
+  return std::make_unique<DescriptorOutputFile>(fd);
 }
 
 }  // namespace bs

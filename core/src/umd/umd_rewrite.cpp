@@ -13,6 +13,7 @@
 
 #include "fileio/output_file.h"
 #include "fileio/range_reader.h"
+#include "fileio/spliced_output.h"
 #include "reader/byte_writer.h"
 #include "text/utf8.h"
 
@@ -100,6 +101,12 @@ std::expected<Layout, ArchiveError> plan_layout(const UmdArchive& archive,
   return layout;
 }
 
+// The error for a source container that ends inside the kept entry.
+ArchiveError source_ends_in(const UmdArchive& archive, const UmdEntry& entry) {
+  return ArchiveError::io(fmt::format("{} endet vorzeitig: {} ({} Bytes ab {}) reicht ueber das Dateiende",
+                                      path_to_utf8(archive.path), entry.name, entry.size, entry.offset));
+}
+
 // The one copy buffer, filled in output order with alignment zeros, replaced bytes and pieces of
 // kept entries. The pieces of kept entries are only noted at first; when a step of the buffer is
 // full they are read, each straight to its place (entries lying back to back in the source come
@@ -117,10 +124,6 @@ class CopyBuffer {
 
   // The output position of the next byte.
   std::uint64_t position() const { return step_position_ + used_; }
-
-  // Moves on to `position` after bytes that went to the output without the buffer. Only right
-  // after a flush.
-  void skip_to(std::uint64_t position) { step_position_ = position; }
 
   std::expected<void, ArchiveError> zeros(std::size_t count) {
     while (count > 0) {
@@ -144,11 +147,11 @@ class CopyBuffer {
     return {};
   }
 
-  // Notes the kept entry's bytes from `skip` on for reading from the source.
-  std::expected<void, ArchiveError> kept(std::size_t entry_index, std::uint64_t skip = 0) {
+  // Notes the kept entry's bytes for reading from the source.
+  std::expected<void, ArchiveError> kept(std::size_t entry_index) {
     const UmdEntry& entry = archive_.entries[entry_index];
-    std::uint64_t from = entry.offset + skip;
-    std::uint64_t left = entry.size - skip;
+    std::uint64_t from = entry.offset;
+    std::uint64_t left = entry.size;
     while (left > 0) {
       if (auto room = make_room(); !room) return room;
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kStep - used_));
@@ -223,9 +226,7 @@ class CopyBuffer {
   ArchiveError ends_early(std::size_t first, std::size_t end, std::uint64_t delivered) const {
     std::size_t k = first;
     while (k + 1 < end && delivered >= pieces_[k].size) delivered -= pieces_[k++].size;
-    const UmdEntry& entry = archive_.entries[pieces_[k].entry];
-    return ArchiveError::io(fmt::format("{} endet vorzeitig: {} ({} Bytes ab {}) reicht ueber das Dateiende",
-                                        path_to_utf8(archive_.path), entry.name, entry.size, entry.offset));
+    return source_ends_in(archive_, archive_.entries[pieces_[k].entry]);
   }
 
   const UmdArchive& archive_;
@@ -240,88 +241,65 @@ class CopyBuffer {
   std::vector<std::span<std::uint8_t>> spans_;
 };
 
-// Runs of kept entries whose place in the new container is byte for byte a range of the source:
-// each entry moves by the same distance as the one before it, so the bytes between them in the
-// source have the length of the alignment gap, and those bytes are zeros. Such a run is copied
-// by the system in one go; everything else goes through the copy buffer.
-class RunCopier {
- public:
-  RunCopier(const UmdArchive& archive, const Layout& layout, RangeReader& source, OutputFile& out,
-            CopyBuffer& copy, const std::filesystem::path& output)
-      : archive_(archive), layout_(layout), source_(source), out_(out), copy_(copy), output_(output) {}
+using NewData = std::vector<std::optional<std::span<const std::uint8_t>>>;
 
-  // Writes the kept entry at `data_order[first]` and as many kept entries after it as form one
-  // run with it (`replaced` tells the replaced ones); returns the index in data order after the
-  // run.
-  std::expected<std::size_t, ArchiveError> run(std::size_t first, const std::vector<bool>& replaced) {
-    const std::vector<std::size_t>& order = layout_.data_order;
-    std::size_t last = first;
-    while (out_.can_copy() && last + 1 < order.size() && !replaced[order[last + 1]]) {
-      auto joins = follows_unchanged(order[last], order[last + 1]);
-      if (!joins) return std::unexpected(joins.error());
-      if (!*joins) break;
-      ++last;
-    }
-    const std::size_t head = order[first];
-    const std::size_t tail = order[last];
-    const std::uint64_t to = layout_.new_offsets[head];
-    const std::uint64_t length = std::uint64_t{layout_.new_offsets[tail]} + layout_.new_sizes[tail] - to;
+// The directory and the footer that end the new container.
+std::vector<std::uint8_t> container_tail(const UmdArchive& archive, const Layout& layout) {
+  std::vector<std::uint8_t> tail = layout.directory;
+  const std::uint64_t total = layout.dir_offset + tail.size() + 20;
+  append_u32(tail, kFooterMagic);
+  append_u32(tail, layout.dir_offset);
+  append_u32(tail, static_cast<std::uint32_t>(total));
+  append_u32(tail, archive.footer_word4);
+  append_u32(tail, archive.footer_word5);
+  return tail;
+}
 
-    if (auto gap = copy_.zeros(static_cast<std::size_t>(to - copy_.position())); !gap) return std::unexpected(gap.error());
-    if (length >= kMinSystemCopy && out_.can_copy()) {
-      if (auto flushed = copy_.flush(); !flushed) return std::unexpected(flushed.error());
-      const auto copied = out_.copy_range(archive_.entries[head].offset, to, length);
-      if (!copied) return std::unexpected(io_failure("Kopieren nach", output_, copied.error()));
-      copy_.skip_to(to + *copied);
+// Writes the new container front to back with the kept entries moved by the system. Returns
+// false where the system cannot splice between these files; the output then holds nothing of
+// use and is written again through the copy buffer.
+std::expected<bool, ArchiveError> write_spliced(const UmdArchive& archive, const NewData& data, const Layout& layout,
+                                                SplicedOutput& out, const std::filesystem::path& output) {
+  const auto failed = [&](std::string_view what, const std::error_code& error) -> std::expected<bool, ArchiveError> {
+    if (error == std::errc::operation_not_supported) return false;
+    return std::unexpected(io_failure(what, output, error));
+  };
+  std::uint64_t position = 0;
+  for (const std::size_t i : layout.data_order) {
+    const std::uint64_t start = layout.new_offsets[i];
+    if (auto gap = out.append_zeros(start - position); !gap) return failed("Schreiben von", gap.error());
+    if (data[i]) {
+      if (auto put = out.append_bytes(*data[i]); !put) return failed("Schreiben von", put.error());
+    } else {
+      const UmdEntry& entry = archive.entries[i];
+      const auto moved = out.append_source(entry.offset, entry.size);
+      if (!moved) return failed("Kopieren nach", moved.error());
+      if (*moved < entry.size) return std::unexpected(source_ends_in(archive, entry));
     }
-    // What the system did not copy (all of it where it cannot, or the rest where the source ends
-    // early) goes through the buffer, which also reports a source that ends too soon.
-    for (std::size_t k = first; k <= last; ++k) {
-      const std::size_t i = order[k];
-      const std::uint64_t start = layout_.new_offsets[i];
-      const std::uint64_t end = start + layout_.new_sizes[i];
-      if (start > copy_.position()) {
-        if (auto gap = copy_.zeros(static_cast<std::size_t>(start - copy_.position())); !gap) {
-          return std::unexpected(gap.error());
-        }
-      }
-      if (end > copy_.position()) {
-        if (auto kept = copy_.kept(i, copy_.position() - start); !kept) return std::unexpected(kept.error());
-      }
-    }
-    return last + 1;
+    position = start + layout.new_sizes[i];
   }
+  if (auto put = out.append_bytes(container_tail(archive, layout)); !put) return failed("Schreiben von", put.error());
+  if (auto closed = out.close(); !closed) return failed("Schliessen von", closed.error());
+  return true;
+}
 
- private:
-  // Shorter runs are cheaper through the buffer, which takes many small entries in one read and
-  // one write: on Linux one system copy per entry of about 50 KiB measured slower than the buffer.
-  static constexpr std::uint64_t kMinSystemCopy = 1024 * 1024;
-
-  // Whether kept entry `b`, next after kept entry `a` in data order, continues a run with it.
-  std::expected<bool, ArchiveError> follows_unchanged(std::size_t a, std::size_t b) {
-    const UmdEntry& ea = archive_.entries[a];
-    const UmdEntry& eb = archive_.entries[b];
-    const std::uint64_t source_end = std::uint64_t{ea.offset} + ea.size;
-    const std::uint64_t output_end = std::uint64_t{layout_.new_offsets[a]} + layout_.new_sizes[a];
-    // Entries that overlap in the source, or whose distance differs from the output's.
-    if (eb.offset < source_end || eb.offset - source_end != layout_.new_offsets[b] - output_end) return false;
-    const auto gap = static_cast<std::size_t>(eb.offset - source_end);  // below 16: the output's gap
-    if (gap == 0) return true;
-    std::array<std::uint8_t, 16> bytes{};
-    const std::array<std::span<std::uint8_t>, 1> pieces = {std::span<std::uint8_t>(bytes.data(), gap)};
-    const auto got = source_.read_run(source_end, pieces);
-    if (!got) return std::unexpected(io_failure("Lesen von", archive_.path, got.error()));
-    return *got == gap && std::all_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(gap),
-                                      [](std::uint8_t v) { return v == 0; });
+// Writes the new container through the one copy buffer.
+std::expected<void, ArchiveError> write_buffered(const UmdArchive& archive, const NewData& data, const Layout& layout,
+                                                 RangeReader& source, OutputFile& out,
+                                                 const std::filesystem::path& output) {
+  CopyBuffer copy(archive, source, out, output);
+  for (const std::size_t i : layout.data_order) {
+    const std::uint64_t start = layout.new_offsets[i];
+    if (auto gap = copy.zeros(static_cast<std::size_t>(start - copy.position())); !gap) return gap;
+    if (auto put = data[i] ? copy.bytes(*data[i]) : copy.kept(i); !put) return put;
   }
-
-  const UmdArchive& archive_;
-  const Layout& layout_;
-  RangeReader& source_;
-  OutputFile& out_;
-  CopyBuffer& copy_;
-  const std::filesystem::path& output_;
-};
+  if (auto last = copy.flush(); !last) return last;
+  if (auto written = out.write_at(layout.dir_offset, container_tail(archive, layout)); !written) {
+    return std::unexpected(io_failure("Schreiben von", output, written.error()));
+  }
+  if (auto closed = out.close(); !closed) return std::unexpected(io_failure("Schliessen von", output, closed.error()));
+  return {};
+}
 
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
@@ -334,15 +312,15 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
                                                       std::span<const UmdReplacement> replacements,
                                                       const std::filesystem::path& output) {
-  return write_umd_container(archive, replacements, output, open_output_file);
+  return write_umd_container(archive, replacements, output, UmdOutputOpeners{});
 }
 
 std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
                                                       std::span<const UmdReplacement> replacements,
                                                       const std::filesystem::path& output,
-                                                      const UmdOutputOpener& open_output) {
+                                                      const UmdOutputOpeners& open) {
   // A later replacement for the same entry takes the place of an earlier one.
-  std::vector<std::optional<std::span<const std::uint8_t>>> data(archive.entries.size());
+  NewData data(archive.entries.size());
   for (const UmdReplacement& r : replacements) {
     const auto it = std::find_if(archive.entries.begin(), archive.entries.end(),
                                  [&](const UmdEntry& e) { return iequals_ascii(e.name, r.name); });
@@ -351,7 +329,7 @@ std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
     }
     data[static_cast<std::size_t>(it - archive.entries.begin())] = r.data;
   }
-  auto layout = plan_layout(archive, data);
+  const auto layout = plan_layout(archive, data);
   if (!layout) return std::unexpected(layout.error());
   // Creating the output truncates it: it must never be the container being read.
   if (same_file(archive.path, output)) {
@@ -361,41 +339,17 @@ std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
 
   auto source = open_range_reader(archive.path);
   if (!source) return std::unexpected(io_failure("Oeffnen von", archive.path, source.error()));
-  auto out = open_output(output, archive.path);
+  const std::uint64_t total = layout->dir_offset + layout->directory.size() + 20;
+  if (auto spliced = open.spliced(output, archive.path, total)) {
+    auto written = write_spliced(archive, data, *layout, **spliced, output);
+    if (!written) return std::unexpected(written.error());
+    if (*written) return {};
+  } else if (spliced.error() != std::errc::operation_not_supported) {
+    return std::unexpected(io_failure("Anlegen von", output, spliced.error()));
+  }
+  auto out = open.buffered(output);
   if (!out) return std::unexpected(io_failure("Anlegen von", output, out.error()));
-
-  CopyBuffer copy(archive, **source, **out, output);
-  RunCopier runs(archive, *layout, **source, **out, copy, output);
-  std::vector<bool> replaced(archive.entries.size());
-  for (std::size_t i = 0; i < replaced.size(); ++i) replaced[i] = data[i].has_value();
-  const std::vector<std::size_t>& order = layout->data_order;
-  for (std::size_t k = 0; k < order.size();) {
-    const std::size_t i = order[k];
-    if (!data[i]) {
-      auto next = runs.run(k, replaced);
-      if (!next) return std::unexpected(next.error());
-      k = *next;
-      continue;
-    }
-    const std::uint64_t start = layout->new_offsets[i];
-    if (auto gap = copy.zeros(static_cast<std::size_t>(start - copy.position())); !gap) return gap;
-    if (auto done = copy.bytes(*data[i]); !done) return done;
-    ++k;
-  }
-  if (auto last = copy.flush(); !last) return last;
-
-  std::vector<std::uint8_t> tail = std::move(layout->directory);
-  const std::uint64_t total = layout->dir_offset + tail.size() + 20;
-  append_u32(tail, kFooterMagic);
-  append_u32(tail, layout->dir_offset);
-  append_u32(tail, static_cast<std::uint32_t>(total));
-  append_u32(tail, archive.footer_word4);
-  append_u32(tail, archive.footer_word5);
-  if (auto written = (*out)->write_at(layout->dir_offset, tail); !written) {
-    return std::unexpected(io_failure("Schreiben von", output, written.error()));
-  }
-  if (auto closed = (*out)->close(); !closed) return std::unexpected(io_failure("Schliessen von", output, closed.error()));
-  return {};
+  return write_buffered(archive, data, *layout, **source, **out, output);
 }
 
 std::vector<std::size_t> find_all_pattern_offsets(std::span<const std::uint8_t> bytes,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fileio/output_file.h"
+#include "fileio/spliced_output.h"
 #include "umd/umd_archive.h"
 
 namespace bs {
@@ -25,7 +26,8 @@ struct UmdReplacement {
   std::span<const std::uint8_t> data;
 };
 
-// Size of the one copy buffer through which untouched entries are streamed.
+// Size of the one copy buffer through which untouched entries are streamed where the system
+// cannot move them itself.
 inline constexpr std::size_t kUmdCopyBufferSize = 8 * 1024 * 1024;
 
 // Writes a new container at `output`: every entry in the order of its old offset, each at the
@@ -41,18 +43,22 @@ std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
                                                       std::span<const UmdReplacement> replacements,
                                                       const std::filesystem::path& output);
 
-// Opens the output file (first path) with the source container (second path) as the source of
-// the system's copies.
-using UmdOutputOpener = std::function<std::expected<std::unique_ptr<OutputFile>, std::error_code>(
-    const std::filesystem::path&, const std::filesystem::path&)>;
+// How the rewrite opens its output: first the spliced writer, through which the system moves the
+// kept entries itself (output path, source container, size of the new container); where the
+// system cannot do that, the writer of the copy buffer (output path).
+struct UmdOutputOpeners {
+  std::function<std::expected<std::unique_ptr<SplicedOutput>, std::error_code>(
+      const std::filesystem::path&, const std::filesystem::path&, std::uint64_t)>
+      spliced = open_spliced_output;
+  std::function<std::expected<std::unique_ptr<OutputFile>, std::error_code>(const std::filesystem::path&)> buffered =
+      open_output_file;
+};
 
-// The same through a given opener of the output. Runs of kept entries that are byte for byte a
-// range of the source are copied by the writer's `copy_range`; what it does not copy is written
-// from the copy buffer, so every opener gives the same bytes.
+// The same through the given openers; every pair of them gives the same bytes.
 std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
                                                       std::span<const UmdReplacement> replacements,
                                                       const std::filesystem::path& output,
-                                                      const UmdOutputOpener& open_output);
+                                                      const UmdOutputOpeners& open);
 
 struct UmdRename {
   std::uint64_t position = 0;  // absolute file position of the changed byte

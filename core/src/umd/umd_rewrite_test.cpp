@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "fileio/output_file.h"
+#include "fileio/spliced_output.h"
 #include "reader/byte_writer.h"
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
@@ -157,10 +158,95 @@ Bytes expected_rewrite(const UmdArchive& archive, const Bytes& source,
   return out;
 }
 
+// Hands everything on to the platform's spliced writer, counting the source bytes that the
+// system moved. With `refuse_after` set, every call after that many fails as if the system could
+// not splice between the files: the rewrite must then write the whole container again through its
+// copy buffer.
+class CountingSplice final : public SplicedOutput {
+ public:
+  CountingSplice(std::unique_ptr<SplicedOutput> inner, std::uint64_t& moved, std::optional<std::size_t> refuse_after)
+      : inner_(std::move(inner)), moved_(moved), refuse_after_(refuse_after) {}
+
+  std::expected<std::uint64_t, std::error_code> append_source(std::uint64_t from, std::uint64_t size) override {
+    if (refused()) return std::unexpected(unsupported());
+    auto got = inner_->append_source(from, size);
+    if (got) moved_ += *got;
+    return got;
+  }
+  std::expected<void, std::error_code> append_zeros(std::uint64_t count) override {
+    if (refused()) return std::unexpected(unsupported());
+    return inner_->append_zeros(count);
+  }
+  std::expected<void, std::error_code> append_bytes(std::span<const std::uint8_t> bytes) override {
+    if (refused()) return std::unexpected(unsupported());
+    return inner_->append_bytes(bytes);
+  }
+  std::expected<void, std::error_code> close() override {
+    if (refused()) return std::unexpected(unsupported());
+    return inner_->close();
+  }
+
+ private:
+  static std::error_code unsupported() { return std::make_error_code(std::errc::operation_not_supported); }
+  bool refused() {
+    if (!refuse_after_) return false;
+    if (calls_ == *refuse_after_) return true;
+    ++calls_;
+    return false;
+  }
+
+  std::unique_ptr<SplicedOutput> inner_;
+  std::uint64_t& moved_;
+  std::optional<std::size_t> refuse_after_;
+  std::size_t calls_ = 0;
+};
+
+// The ways the rewrite can write its output; every one must give the same bytes.
+struct Writer {
+  const char* what;
+  bool splice;                              // try the system's splicing first
+  std::optional<std::size_t> refuse_after;  // the splicing fails after this many calls
+  bool stream;                              // the copy buffer goes through the portable stream writer
+};
+
+const std::vector<Writer> kWriters = {
+    {"spliced", true, std::nullopt, false},
+    {"splice refused at once", true, 0, false},
+    {"splice refused after 5 calls", true, 5, false},
+    {"copy buffer", false, std::nullopt, false},
+    {"copy buffer, portable stream", false, std::nullopt, true},
+};
+
+UmdOutputOpeners openers(const Writer& writer, std::uint64_t& moved) {
+  UmdOutputOpeners open;
+  if (writer.splice) {
+    open.spliced = [&moved, refuse_after = writer.refuse_after](
+                       const std::filesystem::path& output, const std::filesystem::path& source,
+                       std::uint64_t size) -> std::expected<std::unique_ptr<SplicedOutput>, std::error_code> {
+      auto inner = open_spliced_output(output, source, size);
+      if (!inner) return std::unexpected(inner.error());
+      return std::make_unique<CountingSplice>(std::move(*inner), moved, refuse_after);
+    };
+  } else {
+    open.spliced = [](const std::filesystem::path&, const std::filesystem::path&,
+                      std::uint64_t) -> std::expected<std::unique_ptr<SplicedOutput>, std::error_code> {
+      return std::unexpected(std::make_error_code(std::errc::operation_not_supported));
+    };
+  }
+  if (writer.stream) open.buffered = open_stream_output_file;
+  return open;
+}
+
+// Whether this platform's system moves bytes between files for the rewrite at all.
+bool system_splices(const std::filesystem::path& dir) {
+  testkit::write_file(dir / "probe.in", Bytes{1});
+  return open_spliced_output(dir / "probe.out", dir / "probe.in", 1).has_value();
+}
+
 // Entries around the copy buffer's sizes: more bytes than the whole buffer holds, entries larger
 // than one step of it, one byte, empty, many small ones back to back, at offsets that are not
 // aligned, with stray bytes between some of them that must not be copied, and replacements among
-// them: the result is byte for byte the container the rules give.
+// them: whichever way it is written, the result is byte for byte the container the rules give.
 TEST(UmdRewrite, LargeContainerMatchesTheRulesByteForByte) {
   constexpr std::size_t kMiB = 1024 * 1024;
   struct Piece {
@@ -179,6 +265,7 @@ TEST(UmdRewrite, LargeContainerMatchesTheRulesByteForByte) {
   source.reserve(12 * kMiB);
   std::vector<testkit::UmdDirectoryEntry> listing;
   std::vector<std::optional<Bytes>> replaced;
+  std::uint64_t kept_bytes = 0;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     source.insert(source.end(), pieces[k].stray_before, 0xCC);
     const auto offset = static_cast<std::uint32_t>(source.size());
@@ -186,6 +273,7 @@ TEST(UmdRewrite, LargeContainerMatchesTheRulesByteForByte) {
     listing.push_back({fmt::format("Data\\Big\\e{}.bin", k), offset, static_cast<std::uint32_t>(pieces[k].size),
                        static_cast<std::uint32_t>(k)});
     replaced.push_back(pieces[k].replace ? std::optional<Bytes>(pattern(kMiB / 2 + 3 * k, 0x5A)) : std::nullopt);
+    if (!pieces[k].replace) kept_bytes += pieces[k].size;
   }
   // The directory lists the entries in another order than their data.
   std::reverse(listing.begin(), listing.end());
@@ -201,194 +289,24 @@ TEST(UmdRewrite, LargeContainerMatchesTheRulesByteForByte) {
   for (std::size_t i = 0; i < replaced.size(); ++i) {
     if (replaced[i]) replacements.push_back({archive.entries[i].name, *replaced[i]});
   }
-  ASSERT_EQ(error_text(write_umd_container(archive, replacements, dir.path() / "out.umd")), "(no error)");
-  const Bytes written = testkit::read_file(dir.path() / "out.umd");
   const Bytes expected = expected_rewrite(archive, source, replaced);
-  ASSERT_EQ(written.size(), expected.size());
-  EXPECT_TRUE(written == expected) << "first difference at "
-                                   << (std::mismatch(written.begin(), written.end(), expected.begin()).first -
-                                       written.begin());
-}
-
-// Passes everything on to the platform's writer, counting the bytes that the system copied.
-// With `refuse_after` set, a copy stops there as if the system had refused it, and no further
-// copies are tried: the rest of that run and all later runs must come through the buffer.
-class CountingOutput final : public OutputFile {
- public:
-  CountingOutput(std::unique_ptr<OutputFile> inner, std::uint64_t& copied, std::optional<std::uint64_t> refuse_after)
-      : inner_(std::move(inner)), copied_(copied), refuse_after_(refuse_after) {}
-
-  std::expected<void, std::error_code> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    return inner_->write_at(offset, bytes);
-  }
-  bool can_copy() const override { return !refused_ && inner_->can_copy(); }
-  std::expected<std::uint64_t, std::error_code> copy_range(std::uint64_t from, std::uint64_t to,
-                                                           std::uint64_t size) override {
-    if (refused_) return 0;
-    std::uint64_t want = size;
-    if (refuse_after_ && *refuse_after_ < size) {
-      want = *refuse_after_;
-      refused_ = true;
+  const bool splices = system_splices(dir.path());
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.what);
+    std::uint64_t moved = 0;
+    const auto out = dir.path() / "out.umd";
+    ASSERT_EQ(error_text(write_umd_container(archive, replacements, out, openers(writer, moved))), "(no error)");
+    const Bytes written = testkit::read_file(out);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "first difference at "
+                                     << (std::mismatch(written.begin(), written.end(), expected.begin()).first -
+                                         written.begin());
+    // Where the system splices, every kept byte goes through it unless it gives up.
+    if (splices && writer.splice && !writer.refuse_after) {
+      EXPECT_EQ(moved, kept_bytes);
+    } else if (!splices || !writer.splice) {
+      EXPECT_EQ(moved, 0u);
     }
-    auto got = inner_->copy_range(from, to, want);
-    if (got) copied_ += *got;
-    return got;
-  }
-  std::expected<void, std::error_code> close() override { return inner_->close(); }
-
- private:
-  std::unique_ptr<OutputFile> inner_;
-  std::uint64_t& copied_;
-  std::optional<std::uint64_t> refuse_after_;
-  bool refused_ = false;
-};
-
-UmdOutputOpener counting_opener(std::uint64_t& copied, std::optional<std::uint64_t> refuse_after = std::nullopt) {
-  return [&copied, refuse_after](const std::filesystem::path& output, const std::filesystem::path& source)
-             -> std::expected<std::unique_ptr<OutputFile>, std::error_code> {
-    auto inner = open_output_file(output, source);
-    if (!inner) return std::unexpected(inner.error());
-    return std::make_unique<CountingOutput>(std::move(*inner), copied, refuse_after);
-  };
-}
-
-// Whether this platform's writer copies inside the system at all.
-bool system_copies(const std::filesystem::path& dir) {
-  testkit::write_file(dir / "probe.in", Bytes{1});
-  auto out = open_output_file(dir / "probe.out", dir / "probe.in");
-  return out && (*out)->can_copy();
-}
-
-// Six entries of which the fourth (in data order) gets new bytes. In a source laid out like the
-// writer's own output (every entry on a multiple of 16, zeros between) the first three and the
-// last two are each one run that is byte for byte a range of the source, and both are long
-// enough to be copied by the system; the layouts below break the first run in different ways.
-enum class SourceLayout { Aligned, StrayGapByte, WiderGap, Unaligned };
-
-struct RunSource {
-  Bytes bytes;
-  std::vector<std::optional<Bytes>> replaced;  // directory order
-  std::uint64_t first_run = 0;                 // output bytes of the first run
-  std::uint64_t second_run = 0;                // output bytes of the last run
-  std::uint64_t large_entry = 0;               // size of the fifth entry
-};
-
-RunSource run_source(SourceLayout layout) {
-  constexpr std::size_t kKiB = 1024;
-  const std::vector<std::size_t> sizes = {600 * kKiB + 5, 500 * kKiB + 3, 1, 40 * kKiB, 2048 * kKiB + 9, 100};
-  RunSource s;
-  std::vector<testkit::UmdDirectoryEntry> listing;
-  for (std::size_t k = 0; k < sizes.size(); ++k) {
-    std::size_t gap = (16 - s.bytes.size() % 16) % 16;
-    if (layout == SourceLayout::Unaligned) gap = k % 2;
-    if (layout == SourceLayout::WiderGap && k == 1) gap += 16;
-    s.bytes.insert(s.bytes.end(), gap, 0);
-    if (layout == SourceLayout::StrayGapByte && k == 1) s.bytes[s.bytes.size() - 2] = 0x01;
-    const auto offset = static_cast<std::uint32_t>(s.bytes.size());
-    append_bytes(s.bytes, pattern(sizes[k], static_cast<std::uint8_t>(k * 40 + 1)));
-    listing.push_back({fmt::format("Data\\Run\\r{}.bin", k), offset, static_cast<std::uint32_t>(sizes[k]), 0});
-    s.replaced.push_back(k == 3 ? std::optional<Bytes>(pattern(70 * kKiB + 7, 0x33)) : std::nullopt);
-  }
-  // Output: the first three entries from 0, then the replaced one, then the last two.
-  std::uint64_t end = 0;
-  std::vector<std::uint64_t> starts;
-  for (std::size_t k = 0; k < sizes.size(); ++k) {
-    end = (end + 15) / 16 * 16;
-    starts.push_back(end);
-    end += s.replaced[k] ? s.replaced[k]->size() : sizes[k];
-  }
-  s.first_run = starts[2] + sizes[2];
-  s.second_run = end - starts[4];
-  s.large_entry = sizes[4];
-  // The directory lists the entries in another order than their data.
-  std::reverse(listing.begin(), listing.end());
-  std::reverse(s.replaced.begin(), s.replaced.end());
-  const auto dir_offset = static_cast<std::uint32_t>(s.bytes.size());
-  append_bytes(s.bytes, testkit::umd_directory_bytes(listing));
-  append_bytes(s.bytes, testkit::umd_footer(dir_offset, static_cast<std::uint32_t>(s.bytes.size() + 20), 3, 4));
-  return s;
-}
-
-// Kept runs copied by the system, partly copied, or written through the buffer: always the
-// container that the rules give, and the system copies only runs that are byte for byte the
-// source's (a non-zero byte or a wider gap between two entries ends a run).
-TEST(UmdRewrite, SystemCopiesOfUnchangedRunsGiveTheSameBytes) {
-  struct Source {
-    const char* what;
-    SourceLayout layout;
-    std::function<std::uint64_t(const RunSource&)> copied;  // by the system, when it can
-  };
-  const std::vector<Source> sources = {
-      {"aligned", SourceLayout::Aligned, [](const RunSource& s) { return s.first_run + s.second_run; }},
-      {"non-zero byte in a gap", SourceLayout::StrayGapByte, [](const RunSource& s) { return s.second_run; }},
-      {"gap wider than the alignment", SourceLayout::WiderGap, [](const RunSource& s) { return s.second_run; }},
-      // Every entry moves by another distance: only the large entry is long enough alone.
-      {"unaligned", SourceLayout::Unaligned, [](const RunSource& s) { return s.large_entry; }},
-  };
-  struct Writer {
-    const char* what;
-    std::optional<std::uint64_t> refuse_after;  // the system stops copying after this many bytes
-    bool stream;                                // the portable writer, which never copies
-  };
-  const std::vector<Writer> writers = {
-      {"platform", std::nullopt, false},
-      {"refused after 4099 bytes", 4099, false},
-      {"refused at once", 0, false},
-      {"portable stream", std::nullopt, true},
-  };
-  TempDir dir("umd-runs");
-  const bool copies = system_copies(dir.path());
-  for (const Source& source : sources) {
-    const RunSource s = run_source(source.layout);
-    const auto in = dir.path() / "in.umd";
-    testkit::write_file(in, s.bytes);
-    const UmdArchive archive = read_ok(in);
-    std::vector<UmdReplacement> replacements;
-    for (std::size_t i = 0; i < s.replaced.size(); ++i) {
-      if (s.replaced[i]) replacements.push_back({archive.entries[i].name, *s.replaced[i]});
-    }
-    const Bytes expected = expected_rewrite(archive, s.bytes, s.replaced);
-    for (const Writer& writer : writers) {
-      SCOPED_TRACE(std::string(source.what) + ", " + writer.what);
-      std::uint64_t copied = 0;
-      const auto out = dir.path() / "out.umd";
-      const UmdOutputOpener open = writer.stream ? UmdOutputOpener([](const std::filesystem::path& o, const std::filesystem::path&) {
-        return open_stream_output_file(o);
-      })
-                                                 : counting_opener(copied, writer.refuse_after);
-      ASSERT_EQ(error_text(write_umd_container(archive, replacements, out, open)), "(no error)");
-      const Bytes written = testkit::read_file(out);
-      ASSERT_EQ(written.size(), expected.size());
-      EXPECT_TRUE(written == expected) << "first difference at "
-                                       << (std::mismatch(written.begin(), written.end(), expected.begin()).first -
-                                           written.begin());
-      if (copies && !writer.stream) {
-        EXPECT_EQ(copied, writer.refuse_after ? *writer.refuse_after : source.copied(s));
-      } else {
-        EXPECT_EQ(copied, 0u);
-      }
-    }
-  }
-}
-
-// A run that reaches beyond the end of the source is copied as far as the source goes; the rest
-// fails like any kept entry that the source does not hold. Nothing is replaced here, so the run
-// starts at the first entry and the system copies the whole source.
-TEST(UmdRewrite, RunPastTheEndOfTheSourceIsAnIoError) {
-  TempDir dir("umd-runs-short");
-  const RunSource s = run_source(SourceLayout::Aligned);
-  testkit::write_file(dir.path() / "in.umd", s.bytes);
-  UmdArchive archive = read_ok(dir.path() / "in.umd");
-  // The large entry, fifth in data order and second in the reversed directory.
-  ASSERT_EQ(archive.entries[1].name, "Data\\Run\\r4.bin");
-  archive.entries[1].size = static_cast<std::uint32_t>(s.bytes.size());
-  std::uint64_t copied = 0;
-  const auto result = write_umd_container(archive, {}, dir.path() / "out.umd", counting_opener(copied));
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().kind, ArchiveError::Kind::Io);
-  EXPECT_NE(result.error().message.find("Data\\Run\\r4.bin"), std::string::npos) << result.error().message;
-  if (system_copies(dir.path())) {
-    EXPECT_EQ(copied, s.bytes.size());
   }
 }
 
@@ -492,10 +410,15 @@ TEST(UmdRewrite, EntryPastTheEndOfTheSourceIsAnIoError) {
   Fixture f;
   UmdArchive archive = read_ok(f.source);
   archive.entries[2].size = 1'000'000;
-  const auto result = write_umd_container(archive, {}, f.dir.path() / "out.umd");
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().kind, ArchiveError::Kind::Io);
-  EXPECT_NE(result.error().message.find("Data\\Animations\\ESam.ukx"), std::string::npos) << result.error().message;
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.what);
+    std::uint64_t moved = 0;
+    const auto result = write_umd_container(archive, {}, f.dir.path() / "out.umd", openers(writer, moved));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, ArchiveError::Kind::Io);
+    EXPECT_NE(result.error().message.find("Data\\Animations\\ESam.ukx (1000000 Bytes"), std::string::npos)
+        << result.error().message;
+  }
 }
 
 TEST(UmdRewrite, MissingSourceIsAnIoError) {
