@@ -1,8 +1,9 @@
 // Rebuilding the content container is a streaming copy: a 1 GiB container with 20,000 entries,
 // 50 of them replaced, should be written at no less than 0.8x the speed of `cp` of the same file
-// in the same run, and the rewrite's peak memory stays near its one 8 MiB copy buffer whatever
-// the container's size. Counters: rewrite and cp throughput (MiB/s), their ratio, and the
-// resident-set peak during the rewrite and during cp.
+// in the same run, and the rewrite's peak memory stays flat (at most its one 8 MiB copy buffer)
+// whatever the container's size. Counters: rewrite and cp throughput (MiB/s), their ratio, and
+// the resident-set peak during the rewrite and during cp. The rewrite and cp take turns in going
+// first, so that neither always meets the page cache the other left behind.
 //
 // Run alone (each of the two variants writes about 3 GiB under the temporary folder):
 //   build/bench/bench/bs_bench --benchmark_filter=UmdRewrite
@@ -122,29 +123,41 @@ void rewrite_beside_cp(benchmark::State& state, bool aligned) {
   }
 
   double cp_seconds = 0, rewrite_seconds = 0, rewrite_peak = 0, rewrite_growth = 0, cp_peak = 0;
+  bool cp_first = true;
   for (auto _ : state) {
     const auto copy = dir.path() / "copy.umd";
     const auto rebuilt = dir.path() / "rebuilt.umd";
-    const std::string command = "cp '" + source.string() + "' '" + copy.string() + "'";
-    auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
-    cp_seconds += seconds_since(start);
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    cp_peak = std::max(cp_peak, static_cast<double>(children.ru_maxrss) / 1024.0);
-    std::filesystem::remove(copy);
-
-    reset_peak_rss();
-    const double before = current_rss_mib();
-    start = std::chrono::steady_clock::now();
-    const auto written = bs::write_umd_container(*archive, replacements, rebuilt);
-    const double elapsed = seconds_since(start);
-    if (!written) state.SkipWithError("rewrite failed");
-    rewrite_seconds += elapsed;
-    rewrite_peak = std::max(rewrite_peak, peak_rss_mib());
-    rewrite_growth = std::max(rewrite_growth, peak_rss_mib() - before);
-    state.SetIterationTime(elapsed);
-    std::filesystem::remove(rebuilt);
+    const auto run_cp = [&] {
+      const std::string command = "cp '" + source.string() + "' '" + copy.string() + "'";
+      const auto start = std::chrono::steady_clock::now();
+      if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+      cp_seconds += seconds_since(start);
+      rusage children{};
+      getrusage(RUSAGE_CHILDREN, &children);
+      cp_peak = std::max(cp_peak, static_cast<double>(children.ru_maxrss) / 1024.0);
+      std::filesystem::remove(copy);
+    };
+    const auto run_rewrite = [&] {
+      reset_peak_rss();
+      const double before = current_rss_mib();
+      const auto start = std::chrono::steady_clock::now();
+      const auto written = bs::write_umd_container(*archive, replacements, rebuilt);
+      const double elapsed = seconds_since(start);
+      if (!written) state.SkipWithError("rewrite failed");
+      rewrite_seconds += elapsed;
+      rewrite_peak = std::max(rewrite_peak, peak_rss_mib());
+      rewrite_growth = std::max(rewrite_growth, peak_rss_mib() - before);
+      state.SetIterationTime(elapsed);
+      std::filesystem::remove(rebuilt);
+    };
+    if (cp_first) {
+      run_cp();
+      run_rewrite();
+    } else {
+      run_rewrite();
+      run_cp();
+    }
+    cp_first = !cp_first;
   }
   const auto runs = static_cast<double>(state.iterations());
   state.counters["rewrite_MiB_per_s"] = mib * runs / rewrite_seconds;
@@ -155,13 +168,15 @@ void rewrite_beside_cp(benchmark::State& state, bool aligned) {
   state.counters["cp_peak_rss_MiB"] = cp_peak;
   state.counters["container_MiB"] = mib;
 }
-// Entries back to back: every kept entry moves by its own distance, so all of it goes through
-// the copy buffer.
+// Entries back to back: every kept entry moves by its own distance, so each is handed to the
+// system on its own, with the alignment gap before it.
 void BM_UmdRewrite1GiB(benchmark::State& state) { rewrite_beside_cp(state, false); }
-BENCHMARK(BM_UmdRewrite1GiB)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UmdRewrite1GiB)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Entries 16-aligned: the kept runs between the replaced entries are copied by the system.
+// Entries 16-aligned with zeros between, as the rewrite itself lays out a container (and so as
+// the container looks that a rewrite undoes): the kept entries between two replaced ones go to
+// the system as one stretch.
 void BM_UmdRewrite1GiBAligned(benchmark::State& state) { rewrite_beside_cp(state, true); }
-BENCHMARK(BM_UmdRewrite1GiBAligned)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UmdRewrite1GiBAligned)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

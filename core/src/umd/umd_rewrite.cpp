@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <limits>
 #include <numeric>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "fileio/output_file.h"
 #include "fileio/range_reader.h"
@@ -50,6 +52,9 @@ struct Layout {
   std::vector<std::uint32_t> new_sizes;      // per entry, directory order
   std::vector<std::uint8_t> directory;
   std::uint32_t dir_offset = 0;
+
+  // The output position after entry `i`.
+  std::uint64_t end(std::size_t i) const { return std::uint64_t{new_offsets[i]} + new_sizes[i]; }
 };
 
 std::expected<Layout, ArchiveError> plan_layout(const UmdArchive& archive,
@@ -255,6 +260,80 @@ std::vector<std::uint8_t> container_tail(const UmdArchive& archive, const Layout
   return tail;
 }
 
+// Decides, on a thread of its own and ahead of the writer, which kept entries continue the kept
+// entry before them in data order unchanged: the same distance between them in the source as in
+// the new container, and only zeros between them in the source. Such a stretch of entries is a
+// single range of the source, which the writer hands to the system in one call instead of an
+// entry and a gap at a time. The search reads only the few gap bytes, so it stays well ahead of
+// the writer, which waits for it only at the start.
+class StretchScan {
+ public:
+  StretchScan(const UmdArchive& archive, const Layout& layout, const NewData& data)
+      : archive_(archive), layout_(layout), data_(data), joins_(layout.data_order.size(), 0) {
+    auto source = open_range_reader(archive.path);
+    if (!source) {
+      give_up();
+      return;
+    }
+    try {
+      thread_ = std::jthread([this, reader = std::move(*source)](std::stop_token stop) { scan(stop, *reader); });
+    } catch (const std::system_error&) {
+      give_up();  // no thread: every entry goes on its own
+    }
+  }
+  StretchScan(const StretchScan&) = delete;
+  StretchScan& operator=(const StretchScan&) = delete;
+
+  // Whether the entry at place `k + 1` in data order continues the one at `k`.
+  bool continues(std::size_t k) {
+    for (std::size_t known = decided_.load(std::memory_order_acquire); known <= k;
+         known = decided_.load(std::memory_order_acquire)) {
+      decided_.wait(known, std::memory_order_acquire);
+    }
+    return joins_[k] != 0;
+  }
+
+ private:
+  void scan(const std::stop_token& stop, RangeReader& source) {
+    const std::vector<std::size_t>& order = layout_.data_order;
+    for (std::size_t k = 0; k + 1 < order.size() && !stop.stop_requested(); ++k) {
+      joins_[k] = joined(order[k], order[k + 1], source) ? 1 : 0;
+      publish(k + 1);
+    }
+    give_up();
+  }
+
+  bool joined(std::size_t a, std::size_t b, RangeReader& source) const {
+    if (data_[a] || data_[b]) return false;
+    const UmdEntry& ea = archive_.entries[a];
+    const UmdEntry& eb = archive_.entries[b];
+    const std::uint64_t source_end = std::uint64_t{ea.offset} + ea.size;
+    if (eb.offset < source_end || eb.offset - source_end != layout_.new_offsets[b] - layout_.end(a)) return false;
+    const auto gap = static_cast<std::size_t>(eb.offset - source_end);  // below 16: the output's gap
+    if (gap == 0) return true;
+    std::array<std::uint8_t, 16> bytes{};
+    const std::array<std::span<std::uint8_t>, 1> pieces = {std::span<std::uint8_t>(bytes.data(), gap)};
+    const auto got = source.read_run(source_end, pieces);
+    return got && *got == gap &&
+           std::all_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(gap), [](std::uint8_t v) { return v == 0; });
+  }
+
+  void publish(std::size_t decided) {
+    decided_.store(decided, std::memory_order_release);
+    decided_.notify_all();
+  }
+
+  // Everything not decided yet stays apart.
+  void give_up() { publish(joins_.size()); }
+
+  const UmdArchive& archive_;
+  const Layout& layout_;
+  const NewData& data_;
+  std::vector<std::uint8_t> joins_;  // per place in data order, written before `decided_` passes it
+  std::atomic<std::size_t> decided_{0};
+  std::jthread thread_;  // last: stops and ends before the members it uses go
+};
+
 // Writes the new container front to back with the kept entries moved by the system. Returns
 // false where the system cannot splice between these files; the output then holds nothing of
 // use and is written again through the copy buffer.
@@ -264,19 +343,30 @@ std::expected<bool, ArchiveError> write_spliced(const UmdArchive& archive, const
     if (error == std::errc::operation_not_supported) return false;
     return std::unexpected(io_failure(what, output, error));
   };
+  StretchScan stretches(archive, layout, data);
+  const std::vector<std::size_t>& order = layout.data_order;
   std::uint64_t position = 0;
-  for (const std::size_t i : layout.data_order) {
+  for (std::size_t k = 0; k < order.size();) {
+    const std::size_t i = order[k];
     const std::uint64_t start = layout.new_offsets[i];
     if (auto gap = out.append_zeros(start - position); !gap) return failed("Schreiben von", gap.error());
+    std::size_t last = k;
     if (data[i]) {
       if (auto put = out.append_bytes(*data[i]); !put) return failed("Schreiben von", put.error());
     } else {
-      const UmdEntry& entry = archive.entries[i];
-      const auto moved = out.append_source(entry.offset, entry.size);
+      while (last + 1 < order.size() && stretches.continues(last)) ++last;
+      const std::uint64_t length = layout.end(order[last]) - start;
+      const auto moved = out.append_source(archive.entries[i].offset, length);
       if (!moved) return failed("Kopieren nach", moved.error());
-      if (*moved < entry.size) return std::unexpected(source_ends_in(archive, entry));
+      if (*moved < length) {
+        // The first entry of the stretch that the source did not hold to its end.
+        std::size_t short_one = k;
+        while (short_one < last && layout.end(order[short_one]) - start <= *moved) ++short_one;
+        return std::unexpected(source_ends_in(archive, archive.entries[order[short_one]]));
+      }
     }
-    position = start + layout.new_sizes[i];
+    position = layout.end(order[last]);
+    k = last + 1;
   }
   if (auto put = out.append_bytes(container_tail(archive, layout)); !put) return failed("Schreiben von", put.error());
   if (auto closed = out.close(); !closed) return failed("Schliessen von", closed.error());

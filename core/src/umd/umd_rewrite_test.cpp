@@ -301,12 +301,128 @@ TEST(UmdRewrite, LargeContainerMatchesTheRulesByteForByte) {
     EXPECT_TRUE(written == expected) << "first difference at "
                                      << (std::mismatch(written.begin(), written.end(), expected.begin()).first -
                                          written.begin());
-    // Where the system splices, every kept byte goes through it unless it gives up.
+    // Where the system splices, every kept byte goes through it (with at most the alignment gaps
+    // between them) unless it gives up.
     if (splices && writer.splice && !writer.refuse_after) {
-      EXPECT_EQ(moved, kept_bytes);
+      EXPECT_GE(moved, kept_bytes);
+      EXPECT_LE(moved, kept_bytes + 15 * pieces.size());
     } else if (!splices || !writer.splice) {
       EXPECT_EQ(moved, 0u);
     }
+  }
+}
+
+// Six entries of which the fourth (in data order) gets new bytes. In a source laid out like the
+// writer's own output (every entry on a multiple of 16, zeros between) the first three and the
+// last two are each one stretch that is byte for byte a range of the source; the layouts below
+// break the first stretch in different ways.
+enum class SourceLayout { Aligned, StrayGapByte, WiderGap, Unaligned };
+
+struct StretchSource {
+  Bytes bytes;
+  std::vector<std::optional<Bytes>> replaced;  // directory order
+  std::uint64_t moved = 0;                     // source bytes that the system moves
+};
+
+StretchSource stretch_source(SourceLayout layout) {
+  constexpr std::size_t kKiB = 1024;
+  const std::vector<std::size_t> sizes = {600 * kKiB + 5, 500 * kKiB + 3, 1, 40 * kKiB, 2048 * kKiB + 9, 100};
+  StretchSource s;
+  std::vector<testkit::UmdDirectoryEntry> listing;
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    std::size_t gap = (16 - s.bytes.size() % 16) % 16;
+    if (layout == SourceLayout::Unaligned) gap = k % 2;
+    if (layout == SourceLayout::WiderGap && k == 1) gap += 16;
+    s.bytes.insert(s.bytes.end(), gap, 0);
+    if (layout == SourceLayout::StrayGapByte && k == 1) s.bytes[s.bytes.size() - 2] = 0x01;
+    const auto offset = static_cast<std::uint32_t>(s.bytes.size());
+    append_bytes(s.bytes, pattern(sizes[k], static_cast<std::uint8_t>(k * 40 + 1)));
+    listing.push_back({fmt::format("Data\\Run\\r{}.bin", k), offset, static_cast<std::uint32_t>(sizes[k]), 0});
+    s.replaced.push_back(k == 3 ? std::optional<Bytes>(pattern(70 * kKiB + 7, 0x33)) : std::nullopt);
+  }
+  // Output: the first three entries from 0, then the replaced one, then the last two.
+  std::vector<std::uint64_t> starts;
+  std::uint64_t end = 0;
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    end = (end + 15) / 16 * 16;
+    starts.push_back(end);
+    end += s.replaced[k] ? s.replaced[k]->size() : sizes[k];
+  }
+  const std::uint64_t first_stretch = starts[2] + sizes[2];
+  const std::uint64_t second_stretch = end - starts[4];
+  const std::uint64_t first_gap = starts[1] - sizes[0];  // zeros the writer itself puts between the first two
+  switch (layout) {
+    case SourceLayout::Aligned: s.moved = first_stretch + second_stretch; break;
+    case SourceLayout::StrayGapByte:
+    case SourceLayout::WiderGap: s.moved = first_stretch - first_gap + second_stretch; break;
+    case SourceLayout::Unaligned: s.moved = sizes[0] + sizes[1] + sizes[2] + sizes[4] + sizes[5]; break;
+  }
+  // The directory lists the entries in another order than their data.
+  std::reverse(listing.begin(), listing.end());
+  std::reverse(s.replaced.begin(), s.replaced.end());
+  const auto dir_offset = static_cast<std::uint32_t>(s.bytes.size());
+  append_bytes(s.bytes, testkit::umd_directory_bytes(listing));
+  append_bytes(s.bytes, testkit::umd_footer(dir_offset, static_cast<std::uint32_t>(s.bytes.size() + 20), 3, 4));
+  return s;
+}
+
+// Stretches of kept entries go to the system whole, gaps and all, only where they are byte for
+// byte the source's: a non-zero byte in a gap or a gap wider than the alignment ends a stretch,
+// and where every entry moves by its own distance each goes alone. Every writer gives the same
+// container.
+TEST(UmdRewrite, StretchesOfUnchangedEntriesAreMovedWhole) {
+  const std::vector<std::pair<const char*, SourceLayout>> layouts = {
+      {"aligned", SourceLayout::Aligned},
+      {"non-zero byte in a gap", SourceLayout::StrayGapByte},
+      {"gap wider than the alignment", SourceLayout::WiderGap},
+      {"unaligned", SourceLayout::Unaligned},
+  };
+  TempDir dir("umd-stretches");
+  const bool splices = system_splices(dir.path());
+  for (const auto& [what, layout] : layouts) {
+    const StretchSource s = stretch_source(layout);
+    const auto in = dir.path() / "in.umd";
+    testkit::write_file(in, s.bytes);
+    const UmdArchive archive = read_ok(in);
+    std::vector<UmdReplacement> replacements;
+    for (std::size_t i = 0; i < s.replaced.size(); ++i) {
+      if (s.replaced[i]) replacements.push_back({archive.entries[i].name, *s.replaced[i]});
+    }
+    const Bytes expected = expected_rewrite(archive, s.bytes, s.replaced);
+    for (const Writer& writer : kWriters) {
+      SCOPED_TRACE(std::string(what) + ", " + writer.what);
+      std::uint64_t moved = 0;
+      const auto out = dir.path() / "out.umd";
+      ASSERT_EQ(error_text(write_umd_container(archive, replacements, out, openers(writer, moved))), "(no error)");
+      const Bytes written = testkit::read_file(out);
+      ASSERT_EQ(written.size(), expected.size());
+      EXPECT_TRUE(written == expected) << "first difference at "
+                                       << (std::mismatch(written.begin(), written.end(), expected.begin()).first -
+                                           written.begin());
+      if (!writer.refuse_after) {
+        EXPECT_EQ(moved, splices && writer.splice ? s.moved : 0u);
+      }
+    }
+  }
+}
+
+// A stretch that reaches beyond the end of the source fails like any kept entry that the source
+// does not hold, naming the entry in which the source ended.
+TEST(UmdRewrite, StretchPastTheEndOfTheSourceIsAnIoError) {
+  TempDir dir("umd-stretch-short");
+  const StretchSource s = stretch_source(SourceLayout::Aligned);
+  testkit::write_file(dir.path() / "in.umd", s.bytes);
+  UmdArchive archive = read_ok(dir.path() / "in.umd");
+  // The large entry, fifth in data order and second in the reversed directory.
+  ASSERT_EQ(archive.entries[1].name, "Data\\Run\\r4.bin");
+  archive.entries[1].size = static_cast<std::uint32_t>(s.bytes.size());
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.what);
+    std::uint64_t moved = 0;
+    const auto result = write_umd_container(archive, {}, dir.path() / "out.umd", openers(writer, moved));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, ArchiveError::Kind::Io);
+    EXPECT_NE(result.error().message.find("Data\\Run\\r4.bin ("), std::string::npos) << result.error().message;
   }
 }
 
