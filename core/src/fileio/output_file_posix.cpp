@@ -5,21 +5,15 @@
 #include <limits>
 
 #include "fileio/output_file.h"
+#include "fileio/posix_descriptor.h"
 
 namespace bs {
 namespace {
 
-std::error_code last_error() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
+using posix::last_error;
+using posix::open_retrying;
 
 constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-
-int open_retrying(const std::filesystem::path& path, int flags, mode_t mode = 0) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 // Every write goes to its own position (pwrite): no seeks, and no shared file position.
 class DescriptorOutputFile final : public OutputFile {

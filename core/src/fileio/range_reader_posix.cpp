@@ -8,12 +8,13 @@
 #include <limits>
 #include <vector>
 
+#include "fileio/posix_descriptor.h"
 #include "fileio/range_reader.h"
 
 namespace bs {
 namespace {
 
-std::error_code last_error() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
+using posix::last_error;
 
 // One preadv per run (at most IOV_MAX pieces a call): the bytes go from the page cache straight
 // to their places, with no stream buffer between and no seek.
@@ -64,10 +65,7 @@ class ScatterRangeReader final : public RangeReader {
 }  // namespace
 
 std::expected<std::unique_ptr<RangeReader>, std::error_code> open_range_reader(const std::filesystem::path& path) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = posix::open_retrying(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(last_error());
   return std::make_unique<ScatterRangeReader>(fd);
 }

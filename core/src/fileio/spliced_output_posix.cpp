@@ -9,13 +9,16 @@
 #include <cerrno>
 #include <limits>
 
+#include "fileio/posix_descriptor.h"
+
 namespace bs {
 
 #if defined(__linux__)
 
 namespace {
 
-std::error_code last_error() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
+using posix::last_error;
+using posix::open_retrying;
 
 // The answers by which splice says that it cannot work between these files at all.
 bool splice_unsupported(int error) {
@@ -25,14 +28,6 @@ bool splice_unsupported(int error) {
 std::error_code splice_error() {
   if (splice_unsupported(errno)) return std::make_error_code(std::errc::operation_not_supported);
   return last_error();
-}
-
-int open_retrying(const std::filesystem::path& path, int flags, mode_t mode = 0) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 // The pipe is filled without blocking (O_NONBLOCK, SPLICE_F_NONBLOCK): when it is full, what it

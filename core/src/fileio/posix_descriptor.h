@@ -1,0 +1,25 @@
+#pragma once
+// Small helpers shared by the POSIX file readers and writers.
+
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace bs::posix {
+
+// The error of the last failed call (EIO where errno was not set).
+inline std::error_code last_error() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
+
+// open(2), tried again when a signal interrupts it; -1 on failure with errno set.
+inline int open_retrying(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace bs::posix
