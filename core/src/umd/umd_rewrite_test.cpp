@@ -243,6 +243,21 @@ bool system_splices(const std::filesystem::path& dir) {
   return open_spliced_output(dir / "probe.out", dir / "probe.in", 1).has_value();
 }
 
+// Rewrites through `writer` into `out` and compares the result with `expected` byte for byte;
+// returns how many source bytes the system moved.
+std::uint64_t rewrite_matches(const UmdArchive& archive, std::span<const UmdReplacement> replacements,
+                              const Writer& writer, const std::filesystem::path& out, const Bytes& expected) {
+  std::uint64_t moved = 0;
+  EXPECT_EQ(error_text(write_umd_container(archive, replacements, out, openers(writer, moved))), "(no error)");
+  const Bytes written = testkit::read_file(out);
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected) << "first difference at "
+                                   << (std::mismatch(written.begin(), written.end(), expected.begin(), expected.end())
+                                           .first -
+                                       written.begin());
+  return moved;
+}
+
 // Entries around the copy buffer's sizes: more bytes than the whole buffer holds, entries larger
 // than one step of it, one byte, empty, many small ones back to back, at offsets that are not
 // aligned, with stray bytes between some of them that must not be copied, and replacements among
@@ -293,14 +308,7 @@ TEST(UmdRewrite, LargeContainerMatchesTheRulesByteForByte) {
   const bool splices = system_splices(dir.path());
   for (const Writer& writer : kWriters) {
     SCOPED_TRACE(writer.what);
-    std::uint64_t moved = 0;
-    const auto out = dir.path() / "out.umd";
-    ASSERT_EQ(error_text(write_umd_container(archive, replacements, out, openers(writer, moved))), "(no error)");
-    const Bytes written = testkit::read_file(out);
-    ASSERT_EQ(written.size(), expected.size());
-    EXPECT_TRUE(written == expected) << "first difference at "
-                                     << (std::mismatch(written.begin(), written.end(), expected.begin()).first -
-                                         written.begin());
+    const std::uint64_t moved = rewrite_matches(archive, replacements, writer, dir.path() / "out.umd", expected);
     // Where the system splices, every kept byte goes through it (with at most the alignment gaps
     // between them) unless it gives up.
     if (splices && writer.splice && !writer.refuse_after) {
@@ -391,14 +399,7 @@ TEST(UmdRewrite, StretchesOfUnchangedEntriesAreMovedWhole) {
     const Bytes expected = expected_rewrite(archive, s.bytes, s.replaced);
     for (const Writer& writer : kWriters) {
       SCOPED_TRACE(std::string(what) + ", " + writer.what);
-      std::uint64_t moved = 0;
-      const auto out = dir.path() / "out.umd";
-      ASSERT_EQ(error_text(write_umd_container(archive, replacements, out, openers(writer, moved))), "(no error)");
-      const Bytes written = testkit::read_file(out);
-      ASSERT_EQ(written.size(), expected.size());
-      EXPECT_TRUE(written == expected) << "first difference at "
-                                       << (std::mismatch(written.begin(), written.end(), expected.begin()).first -
-                                           written.begin());
+      const std::uint64_t moved = rewrite_matches(archive, replacements, writer, dir.path() / "out.umd", expected);
       if (!writer.refuse_after) {
         EXPECT_EQ(moved, splices && writer.splice ? s.moved : 0u);
       }
