@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
-#include <csetjmp>
 #include <cstdint>
 #include <vector>
 
 #include "bild/png.h"
+#include "testkit/libpng_reader.h"
 #include "testkit/libpng_writer.h"
 
 namespace {
@@ -72,44 +72,6 @@ const Bytes& libpng_file() {
   return bytes;
 }
 
-struct LibpngRead {
-  const Bytes* in = nullptr;
-  std::size_t pos = 0;
-  Bytes pixels;
-  std::vector<png_bytep> rows;
-};
-
-void read_bytes(png_structp png, png_bytep out, png_size_t size) {
-  auto* job = static_cast<LibpngRead*>(png_get_io_ptr(png));
-  if (job->in->size() - job->pos < size) png_error(png, "short");
-  std::copy_n(job->in->data() + job->pos, size, out);
-  job->pos += size;
-}
-
-bool libpng_decode(LibpngRead& job) {
-  LibpngRead* const j = &job;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_set_read_fn(png, j, read_bytes);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  const std::size_t row_bytes = png_get_rowbytes(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  j->pixels.assign(row_bytes * height, 0);
-  j->rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) j->rows[y] = j->pixels.data() + y * row_bytes;
-  png_read_image(png, j->rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
 void BM_PngDecode2048Ours(benchmark::State& state) {
   const Bytes& file = libpng_file();
   for (auto _ : state) {
@@ -124,10 +86,9 @@ BENCHMARK(BM_PngDecode2048Ours)->Unit(benchmark::kMillisecond);
 void BM_PngDecode2048Libpng(benchmark::State& state) {
   const Bytes& file = libpng_file();
   for (auto _ : state) {
-    LibpngRead job;
-    job.in = &file;
-    if (!libpng_decode(job)) state.SkipWithError("libpng failed");
-    benchmark::DoNotOptimize(job.pixels);
+    bs::testkit::LibpngPicture picture;
+    if (!bs::testkit::read_with_libpng(file, picture)) state.SkipWithError("libpng failed");
+    benchmark::DoNotOptimize(picture.pixels);
   }
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }

@@ -9,13 +9,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csetjmp>
 #include <filesystem>
 #include <random>
 #include <variant>
 
 #include "bild/png.h"
 #include "testkit/files.h"
+#include "testkit/libpng_reader.h"
 #include "testkit/libpng_writer.h"
 
 namespace bs {
@@ -29,58 +29,16 @@ struct Failed {
 };
 using Outcome = std::variant<RgbaImage, Refused, Failed>;
 
-struct ReadContext {
-  const Bytes* bytes = nullptr;
-  std::size_t pos = 0;
-  std::string message;
-  Bytes buffer;
-  std::vector<png_bytep> rows;
-};
-
-void read_bytes(png_structp png, png_bytep out, png_size_t size) {
-  auto* context = static_cast<ReadContext*>(png_get_io_ptr(png));
-  if (context->bytes->size() - context->pos < size) png_error(png, "read past the end");
-  std::copy_n(context->bytes->data() + context->pos, size, out);
-  context->pos += size;
-}
-
-void keep_error(png_structp png, png_const_charp message) {
-  static_cast<ReadContext*>(png_get_error_ptr(png))->message = message;
-}
-void ignore_warning(png_structp, png_const_charp) {}
-
-// libpng with the expansions the program asks of its reader: palette and low depths expanded,
-// tRNS to alpha, an opaque alpha added, de-interlaced; then the program's own conversion.
+// libpng with the expansions the program asks of its reader, then the program's own conversion.
 Outcome decode_with_libpng(const Bytes& bytes) {
-  ReadContext context;
-  context.bytes = &bytes;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, keep_error, ignore_warning);
-  png_infop info = png_create_info_struct(png);
-  ReadContext* const ctx = &context;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return Failed{ctx->message};
-  }
-  png_set_read_fn(png, ctx, read_bytes);
-  png_set_chunk_malloc_max(png, 64u * 1024u * 1024u);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  const std::size_t row_bytes = png_get_rowbytes(png, info);
-  const int colour = png_get_color_type(png, info);
-  const int depth = png_get_bit_depth(png, info);
-  ctx->buffer.assign(row_bytes * height, 0);
-  ctx->rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) ctx->rows[y] = ctx->buffer.data() + y * row_bytes;
-  png_read_image(png, ctx->rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-
+  testkit::LibpngPicture picture;
+  if (!testkit::read_with_libpng(bytes, picture)) return Failed{picture.error};
+  const std::uint32_t width = picture.width;
+  const std::uint32_t height = picture.height;
+  const int colour = picture.colour;
+  const int depth = picture.depth;
   RgbaImage image{Bytes(std::size_t{width} * height * 4), width, height};
-  const Bytes& in = ctx->buffer;
+  const Bytes& in = picture.pixels;
   if (colour == PNG_COLOR_TYPE_GRAY_ALPHA && depth == 8) {
     for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
       image.pixels[i * 4] = image.pixels[i * 4 + 1] = image.pixels[i * 4 + 2] = in[i * 2];

@@ -56,12 +56,6 @@ void exit_process(int code) {
   std::exit(code);
 }
 
-std::filesystem::path replacing_temp_path(const std::filesystem::path& target) {
-  std::filesystem::path temp = target;
-  temp.replace_extension("bs-tmp");
-  return temp;
-}
-
 std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
   const std::filesystem::path temp = replacing_temp_path(target);
   const auto fail = [&](int code) {

@@ -113,12 +113,6 @@ std::error_code last_error() { return std::error_code(static_cast<int>(GetLastEr
 
 }  // namespace
 
-std::filesystem::path replacing_temp_path(const std::filesystem::path& target) {
-  std::filesystem::path temp = target;
-  temp.replace_extension("bs-tmp");
-  return temp;
-}
-
 std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
   const std::filesystem::path temp = replacing_temp_path(target);
   const auto fail = [&](std::error_code error) {
