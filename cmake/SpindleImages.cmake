@@ -17,16 +17,13 @@ ExternalProject_Add(spindle_dlls
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${BS_SPINDLE_IMAGES})
 
-# Adds to `target` a generated source that holds the four images as byte arrays and defines
-# bs::spindle_images() (declared in patch/src/spindel/spindle_images.h).
+# Links the four images into `target` as bs_spindle_<name>_begin/_end (cmake/Embed.cmake, with
+# the dash of dsoal-aldrv as an underscore); bs::spindle_images() gives them to the program.
 function(bs_embed_spindle_images target)
-  set(out "${CMAKE_CURRENT_BINARY_DIR}/generated/spindle_images.cpp")
-  add_custom_command(OUTPUT "${out}"
-    COMMAND "${CMAKE_COMMAND}" "-DOUT=${out}" "-DDIR=${BS_SPINDLE_DIR}"
-            -P "${CMAKE_SOURCE_DIR}/cmake/embed_spindle_images.cmake"
-    DEPENDS ${BS_SPINDLE_IMAGES} "${CMAKE_SOURCE_DIR}/cmake/embed_spindle_images.cmake"
-    COMMENT "Embedding the spindle DLL images" VERBATIM)
-  target_sources(${target} PRIVATE "${out}")
+  foreach(file d3d9 dinput8 dsound dsoal-aldrv)
+    string(REPLACE "-" "_" name "${file}")
+    bs_embed_file(${target} bs_spindle_${name} "${BS_SPINDLE_DIR}/${file}.dll")
+  endforeach()
   add_dependencies(${target} spindle_dlls)
 endfunction()
 

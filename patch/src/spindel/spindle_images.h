@@ -1,6 +1,6 @@
 #pragma once
-// The in-game DLL images exactly as the build made them from spindle/. The definition is
-// generated at build time from the built files (cmake/embed_spindle_images.cmake).
+// The in-game DLL images exactly as the build made them from spindle/, linked into the program
+// as data (cmake/SpindleImages.cmake).
 
 #include <cstdint>
 #include <span>
