@@ -85,12 +85,18 @@ std::expected<void, ReadError> read_floats(ByteReader& reader, std::span<float> 
 
 // Reads `count` u16 values; room is reserved only for what the bytes left can hold, so a wrong
 // count in a damaged body (or in data that is no mesh at all) never allocates much.
-std::expected<std::vector<std::uint16_t>, ReadError> read_u16_list(ByteReader& reader, std::int64_t count) {
+// A compact count of at most `limit` (else the format error "{what} {count}"), then that many
+// u16 values.
+std::expected<std::vector<std::uint16_t>, MeshError> read_counted_u16_list(ByteReader& reader, std::int64_t limit,
+                                                                           std::string_view what) {
+  auto count = reader.read_compact_index();
+  if (!count) return lese(count);
+  if (*count < 0 || *count > limit) return std::unexpected(MeshError::format(fmt::format("{} {}", what, *count)));
   std::vector<std::uint16_t> list;
-  list.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), reader.remaining() / 2));
-  for (std::int64_t i = 0; i < count; ++i) {
+  list.reserve(std::min<std::size_t>(static_cast<std::size_t>(*count), reader.remaining() / 2));
+  for (std::int64_t i = 0; i < *count; ++i) {
     auto value = reader.read_u16();
-    if (!value) return std::unexpected(value.error());
+    if (!value) return lese(value);
     list.push_back(*value);
   }
   return list;
@@ -206,13 +212,8 @@ std::expected<StaticMeshRecord, MeshError> read_static_mesh(std::span<const std:
   if (!after_vertices) return lese(after_vertices);
   mesh.after_vertices = *after_vertices;
 
-  auto index_count = reader.read_compact_index();
-  if (!index_count) return lese(index_count);
-  if (*index_count < 0 || *index_count > kMaxIndices) {
-    return std::unexpected(MeshError::format(fmt::format("Indexanzahl {}", *index_count)));
-  }
-  auto indices = read_u16_list(reader, *index_count);
-  if (!indices) return lese(indices);
+  auto indices = read_counted_u16_list(reader, kMaxIndices, "Indexanzahl");
+  if (!indices) return std::unexpected(indices.error());
   mesh.indices = std::move(*indices);
   if (!mesh.indices.empty()) {
     const std::uint16_t largest = *std::max_element(mesh.indices.begin(), mesh.indices.end());
@@ -225,13 +226,8 @@ std::expected<StaticMeshRecord, MeshError> read_static_mesh(std::span<const std:
   if (!after_indices) return lese(after_indices);
   mesh.after_indices = *after_indices;
 
-  auto wire_count = reader.read_compact_index();
-  if (!wire_count) return lese(wire_count);
-  if (*wire_count < 0 || *wire_count > kMaxWireframe) {
-    return std::unexpected(MeshError::format(fmt::format("Drahtgitteranzahl {}", *wire_count)));
-  }
-  auto wireframe = read_u16_list(reader, *wire_count);
-  if (!wireframe) return lese(wireframe);
+  auto wireframe = read_counted_u16_list(reader, kMaxWireframe, "Drahtgitteranzahl");
+  if (!wireframe) return std::unexpected(wireframe.error());
   mesh.wireframe = std::move(*wireframe);
   auto after_wireframe = reader.read_i32();
   if (!after_wireframe) return lese(after_wireframe);
