@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <fstream>
 
+#include "fileio/errno_error.h"
+
 namespace bs {
 namespace {
-
-std::error_code last_error() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
 
 // Seeks only where a write does not start where the last one ended.
 class StreamOutputFile final : public OutputFile {
@@ -18,13 +18,13 @@ class StreamOutputFile final : public OutputFile {
     if (offset != position_) {
       if (!out_.seekp(static_cast<std::streamoff>(offset))) {
         position_ = kUnknown;
-        return std::unexpected(last_error());
+        return std::unexpected(errno_error());
       }
       position_ = offset;
     }
     if (!out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
       position_ = kUnknown;
-      return std::unexpected(last_error());
+      return std::unexpected(errno_error());
     }
     position_ += bytes.size();
     return {};
@@ -32,9 +32,9 @@ class StreamOutputFile final : public OutputFile {
 
   std::expected<void, std::error_code> close() override {
     errno = 0;
-    if (!out_.flush()) return std::unexpected(last_error());
+    if (!out_.flush()) return std::unexpected(errno_error());
     out_.close();
-    if (!out_) return std::unexpected(last_error());
+    if (!out_) return std::unexpected(errno_error());
     return {};
   }
 
@@ -49,7 +49,7 @@ class StreamOutputFile final : public OutputFile {
 std::expected<std::unique_ptr<OutputFile>, std::error_code> open_stream_output_file(const std::filesystem::path& path) {
   errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return std::unexpected(last_error());
+  if (!out) return std::unexpected(errno_error());
   return std::make_unique<StreamOutputFile>(std::move(out));
 }
 

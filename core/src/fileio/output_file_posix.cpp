@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "fileio/output_file.h"
+#include "fileio/errno_error.h"
 #include "fileio/posix_descriptor.h"
 
 namespace bs {
 namespace {
 
-using posix::last_error;
 using posix::open_retrying;
 
 constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
@@ -31,7 +31,7 @@ class DescriptorOutputFile final : public OutputFile {
       const ssize_t put = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
       if (put < 0) {
         if (errno == EINTR) continue;
-        return std::unexpected(last_error());
+        return std::unexpected(errno_error());
       }
       if (put == 0) return std::unexpected(std::make_error_code(std::errc::io_error));
       bytes = bytes.subspan(static_cast<std::size_t>(put));
@@ -43,7 +43,7 @@ class DescriptorOutputFile final : public OutputFile {
   std::expected<void, std::error_code> close() override {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(last_error());
+    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(errno_error());
     return {};
   }
 
@@ -55,7 +55,7 @@ class DescriptorOutputFile final : public OutputFile {
 
 std::expected<std::unique_ptr<OutputFile>, std::error_code> open_output_file(const std::filesystem::path& path) {
   const int fd = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(last_error());
+  if (fd < 0) return std::unexpected(errno_error());
   return std::make_unique<DescriptorOutputFile>(fd);
 }
 

@@ -6,12 +6,8 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 
 namespace bs::posix {
-
-// The error of the last failed call (EIO where errno was not set).
-inline std::error_code last_error() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
 
 // open(2), tried again when a signal interrupts it; -1 on failure with errno set.
 inline int open_retrying(const std::filesystem::path& path, int flags, mode_t mode = 0) {

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <fstream>
 
+#include "fileio/errno_error.h"
+
 namespace bs {
 namespace {
-
-std::error_code last_error() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
 
 // Seeks only where a run does not start where the last one ended, and reads each piece.
 class StreamRangeReader final : public RangeReader {
@@ -20,7 +20,7 @@ class StreamRangeReader final : public RangeReader {
       in_.clear();
       if (!in_.seekg(static_cast<std::streamoff>(offset))) {
         position_ = kUnknown;
-        return std::unexpected(last_error());
+        return std::unexpected(errno_error());
       }
       position_ = offset;
     }
@@ -38,7 +38,7 @@ class StreamRangeReader final : public RangeReader {
           return delivered;
         }
         position_ = kUnknown;
-        return std::unexpected(last_error());
+        return std::unexpected(errno_error());
       }
     }
     return delivered;
@@ -56,7 +56,7 @@ std::expected<std::unique_ptr<RangeReader>, std::error_code> open_stream_range_r
     const std::filesystem::path& path) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(last_error());
+  if (!in) return std::unexpected(errno_error());
   return std::make_unique<StreamRangeReader>(std::move(in));
 }
 

@@ -8,13 +8,12 @@
 #include <limits>
 #include <vector>
 
+#include "fileio/errno_error.h"
 #include "fileio/posix_descriptor.h"
 #include "fileio/range_reader.h"
 
 namespace bs {
 namespace {
-
-using posix::last_error;
 
 // One preadv per run (at most IOV_MAX pieces a call): the bytes go from the page cache straight
 // to their places, with no stream buffer between and no seek.
@@ -41,7 +40,7 @@ class ScatterRangeReader final : public RangeReader {
       const ssize_t got = ::preadv(fd_, &vecs_[next], count, static_cast<off_t>(offset + delivered));
       if (got < 0) {
         if (errno == EINTR) continue;
-        return std::unexpected(last_error());
+        return std::unexpected(errno_error());
       }
       if (got == 0) break;  // end of file
       delivered += static_cast<std::uint64_t>(got);
@@ -66,7 +65,7 @@ class ScatterRangeReader final : public RangeReader {
 
 std::expected<std::unique_ptr<RangeReader>, std::error_code> open_range_reader(const std::filesystem::path& path) {
   const int fd = posix::open_retrying(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(last_error());
+  if (fd < 0) return std::unexpected(errno_error());
   return std::make_unique<ScatterRangeReader>(fd);
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "fileio/errno_error.h"
 #include "fileio/posix_descriptor.h"
 
 namespace bs {
@@ -17,7 +18,6 @@ namespace bs {
 
 namespace {
 
-using posix::last_error;
 using posix::open_retrying;
 
 // The answers by which splice says that it cannot work between these files at all.
@@ -27,7 +27,7 @@ bool splice_unsupported(int error) {
 
 std::error_code splice_error() {
   if (splice_unsupported(errno)) return std::make_error_code(std::errc::operation_not_supported);
-  return last_error();
+  return errno_error();
 }
 
 // The pipe is filled without blocking (O_NONBLOCK, SPLICE_F_NONBLOCK): when it is full, what it
@@ -96,7 +96,7 @@ class PipeSplicedOutput final : public SplicedOutput {
     if (auto drained = drain(); !drained) return drained;
     const int fd = out_;
     out_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(last_error());
+    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(errno_error());
     return {};
   }
 
@@ -160,17 +160,17 @@ std::expected<std::unique_ptr<SplicedOutput>, std::error_code> open_spliced_outp
                                                                                     const std::filesystem::path& source,
                                                                                     std::uint64_t size) {
   const int in = open_retrying(source, O_RDONLY | O_CLOEXEC);
-  if (in < 0) return std::unexpected(last_error());
+  if (in < 0) return std::unexpected(errno_error());
   std::array<int, 2> pipe{-1, -1};
   if (::pipe2(pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-    const std::error_code error = last_error();
+    const std::error_code error = errno_error();
     ::close(in);
     return std::unexpected(error);
   }
   (void)::fcntl(pipe[1], F_SETPIPE_SZ, kPipeBytes);
   const int out = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0 || reserve(out, size) != 0) {
-    const std::error_code error = last_error();
+    const std::error_code error = errno_error();
     for (const int fd : {in, pipe[0], pipe[1], out}) {
       if (fd >= 0) ::close(fd);
     }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "fileio/errno_error.h"
 #include "sha256/sha256_engines.h"
 
 namespace bs {
@@ -160,8 +161,7 @@ std::expected<Sha256Digest, std::error_code> sha256_file(const std::filesystem::
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    const int code = errno != 0 ? errno : EIO;
-    return std::unexpected(std::error_code(code, std::generic_category()));
+    return std::unexpected(errno_error());
   }
   const auto buffer = std::make_unique_for_overwrite<char[]>(kFileChunk);
   Sha256Stream stream;
@@ -171,8 +171,7 @@ std::expected<Sha256Digest, std::error_code> sha256_file(const std::filesystem::
     stream.update(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buffer.get()), got));
   }
   if (in.bad()) {
-    const int code = errno != 0 ? errno : EIO;
-    return std::unexpected(std::error_code(code, std::generic_category()));
+    return std::unexpected(errno_error());
   }
   return stream.finish();
 }
