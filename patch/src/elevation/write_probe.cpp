@@ -11,20 +11,6 @@
 
 namespace bs {
 
-namespace {
-
-bool is_folder(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)) && !ec && !platform::is_link(path);
-}
-
-bool entry_exists(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec)) && !ec;
-}
-
-}  // namespace
-
 bool is_elevated() { return platform::process_is_elevated(); }
 
 WriteProbeOps process_write_probe_ops() {
@@ -45,10 +31,10 @@ std::expected<bool, std::string> probe_write_access(const std::string& game_path
   const auto game = locate_game_folder(path_from_utf8(game_path));
   if (!game) return std::unexpected(not_a_game_folder_message(game_path));
   const std::filesystem::path tool = tool_folder(game->root);
-  if (for_removal && !read_install_manifest(game->root) && !entry_exists(tool)) return false;
+  if (for_removal && !read_install_manifest(game->root) && !platform::entry_exists(tool)) return false;
 
   std::vector<std::filesystem::path> folders = {game->system};
-  if (is_folder(tool)) folders.push_back(tool);
+  if (platform::is_folder(tool)) folders.push_back(tool);
   const std::string test_name = fmt::format("bs-write-test-{}.tmp", ops.process_id);
   for (const std::filesystem::path& folder : folders) {
     const std::filesystem::path test_file = folder / test_name;

@@ -9,4 +9,14 @@ std::filesystem::path replacing_temp_path(const std::filesystem::path& target) {
   return temp;
 }
 
+bool entry_exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec)) && !ec;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)) && !ec && !is_link(path);
+}
+
 }  // namespace bs::platform

@@ -49,6 +49,12 @@ std::error_code write_file_replacing(const std::filesystem::path& target, std::s
 // The temporary file that write_file_replacing uses for `target`.
 std::filesystem::path replacing_temp_path(const std::filesystem::path& target);
 
+// Whether anything stands at `path`, a link included (a link's target is not followed).
+bool entry_exists(const std::filesystem::path& path);
+
+// Whether `path` is a folder itself, not a link or junction to one.
+bool is_folder(const std::filesystem::path& path);
+
 // The operating system's final spelling of an existing file's path, with links resolved
 // (GetFinalPathNameByHandleW without the "\\?\" prefix; realpath on POSIX). Nothing when the
 // file cannot be opened.

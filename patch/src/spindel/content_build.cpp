@@ -10,6 +10,7 @@
 
 #include "assets/selection_assets.h"
 #include "enhanced/layout_copies.h"
+#include "platform/platform.h"
 #include "sha256/sha256.h"
 #include "spindel/manifest.h"
 #include "text/utf8.h"
@@ -61,11 +62,6 @@ std::expected<Bytes, std::error_code> read_whole(const fs::path& path) {
 std::uint32_t u32_at(const Bytes& bytes, std::size_t pos) {
   return static_cast<std::uint32_t>(bytes[pos]) | static_cast<std::uint32_t>(bytes[pos + 1]) << 8 |
          static_cast<std::uint32_t>(bytes[pos + 2]) << 16 | static_cast<std::uint32_t>(bytes[pos + 3]) << 24;
-}
-
-bool exists_no_follow(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
 }
 
 }  // namespace
@@ -234,7 +230,7 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
   for (const std::string& entry : manifest->content) {
     auto path = manifest_entry_path(root, entry);
     if (!path) return std::unexpected(fail(path.error()));
-    if (!exists_no_follow(*path)) continue;
+    if (!platform::entry_exists(*path)) continue;
     std::error_code ec;
     fs::remove(*path, ec);
     if (ec) return std::unexpected(fail(describe_io_error("The old content file could not be removed:", *path, ec)));
@@ -252,7 +248,7 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
     if (auto made = services.create_dir_chain(root, target->parent_path(), manifest->content_dirs); !made) {
       return std::unexpected(fail(made.error()));
     }
-    if (exists_no_follow(*target)) {
+    if (platform::entry_exists(*target)) {
       return std::unexpected(fail(fmt::format(
           "{} already exists and was not created by this tool. Move it away and try again.", path_to_utf8(*target))));
     }

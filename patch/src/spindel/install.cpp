@@ -22,16 +22,6 @@ constexpr std::string_view kLoaderManifestPath = "System\\dinput8.dll";
 constexpr std::string_view kPluginManifestPath = "System\\plugins\\BriscaSpindle.asi";
 constexpr std::uint64_t kMiB = 1'048'576;
 
-bool entry_exists(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec)) && !ec;
-}
-
-bool is_folder(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec) && !platform::is_link(path);
-}
-
 bool lists(const std::optional<InstallManifest>& manifest, std::string_view path) {
   return manifest && std::ranges::any_of(manifest->files, [&](const ManifestFile& f) { return iequals_ascii(f.path, path); });
 }
@@ -64,7 +54,7 @@ void roll_back(const std::filesystem::path& root, const std::vector<WrittenFile>
 // Copies an original to the backup folder and checks the copy byte for byte.
 std::expected<void, std::string> back_up(const std::filesystem::path& target, const std::filesystem::path& backup_dir,
                                          const std::filesystem::path& backup, const std::string& name, FileOps& ops) {
-  if (entry_exists(backup)) {
+  if (platform::entry_exists(backup)) {
     return std::unexpected(fmt::format(
         "{} already holds a backup of {} that is not in the install manifest. Nothing was changed; move that "
         "backup away first.",
@@ -131,7 +121,7 @@ std::expected<void, std::string> create_dir_chain(const std::filesystem::path& r
   for (std::filesystem::path at = folder;;) {
     std::error_code ec;
     (void)std::filesystem::symlink_status(at, ec);
-    if (!ec && entry_exists(at)) break;
+    if (!ec && platform::entry_exists(at)) break;
     missing.push_back(at);
     if (!at.has_parent_path() || at.parent_path() == at) break;
     at = at.parent_path();
@@ -218,7 +208,7 @@ std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::
     if (const std::error_code ec = check_no_link_below(root, target)) {
       return fail(describe_io_error("The file could not be written:", temporary_path(target), ec));
     }
-    if (!is_folder(target.parent_path())) {
+    if (!platform::is_folder(target.parent_path())) {
       if (auto made = create_dir_chain(root, target.parent_path(), created, ops); !made) return fail(made.error());
     }
 
@@ -231,7 +221,7 @@ std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::
         }
       }
     }
-    WrittenFile record{target, backup_dir / target.filename(), false, entry_exists(target)};
+    WrittenFile record{target, backup_dir / target.filename(), false, platform::entry_exists(target)};
     FileOrigin origin = previous ? previous->origin : FileOrigin::created;
     if (record.existed_before && !previous) {
       if (auto made = create_dir_chain(root, backup_dir, created, ops); !made) return fail(made.error());
@@ -274,7 +264,7 @@ std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::
   }
 
   std::error_code ec;
-  if (is_folder(backup_dir) && std::filesystem::is_empty(backup_dir, ec) && !ec) std::filesystem::remove(backup_dir, ec);
+  if (platform::is_folder(backup_dir) && std::filesystem::is_empty(backup_dir, ec) && !ec) std::filesystem::remove(backup_dir, ec);
   return next;
 }
 

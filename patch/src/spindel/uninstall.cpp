@@ -18,11 +18,6 @@ constexpr std::array<std::string_view, 5> kLogFiles = {"core.log", "renderer.log
                                                        "exec.txt"};
 constexpr std::array<std::string_view, 3> kSettingsFiles = {"BriscaSpindle.ini", "launcher.ini", "alsoft.ini"};
 
-bool entry_exists(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec)) && !ec;
-}
-
 // Metadata readable, not a folder and not a link.
 bool is_file(const std::filesystem::path& path) {
   std::error_code ec;
@@ -31,14 +26,9 @@ bool is_file(const std::filesystem::path& path) {
          !std::filesystem::is_symlink(status) && !platform::is_link(path);
 }
 
-bool is_folder(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)) && !ec && !platform::is_link(path);
-}
-
 void remove_if_empty_folder(const std::filesystem::path& path) {
   std::error_code ec;
-  if (is_folder(path) && std::filesystem::is_empty(path, ec) && !ec) std::filesystem::remove(path, ec);
+  if (platform::is_folder(path) && std::filesystem::is_empty(path, ec) && !ec) std::filesystem::remove(path, ec);
 }
 
 // Deletes a folder with everything in it, errors ignored; a link inside (or the folder itself
@@ -111,7 +101,7 @@ std::expected<void, std::string> restore_originals(const std::filesystem::path& 
     return {};
   }
 
-  if (!entry_exists(file)) return {};
+  if (!platform::entry_exists(file)) return {};
   if (const std::error_code ec = ops.remove_file(file)) {
     return std::unexpected(describe_io_error("The file could not be removed:", file, ec));
   }
@@ -144,7 +134,7 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
         notes.push_back(fmt::format("{}: {}", rel, ec.message()));
         continue;
       }
-      if (!entry_exists(path)) continue;
+      if (!platform::entry_exists(path)) continue;
       if (const std::error_code ec = ops.remove_file(path)) {
         return std::unexpected(describe_io_error("The content file could not be removed:", path, ec));
       }
@@ -160,7 +150,7 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
     (void)ops.remove_file(manifest_path(root));
   }
 
-  if (is_folder(tool)) {
+  if (platform::is_folder(tool)) {
     for (const std::string_view log : kLogFiles) (void)ops.remove_file(tool / log);
     std::error_code ec;
     std::vector<std::filesystem::path> leftovers;
