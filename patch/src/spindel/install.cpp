@@ -34,13 +34,11 @@ struct WrittenFile {
   bool existed_before = false;
 };
 
-std::filesystem::path temporary_path(std::filesystem::path target) { return target.replace_extension("bs-tmp"); }
-
 // Undoes the files of this run, last first, and removes the folders it created when empty.
 void roll_back(const std::filesystem::path& root, const std::vector<WrittenFile>& written,
                const std::vector<std::string>& created, FileOps& ops) {
   for (auto it = written.rbegin(); it != written.rend(); ++it) {
-    (void)ops.remove_file(temporary_path(it->target));
+    (void)ops.remove_file(platform::replacing_temp_path(it->target));
     if (it->backup_made) {
       // One rename puts the original back over the spindle's file; the target is never missing.
       (void)ops.rename_file(it->backup, it->target);
@@ -206,7 +204,7 @@ std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::
     targets.push_back(rel);
     // Never write through a link planted inside the game folder.
     if (const std::error_code ec = check_no_link_below(root, target)) {
-      return fail(describe_io_error("The file could not be written:", temporary_path(target), ec));
+      return fail(describe_io_error("The file could not be written:", platform::replacing_temp_path(target), ec));
     }
     if (!platform::is_folder(target.parent_path())) {
       if (auto made = create_dir_chain(root, target.parent_path(), created, ops); !made) return fail(made.error());
@@ -231,7 +229,7 @@ std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::
     }
     written.push_back(record);
 
-    const std::filesystem::path tmp = temporary_path(target);
+    const std::filesystem::path tmp = platform::replacing_temp_path(target);
     if (const std::error_code ec = ops.write_file(tmp, payload.bytes)) {
       return fail(describe_io_error("The file could not be written:", tmp, ec));
     }
