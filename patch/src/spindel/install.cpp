@@ -141,12 +141,13 @@ void remove_empty_dirs(const std::filesystem::path& root, const std::vector<std:
   for (const std::string& rel : ordered) {
     const auto entry = manifest_entry_path(root, rel);
     if (!entry || check_no_link_below(root, *entry)) continue;
-    const std::filesystem::path& dir = *entry;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(dir, ec)) || ec) continue;
-    if (!std::filesystem::is_empty(dir, ec) || ec) continue;
-    std::filesystem::remove(dir, ec);
+    remove_if_empty_folder(*entry);
   }
+}
+
+void remove_if_empty_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (platform::is_folder(path) && std::filesystem::is_empty(path, ec) && !ec) std::filesystem::remove(path, ec);
 }
 
 std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::string& game_path,
@@ -261,8 +262,7 @@ std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::
     if (auto saved = write_install_manifest(next, root); !saved) return fail(saved.error());
   }
 
-  std::error_code ec;
-  if (platform::is_folder(backup_dir) && std::filesystem::is_empty(backup_dir, ec) && !ec) std::filesystem::remove(backup_dir, ec);
+  remove_if_empty_folder(backup_dir);
   return next;
 }
 

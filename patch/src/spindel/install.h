@@ -48,6 +48,9 @@ std::expected<void, std::string> create_dir_chain(const std::filesystem::path& r
 // first; never fails, and never follows a link or leaves the game folder.
 void remove_empty_dirs(const std::filesystem::path& root, const std::vector<std::string>& dirs);
 
+// Removes `path` when it is a folder (not a link) with nothing in it; errors are ignored.
+void remove_if_empty_folder(const std::filesystem::path& path);
+
 // The failure of an install: a message, or nothing when the game is running.
 using InstallFailure = std::optional<std::string>;
 

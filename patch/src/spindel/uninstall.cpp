@@ -26,11 +26,6 @@ bool is_file(const std::filesystem::path& path) {
          !std::filesystem::is_symlink(status) && !platform::is_link(path);
 }
 
-void remove_if_empty_folder(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (platform::is_folder(path) && std::filesystem::is_empty(path, ec) && !ec) std::filesystem::remove(path, ec);
-}
-
 // Deletes a folder with everything in it, errors ignored; a link inside (or the folder itself
 // being one) is removed as a link, never followed.
 void remove_tree(const std::filesystem::path& path) {
