@@ -18,13 +18,6 @@ namespace bs {
 namespace {
 
 constexpr std::string_view kLoaderMarker = "IsUltimateASILoader";
-constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
-
-std::string_view trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
-}
 
 std::string_view strip_leading_v(std::string_view text) {
   while (!text.empty() && (text.front() == 'v' || text.front() == 'V')) text.remove_prefix(1);
@@ -60,7 +53,7 @@ bool has_overload_from_folder(const std::filesystem::path& global_ini) {
   std::string_view rest = *text;
   while (true) {
     const std::size_t end = rest.find('\n');
-    std::string line = ascii_lower(trim(rest.substr(0, end)));
+    std::string line = ascii_lower(trim_ascii(rest.substr(0, end)));
     std::erase(line, ' ');
     if (line.starts_with("overloadfromfolder=")) return true;
     if (end == std::string_view::npos) return false;
@@ -93,7 +86,7 @@ ValueOutcome read_value_after(std::span<const std::uint8_t> bytes, std::string_v
     if (!allowed) return ValueOutcome::refused;
     text.push_back(static_cast<char>(unit));
   }
-  const std::string_view trimmed = trim(text);
+  const std::string_view trimmed = trim_ascii(text);
   if (trimmed.empty()) return ValueOutcome::next_key;
   value = std::string(trimmed);
   return ValueOutcome::found;
@@ -151,11 +144,11 @@ std::optional<std::string> read_version_resource_text(std::span<const std::uint8
 }
 
 std::vector<std::uint32_t> normalise_version(std::string_view text) {
-  text = strip_leading_v(trim(text));
+  text = strip_leading_v(trim_ascii(text));
   std::vector<std::uint32_t> numbers;
   while (true) {
     const std::size_t end = text.find_first_of(".,");
-    numbers.push_back(version_piece(trim(text.substr(0, end))));
+    numbers.push_back(version_piece(trim_ascii(text.substr(0, end))));
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }

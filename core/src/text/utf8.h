@@ -27,5 +27,7 @@ std::string path_to_utf8(const std::filesystem::path& path);
 // ASCII-only case folding and comparison, used for entry names, INI sections and keys.
 std::string ascii_lower(std::string_view text);
 bool iequals_ascii(std::string_view a, std::string_view b);
+// The text without the ASCII white space (space, tab, CR, LF, VT, FF) at both ends.
+std::string_view trim_ascii(std::string_view text);
 
 }  // namespace bs

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "text/decimal.h"
+#include "text/utf8.h"
 
 namespace bs {
 
@@ -20,13 +21,6 @@ constexpr std::pair<std::int32_t, std::int32_t> kSizePresets[] = {
 };
 
 bool is_width(std::size_t row) { return row == kSettingWidth; }
-
-std::string_view trim_ascii(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r\n\v\f";
-  const std::size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
 
 bool is_choice_value(const SettingRow& row, std::int32_t value) {
   return std::any_of(row.choices.begin(), row.choices.end(),

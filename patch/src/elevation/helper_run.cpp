@@ -18,15 +18,6 @@ namespace bs {
 
 namespace {
 
-constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
-
-std::string_view trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(kWhiteSpace);
-  return text.substr(first, last - first + 1);
-}
-
 // A decimal signed 32-bit number with an optional sign and nothing else.
 std::optional<std::int32_t> parse_code(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -111,9 +102,9 @@ std::optional<CommandReply> parse_helper_result(std::string_view text) {
   while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   const std::size_t line_feed = text.find('\n');
   if (line_feed == std::string_view::npos) return std::nullopt;
-  const auto code = parse_code(trim(text.substr(0, line_feed)));
+  const auto code = parse_code(trim_ascii(text.substr(0, line_feed)));
   if (!code || *code < 0 || *code > 3) return std::nullopt;
-  const std::string_view json = trim(text.substr(line_feed + 1));
+  const std::string_view json = trim_ascii(text.substr(line_feed + 1));
   if (json.empty() || !json.starts_with('{') || !json.ends_with('}')) return std::nullopt;
   if ((*code == kCodeSuccess) != json.starts_with(R"({"ok":true)")) return std::nullopt;
   return CommandReply{std::string(json), *code};

@@ -27,14 +27,6 @@ constexpr std::array<std::string_view, 6> kStoreFolders = {"GOG Games",
                                                            "Program Files (x86)\\GOG Galaxy\\Games",
                                                            "Ubisoft"};
 
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const auto first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(kSpace);
-  return s.substr(first, last - first + 1);
-}
-
 std::optional<std::string> read_small_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -71,9 +63,9 @@ std::vector<std::string> steam_library_paths(std::string_view text, std::string_
     const std::size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    line = trim(line);
+    line = trim_ascii(line);
     if (line.starts_with(key)) {
-      std::string_view value = trim(line.substr(key.size()));
+      std::string_view value = trim_ascii(line.substr(key.size()));
       while (value.starts_with('"')) value.remove_prefix(1);
       while (value.ends_with('"')) value.remove_suffix(1);
       std::string out;
