@@ -109,6 +109,21 @@ std::u16string utf16_from_utf8(std::string_view text) {
   return out;
 }
 
+std::u32string utf32_from_utf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) out.push_back(decode_utf8(text, pos));
+  return out;
+}
+
+std::string utf8_from_utf32(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t cp : text) append_utf8(out, cp);
+  return out;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

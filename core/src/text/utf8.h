@@ -14,6 +14,11 @@ std::string utf8_from_utf16(std::u16string_view text);
 // UTF-8 to UTF-16; an invalid byte sequence becomes U+FFFD.
 std::u16string utf16_from_utf8(std::string_view text);
 
+// UTF-8 to Unicode scalar values and back, for code that counts characters; an invalid byte
+// sequence becomes U+FFFD, and so does a value that is no scalar value.
+std::u32string utf32_from_utf8(std::string_view text);
+std::string utf8_from_utf32(std::u32string_view text);
+
 // The bytes as UTF-8 with each invalid sequence replaced by U+FFFD (one per maximal bad part).
 std::string utf8_lossy(std::string_view bytes);
 

@@ -17,6 +17,14 @@ TEST(Utf8, RoundTripsBetweenUtf8AndUtf16) {
   EXPECT_EQ(utf8_from_utf16(utf16_from_utf8(text)), text);
 }
 
+TEST(Utf8, ScalarValuesCountOneEachAndRoundTrip) {
+  const std::string text = "a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80";
+  EXPECT_EQ(utf32_from_utf8(text), (std::u32string{U'a', 0xFC, 0x20AC, 0x1F600}));
+  EXPECT_EQ(utf8_from_utf32(utf32_from_utf8(text)), text);
+  EXPECT_EQ(utf32_from_utf8("a\xFF\xE2\x82"), (std::u32string{U'a', 0xFFFD, 0xFFFD}));
+  EXPECT_EQ(utf8_from_utf32(std::u32string{0xD800, 0x110000}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST(Utf8, LossyKeepsValidTextAndReplacesBadSequences) {
   EXPECT_EQ(utf8_lossy("plain \xC3\xA9"), "plain \xC3\xA9");
   EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
