@@ -19,4 +19,10 @@ bool is_folder(const std::filesystem::path& path) {
   return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)) && !ec && !is_link(path);
 }
 
+ScreenSize primary_screen_size_or_default() {
+  const ScreenSize screen = primary_screen_size();
+  if (screen.width < 1 || screen.height < 1) return {1920, 1080};
+  return screen;
+}
+
 }  // namespace bs::platform

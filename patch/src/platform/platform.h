@@ -157,4 +157,8 @@ struct ScreenSize {
 };
 ScreenSize primary_screen_size();
 
+// The primary screen's size, or 1920 x 1080 when the system reports a side that is not positive
+// (no screen to ask), so that sizes checked against the screen still have a bound.
+ScreenSize primary_screen_size_or_default();
+
 }  // namespace bs::platform

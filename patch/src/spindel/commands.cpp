@@ -26,10 +26,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kHudSkinNote =
     "HUD skin: drawn in Enhanced SCCT's widescreen HUD and menus. Apply again after an Enhanced SCCT update.";
 
-// The screen size the launcher settings are checked against when the screen cannot be asked.
-constexpr std::int32_t kFallbackWidth = 1920;
-constexpr std::int32_t kFallbackHeight = 1080;
-
 // Copies one settings file of the --take-settings folder over its target. A source that is
 // missing, a folder or a link is skipped; a failed copy is the error reply.
 std::optional<CommandReply> take_settings_file(const fs::path& folder, const fs::path& target) {
@@ -76,8 +72,7 @@ InstallServices default_install_services() {
   services.content_build = [](const Selection& selection) { return default_content_build_services(selection); };
   services.double_agent_named = [] {
     // The settings are checked against the primary screen (a window size must fit on it).
-    platform::ScreenSize screen = platform::primary_screen_size();
-    if (screen.width < 1 || screen.height < 1) screen = {kFallbackWidth, kFallbackHeight};
+    const platform::ScreenSize screen = platform::primary_screen_size_or_default();
     return load_launcher_settings(screen.width, screen.height).double_agent_exe.has_value();
   };
   return services;
