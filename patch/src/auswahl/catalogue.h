@@ -17,6 +17,9 @@ struct SelectionChoice {
   std::string_view label_de;
   // Built from files of the user's own copy of Splinter Cell: Double Agent.
   bool needs_double_agent = false;
+  // Shown, but not part of this version yet (the window says "coming soon"); no choice is so
+  // marked at present.
+  bool coming_soon = false;
 };
 
 struct SelectionRow {

@@ -1,0 +1,208 @@
+#include "ui/apply_action.h"
+
+#include "auswahl/selection_rules.h"
+#include "bsini/setting_values.h"
+#include "ui/availability.h"
+#include "ui/item_tables.h"
+
+namespace bs::ui {
+
+namespace {
+
+bool double_agent_linked(const UiState& state) { return state.double_agent.has_value(); }
+
+UnavailableReason availability(const UiState& state, std::size_t row, std::size_t choice) {
+  return item_availability(double_agent_linked(state), state.selection[kRowSam], row, choice);
+}
+
+// The preview-picture count by the kind of item previewed.
+std::size_t picture_count_of(ActionId item, ActionId fallback) {
+  if (as_option_choice(item)) return 1;
+  if (as_outfit(item)) return 2;
+  std::optional<ItemChoiceRef> choice = as_item_choice(item);
+  if (!choice) choice = as_item_choice(fallback);
+  const std::size_t group = choice ? choice->group : kGroupPistol;
+  return group == kGroupSam || group == kGroupGoggles ? 8 : 1;
+}
+
+void apply_command(UiState& state, ActionId id, const UiServices& services) {
+  switch (id) {
+    case action::kInstall:
+    case action::kUninstall:
+      if (!state.game_folder) return;
+      recheck_install_status(state, services);
+      update_needs_admin(state, id == action::kUninstall, services);
+      (id == action::kInstall ? state.install_overlay : state.uninstall_overlay) = true;
+      return;
+    case action::kModelGallery:
+    case action::kShowOriginals:
+      state.gallery = 0;
+      return;
+    case action::kGalleryClose:
+      state.gallery.reset();
+      return;
+    case action::kGalleryNext:
+      if (state.gallery) state.gallery = (*state.gallery + 1) % kGalleryCount;
+      return;
+    case action::kGalleryPrevious:
+      if (state.gallery) state.gallery = (*state.gallery + kGalleryCount - 1) % kGalleryCount;
+      return;
+    case action::kPreviewNext:
+      state.preview_index = (state.preview_index + 1) % preview_picture_count(state);
+      return;
+    case action::kPreviewPrevious: {
+      const std::size_t n = preview_picture_count(state);
+      state.preview_index = (state.preview_index + n - 1) % n;
+      return;
+    }
+    case action::kAllFourSuits:
+      state.selection[kRowOneOutfit] = state.selection[kRowOneOutfit] == 1 ? 0 : 1;
+      state.preview_index = 0;
+      return;
+    case action::kViewToggle:
+      state.launcher.preview_green = !state.launcher.preview_green;
+      if (state.settings_removed) return;
+      if (auto saved = services.save_launcher_settings(state.launcher); !saved) {
+        set_status(state, saved.error(), StatusKind::error);
+      }
+      return;
+    case action::kInstallContinue:
+    case action::kInstallCancel:
+      state.install_overlay = false;
+      return;
+    case action::kRemoveKeepSettings:
+    case action::kRemoveEverything:
+    case action::kRemoveCancel:
+      state.uninstall_overlay = false;
+      return;
+    default:
+      return;  // the rest have only side effects, or are unused
+  }
+}
+
+void switch_tab(UiState& state, std::size_t tab) {
+  state.tab = tab;
+  state.gallery.reset();
+  state.preview_index = 0;
+  state.previewed_item = action::kNone;
+  const TabDef& def = tab_defs()[tab];
+  if (def.kind == PageKind::option_groups) {
+    const std::size_t group = def.groups.front();
+    state.selected_item = item_choice_id(group, state.selection[item_groups()[group].selection_row]);
+  }
+}
+
+bool enhanced_provides(const UiState& state, std::size_t setting) {
+  if (!state.install_status || !is_enhanced_setting(setting)) return false;
+  // Loader modes 1 beside, 2 displaced and 3 overwritten: Enhanced SCCT is in the game.
+  const std::uint8_t mode = state.install_status->loader_mode;
+  return mode >= 1 && mode <= 3;
+}
+
+void step_setting(UiState& state, SettingRef ref, const UiServices& services) {
+  // Enhanced SCCT sets these itself while the spindle stands beside it.
+  if (enhanced_provides(state, ref.setting)) return;
+  int delta = 0;
+  switch (ref.op) {
+    case SettingOp::row:
+      // A click on an on/off row flips it; on the row of any other setting it does nothing.
+      if (setting_rows()[ref.setting].kind == SettingKind::Toggle) delta = 1;
+      break;
+    case SettingOp::down:
+      delta = -1;
+      break;
+    case SettingOp::up:
+      delta = 1;
+      break;
+  }
+  if (delta == 0) return;
+  const platform::ScreenSize screen = services.screen_size();
+  change_setting_value(state.settings, ref.setting, delta, screen.width, screen.height);
+  // With the spindle installed the game reads the file at its next start, so the change is
+  // written at once; otherwise it waits for the next install.
+  if (state.install_status && state.install_status->installed_version && state.game_folder) {
+    if (auto saved = services.save_plugin_settings(state.settings, *state.game_folder); !saved) {
+      set_status(state, saved.error(), StatusKind::error);
+    }
+  }
+}
+
+void choose_outfit(UiState& state, OutfitRef ref) {
+  const std::size_t row = kRowOutfitA + ref.suit;
+  const auto choice = static_cast<std::uint8_t>(ref.outfit + 1);
+  state.previewed_item = outfit_id(ref.outfit, ref.suit);
+  state.preview_index = 0;
+  if (!double_agent_linked(state) && selection_rows()[row].choices[choice].needs_double_agent) {
+    show_unavailable_reason(state, UnavailableReason::needs_double_agent);
+    return;
+  }
+  // Clicking the outfit a suit already wears takes it off again.
+  state.selection[row] = state.selection[row] == choice ? kOutfitOff : choice;
+  state.selected_item = item_choice_id(kGroupSam, state.selection[kRowSam]);
+}
+
+void choose_option(UiState& state, OptionChoiceRef ref) {
+  const OptionRow& option = option_rows()[ref.row];
+  const std::size_t row = option.selection_row;
+  const auto hint = selection_row_hint(state.selection, row);
+  if (hint && hint->kind == HintKind::DoesNotApply) {
+    set_status(state, option.note, StatusKind::hint);
+    return;
+  }
+  const UnavailableReason reason = availability(state, row, ref.choice);
+  if (reason != UnavailableReason::available) {
+    show_unavailable_reason(state, reason);
+    return;
+  }
+  state.selection[row] = static_cast<std::uint8_t>(ref.choice);
+}
+
+void choose_item(UiState& state, ItemChoiceRef ref, ActionId id) {
+  const std::size_t row = item_groups()[ref.group].selection_row;
+  const UnavailableReason reason = availability(state, row, ref.choice);
+  state.selected_item = id;
+  if (reason != UnavailableReason::available) {
+    show_unavailable_reason(state, reason);
+    return;
+  }
+  const std::uint8_t old = state.selection[row];
+  const auto choice = static_cast<std::uint8_t>(ref.choice);
+  state.selection[row] = choice;
+  if (ref.group != kGroupSam) return;
+  // Sam in high detail is rebuilt with his goggles: picking him brings the high-detail goggles,
+  // and going back to the original Sam takes them off again unless the user chose others.
+  std::uint8_t& goggles = state.selection[kRowGoggles];
+  if (goggles == kGogglesOriginal && choice == kWeaponHighDetail) {
+    goggles = kWeaponHighDetail;
+  } else if (choice == 0 && old == kWeaponHighDetail && goggles == kWeaponHighDetail) {
+    goggles = kGogglesOriginal;
+  }
+}
+
+}  // namespace
+
+std::size_t preview_picture_count(const UiState& state) {
+  const ActionId item = state.previewed_item != action::kNone ? state.previewed_item : state.selected_item;
+  return picture_count_of(item, state.selected_item);
+}
+
+void apply_action(UiState& state, ActionId id, const UiServices& services) {
+  if (state.busy) return;
+  if (id >= 900 && id <= 934) {
+    apply_command(state, id, services);
+  } else if (const auto tab = as_tab(id)) {
+    switch_tab(state, *tab);
+  } else if (const auto page = as_page(id)) {
+    state.settings_page = *page;
+  } else if (const auto setting = as_setting(id)) {
+    step_setting(state, *setting, services);
+  } else if (const auto outfit = as_outfit(id)) {
+    choose_outfit(state, *outfit);
+  } else if (const auto option = as_option_choice(id)) {
+    choose_option(state, *option);
+  } else if (const auto item = as_item_choice(id)) {
+    choose_item(state, *item, id);
+  }
+}
+
+}  // namespace bs::ui

@@ -1,0 +1,30 @@
+#pragma once
+// Whether a choice of the selection catalogue may be picked as things stand, and why not.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace bs::ui {
+
+struct UiState;
+
+enum class UnavailableReason : std::uint8_t {
+  available = 0,
+  needs_double_agent = 2,
+  coming_soon = 3,
+  sam_needs_goggles = 4,  // Sam in high detail is rebuilt with matching goggles
+};
+
+// The reason for choice `choice` of catalogue row `row` (both within the catalogue), given
+// whether a Double Agent program is linked and Sam's current choice.
+UnavailableReason item_availability(bool double_agent_linked, std::uint8_t sam_choice, std::size_t row,
+                                    std::size_t choice);
+
+// The status-line text of a reason; empty for `available`.
+std::string_view unavailable_reason_text(UnavailableReason reason);
+
+// Puts the reason's text into the status line as a hint; `available` changes nothing.
+void show_unavailable_reason(UiState& state, UnavailableReason reason);
+
+}  // namespace bs::ui

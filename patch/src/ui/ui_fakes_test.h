@@ -1,0 +1,101 @@
+#pragma once
+// A small world of fakes behind UiServices for the tests of the window's state: a screen, the
+// environment, the per-user launcher settings, game folders with their stored selections, the
+// Double Agent check, the install status and the write probe, with the saves they receive.
+
+#include <gtest/gtest.h>
+
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/ui_services.h"
+#include "ui/ui_state.h"
+
+namespace bs::ui_test {
+
+struct FakeWorld {
+  platform::ScreenSize screen{1920, 1080};
+  std::map<std::string, std::string> env;
+  LauncherSettings launcher;
+  std::vector<std::filesystem::path> games;            // folders the game-folder check accepts
+  std::optional<std::filesystem::path> found_game;     // what the search finds first
+  int searches = 0;
+  std::optional<std::string> da_display_name = "Splinter Cell: Double Agent";  // none: the check fails
+  std::map<std::filesystem::path, Selection> stored_selection;
+  std::map<std::filesystem::path, SettingValues> stored_settings;
+  std::optional<InstallStatus> status;  // none: gathering fails
+  int status_gathers = 0;
+  // The probe answers "needed" for removals only, so a mixed-up flag shows.
+  std::optional<std::string> probe_error;
+  std::vector<bool> probes;  // for_removal of each probe
+  std::optional<std::string> save_error;
+  std::vector<LauncherSettings> launcher_saves;
+  std::vector<std::pair<std::filesystem::path, SettingValues>> settings_saves;
+
+  ui::UiServices services() {
+    ui::UiServices s;
+    s.screen_size = [this] { return screen; };
+    s.get_env = [this](std::string_view name) -> std::optional<std::string> {
+      const auto it = env.find(std::string(name));
+      if (it == env.end()) return std::nullopt;
+      return it->second;
+    };
+    s.load_launcher_settings = [this](std::int32_t width, std::int32_t height) {
+      EXPECT_EQ(width, screen.width);
+      EXPECT_EQ(height, screen.height);
+      return launcher;
+    };
+    s.save_launcher_settings = [this](const LauncherSettings& settings) -> std::expected<void, std::string> {
+      launcher_saves.push_back(settings);
+      if (save_error) return std::unexpected(*save_error);
+      return {};
+    };
+    s.locate_game_root = [this](const std::filesystem::path& path) -> std::optional<std::filesystem::path> {
+      for (const auto& game : games) {
+        if (game == path) return game;
+      }
+      return std::nullopt;
+    };
+    s.first_found_game = [this] {
+      ++searches;
+      return found_game;
+    };
+    s.check_da_exe = [this](const std::filesystem::path& path) -> std::expected<DaExeInfo, std::string> {
+      if (!da_display_name) return std::unexpected("Keine Double-Agent-Programmdatei");
+      DaExeInfo info;
+      info.path = path.string();
+      info.display_name = *da_display_name;
+      return info;
+    };
+    s.load_selection = [this](const std::filesystem::path& root) { return stored_selection[root]; };
+    s.load_plugin_settings = [this](const std::filesystem::path& root, std::int32_t, std::int32_t) {
+      const auto it = stored_settings.find(root);
+      return it == stored_settings.end() ? default_setting_values() : it->second;
+    };
+    s.save_plugin_settings = [this](const SettingValues& values,
+                                    const std::filesystem::path& root) -> std::expected<void, std::string> {
+      settings_saves.emplace_back(root, values);
+      if (save_error) return std::unexpected(*save_error);
+      return {};
+    };
+    s.gather_install_status = [this](const std::filesystem::path& root) -> std::expected<InstallStatus, std::string> {
+      ++status_gathers;
+      if (!status) return std::unexpected("not a game folder");
+      InstallStatus copy = *status;
+      copy.root = root;
+      return copy;
+    };
+    s.helper_needed = [this](const std::string&, bool for_removal) -> std::expected<bool, std::string> {
+      probes.push_back(for_removal);
+      if (probe_error) return std::unexpected(*probe_error);
+      return for_removal;
+    };
+    return s;
+  }
+};
+
+}  // namespace bs::ui_test

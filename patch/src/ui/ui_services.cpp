@@ -1,0 +1,46 @@
+#include "ui/ui_services.h"
+
+#include "auswahl/selection_file.h"
+#include "bsini/plugin_settings.h"
+#include "elevation/write_probe.h"
+#include "game/game_folder.h"
+#include "search/game_search.h"
+#include "spindel/default_services.h"
+
+namespace bs::ui {
+
+UiServices default_ui_services() {
+  namespace fs = std::filesystem;
+  UiServices services;
+  services.screen_size = [] { return platform::primary_screen_size_or_default(); };
+  services.get_env = [](std::string_view name) { return platform::get_env(name); };
+  services.load_launcher_settings = [](std::int32_t width, std::int32_t height) {
+    return load_launcher_settings(width, height);
+  };
+  services.save_launcher_settings = [](const LauncherSettings& settings) { return save_launcher_settings(settings); };
+  services.locate_game_root = [](const fs::path& path) -> std::optional<fs::path> {
+    auto folder = locate_game_folder(path);
+    if (!folder) return std::nullopt;
+    return std::move(folder->root);
+  };
+  services.first_found_game = []() -> std::optional<fs::path> {
+    auto games = find_games();
+    if (games.empty()) return std::nullopt;
+    return std::move(games.front().folder);
+  };
+  services.check_da_exe = [](const fs::path& path) { return check_da_exe_file(path); };
+  services.load_selection = [](const fs::path& root) { return load_selection(root); };
+  services.load_plugin_settings = [](const fs::path& root, std::int32_t width, std::int32_t height) {
+    return load_plugin_settings(root, width, height);
+  };
+  services.save_plugin_settings = [](const SettingValues& values, const fs::path& root) {
+    return save_plugin_settings(values, root);
+  };
+  services.gather_install_status = [](const fs::path& root) {
+    return gather_install_status(root, default_status_services());
+  };
+  services.helper_needed = [](const std::string& root, bool for_removal) { return helper_needed(root, for_removal); };
+  return services;
+}
+
+}  // namespace bs::ui

@@ -1,0 +1,49 @@
+#pragma once
+// What the window's state reaches outside itself for: the screen, the environment, the
+// per-user launcher settings, the game folder check and search, the Double Agent check, the
+// game's selection and spindle settings, its install status and the write-access probe.
+// `default_ui_services` wires the real ones; tests hand in fakes.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "auswahl/catalogue.h"
+#include "auswahl/launcher_settings.h"
+#include "bsini/settings_table.h"
+#include "dagent/da_exe.h"
+#include "platform/platform.h"
+#include "spindel/status.h"
+
+namespace bs::ui {
+
+struct UiServices {
+  // The primary screen, 1920 x 1080 when the system reports a side that is not positive.
+  std::function<platform::ScreenSize()> screen_size;
+  std::function<std::optional<std::string>(std::string_view name)> get_env;
+  std::function<LauncherSettings(std::int32_t screen_width, std::int32_t screen_height)> load_launcher_settings;
+  std::function<std::expected<void, std::string>(const LauncherSettings&)> save_launcher_settings;
+  // The root of the game folder that a path names, or nothing when it is not a game folder.
+  std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> locate_game_root;
+  // The folder of the first installed game that the search finds.
+  std::function<std::optional<std::filesystem::path>()> first_found_game;
+  std::function<std::expected<DaExeInfo, std::string>(const std::filesystem::path&)> check_da_exe;
+  std::function<Selection(const std::filesystem::path& root)> load_selection;
+  std::function<SettingValues(const std::filesystem::path& root, std::int32_t screen_width,
+                              std::int32_t screen_height)>
+      load_plugin_settings;
+  std::function<std::expected<void, std::string>(const SettingValues&, const std::filesystem::path& root)>
+      save_plugin_settings;
+  std::function<std::expected<InstallStatus, std::string>(const std::filesystem::path& root)> gather_install_status;
+  // Whether an install (or removal) in the game needs the elevated helper run, the environment's
+  // BRISCA_SPINDLE_FORCE_HELPER included; a message when the probe fails.
+  std::function<std::expected<bool, std::string>(const std::string& root, bool for_removal)> helper_needed;
+};
+
+UiServices default_ui_services();
+
+}  // namespace bs::ui

@@ -1,0 +1,95 @@
+#include "ui/ui_state.h"
+
+#include <fmt/format.h>
+
+#include "auswahl/selection_rules.h"
+#include "text/utf8.h"
+
+namespace bs::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The game folder the window starts with. BRISCA_SPINDLE_GAME, when set, decides alone: a value
+// that names no game gives no folder rather than falling back to another game.
+std::optional<fs::path> initial_game_folder(const LauncherSettings& launcher, const UiServices& services) {
+  const std::optional<std::string> forced = services.get_env("BRISCA_SPINDLE_GAME");
+  if (forced && !forced->empty()) return services.locate_game_root(path_from_utf8(*forced));
+  if (launcher.game) return launcher.game;
+  return services.first_found_game();
+}
+
+}  // namespace
+
+std::string double_agent_text(const DaExeInfo& info, const fs::path& path) {
+  return fmt::format("{} -- {}", info.display_name, path_to_utf8(path.filename()));
+}
+
+UiState ui_state_new(const UiServices& services) {
+  UiState state;
+  const platform::ScreenSize screen = services.screen_size();
+  state.launcher = services.load_launcher_settings(screen.width, screen.height);
+  const std::optional<fs::path> folder = initial_game_folder(state.launcher, services);
+  if (state.launcher.double_agent_exe) {
+    const auto checked = services.check_da_exe(*state.launcher.double_agent_exe);
+    if (checked) state.double_agent = double_agent_text(*checked, *state.launcher.double_agent_exe);
+  }
+  set_game_folder(state, folder, services);
+  return state;
+}
+
+void set_status(UiState& state, std::string_view text, StatusKind kind) {
+  constexpr std::string_view kOsError = " (os error ";
+  std::string cleaned;
+  while (!text.empty()) {
+    const std::size_t start = text.find(kOsError);
+    cleaned.append(text.substr(0, start));
+    if (start == std::string_view::npos) break;
+    const std::size_t close = text.find(')', start + kOsError.size());
+    if (close == std::string_view::npos) break;
+    text.remove_prefix(close + 1);
+  }
+  state.status = std::move(cleaned);
+  state.status_kind = kind;
+}
+
+void set_game_folder(UiState& state, const std::optional<fs::path>& root, const UiServices& services) {
+  state.game_folder = root;
+  if (root) {
+    const platform::ScreenSize screen = services.screen_size();
+    state.selection = services.load_selection(*root);
+    state.settings = services.load_plugin_settings(*root, screen.width, screen.height);
+  } else {
+    state.selection = Selection{};
+    state.settings = default_setting_values();
+  }
+  drop_unavailable_choices(state.selection, state.double_agent.has_value());
+  recheck_install_status(state, services);
+}
+
+void recheck_install_status(UiState& state, const UiServices& services) {
+  state.install_status.reset();
+  if (!state.game_folder) return;
+  auto status = services.gather_install_status(*state.game_folder);
+  if (status) state.install_status = std::move(*status);
+}
+
+void update_needs_admin(UiState& state, bool for_removal, const UiServices& services) {
+  // A probe that fails counts as "not needed": the job's own probe reports the failure.
+  state.needs_admin = state.game_folder &&
+                      services.helper_needed(path_to_utf8(*state.game_folder), for_removal).value_or(false);
+}
+
+Selection effective_selection(const UiState& state) {
+  Selection selection = state.selection;
+  normalize_selection(selection);
+  drop_unavailable_choices(selection, state.double_agent.has_value());
+  normalize_selection(selection);
+  if (selection[kRowSam] == kWeaponHighDetail && selection[kRowGoggles] == kGogglesOriginal) {
+    selection[kRowGoggles] = kWeaponHighDetail;
+  }
+  return selection;
+}
+
+}  // namespace bs::ui

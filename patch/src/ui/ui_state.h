@@ -1,0 +1,129 @@
+#pragma once
+// Everything the window shows and everything the user has chosen, in one record, and the small
+// operations on it that the actions, the painter and the jobs share. The record belongs to the
+// window's thread (see UiStateCell); the functions here take it as a parameter and never reach
+// for it themselves.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "auswahl/catalogue.h"
+#include "auswahl/launcher_settings.h"
+#include "bild/rgba_image.h"
+#include "bsini/settings_table.h"
+#include "spindel/status.h"
+#include "ui/action_id.h"
+#include "ui/geometry.h"
+#include "ui/ui_services.h"
+
+namespace bs::ui {
+
+enum class StatusKind : std::uint8_t { note = 0, hint = 1, error = 2 };
+
+// A click region recorded by the last paint, in paint order: the first that contains a point
+// wins a click, and the keyboard focus walks them in this order.
+struct HitRegion {
+  Rect rect;
+  ActionId id = action::kNone;
+
+  friend bool operator==(const HitRegion&, const HitRegion&) = default;
+};
+
+// The keyboard focus: an index into the regions and the id that region had when focused, so
+// that a repaint can find the region again when it moved.
+struct UiFocus {
+  std::size_t index = 0;
+  ActionId id = action::kNone;
+
+  friend bool operator==(const UiFocus&, const UiFocus&) = default;
+};
+
+struct MousePosition {
+  std::int32_t x = -1;
+  std::int32_t y = -1;
+};
+
+// One decoded preview picture, keyed by its name and whether it was decoded for the colour view.
+// A picture that failed to decode is kept with a null image and not tried again.
+struct PictureCacheEntry {
+  std::string name;
+  bool colour = false;
+  std::shared_ptr<const RgbaImage> picture;
+};
+
+// A font made by the canvas's system (an HFONT on Windows); 0 until made.
+using FontHandle = std::uintptr_t;
+
+// What a job reports: the success text, or the error text.
+using JobResult = std::expected<std::string, std::string>;
+
+struct UiState {
+  std::optional<std::size_t> gallery;  // picture 0..51 of the open model gallery
+  std::optional<UiFocus> focus;
+  std::future<JobResult> job_receiver;  // valid while a job runs
+  SettingValues settings = default_setting_values();
+  std::vector<HitRegion> regions;
+  std::vector<PictureCacheEntry> picture_cache;
+  std::string status;
+  LauncherSettings launcher;
+  std::optional<std::filesystem::path> game_folder;  // the game's root
+  std::optional<InstallStatus> install_status;
+  std::optional<std::string> double_agent;  // "<display name> -- <file name>" of the linked program
+  std::size_t tab = 0;
+  std::size_t settings_page = 0;
+  std::size_t preview_index = 0;
+  ActionId selected_item = item_choice_id(0, 0);
+  ActionId previewed_item = action::kNone;  // none: the selected item is previewed
+  ActionId hover = action::kNone;
+  MousePosition mouse;
+  WindowSize window_size;  // the outer size last stored
+  FontHandle font_normal = 0;
+  FontHandle font_small = 0;
+  FontHandle font_bold = 0;
+  std::uint32_t frame_counter = 0;
+  std::int32_t font_unit = 0;  // the UI unit the fonts were made for
+  bool install_overlay = false;
+  bool uninstall_overlay = false;
+  bool needs_admin = false;       // the next job runs through the elevated helper
+  bool busy = false;              // a job runs; actions change nothing
+  bool close_requested = false;   // closed while busy: close when the job ends
+  bool settings_removed = false;  // the last job removed the settings: do not save launcher settings
+  bool animate = true;
+  StatusKind status_kind = StatusKind::note;
+  Selection selection{};
+};
+
+// The initial state: the per-user launcher settings, the game folder (BRISCA_SPINDLE_GAME when
+// set, else the stored one, else the first game the search finds), the linked Double Agent
+// program, and that game's selection, settings and install status.
+UiState ui_state_new(const UiServices& services);
+
+// Sets the status line, without the " (os error N)" parts that the system's texts carry: each
+// is cut up to and including the next ")", and the rest of the text when no ")" follows.
+void set_status(UiState& state, std::string_view text, StatusKind kind);
+
+// Takes a game folder (or none) into the state with its selection, settings and install status.
+void set_game_folder(UiState& state, const std::optional<std::filesystem::path>& root, const UiServices& services);
+
+// Gathers the install status of the game folder again; absent without one or when it fails.
+void recheck_install_status(UiState& state, const UiServices& services);
+
+// Whether the next install (or removal) will need the elevated helper run.
+void update_needs_admin(UiState& state, bool for_removal, const UiServices& services);
+
+// The selection that a job, the selection summary and the snapshot mode use: normalised, without
+// what cannot be had, and with the high-detail goggles that Sam in high detail is built with.
+Selection effective_selection(const UiState& state);
+
+// "<display name> -- <file name>" of a recognised Double Agent program.
+std::string double_agent_text(const DaExeInfo& info, const std::filesystem::path& path);
+
+}  // namespace bs::ui
