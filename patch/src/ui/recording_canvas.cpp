@@ -1,0 +1,51 @@
+#include "ui/recording_canvas.h"
+
+#include "text/utf8.h"
+
+namespace bs::ui {
+
+RecordingCanvas::RecordingCanvas(FontMetrics normal, FontMetrics small, FontMetrics bold)
+    : fonts_{normal, small, bold} {}
+
+const FontMetrics& RecordingCanvas::metrics() const { return fonts_[static_cast<std::size_t>(font_)]; }
+
+void RecordingCanvas::fill_rect(const Rect& rect, Colour colour) {
+  calls_.push_back({.kind = DrawCall::Kind::fill, .rect = rect, .colour = colour});
+}
+
+void RecordingCanvas::draw_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Colour colour) {
+  calls_.push_back({.kind = DrawCall::Kind::line, .rect = {x0, y0, x1, y1}, .colour = colour});
+}
+
+void RecordingCanvas::select_font(Font font) { font_ = font; }
+
+void RecordingCanvas::draw_text(std::int32_t x, std::int32_t y, std::string_view text, Colour colour) {
+  calls_.push_back(
+      {.kind = DrawCall::Kind::text, .rect = {x, y, x, y}, .colour = colour, .text = std::string(text), .font = font_});
+}
+
+TextSize RecordingCanvas::measure_text(std::string_view text) {
+  const auto characters = static_cast<std::int32_t>(utf32_from_utf8(text).size());
+  return {characters * metrics().char_width, metrics().line_height};
+}
+
+void RecordingCanvas::set_clip(const Rect& rect) { calls_.push_back({.kind = DrawCall::Kind::clip, .rect = rect}); }
+
+void RecordingCanvas::clear_clip() { calls_.push_back({.kind = DrawCall::Kind::unclip}); }
+
+void RecordingCanvas::draw_picture(const RgbaImage& picture, const Rect& target) {
+  calls_.push_back({.kind = DrawCall::Kind::picture,
+                    .rect = target,
+                    .picture_width = picture.width,
+                    .picture_height = picture.height});
+}
+
+std::vector<DrawCall> RecordingCanvas::texts() const {
+  std::vector<DrawCall> out;
+  for (const DrawCall& call : calls_) {
+    if (call.kind == DrawCall::Kind::text) out.push_back(call);
+  }
+  return out;
+}
+
+}  // namespace bs::ui
