@@ -1,0 +1,26 @@
+# The window's pictures: the card generator (tools/preview_cards, a program of the build machine,
+# built in both trees as a project of its own) makes every picture of the picture tables into one
+# pack, which is linked into the program as bs_preview_pictures_begin/_end.
+include(ExternalProject)
+
+set(BS_PREVIEW_CARDS "${CMAKE_BINARY_DIR}/preview_cards/bs_preview_cards")
+ExternalProject_Add(bs_preview_cards_host
+  SOURCE_DIR "${CMAKE_SOURCE_DIR}/tools/preview_cards"
+  BINARY_DIR "${CMAKE_BINARY_DIR}/preview_cards"
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+  INSTALL_COMMAND ""
+  # The sub-build decides itself whether a source changed; an unchanged generator keeps its time stamp.
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS "${BS_PREVIEW_CARDS}")
+
+set(BS_PREVIEW_PICTURES "${CMAKE_BINARY_DIR}/preview_pictures.bin")
+add_custom_command(OUTPUT "${BS_PREVIEW_PICTURES}"
+  COMMAND "${BS_PREVIEW_CARDS}" "${BS_PREVIEW_PICTURES}"
+  DEPENDS bs_preview_cards_host "${BS_PREVIEW_CARDS}"
+  COMMENT "Making the preview pictures")
+add_custom_target(preview_pictures_pack DEPENDS "${BS_PREVIEW_PICTURES}")
+
+function(bs_embed_preview_pictures target)
+  add_dependencies(${target} preview_pictures_pack)
+  bs_embed_file(${target} bs_preview_pictures "${BS_PREVIEW_PICTURES}")
+endfunction()
