@@ -4,6 +4,7 @@
 #include "bsini/setting_values.h"
 #include "ui/availability.h"
 #include "ui/item_tables.h"
+#include "ui/preview_items.h"
 
 namespace bs::ui {
 
@@ -15,15 +16,7 @@ UnavailableReason availability(const UiState& state, std::size_t row, std::size_
   return item_availability(double_agent_linked(state), state.selection[kRowSam], row, choice);
 }
 
-// The preview-picture count by the kind of item previewed.
-std::size_t picture_count_of(ActionId item, ActionId fallback) {
-  if (as_option_choice(item)) return 1;
-  if (as_outfit(item)) return 2;
-  std::optional<ItemChoiceRef> choice = as_item_choice(item);
-  if (!choice) choice = as_item_choice(fallback);
-  const std::size_t group = choice ? choice->group : kGroupPistol;
-  return group == kGroupSam || group == kGroupGoggles ? 8 : 1;
-}
+std::size_t preview_picture_count(const UiState& state) { return picture_names_for_item(state).size(); }
 
 void apply_command(UiState& state, ActionId id, const UiServices& services) {
   switch (id) {
@@ -180,11 +173,6 @@ void choose_item(UiState& state, ItemChoiceRef ref, ActionId id) {
 }
 
 }  // namespace
-
-std::size_t preview_picture_count(const UiState& state) {
-  const ActionId item = state.previewed_item != action::kNone ? state.previewed_item : state.selected_item;
-  return picture_count_of(item, state.selected_item);
-}
 
 void apply_action(UiState& state, ActionId id, const UiServices& services) {
   if (state.busy) return;

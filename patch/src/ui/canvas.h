@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "bild/rgba_image.h"
+#include "platform/bitmap.h"
 #include "ui/geometry.h"
 
 namespace bs::ui {
@@ -45,7 +45,7 @@ class Canvas {
   virtual void clear_clip() = 0;
 
   // The whole picture stretched into the rectangle with a smoothing (halftone) filter.
-  virtual void draw_picture(const RgbaImage& picture, const Rect& target) = 0;
+  virtual void draw_picture(const platform::Bitmap& picture, const Rect& target) = 0;
 
   // The text's width in the current font.
   std::int32_t text_width(std::string_view text) { return measure_text(text).width; }

@@ -33,11 +33,11 @@ void RecordingCanvas::set_clip(const Rect& rect) { calls_.push_back({.kind = Dra
 
 void RecordingCanvas::clear_clip() { calls_.push_back({.kind = DrawCall::Kind::unclip}); }
 
-void RecordingCanvas::draw_picture(const RgbaImage& picture, const Rect& target) {
+void RecordingCanvas::draw_picture(const platform::Bitmap& picture, const Rect& target) {
   calls_.push_back({.kind = DrawCall::Kind::picture,
                     .rect = target,
-                    .picture_width = picture.width,
-                    .picture_height = picture.height});
+                    .picture_width = picture.width(),
+                    .picture_height = picture.height()});
 }
 
 std::vector<DrawCall> RecordingCanvas::texts() const {

@@ -25,8 +25,8 @@ struct DrawCall {
   Colour colour = 0;   // fill, line, text
   std::string text{};  // text
   Font font = Font::normal;  // text: the font it was drawn in
-  std::uint32_t picture_width = 0;   // picture
-  std::uint32_t picture_height = 0;  // picture
+  std::int32_t picture_width = 0;   // picture
+  std::int32_t picture_height = 0;  // picture
 
   friend bool operator==(const DrawCall&, const DrawCall&) = default;
 };
@@ -42,7 +42,7 @@ class RecordingCanvas : public Canvas {
   TextSize measure_text(std::string_view text) override;
   void set_clip(const Rect& rect) override;
   void clear_clip() override;
-  void draw_picture(const RgbaImage& picture, const Rect& target) override;
+  void draw_picture(const platform::Bitmap& picture, const Rect& target) override;
 
   const std::vector<DrawCall>& calls() const { return calls_; }
   // The text calls alone, in order.

@@ -17,8 +17,8 @@
 
 #include "auswahl/catalogue.h"
 #include "auswahl/launcher_settings.h"
-#include "bild/rgba_image.h"
 #include "bsini/settings_table.h"
+#include "platform/bitmap.h"
 #include "spindel/status.h"
 #include "ui/action_id.h"
 #include "ui/geometry.h"
@@ -51,12 +51,12 @@ struct MousePosition {
   std::int32_t y = -1;
 };
 
-// One decoded preview picture, keyed by its name and whether it was decoded for the colour view.
-// A picture that failed to decode is kept with a null image and not tried again.
+// One decoded picture, keyed by its name and whether it was decoded for the colour view. A
+// picture that failed to decode is kept with a null bitmap and not tried again.
 struct PictureCacheEntry {
   std::string name;
   bool colour = false;
-  std::shared_ptr<const RgbaImage> picture;
+  std::shared_ptr<const platform::Bitmap> picture;
 };
 
 // A font made by the canvas's system (an HFONT on Windows); 0 until made.
