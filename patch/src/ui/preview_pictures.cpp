@@ -34,13 +34,13 @@ std::array<std::uint8_t, 3> tinted_rgb(std::uint8_t green) {
           static_cast<std::uint8_t>(t * 76 / 255)};
 }
 
-Picture decode_png(const PictureSource& source, PictureTable table, std::string_view name, bool tint) {
+Picture png_picture(const PictureSource& source, PictureTable table, std::string_view name, bool tint) {
   const auto bytes = source(table, name);
   if (!bytes) return nullptr;
   return decode_png_to_dib(*bytes, tint);
 }
 
-Picture decode_gdip(const PictureSource& source, PictureTable table, std::string_view name) {
+Picture gdip_picture(const PictureSource& source, PictureTable table, std::string_view name) {
   const auto bytes = source(table, name);
   if (!bytes) return nullptr;
   return platform::decode_picture_gdip(*bytes);
@@ -49,15 +49,15 @@ Picture decode_gdip(const PictureSource& source, PictureTable table, std::string
 // How the named picture is decoded in the view the colour flag says; nothing for a name that is
 // in no table.
 std::optional<Picture> decode_named(std::string_view name, bool colour, const PictureSource& source) {
-  if (name == kEmblemPicture) return decode_png(source, PictureTable::singles, name, false);
-  if (name == kHeaderBandPicture) return decode_gdip(source, PictureTable::singles, name);
+  if (name == kEmblemPicture) return png_picture(source, PictureTable::singles, name, false);
+  if (name == kHeaderBandPicture) return gdip_picture(source, PictureTable::singles, name);
   if (!is_png_preview(name)) return std::nullopt;
-  if (!colour || always_green(name)) return decode_png(source, PictureTable::png_previews, name, true);
+  if (!colour || always_green(name)) return png_picture(source, PictureTable::png_previews, name, true);
   if (has_colour_jpeg(name)) {
-    if (Picture picture = decode_gdip(source, PictureTable::colour_jpegs, name)) return picture;
-    return decode_png(source, PictureTable::png_previews, name, true);
+    if (Picture picture = gdip_picture(source, PictureTable::colour_jpegs, name)) return picture;
+    return png_picture(source, PictureTable::png_previews, name, true);
   }
-  return decode_png(source, PictureTable::png_previews, name, !keeps_own_colours(name));
+  return png_picture(source, PictureTable::png_previews, name, !keeps_own_colours(name));
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ Picture load_picture(UiState& state, std::string_view name, const PictureSource&
 Picture load_picture(UiState& state, std::string_view name) { return load_picture(state, name, embedded_pictures()); }
 
 std::unique_ptr<platform::Bitmap> decode_png_to_dib(std::span<const std::uint8_t> bytes, bool tint) {
-  auto decoded = bs::decode_png(bytes);
+  auto decoded = decode_png(bytes);
   if (!decoded) return nullptr;
   RgbaImage image = std::move(*decoded);
   if (image.width > kPreviewMaxWidth) {
