@@ -2,11 +2,23 @@
 
 #include <algorithm>
 
+#include "dds/dds.h"
 #include "reader/byte_writer.h"
+#include "textur/mip_encode.h"
 
 namespace bs::testkit {
 
 namespace {
+
+TextureFormatTag format_of(DdsForm form) {
+  switch (form) {
+    case DdsForm::DXT1: return TextureFormatTag::DXT1;
+    case DdsForm::DXT3: return TextureFormatTag::DXT3;
+    case DdsForm::DXT5: return TextureFormatTag::DXT5;
+    case DdsForm::RGBA8: break;
+  }
+  return TextureFormatTag::RGBA8;
+}
 
 const char* fourcc(DdsForm form) {
   switch (form) {
@@ -65,6 +77,15 @@ Bytes make_dds(DdsForm form, std::uint32_t width, std::uint32_t height, std::uin
     h = std::max<std::uint32_t>(h / 2, 1);
   }
   return out;
+}
+
+Bytes make_dds_from_image(DdsForm form, const RgbaImage& image, std::uint32_t min_side) {
+  TextureRecord texture;
+  texture.format = TextureFormat::of(format_of(form));
+  texture.usize = static_cast<std::int32_t>(image.width);
+  texture.vsize = static_cast<std::int32_t>(image.height);
+  texture.mips = build_mip_chain(image, texture.format, min_side).value();  // every DDS form is encoded
+  return write_dds(texture).value();
 }
 
 }  // namespace bs::testkit

@@ -1,11 +1,12 @@
 #pragma once
 // Writes DDS files from the format rules, for tests and fuzz seeds: the 128-byte header the way
-// common tools write it, then each level's bytes, largest first, filled with a pattern that
-// tells levels apart.
+// common tools write it, then each level's bytes, largest first, either filled with a pattern
+// that tells levels apart or encoded from a picture by the program's own mip encoder.
 
 #include <cstdint>
 #include <optional>
 
+#include "bild/rgba_image.h"
 #include "testkit/files.h"
 
 namespace bs::testkit {
@@ -22,5 +23,9 @@ Bytes dds_level_pattern(DdsForm form, std::uint32_t width, std::uint32_t height,
 // level count is `levels` unless `header_levels` says otherwise (files may claim more or fewer).
 Bytes make_dds(DdsForm form, std::uint32_t width, std::uint32_t height, std::uint32_t levels = 1,
                std::optional<std::uint32_t> header_levels = std::nullopt);
+
+// A DDS file of real texture data: `image` encoded in `form`, halved and encoded again while both
+// sides are greater than `min_side` (the program's mip chain).
+Bytes make_dds_from_image(DdsForm form, const RgbaImage& image, std::uint32_t min_side = 1);
 
 }  // namespace bs::testkit

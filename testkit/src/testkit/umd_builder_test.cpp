@@ -5,6 +5,7 @@
 #include "dds/dds.h"
 #include "testkit/dds_builder.h"
 #include "testkit/game_folder.h"
+#include "textur/mip_encode.h"
 #include "umd/umd_archive.h"
 #include "upkg/package.h"
 
@@ -56,6 +57,19 @@ TEST(DdsBuilder, RoundTripsThroughTheDdsReader) {
       EXPECT_EQ(t.mips[i].data, dds_level_pattern(form, w, h, i));
     }
   }
+}
+
+TEST(DdsBuilder, PictureLevelsAreTheProgramsMipChain) {
+  RgbaImage image{Bytes(12 * 8 * 4), 12, 8};
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i * 5 % 251);
+  const TextureFormat dxt1 = TextureFormat::of(TextureFormatTag::DXT1);
+  const TextureRecord t = read_dds(make_dds_from_image(DdsForm::DXT1, image, 2)).value();
+  EXPECT_EQ(t.format, dxt1);
+  EXPECT_EQ(t.usize, 12);
+  EXPECT_EQ(t.vsize, 8);
+  const auto chain = build_mip_chain(image, dxt1, 2).value();  // 12 × 8, 6 × 4, 3 × 2
+  ASSERT_EQ(t.mips.size(), chain.size());
+  for (std::size_t i = 0; i < chain.size(); ++i) EXPECT_EQ(t.mips[i].data, chain[i].data);
 }
 
 TEST(GameFolder, ContainerEntriesAreRealFiles) {

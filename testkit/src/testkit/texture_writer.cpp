@@ -1,0 +1,41 @@
+#include "testkit/texture_writer.h"
+
+#include "reader/byte_writer.h"
+#include "testkit/properties.h"
+#include "textur/mip_encode.h"
+#include "textur/texture_body.h"
+
+namespace bs::testkit {
+
+std::vector<TextureMip> encoded_mips(const RgbaImage& image, TextureFormat format, std::uint32_t min_side) {
+  return build_mip_chain(image, format, min_side).value();
+}
+
+Bytes texture_body(PackageBuilder& b, TextureFormat format, const std::vector<TextureMip>& mips, std::uint32_t base) {
+  const std::uint32_t width = mips.empty() ? 0 : mips[0].usize;
+  const std::uint32_t height = mips.empty() ? 0 : mips[0].vsize;
+  std::vector<PropertySpec> properties;
+  for (const char* name : {"USize", "UClamp"})
+    properties.push_back({b.add_name(name), PropertyInt{static_cast<std::int32_t>(width)}});
+  for (const char* name : {"VSize", "VClamp"})
+    properties.push_back({b.add_name(name), PropertyInt{static_cast<std::int32_t>(height)}});
+  properties.push_back({b.add_name("UBits"), PropertyByte{texture_size_bits(width)}});
+  properties.push_back({b.add_name("VBits"), PropertyByte{texture_size_bits(height)}});
+  properties.push_back({b.add_name("Format"), PropertyByte{format.raw}});
+  Bytes out = encode_property_list(properties, b.add_name("None"));
+
+  write_compact_index(static_cast<std::int64_t>(mips.size()), out);
+  for (const TextureMip& mip : mips) {
+    const auto n = static_cast<std::int64_t>(mip.data.size());
+    append_u32(out, static_cast<std::uint32_t>(base + out.size() + 4 + compact_index_len(n) + mip.data.size()));
+    write_compact_index(n, out);
+    append_bytes(out, mip.data);
+    append_u32(out, mip.usize);
+    append_u32(out, mip.vsize);
+    append_u8(out, texture_size_bits(mip.usize));
+    append_u8(out, texture_size_bits(mip.vsize));
+  }
+  return out;
+}
+
+}  // namespace bs::testkit
