@@ -4,7 +4,7 @@
 set -eu
 packages=(cmake g++ make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
           libz-mingw-w64-dev libfmt-dev zlib1g-dev googletest libgtest-dev libbenchmark-dev
-          clang-16 libclang-rt-16-dev libpng-dev libjpeg-dev)
+          clang-16 libclang-rt-16-dev libpng-dev libjpeg-dev libstb-dev libsquish-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
