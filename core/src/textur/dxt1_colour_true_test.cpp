@@ -1,0 +1,95 @@
+#include "textur/dxt1_colour_true.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace bs {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Colour = std::array<std::uint8_t, 4>;
+
+RgbaImage picture(std::uint32_t width, std::uint32_t height,
+                  const std::function<Colour(std::uint32_t x, std::uint32_t y)>& colour) {
+  RgbaImage image{Bytes(std::size_t{width} * height * 4), width, height};
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const Colour c = colour(x, y);
+      std::copy(c.begin(), c.end(), image.pixels.begin() + (std::size_t{y} * width + x) * 4);
+    }
+  return image;
+}
+
+RgbaImage flat(std::uint32_t width, std::uint32_t height, Colour c) {
+  return picture(width, height, [c](std::uint32_t, std::uint32_t) { return c; });
+}
+
+// Two left columns one colour, two right columns another.
+RgbaImage halves(Colour left, Colour right) {
+  return picture(4, 4, [=](std::uint32_t x, std::uint32_t) { return x < 2 ? left : right; });
+}
+
+struct GoldenBlock {
+  const char* name;
+  RgbaImage block;
+  Bytes with_hue;
+  Bytes without_hue;
+};
+
+TEST(CompressDxt1, GoldenBlocks) {
+  const GoldenBlock cases[] = {
+      // White: the pair (62 green, 63 green) is the first to reach error 0; all indices 0.
+      {"white", flat(4, 4, {255, 255, 255, 255}), {0xFF, 0xFF, 0xDF, 0xFF, 0, 0, 0, 0}, {0xFF, 0xFF, 0xDF, 0xFF, 0, 0, 0, 0}},
+      {"black", flat(4, 4, {0, 0, 0, 255}), Bytes(8, 0), Bytes(8, 0)},
+      {"red", flat(4, 4, {255, 0, 0, 255}), {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0}, {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0}},
+      // Grey 128 lies between two 5:6:5 greys: every texel takes entry 2, (129, 128, 129).
+      {"grey", flat(4, 4, {128, 128, 128, 255}), {0x10, 0x84, 0xEF, 0x7B, 0xAA, 0xAA, 0xAA, 0xAA},
+       {0x10, 0x84, 0xEF, 0x7B, 0xAA, 0xAA, 0xAA, 0xAA}},
+      {"black and white halves", halves({0, 0, 0, 255}, {255, 255, 255, 255}), {0xFF, 0xFF, 0x00, 0x00, 5, 5, 5, 5},
+       {0xFF, 0xFF, 0x00, 0x00, 5, 5, 5, 5}},
+      // Green against red: every offset is perpendicular to the start axis, both line ends lie at
+      // the mean, and the measures pick different olive pairs.
+      {"green and red halves", halves({0, 255, 0, 255}, {255, 0, 0, 255}), {0xC1, 0x83, 0x20, 0x7C, 5, 5, 5, 5},
+       {0xC0, 0x83, 0x20, 0x7C, 5, 5, 5, 5}},
+  };
+  for (const GoldenBlock& c : cases) {
+    EXPECT_EQ(compress_dxt1(c.block, true), c.with_hue) << c.name;
+    EXPECT_EQ(compress_dxt1(c.block, false), c.without_hue) << c.name;
+  }
+}
+
+TEST(CompressDxt1, SizesAndEdgeRepetition) {
+  const auto colour = [](std::uint32_t x, std::uint32_t y) {
+    return Colour{static_cast<std::uint8_t>(x * 60), static_cast<std::uint8_t>(255 - y * 50),
+                  static_cast<std::uint8_t>((x * 7 + y * 31) % 256), 255};
+  };
+  const RgbaImage odd = picture(5, 5, colour);
+  const RgbaImage padded = picture(8, 8, [&](std::uint32_t x, std::uint32_t y) { return colour(std::min(x, 4u), std::min(y, 4u)); });
+  const Bytes bytes = compress_dxt1(odd, true);
+  EXPECT_EQ(bytes.size(), 32u);
+  EXPECT_EQ(bytes, compress_dxt1(padded, true));
+
+  EXPECT_EQ(compress_dxt1(flat(1, 1, {30, 60, 90, 0}), false), compress_dxt1(flat(4, 4, {30, 60, 90, 255}), false));
+  EXPECT_TRUE(compress_dxt1(RgbaImage{}, true).empty());
+  EXPECT_TRUE(compress_dxt1(RgbaImage{{}, 0, 7}, true).empty());
+}
+
+TEST(CompressDxt1, AlphaNeverChangesTheOutput) {
+  std::uint32_t seed = 99;
+  const auto noise = [&seed](std::uint32_t, std::uint32_t) {
+    Colour c;
+    for (auto& v : c) v = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    return c;
+  };
+  RgbaImage image = picture(12, 8, noise);
+  // Half the blocks one colour, so the one-colour path is covered too.
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4)
+    if ((i / 4) % 12 >= 6) image.pixels[i] = 10, image.pixels[i + 1] = 20, image.pixels[i + 2] = 30;
+  RgbaImage opaque = image;
+  for (std::size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 255;
+  for (const bool keep_hue : {true, false}) EXPECT_EQ(compress_dxt1(image, keep_hue), compress_dxt1(opaque, keep_hue));
+}
+
+}  // namespace
+}  // namespace bs
