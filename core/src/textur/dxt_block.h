@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "bild/rgba_image.h"
 
@@ -61,6 +62,11 @@ using BlockTexels = std::array<std::array<std::uint8_t, 4>, 16>;
 
 inline BlockTexels gather_block(const RgbaImage& image, std::uint32_t bx, std::uint32_t by) {
   BlockTexels out;
+  if (4 * bx + 4 <= image.width && 4 * by + 4 <= image.height) {  // inside: four rows of four pixels
+    for (std::uint32_t row = 0; row < 4; ++row)
+      std::memcpy(&out[row * 4], &image.pixels[((std::size_t{4} * by + row) * image.width + 4 * bx) * 4], 16);
+    return out;
+  }
   for (std::uint32_t t = 0; t < 16; ++t) {
     const std::uint32_t x = std::min(4 * bx + t % 4, image.width - 1);
     const std::uint32_t y = std::min(4 * by + t / 4, image.height - 1);

@@ -6,46 +6,10 @@
 #include "bild/image_filters.h"
 #include "reader/byte_writer.h"
 #include "textur/dxt_block.h"
+#include "textur/principal_axis.h"
 
 namespace bs {
 namespace {
-
-struct Vec3 {
-  float x = 0, y = 0, z = 0;
-};
-
-float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
-
-// Σ d · (d · axis) over the texels' offsets from their mean.
-Vec3 axis_product(const std::array<Vec3, 16>& offsets, const Vec3& axis) {
-  Vec3 sum;
-  for (const Vec3& d : offsets) {
-    const float p = dot(d, axis);
-    sum.x += d.x * p;
-    sum.y += d.y * p;
-    sum.z += d.z * p;
-  }
-  return sum;
-}
-
-Vec3 divided(const Vec3& v, float by) { return {v.x / by, v.y / by, v.z / by}; }
-
-// The main colour axis of the block: the power iteration from (1, 1, 1), at most one start and
-// seven refinement steps, stopping when the product vanishes.
-Vec3 principal_axis(const std::array<Vec3, 16>& offsets) {
-  const Vec3 start = axis_product(offsets, {1, 1, 1});
-  const float start_length = length(start);
-  if (start_length < 1e-6f) return {1, 1, 1};
-  Vec3 axis = divided(start, start_length);
-  for (int step = 0; step < 7; ++step) {
-    const Vec3 q = axis_product(offsets, axis);
-    const float q_length = length(q);
-    if (q_length < 1e-6f) break;
-    axis = divided(q, q_length);
-  }
-  return axis;
-}
 
 std::uint16_t rounded_565(const std::array<std::uint8_t, 4>& texel) {
   return pack_565((texel[0] * 31 + 127) / 255, (texel[1] * 63 + 127) / 255, (texel[2] * 31 + 127) / 255);
@@ -57,25 +21,8 @@ int squared_distance(const std::array<std::uint8_t, 4>& texel, const Rgb& colour
   return sum;
 }
 
-void append_colour_part(const BlockTexels& texels, std::vector<std::uint8_t>& out) {
-  Vec3 mean;
-  for (const auto& t : texels) {
-    mean.x += t[0] * 0.0625f;
-    mean.y += t[1] * 0.0625f;
-    mean.z += t[2] * 0.0625f;
-  }
-  std::array<Vec3, 16> offsets;
-  for (std::size_t i = 0; i < 16; ++i)
-    offsets[i] = {texels[i][0] - mean.x, texels[i][1] - mean.y, texels[i][2] - mean.z};
-  const Vec3 axis = principal_axis(offsets);
-
-  std::size_t high = 0, low = 0;
-  float high_p = dot(offsets[0], axis), low_p = high_p;
-  for (std::size_t i = 1; i < 16; ++i) {
-    const float p = dot(offsets[i], axis);
-    if (p > high_p) high_p = p, high = i;
-    if (p < low_p) low_p = p, low = i;
-  }
+void append_colour_part(const BlockTexels& texels, const AxisEnds& ends, std::vector<std::uint8_t>& out) {
+  const std::size_t high = ends.high, low = ends.low;
   const std::uint16_t a = rounded_565(texels[high]), b = rounded_565(texels[low]);
   const std::uint16_t c0 = std::max(a, b), c1 = std::min(a, b);
   std::uint32_t indices = 0;
@@ -124,12 +71,19 @@ std::vector<std::uint8_t> encode_blocks(const RgbaImage& image, TextureFormatTag
   if (image.width == 0 || image.height == 0) return out;
   const std::uint32_t bw = (image.width + 3) / 4, bh = (image.height + 3) / 4;
   out.reserve(std::size_t{bw} * bh * (format == TextureFormatTag::DXT1 ? 8 : 16));
+  // The axis ends of eight blocks of a row at a time, then each block in order.
+  std::array<BlockTexels, kAxisBatch> texels;
+  std::array<AxisEnds, kAxisBatch> ends;
   for (std::uint32_t by = 0; by < bh; ++by)
-    for (std::uint32_t bx = 0; bx < bw; ++bx) {
-      const BlockTexels texels = gather_block(image, bx, by);
-      if (format == TextureFormatTag::DXT5) append_dxt5_alpha(texels, out);
-      if (format == TextureFormatTag::DXT3) append_dxt3_alpha(texels, out);
-      append_colour_part(texels, out);
+    for (std::uint32_t first = 0; first < bw; first += kAxisBatch) {
+      const std::size_t count = std::min<std::size_t>(kAxisBatch, bw - first);
+      for (std::size_t n = 0; n < count; ++n) texels[n] = gather_block(image, first + static_cast<std::uint32_t>(n), by);
+      principal_axis_ends_batch(texels.data(), count, ends.data());
+      for (std::size_t n = 0; n < count; ++n) {
+        if (format == TextureFormatTag::DXT5) append_dxt5_alpha(texels[n], out);
+        if (format == TextureFormatTag::DXT3) append_dxt3_alpha(texels[n], out);
+        append_colour_part(texels[n], ends[n], out);
+      }
     }
   return out;
 }
