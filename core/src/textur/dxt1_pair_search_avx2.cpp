@@ -175,8 +175,41 @@ struct Best {
 // Up to eight pairs with the least error of each texel; settling them measures their sums.
 class PairBatch {
  public:
-  PairBatch(const BlockTexels& texels, const Dxt1CandidateList& low, const Dxt1CandidateList& high, bool keep_hue)
-      : texels_(texels), low_(low), high_(high), keep_hue_(keep_hue) {}
+  BS_AVX2 PairBatch(const BlockTexels& texels, const Dxt1CandidateList& low, const Dxt1CandidateList& high,
+                    bool keep_hue)
+      : low_(low), high_(high), keep_hue_(keep_hue) {
+    alignas(32) std::int32_t lanes[3][16];
+    for (std::size_t i = 0; i < 16; ++i)
+      for (std::size_t c = 0; c < 3; ++c) lanes[c][i] = texels[i][c];
+    for (std::size_t c = 0; c < 3; ++c)
+      for (std::size_t half = 0; half < 2; ++half)
+        wide_[c][half] = _mm256_load_si256(reinterpret_cast<const Lanes*>(lanes[c] + half * 8));
+  }
+
+  // The exact summed error against a palette, in 32-bit lanes, eight texels at a time.
+  BS_AVX2 int exact_error(const DxtPalette& palette) const {
+    Lanes sum = _mm256_setzero_si256();
+    for (std::size_t half = 0; half < 2; ++half) {
+      Lanes lowest = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::max());
+      for (const Rgb& colour : palette) {
+        const Lanes dr = _mm256_sub_epi32(wide_[0][half], _mm256_set1_epi32(colour[0]));
+        const Lanes dg = _mm256_sub_epi32(wide_[1][half], _mm256_set1_epi32(colour[1]));
+        const Lanes db = _mm256_sub_epi32(wide_[2][half], _mm256_set1_epi32(colour[2]));
+        Lanes e = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(dr, dr), _mm256_mullo_epi32(dg, dg)),
+                                   _mm256_mullo_epi32(db, db));
+        if (keep_hue_) {
+          const Lanes x = _mm256_sub_epi32(db, dg), y = _mm256_sub_epi32(dr, dg);
+          const Lanes hue = _mm256_add_epi32(_mm256_mullo_epi32(x, x), _mm256_mullo_epi32(y, y));
+          e = _mm256_add_epi32(e, _mm256_add_epi32(hue, _mm256_add_epi32(hue, hue)));
+        }
+        lowest = _mm256_min_epi32(lowest, e);
+      }
+      sum = _mm256_add_epi32(sum, lowest);
+    }
+    const __m128i four = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    const __m128i two = _mm_add_epi32(four, _mm_shuffle_epi32(four, 0x4E));
+    return _mm_cvtsi128_si32(_mm_add_epi32(two, _mm_shuffle_epi32(two, 0xB1)));
+  }
 
   BS_AVX2 void add_pair(std::size_t order, Dxt1Pair pair, Lanes least_error) {
     order_[count_] = order;
@@ -199,9 +232,7 @@ class PairBatch {
       // A saturated texel makes the sum too small, never too large: only a sum that could
       // still win is measured again.
       if (clipped && !_mm256_testz_si256(_mm256_cmpeq_epi16(least_[n], saturated), saturated)) {
-        const DxtPalette palette = four_colour_palette(low_.items[pairs_[n].low].colour, high_.items[pairs_[n].high].colour);
-        const int limit = order_[n] < best.order && best.error < std::numeric_limits<int>::max() ? best.error + 1 : best.error;
-        error = dxt1_palette_error(texels_, palette, keep_hue_, limit);
+        error = exact_error(four_colour_palette(low_.items[pairs_[n].low].colour, high_.items[pairs_[n].high].colour));
       }
       if (best.beaten_by(error, order_[n])) best = {error, order_[n], pairs_[n]};
     }
@@ -212,7 +243,7 @@ class PairBatch {
   Best best;
 
  private:
-  const BlockTexels& texels_;
+  Lanes wide_[3][2];  // the texels' channels as 32-bit numbers, texels 0 to 7 and 8 to 15
   const Dxt1CandidateList& low_;
   const Dxt1CandidateList& high_;
   bool keep_hue_;
@@ -272,7 +303,7 @@ BS_AVX2 Dxt1Pair choose_dxt1_pair_avx2(const BlockTexels& texels, const Dxt1Cand
     }
   }
 
-  PairBatch batch{texels, low, high, keep_hue};
+  PairBatch batch(texels, low, high, keep_hue);
   const auto measure = [&](std::size_t order) BS_AVX2 {
     const std::size_t i = order / high.size, j = order - i * high.size;
     const Dxt1Candidate &a = low.items[i], &b = high.items[j];
