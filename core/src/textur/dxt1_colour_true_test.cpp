@@ -2,28 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include "testkit/pictures.h"
 
 namespace bs {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Colour = std::array<std::uint8_t, 4>;
-
-RgbaImage picture(std::uint32_t width, std::uint32_t height,
-                  const std::function<Colour(std::uint32_t x, std::uint32_t y)>& colour) {
-  RgbaImage image{Bytes(std::size_t{width} * height * 4), width, height};
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const Colour c = colour(x, y);
-      std::copy(c.begin(), c.end(), image.pixels.begin() + (std::size_t{y} * width + x) * 4);
-    }
-  return image;
-}
-
-RgbaImage flat(std::uint32_t width, std::uint32_t height, Colour c) {
-  return picture(width, height, [c](std::uint32_t, std::uint32_t) { return c; });
-}
+using testkit::Colour;
+using testkit::flat_picture;
+using testkit::picture;
 
 // Two left columns one colour, two right columns another.
 RgbaImage halves(Colour left, Colour right) {
@@ -40,11 +27,11 @@ struct GoldenBlock {
 TEST(CompressDxt1, GoldenBlocks) {
   const GoldenBlock cases[] = {
       // White: the pair (62 green, 63 green) is the first to reach error 0; all indices 0.
-      {"white", flat(4, 4, {255, 255, 255, 255}), {0xFF, 0xFF, 0xDF, 0xFF, 0, 0, 0, 0}, {0xFF, 0xFF, 0xDF, 0xFF, 0, 0, 0, 0}},
-      {"black", flat(4, 4, {0, 0, 0, 255}), Bytes(8, 0), Bytes(8, 0)},
-      {"red", flat(4, 4, {255, 0, 0, 255}), {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0}, {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0}},
+      {"white", flat_picture(4, 4, {255, 255, 255, 255}), {0xFF, 0xFF, 0xDF, 0xFF, 0, 0, 0, 0}, {0xFF, 0xFF, 0xDF, 0xFF, 0, 0, 0, 0}},
+      {"black", flat_picture(4, 4, {0, 0, 0, 255}), Bytes(8, 0), Bytes(8, 0)},
+      {"red", flat_picture(4, 4, {255, 0, 0, 255}), {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0}, {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0}},
       // Grey 128 lies between two 5:6:5 greys: every texel takes entry 2, (129, 128, 129).
-      {"grey", flat(4, 4, {128, 128, 128, 255}), {0x10, 0x84, 0xEF, 0x7B, 0xAA, 0xAA, 0xAA, 0xAA},
+      {"grey", flat_picture(4, 4, {128, 128, 128, 255}), {0x10, 0x84, 0xEF, 0x7B, 0xAA, 0xAA, 0xAA, 0xAA},
        {0x10, 0x84, 0xEF, 0x7B, 0xAA, 0xAA, 0xAA, 0xAA}},
       {"black and white halves", halves({0, 0, 0, 255}, {255, 255, 255, 255}), {0xFF, 0xFF, 0x00, 0x00, 5, 5, 5, 5},
        {0xFF, 0xFF, 0x00, 0x00, 5, 5, 5, 5}},
@@ -70,7 +57,7 @@ TEST(CompressDxt1, SizesAndEdgeRepetition) {
   EXPECT_EQ(bytes.size(), 32u);
   EXPECT_EQ(bytes, compress_dxt1(padded, true));
 
-  EXPECT_EQ(compress_dxt1(flat(1, 1, {30, 60, 90, 0}), false), compress_dxt1(flat(4, 4, {30, 60, 90, 255}), false));
+  EXPECT_EQ(compress_dxt1(flat_picture(1, 1, {30, 60, 90, 0}), false), compress_dxt1(flat_picture(4, 4, {30, 60, 90, 255}), false));
   EXPECT_TRUE(compress_dxt1(RgbaImage{}, true).empty());
   EXPECT_TRUE(compress_dxt1(RgbaImage{{}, 0, 7}, true).empty());
 }

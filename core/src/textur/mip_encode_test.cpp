@@ -2,31 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "bild/image_filters.h"
+#include "testkit/pictures.h"
 #include "textur/mip_decode.h"
 
 namespace bs {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Colour = std::array<std::uint8_t, 4>;
-
-RgbaImage picture(std::uint32_t width, std::uint32_t height,
-                  const std::function<Colour(std::uint32_t x, std::uint32_t y)>& colour) {
-  RgbaImage image{Bytes(std::size_t{width} * height * 4), width, height};
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const Colour c = colour(x, y);
-      std::copy(c.begin(), c.end(), image.pixels.begin() + (std::size_t{y} * width + x) * 4);
-    }
-  return image;
-}
-
-RgbaImage flat(std::uint32_t width, std::uint32_t height, Colour c) {
-  return picture(width, height, [c](std::uint32_t, std::uint32_t) { return c; });
-}
+using testkit::Colour;
+using testkit::flat_picture;
+using testkit::picture;
 
 Bytes encoded(const RgbaImage& image, TextureFormatTag format) {
   auto bytes = encode_texture_level(image, TextureFormat::of(format));
@@ -38,7 +24,7 @@ std::uint16_t u16_at(const Bytes& b, std::size_t at) { return static_cast<std::u
 std::uint32_t u32_at(const Bytes& b, std::size_t at) { return u16_at(b, at) | std::uint32_t{u16_at(b, at + 2)} << 16; }
 
 TEST(EncodeTextureLevel, UniformBlockIsOneColourInEveryBlockFormat) {
-  const RgbaImage image = flat(4, 4, {200, 100, 50, 128});
+  const RgbaImage image = flat_picture(4, 4, {200, 100, 50, 128});
   for (const auto& [format, colour_at] :
        {std::pair{TextureFormatTag::DXT1, 0}, std::pair{TextureFormatTag::DXT3, 8}, std::pair{TextureFormatTag::DXT5, 8}}) {
     const Bytes block = encoded(image, format);
@@ -96,20 +82,20 @@ TEST(EncodeTextureLevel, EdgeBlocksRepeatTheLastColumnAndRow) {
     EXPECT_EQ(bytes.size(), format == TextureFormatTag::DXT1 ? 16u : 32u);
     EXPECT_EQ(bytes, encoded(padded, format));
   }
-  EXPECT_EQ(encoded(flat(1, 1, {9, 9, 9, 9}), TextureFormatTag::DXT1).size(), 8u);
+  EXPECT_EQ(encoded(flat_picture(1, 1, {9, 9, 9, 9}), TextureFormatTag::DXT1).size(), 8u);
   EXPECT_TRUE(encoded(RgbaImage{}, TextureFormatTag::DXT5).empty());
   EXPECT_TRUE(encoded(RgbaImage{}, TextureFormatTag::RGBA8).empty());
 }
 
 TEST(EncodeTextureLevel, PerPixelFormats) {
-  EXPECT_EQ(encoded(flat(1, 1, {1, 2, 3, 4}), TextureFormatTag::RGBA8), (Bytes{3, 2, 1, 4}));
-  EXPECT_EQ(encoded(flat(2, 1, {10, 20, 31, 0}), TextureFormatTag::L8), (Bytes{20, 20}));
+  EXPECT_EQ(encoded(flat_picture(1, 1, {1, 2, 3, 4}), TextureFormatTag::RGBA8), (Bytes{3, 2, 1, 4}));
+  EXPECT_EQ(encoded(flat_picture(2, 1, {10, 20, 31, 0}), TextureFormatTag::L8), (Bytes{20, 20}));
 }
 
 TEST(EncodeTextureLevel, UnwrittenFormatsAreRefusedByName) {
   for (const auto& [code, text] : {std::pair{4, "RGB8 kann ich noch nicht packen"}, std::pair{12, "V8U8 kann ich noch nicht packen"},
                                    std::pair{0, "P8 kann ich noch nicht packen"}, std::pair{200, "Format 200 kann ich noch nicht packen"}}) {
-    const auto result = encode_texture_level(flat(4, 4, {}), TextureFormat::from_byte(static_cast<std::uint8_t>(code)));
+    const auto result = encode_texture_level(flat_picture(4, 4, {}), TextureFormat::from_byte(static_cast<std::uint8_t>(code)));
     ASSERT_FALSE(result) << code;
     EXPECT_EQ(result.error(), text);
   }
@@ -168,7 +154,7 @@ TEST(BuildMipChain, HalvesUntilASideReachesTheSmallest) {
   for (const std::uint32_t min_side : {64u, 256u, 1000u})
     EXPECT_EQ(build_mip_chain(image, TextureFormat::of(TextureFormatTag::L8), min_side)->size(), 1u) << min_side;
   // A 1-pixel side ends the chain even when asked for a smallest side of 0.
-  EXPECT_EQ(build_mip_chain(flat(8, 1, {}), TextureFormat::of(TextureFormatTag::RGBA8), 0)->size(), 1u);
+  EXPECT_EQ(build_mip_chain(flat_picture(8, 1, {}), TextureFormat::of(TextureFormatTag::RGBA8), 0)->size(), 1u);
 
   const auto refused = build_mip_chain(image, TextureFormat::of(TextureFormatTag::RGB8), 4);
   ASSERT_FALSE(refused);

@@ -7,26 +7,7 @@
 namespace bs {
 namespace {
 
-struct Vec3 {
-  float x = 0, y = 0, z = 0;
-};
-
-float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
-
-// Σ d · (d · axis) over the texels' offsets from their mean.
-Vec3 axis_product(const std::array<Vec3, 16>& offsets, const Vec3& axis) {
-  Vec3 sum;
-  for (const Vec3& d : offsets) {
-    const float p = dot(d, axis);
-    sum.x += d.x * p;
-    sum.y += d.y * p;
-    sum.z += d.z * p;
-  }
-  return sum;
-}
-
-Vec3 divided(const Vec3& v, float by) { return {v.x / by, v.y / by, v.z / by}; }
+#define BS_INLINE inline __attribute__((always_inline))
 
 // Eight floats, one block per lane (two SSE registers on any x86-64 processor). The helpers
 // below pass them by value inside this file only, so GCC's note that such values travel
@@ -35,24 +16,34 @@ Vec3 divided(const Vec3& v, float by) { return {v.x / by, v.y / by, v.z / by}; }
 using Float8 = float __attribute__((vector_size(32)));
 using Mask8 = int __attribute__((vector_size(32)));
 
-struct Lanes3 {
-  Float8 x{}, y{}, z{};
+// Three channels of one block (float) or of eight blocks (Float8): the same steps serve both.
+template <typename Real>
+struct Triple {
+  Real x{}, y{}, z{};
 };
+using Vec3 = Triple<float>;
+using Lanes3 = Triple<Float8>;
 
-#define BS_INLINE inline __attribute__((always_inline))
+template <typename Real>
+BS_INLINE Real dot(const Triple<Real>& a, const Triple<Real>& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
-BS_INLINE Float8 dot8(const Lanes3& a, const Lanes3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-BS_INLINE Lanes3 axis_product8(const std::array<Lanes3, 16>& offsets, const Lanes3& axis) {
-  Lanes3 sum;
-  for (const Lanes3& d : offsets) {
-    const Float8 p = dot8(d, axis);
+// Σ d · (d · axis) over the texels' offsets from their mean, in texel order.
+template <typename Real>
+BS_INLINE Triple<Real> axis_product(const std::array<Triple<Real>, 16>& offsets, const Triple<Real>& axis) {
+  Triple<Real> sum;
+  for (const Triple<Real>& d : offsets) {
+    const Real p = dot(d, axis);
     sum.x += d.x * p;
     sum.y += d.y * p;
     sum.z += d.z * p;
   }
   return sum;
 }
+
+float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
+Vec3 divided(const Vec3& v, float by) { return {v.x / by, v.y / by, v.z / by}; }
 
 BS_INLINE Float8 select(Mask8 take, Float8 a, Float8 b) { return take ? a : b; }
 
@@ -122,23 +113,23 @@ BS_INLINE void ends_batch(const BlockTexels* blocks, std::size_t count, AxisEnds
   // still iterating.
   const Float8 one = {1, 1, 1, 1, 1, 1, 1, 1};
   Lanes3 axis{one, one, one};
-  const Lanes3 start = axis_product8(offsets, axis);
-  const Float8 start_length = root8(dot8(start, start));
+  const Lanes3 start = axis_product(offsets, axis);
+  const Float8 start_length = root8(dot(start, start));
   Mask8 active = start_length >= 1e-6f;
   axis = {select(active, start.x / start_length, one), select(active, start.y / start_length, one),
           select(active, start.z / start_length, one)};
   for (int step = 0; step < 7; ++step) {
-    const Lanes3 q = axis_product8(offsets, axis);
-    const Float8 q_length = root8(dot8(q, q));
+    const Lanes3 q = axis_product(offsets, axis);
+    const Float8 q_length = root8(dot(q, q));
     active = active & (q_length >= 1e-6f);
     axis = {select(active, q.x / q_length, axis.x), select(active, q.y / q_length, axis.y),
             select(active, q.z / q_length, axis.z)};
   }
 
-  Float8 high_p = dot8(offsets[0], axis), low_p = high_p;
+  Float8 high_p = dot(offsets[0], axis), low_p = high_p;
   Mask8 high{}, low{};
   for (int i = 1; i < 16; ++i) {
-    const Float8 p = dot8(offsets[static_cast<std::size_t>(i)], axis);
+    const Float8 p = dot(offsets[static_cast<std::size_t>(i)], axis);
     const Mask8 above = p > high_p, below = p < low_p;
     high_p = select(above, p, high_p);
     low_p = select(below, p, low_p);

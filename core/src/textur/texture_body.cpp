@@ -148,8 +148,13 @@ std::expected<std::vector<std::uint8_t>, std::string> write_texture_body(std::sp
   if (!none) return std::unexpected(std::string("Name \"None\" fehlt"));
   write_compact_index(*none, out);
 
-  write_compact_index(static_cast<std::int64_t>(record.mips.size()), out);
-  for (const TextureMip& mip : record.mips) {
+  append_texture_mips(out, record.mips, base);
+  return out;
+}
+
+void append_texture_mips(std::vector<std::uint8_t>& out, std::span<const TextureMip> mips, std::uint32_t base) {
+  write_compact_index(static_cast<std::int64_t>(mips.size()), out);
+  for (const TextureMip& mip : mips) {
     const auto n = static_cast<std::int64_t>(mip.data.size());
     // The mark points just past the data: the mark itself, the compact count, then n bytes.
     const std::uint64_t past_data = std::uint64_t{base} + out.size() + 4 + compact_index_len(n) + mip.data.size();
@@ -161,7 +166,6 @@ std::expected<std::vector<std::uint8_t>, std::string> write_texture_body(std::sp
     append_u8(out, texture_size_bits(mip.usize));
     append_u8(out, texture_size_bits(mip.vsize));
   }
-  return out;
 }
 
 }  // namespace bs

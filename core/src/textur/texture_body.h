@@ -49,6 +49,10 @@ std::expected<std::vector<std::uint8_t>, std::string> write_texture_body(std::sp
                                                                          std::uint32_t base,
                                                                          std::span<const std::string> skip);
 
+// Appends the mip count and the mips, each with its jump mark for a body that starts at the
+// absolute file offset `base` (`out` holds the body so far), as write_texture_body does.
+void append_texture_mips(std::vector<std::uint8_t>& out, std::span<const TextureMip> mips, std::uint32_t base);
+
 // floor(log2(max(size, 1))): the UBits and VBits of a side.
 std::uint8_t texture_size_bits(std::int64_t size);
 

@@ -1,6 +1,5 @@
 #include "testkit/texture_writer.h"
 
-#include "reader/byte_writer.h"
 #include "testkit/properties.h"
 #include "textur/mip_encode.h"
 #include "textur/texture_body.h"
@@ -24,17 +23,7 @@ Bytes texture_body(PackageBuilder& b, TextureFormat format, const std::vector<Te
   properties.push_back({b.add_name("Format"), PropertyByte{format.raw}});
   Bytes out = encode_property_list(properties, b.add_name("None"));
 
-  write_compact_index(static_cast<std::int64_t>(mips.size()), out);
-  for (const TextureMip& mip : mips) {
-    const auto n = static_cast<std::int64_t>(mip.data.size());
-    append_u32(out, static_cast<std::uint32_t>(base + out.size() + 4 + compact_index_len(n) + mip.data.size()));
-    write_compact_index(n, out);
-    append_bytes(out, mip.data);
-    append_u32(out, mip.usize);
-    append_u32(out, mip.vsize);
-    append_u8(out, texture_size_bits(mip.usize));
-    append_u8(out, texture_size_bits(mip.vsize));
-  }
+  append_texture_mips(out, mips, base);
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testkit/pictures.h"
 #include "textur/jump_marks.h"
 #include "textur/mip_decode.h"
 #include "textur/texture_body.h"
@@ -12,14 +13,10 @@ namespace {
 
 // A soft two-colour ramp with an alpha ramp: easy on every block format.
 RgbaImage ramp(std::uint32_t width, std::uint32_t height) {
-  RgbaImage image{Bytes(std::size_t{width} * height * 4), width, height};
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x) {
-      std::uint8_t* p = &image.pixels[(std::size_t{y} * width + x) * 4];
-      p[0] = static_cast<std::uint8_t>(40 + 4 * x), p[1] = static_cast<std::uint8_t>(90 + 2 * x);
-      p[2] = static_cast<std::uint8_t>(30 + x), p[3] = static_cast<std::uint8_t>(255 - 3 * y);
-    }
-  return image;
+  return picture(width, height, [](std::uint32_t x, std::uint32_t y) {
+    return Colour{static_cast<std::uint8_t>(40 + 4 * x), static_cast<std::uint8_t>(90 + 2 * x),
+                  static_cast<std::uint8_t>(30 + x), static_cast<std::uint8_t>(255 - 3 * y)};
+  });
 }
 
 TEST(TextureWriter, BodiesReadBackDecodeAndCarryRightJumpMarks) {
