@@ -47,6 +47,15 @@ int main(int argc, char** argv) {
   seed("umd_directory", "small.umd", small.build());
   seed("umd_directory", "directory-only", tk::umd_directory_bytes({{"Data\\x.dds", 0, 4, 0}, {"y", 4, 0, 1}}));
 
+  // One mip level each: format code, width, height, palette length, then the level's data.
+  tk::Bytes dxt1 = {3, 8, 4, 0};
+  for (int i = 0; i < 16; ++i) dxt1.push_back(static_cast<std::uint8_t>(i * 37));
+  seed("mip_decode", "dxt1-8x4", dxt1);
+  tk::Bytes p8 = {0, 4, 4, 16};
+  for (int i = 0; i < 16; ++i) p8.push_back(static_cast<std::uint8_t>(i * 3));
+  seed("mip_decode", "p8-4x4", p8);
+  seed("mip_decode", "v8u8-2x1", {12, 2, 1, 0, 0, 0, 127, 0x80});
+
   const tk::DdsForm forms[] = {tk::DdsForm::DXT1, tk::DdsForm::DXT3, tk::DdsForm::DXT5, tk::DdsForm::RGBA8};
   const char* names[] = {"dxt1", "dxt3", "dxt5", "rgba8"};
   for (int i = 0; i < 4; ++i) {
