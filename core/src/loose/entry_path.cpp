@@ -38,15 +38,18 @@ bool has_unsafe_character(std::string_view part) {
   return false;
 }
 
-bool is_plain_relative(std::string_view name) {
+}  // namespace
+
+bool is_plain_relative_entry(std::string_view name) {
+  // Both separators split parts; a slash is no character of a plain name either.
   if (name.empty()) return false;
   // Drive prefix ("C:", "C:x"), UNC or device prefix ("\\server", "\\?\"), root separator.
   if (name.size() >= 2 && is_ascii_letter(name[0]) && name[1] == ':') return false;
-  if (name.front() == '\\') return false;
+  if (name.front() == '\\' || name.front() == '/') return false;
   bool first = true;
   std::size_t start = 0;
   while (start <= name.size()) {
-    const std::size_t end = name.find('\\', start);
+    const std::size_t end = name.find_first_of("\\/", start);
     const std::string_view part = name.substr(start, end == std::string_view::npos ? end : end - start);
     if (part == ".") {
       if (first) return false;
@@ -60,15 +63,13 @@ bool is_plain_relative(std::string_view name) {
   return true;
 }
 
-}  // namespace
-
 std::expected<std::filesystem::path, std::string> join_entry_path(const std::filesystem::path& base,
                                                                   std::string_view name) {
   std::string converted(name);
   for (char& c : converted) {
     if (c == '/') c = '\\';
   }
-  if (!is_plain_relative(converted)) return std::unexpected(fmt::format("{}: not a plain relative entry path", name));
+  if (!is_plain_relative_entry(converted)) return std::unexpected(fmt::format("{}: not a plain relative entry path", name));
 #ifndef _WIN32
   // Backslashes are the entry's separators; here the file system's separator is the slash.
   for (char& c : converted) {

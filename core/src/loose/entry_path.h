@@ -21,6 +21,10 @@ namespace bs {
 std::expected<std::filesystem::path, std::string> join_entry_path(const std::filesystem::path& base,
                                                                   std::string_view name);
 
+// Whether `name` passes the rules of `join_entry_path` (with "/" counting as "\"): a relative
+// path whose every part is a plain name that stays inside the folder it is joined onto.
+bool is_plain_relative_entry(std::string_view name);
+
 // "{}: {}" with an entry name and an error text.
 std::string path_error_text(std::string_view name, std::string_view error);
 

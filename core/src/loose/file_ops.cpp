@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "fileio/new_file.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -22,21 +23,23 @@ class RealFileOps final : public FileOps {
     return error;
   }
 
-  std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return last_error_or(std::errc::io_error);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) return last_error_or(std::errc::io_error);
-    out.close();
-    if (!out) return last_error_or(std::errc::io_error);
-    return {};
+  std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
+    return bs::write_new_file(path, bytes);
   }
 
   std::error_code remove_file(const std::filesystem::path& path) override {
     std::error_code error;
     if (!std::filesystem::remove(path, error) && !error) error = std::make_error_code(std::errc::no_such_file_or_directory);
+    return error;
+  }
+
+  std::error_code remove_empty_folder(const std::filesystem::path& path) override {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error) return error;
+    if (!std::filesystem::is_directory(status)) return std::make_error_code(std::errc::not_a_directory);
+    // remove() refuses a folder with something in it.
+    std::filesystem::remove(path, error);
     return error;
   }
 

@@ -23,9 +23,13 @@ class FileOps {
   virtual std::error_code create_folders(const std::filesystem::path& folder) = 0;
   // Creates one folder; fails when anything exists at the path.
   virtual std::error_code create_directory(const std::filesystem::path& path) = 0;
-  // Creates or truncates the file and writes all bytes into it.
-  virtual std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) = 0;
+  // Creates a new file with all the bytes, flushed to the disk. Fails when anything stands at the
+  // path (a leftover file, a folder, a link, which is never followed), so a temporary file is
+  // never written through something planted in its place; callers remove a leftover first.
+  virtual std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) = 0;
   virtual std::error_code remove_file(const std::filesystem::path& path) = 0;
+  // Removes a folder only when it is empty (not a file, never through a link).
+  virtual std::error_code remove_empty_folder(const std::filesystem::path& path) = 0;
   // Renames `from` to `to`, replacing a file that is there.
   virtual std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) = 0;

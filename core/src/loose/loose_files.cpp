@@ -29,7 +29,9 @@ std::expected<void, std::string> write_loose_files_as(FileOps& ops, const std::f
       if (const std::error_code error = ops.create_folders(parent)) return std::unexpected(os_failure(ops, parent, error));
     }
     const std::filesystem::path temp = loose_temp_path(*path);
-    if (const std::error_code error = ops.write_file(temp, files[i].bytes)) {
+    // A leftover of an interrupted build goes first: the temporary file is always made new.
+    ops.remove_file(temp);
+    if (const std::error_code error = ops.write_new_file(temp, files[i].bytes)) {
       // A half-written temporary file is of no use to anyone; the target is left as it was.
       ops.remove_file(temp);
       return std::unexpected(os_failure(ops, temp, error));

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <new>
+
 #include <fmt/format.h>
 
 #include "platform/platform.h"
@@ -26,6 +29,23 @@ bool has_argument(const std::vector<std::string>& args, std::string_view name) {
 
 bool is_known_option(std::string_view arg) { return std::ranges::find(kKnownOptions, arg) != kKnownOptions.end(); }
 
+// The command's reply, or a code-1 failure when it ends by an exception (out of memory, or
+// anything else unforeseen). An install has rolled itself back by then; a removal stopped where
+// it was, with its manifest kept for the next run. Never the code of a running game, and never
+// no reply at all.
+template <typename Command>
+CommandReply guarded(Command command) {
+  try {
+    return command();
+  } catch (const std::bad_alloc&) {
+    return error_reply(kCodeFailure, kOutOfMemoryMessage);
+  } catch (const std::exception& e) {
+    return error_reply(kCodeFailure, fmt::format(kUnexpectedErrorMessage, e.what()));
+  } catch (...) {
+    return error_reply(kCodeFailure, fmt::format(kUnexpectedErrorMessage, "unknown"));
+  }
+}
+
 // Steps 2 to 8: everything up to the reply, before the result file is written.
 CommandReply dispatch(const std::vector<std::string>& args, const CommandHandlers& h) {
   for (const std::string& arg : args) {
@@ -39,8 +59,8 @@ CommandReply dispatch(const std::vector<std::string>& args, const CommandHandler
       std::ranges::count_if(kCommands, [&](std::string_view command) { return has_argument(args, command); });
   if (command_count != 1) return usage_error_reply("Exactly one command is needed.");
 
-  if (has_argument(args, "--info")) return h.info();
-  if (has_argument(args, "--find-games")) return h.find_games();
+  if (has_argument(args, "--info")) return guarded(h.info);
+  if (has_argument(args, "--find-games")) return guarded(h.find_games);
 
   const auto game = option_value(args, "--game");
   if (!game) return usage_error_reply("--game <path> is missing.");
@@ -48,21 +68,23 @@ CommandReply dispatch(const std::vector<std::string>& args, const CommandHandler
   const bool install = has_argument(args, "--install");
   const bool uninstall = has_argument(args, "--uninstall");
   if (!install && !uninstall) {
-    return has_argument(args, "--status") ? h.status(*game) : h.verify(*game);
+    return guarded([&] { return has_argument(args, "--status") ? h.status(*game) : h.verify(*game); });
   }
 
-  if (!has_argument(args, "--elevated")) {
-    const auto needed = h.helper_needed(*game, uninstall);
-    if (!needed) return h.write_setup_result(game_running_reply(needed.error()));
-    if (*needed) {
-      const std::string root = h.game_root(*game).value_or(*game);
-      if (h.is_game_running(root)) return h.write_setup_result(game_running_reply(std::nullopt));
-      return h.write_setup_result(h.run_elevated_helper(args));
+  // An install or removal leaves its setup result whatever way it ends.
+  return h.write_setup_result(guarded([&] {
+    if (!has_argument(args, "--elevated")) {
+      const auto needed = h.helper_needed(*game, uninstall);
+      if (!needed) return game_running_reply(needed.error());
+      if (*needed) {
+        const std::string root = h.game_root(*game).value_or(*game);
+        if (h.is_game_running(root)) return game_running_reply(std::nullopt);
+        return h.run_elevated_helper(args);
+      }
     }
-  }
-  CommandReply reply = install ? h.install(*game, option_value(args, "--take-settings"))
-                               : h.uninstall(*game, has_argument(args, "--keep-settings"));
-  return h.write_setup_result(std::move(reply));
+    return install ? h.install(*game, option_value(args, "--take-settings"))
+                   : h.uninstall(*game, has_argument(args, "--keep-settings"));
+  }));
 }
 
 }  // namespace

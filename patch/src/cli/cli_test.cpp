@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <functional>
 #include <map>
+#include <new>
+#include <stdexcept>
 
 #include "json/json.h"
 
@@ -205,6 +210,40 @@ TEST(CommandLine, HelperRunPaths) {
     const auto reply = run_command_line({"--uninstall", "--game", "G", "--keep-saves"}, rec.handlers());
     EXPECT_EQ(reply->code, 0);
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"probe G removal", "running? root:G", "helper 4"}));
+  }
+}
+
+// A command that ends by an exception (out of memory above all) answers with a code-1 failure,
+// never with the runtime's abort and its exit code 3, and the install still leaves its setup
+// result and result file.
+TEST(CommandLine, AnExceptionIsACodeOneReplyNeverTheRunningGame) {
+  const struct {
+    const char* name;
+    std::function<void()> raise;
+    std::string error;
+  } rows[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }, std::string(kOutOfMemoryMessage)},
+      {"a standard exception", [] { throw std::runtime_error("broken"); },
+       fmt::format(kUnexpectedErrorMessage, "broken")},
+      {"anything else", [] { throw 7; }, fmt::format(kUnexpectedErrorMessage, "unknown")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Recorder rec;
+    CommandHandlers h = rec.handlers();
+    h.install = [&](const std::string&, const std::optional<std::string>&) -> CommandReply {
+      row.raise();
+      return {};
+    };
+    h.verify = [&](const std::string&) -> CommandReply {
+      row.raise();
+      return {};
+    };
+    const auto reply = run_command_line({"--install", "--game", "G", "--result-file", "R"}, h);
+    EXPECT_EQ(*reply, error_reply(kCodeFailure, row.error));
+    EXPECT_EQ(rec.setup_results, std::vector<int>{kCodeFailure});
+    EXPECT_EQ(rec.result_files, (std::vector<std::pair<std::string, int>>{{"R", kCodeFailure}}));
+    EXPECT_EQ(run_command_line({"--verify", "--game", "G"}, h), error_reply(kCodeFailure, row.error));
   }
 }
 

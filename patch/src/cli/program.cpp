@@ -1,9 +1,26 @@
+#include <exception>
+
 #include "cli/cli.h"
 #include "platform/platform.h"
 
 namespace bs {
 
+namespace {
+
+// The last resort for what no reply caught (an exception escaping a worker thread, one thrown
+// while another unwinds): still one JSON failure and code 1, never the runtime's abort, whose
+// exit code 3 would read as "the game is running".
+[[noreturn]] void fail_without_abort() {
+  const CommandReply reply =
+      error_reply(kCodeFailure, "The program stopped on an unexpected error. Check the game folder with --verify.");
+  platform::write_console_output(reply.json);
+  platform::exit_process(reply.code);
+}
+
+}  // namespace
+
 int program_main() {
+  std::set_terminate(fail_without_abort);
   const std::vector<std::string> args = platform::command_line_arguments();
   if (!args.empty() && args.front() == "--snapshot") {
     // The snapshot mode renders the window; the window is not part of this build yet.

@@ -14,6 +14,14 @@ inline constexpr int kCodeGameRunning = 3;
 
 inline constexpr std::string_view kGameRunningMessage = "The game is still running. Close it and try again.";
 
+// The failure of a command that ended by an exception instead of a reply.
+inline constexpr std::string_view kOutOfMemoryMessage =
+    "There was not enough memory to finish the command. What an install had changed was undone; check the game "
+    "folder with --verify.";
+inline constexpr std::string_view kUnexpectedErrorMessage =
+    "The command stopped on an unexpected error ({}). What an install had changed was undone; check the game "
+    "folder with --verify.";
+
 // Appended after one blank to every usage error.
 inline constexpr std::string_view kUsageText =
     "Commands: --info | --find-games | --install --game <path> | --uninstall --game <path> "

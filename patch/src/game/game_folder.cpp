@@ -83,14 +83,22 @@ bool is_game_running(const std::filesystem::path& root) {
 }
 
 std::filesystem::path join_path(const std::filesystem::path& base, std::string_view relative) {
-  std::filesystem::path out = base;
+  // Each level is appended as text behind one separator: a level that looks like a root or a
+  // drive ("C:") can never take the place of the base, as appending it as a path would, and the
+  // result is parsed once, whatever the number of levels.
+  using Native = std::filesystem::path::string_type;
+  Native out = base.native();
+  const auto separator = std::filesystem::path::preferred_separator;
   while (!relative.empty()) {
     const std::size_t end = relative.find_first_of("\\/");
     const std::string_view part = relative.substr(0, end);
-    if (!part.empty()) out /= path_from_utf8(part);
+    if (!part.empty()) {
+      if (!out.empty() && out.back() != separator && out.back() != '/') out += separator;
+      out += path_from_utf8(part).native();
+    }
     relative = end == std::string_view::npos ? std::string_view() : relative.substr(end + 1);
   }
-  return out;
+  return std::filesystem::path(std::move(out));
 }
 
 std::filesystem::path game_exe_path(const std::filesystem::path& root) { return join_path(root, "System\\splintercell3.exe"); }

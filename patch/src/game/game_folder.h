@@ -37,6 +37,7 @@ bool is_game_running(const std::filesystem::path& root);
 
 // `base` with a relative path appended. Backslashes and slashes in `relative` separate levels on
 // every platform ("System\d3d9.dll" adds two), so game-relative texts join the same everywhere.
+// The result always begins with `base`: no level replaces it, whatever it looks like.
 std::filesystem::path join_path(const std::filesystem::path& base, std::string_view relative);
 
 // Fixed paths inside a game folder.

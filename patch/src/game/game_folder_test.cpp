@@ -64,6 +64,17 @@ TEST(GamePaths, BackslashComponentsAddLevels) {
   EXPECT_EQ(staging_folder(root), root / "System" / "BriscaSpindle" / "content.bs-new");
 }
 
+// Appended as a path, a level such as "C:" or one that starts at a root would replace the whole
+// path on Windows; joined, every level stays below the base.
+TEST(GamePaths, NoLevelTakesThePlaceOfTheBase) {
+  const fs::path root = fs::current_path() / "game";
+  for (const char* relative : {"System\\C:\\x.dll", "System\\C:..\\C:..\\x.dll", "C:", "\\\\server\\share", "/etc"}) {
+    const std::string joined = path_to_utf8(join_path(root, relative));
+    EXPECT_TRUE(joined.starts_with(path_to_utf8(root))) << relative << " gave " << joined;
+    EXPECT_GT(joined.size(), path_to_utf8(root).size()) << relative;
+  }
+}
+
 TEST(GameRunning, FolderWithoutTheProgramIsNeverRunning) {
   testkit::TempDir dir("game");
   EXPECT_FALSE(is_game_running(dir.path()));

@@ -1,5 +1,6 @@
 #include "ini/ini.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/platform.h"
@@ -183,6 +184,13 @@ std::vector<IniEntry> ini_section_entries(const IniLines& lines, std::string_vie
     return false;
   });
   return entries;
+}
+
+bool ini_has_section(const IniLines& lines, std::string_view section) {
+  return std::ranges::any_of(lines, [&](const std::string& line) {
+    const auto name = header_name(line);
+    return name && ascii_eq_ignore_case(*name, section);
+  });
 }
 
 void ini_set(IniLines& lines, std::string_view section, std::string_view key, std::string_view value) {

@@ -56,6 +56,9 @@ std::optional<std::string> ini_get(const IniLines& lines, std::string_view secti
 // Every key line of every block of the section, in file order, duplicates included.
 std::vector<IniEntry> ini_section_entries(const IniLines& lines, std::string_view section);
 
+// Whether a header of the section is among the lines (letter case ignored).
+bool ini_has_section(const IniLines& lines, std::string_view section);
+
 // Sets "key=value" in the first block of the section: replaces the first line with that key,
 // or inserts after the block's last non-blank line (after the header when there is none), or
 // appends "[section]" and the line at the end when the section is missing.

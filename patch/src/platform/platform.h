@@ -42,9 +42,16 @@ unsigned long current_process_id();
 
 // Writes `bytes` as the whole new content of `target`: first into the temporary file beside it
 // (the target's name with its extension replaced by "bs-tmp"), flushed to the disk, then renamed
-// over the target. A crash or a full disk therefore never leaves a truncated target. On failure
-// the temporary file is removed and the operating system's error is given.
+// over the target. A crash or a full disk therefore never leaves a truncated target. A leftover
+// temporary file (or a link planted under its name) is removed first, never written through;
+// the temporary file is then created new (`write_new_file`). On failure the temporary file is
+// removed and the operating system's error is given.
 std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+// Creates a new file with the bytes, flushed to the disk. Fails when anything stands at the
+// path already: a file, a folder, or a symbolic link or junction, which is never followed (that
+// case gives `link_refused_error()`). On failure nothing it created stays.
+std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // The temporary file that write_file_replacing uses for `target`.
 std::filesystem::path replacing_temp_path(const std::filesystem::path& target);
@@ -54,6 +61,10 @@ bool entry_exists(const std::filesystem::path& path);
 
 // Whether `path` is a folder itself, not a link or junction to one.
 bool is_folder(const std::filesystem::path& path);
+
+// Whether `path` is a file itself: something stands there that is neither a folder nor a link
+// or junction.
+bool is_file(const std::filesystem::path& path);
 
 // The operating system's final spelling of an existing file's path, with links resolved
 // (GetFinalPathNameByHandleW without the "\\?\" prefix; realpath on POSIX). Nothing when the
@@ -126,9 +137,8 @@ std::error_code rename_replace(const std::filesystem::path& from, const std::fil
 // Windows, errno values elsewhere), so that messages can name the reason (access denied, file
 // in use, disk full).
 std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path);
-// Creates or replaces the file.
-std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-// Copies a file to a path where nothing exists yet (fails when something does).
+// Copies a file to a path where nothing exists yet (fails when something does, a link
+// included), flushed to the disk like `write_new_file`.
 std::error_code copy_file_new(const std::filesystem::path& from, const std::filesystem::path& to);
 // Deletes a file (not a folder).
 std::error_code remove_file(const std::filesystem::path& path);
@@ -141,6 +151,41 @@ std::error_code write_file_no_follow(const std::filesystem::path& path, std::spa
 
 // Creates a new file (failing when anything exists at the path) and closes it at once.
 std::error_code create_new_file(const std::filesystem::path& path);
+
+// Removes a folder that is empty; fails for anything else (a file, a link, a folder with
+// something in it). A link or junction is never followed.
+std::error_code remove_empty_folder(const std::filesystem::path& path);
+
+// Removes a symbolic link or junction itself, never what it leads to.
+std::error_code remove_link(const std::filesystem::path& path);
+
+// Deletes a folder with everything in it, or a single file. Links and junctions inside (or the
+// path itself being one) are removed as links and never followed, so the removal cannot reach
+// anything outside the folder. Errors are ignored.
+void remove_tree(const std::filesystem::path& path);
+
+// An exclusive lock on a file, held while the object lives: a second lock of the same path, in
+// this process or another, is refused until the first is released. The lock file is created
+// when missing and removed when the lock is released (on Windows also when the process dies).
+class FileLock {
+ public:
+  // Takes the lock at once or fails: `std::errc::device_or_resource_busy` while another holder
+  // has it, `link_refused_error()` when a link stands at the path, else the system's error.
+  static std::expected<FileLock, std::error_code> acquire(const std::filesystem::path& path);
+
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  FileLock(std::uintptr_t handle, std::filesystem::path path) : handle_(handle), path_(std::move(path)) {}
+  void release() noexcept;
+  std::uintptr_t handle_ = 0;  // the file handle on Windows, the descriptor on POSIX
+  std::filesystem::path path_;
+  bool held_ = true;
+};
 
 // Whether the path itself (not what it points to) is a symbolic link or a junction: a reparse
 // point whose tag is a name surrogate. False when the path's metadata cannot be read.

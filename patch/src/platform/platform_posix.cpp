@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "fileio/new_file.h"
 #include "text/utf8.h"
 
 extern char** environ;
@@ -54,36 +56,6 @@ unsigned long current_process_id() { return static_cast<unsigned long>(::getpid(
 void exit_process(int code) {
   std::fflush(stdout);
   std::exit(code);
-}
-
-std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path temp = replacing_temp_path(target);
-  const auto fail = [&](int code) {
-    ::unlink(temp.c_str());
-    return std::error_code(code, std::system_category());
-  };
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::error_code(errno, std::system_category());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return fail(code);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // The new content must be on the disk before the rename makes it the file.
-  if (::fsync(fd) != 0) {
-    const int code = errno;
-    ::close(fd);
-    return fail(code);
-  }
-  if (::close(fd) != 0) return fail(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
-  return {};
 }
 
 std::optional<std::string> final_path(const std::filesystem::path& path) {
@@ -165,22 +137,24 @@ namespace {
 
 std::error_code errno_error() { return {errno, std::generic_category()}; }
 
-std::error_code write_all_and_close(int fd, std::span<const std::uint8_t> bytes) {
-  std::error_code result;
+std::error_code write_all(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
-  while (!result && done < bytes.size()) {
+  while (done < bytes.size()) {
     const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (written < 0) {
       if (errno == EINTR) continue;
-      result = errno_error();
-    } else {
-      done += static_cast<std::size_t>(written);
+      return errno_error();
     }
+    done += static_cast<std::size_t>(written);
   }
+  return {};
+}
+
+std::error_code write_all_and_close(int fd, std::span<const std::uint8_t> bytes) {
+  std::error_code result = write_all(fd, bytes);
   if (::close(fd) != 0 && !result) result = errno_error();
   return result;
 }
-
 
 }  // namespace
 
@@ -303,20 +277,6 @@ std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::f
   return bytes;
 }
 
-std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return errno_error();
-  return write_all_and_close(fd, bytes);
-}
-
-std::error_code copy_file_new(const std::filesystem::path& from, const std::filesystem::path& to) {
-  auto bytes = read_file(from);
-  if (!bytes) return bytes.error();
-  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return errno_error();
-  return write_all_and_close(fd, *bytes);
-}
-
 std::error_code remove_file(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) == 0) return {};
   return errno_error();
@@ -325,6 +285,55 @@ std::error_code remove_file(const std::filesystem::path& path) {
 std::error_code create_directory(const std::filesystem::path& path) {
   if (::mkdir(path.c_str(), 0755) == 0) return {};
   return errno_error();
+}
+
+std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  const std::error_code ec = bs::write_new_file(path, bytes);
+  if (ec == std::errc::file_exists && is_link(path)) return link_refused_error();
+  return ec;
+}
+
+std::error_code remove_empty_folder(const std::filesystem::path& path) {
+  // rmdir refuses a link (ENOTDIR) and a folder with something in it.
+  if (::rmdir(path.c_str()) == 0) return {};
+  return errno_error();
+}
+
+std::error_code remove_link(const std::filesystem::path& path) {
+  if (!is_link(path)) return std::make_error_code(std::errc::invalid_argument);
+  if (::unlink(path.c_str()) == 0) return {};
+  return errno_error();
+}
+
+std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path) {
+  // The holder removes the file when it is done. Whoever opened the old file just before that
+  // may then get a lock on a file that is no longer at the path; it checks and starts over.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return std::unexpected(errno == ELOOP ? link_refused_error() : errno_error());
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int code = errno;
+      ::close(fd);
+      if (code == EWOULDBLOCK) return std::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
+      return std::unexpected(std::error_code(code, std::generic_category()));
+    }
+    struct stat held{};
+    struct stat at_path{};
+    if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &at_path) == 0 && held.st_dev == at_path.st_dev &&
+        held.st_ino == at_path.st_ino) {
+      return FileLock(static_cast<std::uintptr_t>(fd), path);
+    }
+    ::close(fd);
+  }
+  return std::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
+}
+
+void FileLock::release() noexcept {
+  if (!held_) return;
+  held_ = false;
+  // Removed while still locked, so nobody can lock this file after we are done with it.
+  ::unlink(path_.c_str());
+  ::close(static_cast<int>(handle_));
 }
 
 std::error_code create_new_file(const std::filesystem::path& path) {

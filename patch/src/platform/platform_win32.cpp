@@ -113,38 +113,6 @@ std::error_code last_error() { return std::error_code(static_cast<int>(GetLastEr
 
 }  // namespace
 
-std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path temp = replacing_temp_path(target);
-  const auto fail = [&](std::error_code error) {
-    DeleteFileW(temp.c_str());
-    return error;
-  };
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return last_error();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
-      const std::error_code error = last_error();
-      CloseHandle(file);
-      return fail(error);
-    }
-    done += written;
-  }
-  // The new content must be on the disk before the rename makes it the file.
-  if (!FlushFileBuffers(file)) {
-    const std::error_code error = last_error();
-    CloseHandle(file);
-    return fail(error);
-  }
-  CloseHandle(file);
-  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return fail(last_error());
-  }
-  return {};
-}
-
 std::optional<std::string> final_path(const std::filesystem::path& path) {
   HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -347,7 +315,7 @@ std::expected<std::uint32_t, std::uint32_t> shell_execute_and_wait(std::string_v
 }
 
 std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
   return last_error();
 }
 
@@ -389,19 +357,6 @@ std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::f
 }
 
 
-std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return last_error();
-  std::error_code ec = write_all(file, bytes);
-  if (!CloseHandle(file) && !ec) ec = last_error();
-  return ec;
-}
-
-std::error_code copy_file_new(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (CopyFileW(from.c_str(), to.c_str(), TRUE)) return {};
-  return last_error();
-}
-
 std::error_code remove_file(const std::filesystem::path& path) {
   if (DeleteFileW(path.c_str())) return {};
   return last_error();
@@ -410,6 +365,66 @@ std::error_code remove_file(const std::filesystem::path& path) {
 std::error_code create_directory(const std::filesystem::path& path) {
   if (CreateDirectoryW(path.c_str(), nullptr)) return {};
   return last_error();
+}
+
+std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  // CREATE_NEW fails on anything at the path; FILE_FLAG_OPEN_REPARSE_POINT keeps a link there
+  // from being followed to create the file it leads to.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const std::error_code error = last_error();
+    if (is_link(path)) return link_refused_error();
+    return error;
+  }
+  std::error_code ec = write_all(file, bytes);
+  // The bytes must be on the disk before a rename can make the file someone's target.
+  if (!ec && !FlushFileBuffers(file)) ec = last_error();
+  if (!CloseHandle(file) && !ec) ec = last_error();
+  if (ec) DeleteFileW(path.c_str());
+  return ec;
+}
+
+std::error_code remove_empty_folder(const std::filesystem::path& path) {
+  if (is_link(path)) return {ERROR_DIRECTORY, std::system_category()};
+  if (RemoveDirectoryW(path.c_str())) return {};
+  return last_error();
+}
+
+std::error_code remove_link(const std::filesystem::path& path) {
+  if (!is_link(path)) return {ERROR_INVALID_PARAMETER, std::system_category()};
+  // A link to a folder (or a junction) goes with RemoveDirectoryW, which removes the link
+  // itself and leaves the folder it leads to alone; a link to a file goes with DeleteFileW.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const bool folder_link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (folder_link ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())) return {};
+  return last_error();
+}
+
+std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path) {
+  // No sharing: every other open of the file fails with a sharing violation while it is held.
+  // The system deletes the file when the handle closes, also when the process is killed.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION) return std::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
+    return std::unexpected(std::error_code(static_cast<int>(code), std::system_category()));
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // The handle is the link's own, so closing it removes the planted link and nothing else.
+    CloseHandle(file);
+    return std::unexpected(link_refused_error());
+  }
+  return FileLock(reinterpret_cast<std::uintptr_t>(file), path);
+}
+
+void FileLock::release() noexcept {
+  if (!held_) return;
+  held_ = false;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 std::error_code create_new_file(const std::filesystem::path& path) {

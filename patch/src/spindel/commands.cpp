@@ -11,7 +11,9 @@
 #include "json/json.h"
 #include "platform/platform.h"
 #include "search/game_search.h"
+#include "sha256/sha256.h"
 #include "spindel/default_services.h"
+#include "spindel/game_lock.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
@@ -86,23 +88,37 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   if (!status) return game_running_reply(status.error());
   if (status->running) return game_running_reply(std::nullopt);
 
+  // The status located the game folder already.
+  const fs::path& root = status->root;
+  // Held until the reply: the older tool's undo, the spindle files, the settings and the content.
+  const auto lock = lock_game_folder(root);
+  if (!lock) return error_reply(kCodeFailure, lock.error());
+
+  // A settings folder that is not there is an error before anything is changed, not a silent
+  // install without the settings.
+  std::optional<fs::path> settings;
+  if (settings_folder) {
+    // An empty value names the current folder.
+    settings = settings_folder->empty() ? fs::path(".") : path_from_utf8(*settings_folder);
+    std::error_code ec;
+    if (!fs::is_directory(*settings, ec)) {
+      return error_reply(kCodeFailure, fmt::format("The settings folder {} was not found. Nothing was changed.",
+                                                   path_to_utf8(*settings)));
+    }
+  }
+
   if (!status->legacy.empty()) {
     const auto removed = remove_lanthorn_install(path_from_utf8(game_path), services.content_build(Selection{}));
     if (!removed) return game_running_reply(removed.error().message);
     notes.push_back(*removed);
   }
 
-  // The status located the game folder already.
-  const fs::path& root = status->root;
-
   const auto manifest = install_spindle_files(game_path, spindle_files());
   if (!manifest) return game_running_reply(manifest.error());
 
-  if (settings_folder) {
-    // An empty value names the current folder.
-    const fs::path folder = settings_folder->empty() ? fs::path(".") : path_from_utf8(*settings_folder);
+  if (settings) {
     for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
-      if (auto failed = take_settings_file(folder, target)) return *failed;
+      if (auto failed = take_settings_file(*settings, target)) return *failed;
     }
   }
 
@@ -135,8 +151,16 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
 }
 
 CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings) {
+  // Held until the reply; a path that is not a game folder gets its message from the removal.
+  std::optional<platform::FileLock> lock;
+  if (const auto game = locate_game_folder(path_from_utf8(game_path))) {
+    auto locked = lock_game_folder(game->root);
+    if (!locked) return error_reply(kCodeFailure, locked.error());
+    lock = std::move(*locked);
+  }
   UninstallOptions options;
   options.keep_settings = keep_settings;
+  for (const SpindleFile& file : spindle_files()) options.spindle_digests.push_back(sha256_hex(file.bytes));
   // The per-user launcher settings are shared by every copy of the game, so they stay while
   // another copy found on this machine still has the spindle.
   options.other_copy_installed = [](const std::filesystem::path& root) { return other_copy_installed(find_games(), root); };

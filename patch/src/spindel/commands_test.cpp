@@ -8,7 +8,9 @@
 #include "json/json.h"
 #include "sha256/sha256.h"
 #include "spindel/default_services.h"
+#include "spindel/game_lock.h"
 #include "spindel/manifest.h"
+#include "spindel/spindel_fixture_test.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
 #include "testkit/temp_dir.h"
@@ -179,6 +181,36 @@ TEST_F(InstallCommand, AFailedSettingsCopyEndsTheCommandButKeepsTheSpindle) {
   message.pop_back();  // the closing quote: the system's error text follows
   EXPECT_NE(reply.json.find(message), std::string::npos) << reply.json;
   EXPECT_TRUE(fs::exists(root_ / "System" / "d3d9.dll"));
+}
+
+// --take-settings naming a folder that is not there is an error before anything is changed,
+// not an install that silently goes without the settings.
+TEST_F(InstallCommand, AMissingSettingsFolderIsAnErrorAndChangesNothing) {
+  const fs::path missing = dir_.path() / "no such folder";
+  EXPECT_EQ(install(path_to_utf8(missing)),
+            error_reply(kCodeFailure, "The settings folder " + path_to_utf8(missing) + " was not found. Nothing was changed."));
+  EXPECT_FALSE(fs::exists(tool_folder(root_)));
+  EXPECT_FALSE(fs::exists(root_ / "System" / "d3d9.dll"));
+}
+
+// While one run changes a game folder, a second install or uninstall of it is refused at once
+// with code 1 and changes nothing; after the first has finished, the next run goes ahead.
+TEST_F(InstallCommand, ASecondRunOfTheSameGameIsRefusedWhileTheFirstHoldsIt) {
+  ASSERT_EQ(install().code, kCodeSuccess);
+  const CommandReply refused = error_reply(
+      kCodeFailure, "Another run of Brisca Spindle is changing this game folder: " + path_to_utf8(root_) +
+                        ". Wait until it has finished, then try again.");
+  {
+    const auto held = lock_game_folder(root_);
+    ASSERT_TRUE(held) << held.error();
+    const auto before = spindel_test::snapshot(root_);
+    EXPECT_EQ(install(), refused);
+    EXPECT_EQ(cmd_uninstall(path_to_utf8(root_), false), refused);
+    EXPECT_EQ(spindel_test::snapshot_diff(before, spindel_test::snapshot(root_)), "");
+  }
+  EXPECT_EQ(cmd_uninstall(path_to_utf8(root_), true).code, kCodeSuccess);
+  EXPECT_FALSE(fs::exists(root_ / "System" / "d3d9.dll"));
+  EXPECT_FALSE(fs::exists(game_lock_path(root_)));
 }
 
 TEST_F(InstallCommand, NotAGameFolder) {

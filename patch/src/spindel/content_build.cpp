@@ -12,6 +12,7 @@
 #include "enhanced/layout_copies.h"
 #include "platform/platform.h"
 #include "sha256/sha256.h"
+#include "spindel/game_paths.h"
 #include "spindel/manifest.h"
 #include "text/utf8.h"
 
@@ -44,10 +45,8 @@ std::string no_game_message(const fs::path& game_path) {
       path_to_utf8(game_path));
 }
 
-void remove_staging(const fs::path& staging) {
-  std::error_code ignored;
-  fs::remove_all(staging, ignored);
-}
+// Never recurses through a link: a link planted in the staging folder goes as a link.
+void remove_staging(const fs::path& staging) { platform::remove_tree(staging); }
 
 std::expected<Bytes, std::error_code> read_whole(const fs::path& path) {
   std::error_code ec;
@@ -160,14 +159,15 @@ std::expected<std::size_t, std::string> copy_enhanced_layouts(const fs::path& ro
   for (const LayoutCopy& copy : *copies) {
     auto path = services.join_entry_path(staging, copy.target);
     if (!path) return std::unexpected(path.error());
+    // The staging folder lies in the game folder: nothing is written through a link there.
+    if (const std::error_code ec = check_no_link_below(root, *path)) {
+      return std::unexpected(fmt::format("{}: {}", path_to_utf8(*path), ec.message()));
+    }
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
     if (ec) return std::unexpected(fmt::format("{}: {}", path_to_utf8(path->parent_path()), ec.message()));
-    {
-      std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(copy.text.data()), static_cast<std::streamsize>(copy.text.size()));
-      out.close();
-      if (!out) return std::unexpected(fmt::format("{}: {}", path_to_utf8(*path), "the file could not be written"));
+    if (const std::error_code written = platform::write_file_no_follow(*path, copy.text)) {
+      return std::unexpected(fmt::format("{}: {}", path_to_utf8(*path), written.message()));
     }
     auto back = read_whole(*path);
     if (!back) return std::unexpected(fmt::format("{}: {}", path_to_utf8(*path), back.error().message()));
@@ -186,7 +186,9 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
   const fs::path& root = game->root;
   const bool enhanced = services.enhanced_present(root);
   if (is_game_running(root)) return std::unexpected(BuildFailure{});
-  std::optional<InstallManifest> manifest = read_install_manifest(root);
+  auto loaded = load_install_manifest(root);
+  if (!loaded) return std::unexpected(fail(loaded.error()));
+  std::optional<InstallManifest> manifest = std::move(*loaded);
   if (!manifest) return std::unexpected(fail("Install the spindle first; the content needs it to be loaded by the game."));
 
   const fs::path staging = staging_folder(root);
@@ -225,15 +227,26 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
     if (*copied > 0) notes.push_back(fmt::format("{} layout(s) of Enhanced SCCT copied with the new sheet sizes", *copied));
   }
 
-  // The previous build's files. The manifest is a file anyone can edit: an entry that leaves the
-  // game folder is refused rather than deleted.
+  // The previous build's files. The manifest is a file anyone can edit: an entry outside the
+  // content folder, one behind a link and one that names a folder are left alone with a note.
   for (const std::string& entry : manifest->content) {
-    auto path = manifest_entry_path(root, entry);
-    if (!path) return std::unexpected(fail(path.error()));
+    auto path = content_entry_path(root, entry);
+    if (!path) {
+      notes.push_back(path.error());
+      continue;
+    }
+    if (const std::error_code ec = check_no_link_below(root, *path)) {
+      notes.push_back(fmt::format("{}: {}", entry, ec.message()));
+      continue;
+    }
     if (!platform::entry_exists(*path)) continue;
-    std::error_code ec;
-    fs::remove(*path, ec);
-    if (ec) return std::unexpected(fail(describe_io_error("The old content file could not be removed:", *path, ec)));
+    if (platform::is_folder(*path)) {
+      notes.push_back(fmt::format("{}: a folder, not a content file, left alone", entry));
+      continue;
+    }
+    if (const std::error_code ec = platform::remove_file(*path)) {
+      return std::unexpected(fail(describe_io_error("The old content file could not be removed:", *path, ec)));
+    }
   }
   services.remove_empty_dirs(root, manifest->content_dirs);
   manifest->content.clear();
@@ -245,6 +258,16 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
     if (!source) return std::unexpected(fail(source.error()));
     auto target = services.join_entry_path(content, entry);
     if (!target) return std::unexpected(fail(target.error()));
+    // Checked before a folder is made for it: no link leads the file out of the game folder,
+    // and a path Windows cannot open leaves no empty folders behind.
+    if (const std::error_code ec = check_no_link_below(root, *target)) {
+      return std::unexpected(fail(describe_io_error("The content file could not be put in place:", *target, ec)));
+    }
+    if (exceeds_path_limit(*target)) {
+      return std::unexpected(fail(fmt::format(
+          "The content file could not be put in place: {}: the path is longer than Windows allows.",
+          path_to_utf8(*target))));
+    }
     if (auto made = services.create_dir_chain(root, target->parent_path(), manifest->content_dirs); !made) {
       return std::unexpected(fail(made.error()));
     }
@@ -252,9 +275,9 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
       return std::unexpected(fail(fmt::format(
           "{} already exists and was not created by this tool. Move it away and try again.", path_to_utf8(*target))));
     }
-    std::error_code ec;
-    fs::rename(*source, *target, ec);
-    if (ec) return std::unexpected(fail(describe_io_error("The content file could not be put in place:", *target, ec)));
+    if (const std::error_code ec = platform::rename_replace(*source, *target)) {
+      return std::unexpected(fail(describe_io_error("The content file could not be put in place:", *target, ec)));
+    }
     manifest->content.push_back(manifest_relative_path(root, *target));
     // Written after every move, so that the manifest always lists every file already moved.
     if (auto written = write_install_manifest(*manifest, root); !written) return std::unexpected(fail(written.error()));

@@ -211,12 +211,45 @@ TEST_F(ContentBuild, RefusesBeforeBuilding) {
   EXPECT_FALSE(fs::exists(staging_folder(root_)));
 }
 
-TEST_F(ContentBuild, RefusesManifestEntriesOutsideTheGameFolder) {
+// The manifest is a file anyone can edit: old content entries that are no content file of this
+// tool are never deleted; each gets a note, and the build goes on.
+TEST_F(ContentBuild, DamagedOldContentEntriesAreLeftAloneWithANote) {
   testkit::write_text(dir_.path() / "precious.txt", "keep");
-  install({"..\\precious.txt"});
+  testkit::write_text(game_path(root_, "System\\d3d9.dll"), "the game's d3d9");
+  testkit::write_text(game_path(content_folder(root_), "Data\\Sub\\kept.utx"), "inside the folder");
+  install({"..\\precious.txt", "System\\C:\\precious.txt", "System\\d3d9.dll",
+           "System\\BriscaSpindle\\content\\Data\\Sub", kOld});
+  testkit::write_text(game_path(root_, kOld), "old");
+
   const auto notes = build(false);
+  ASSERT_TRUE(notes.has_value()) << error_text_or_running(notes.error());
+  EXPECT_EQ(*notes, (ReportLines{"..\\precious.txt: not a path inside the game folder, left alone",
+                                 "System\\C:\\precious.txt: not a path inside the game folder, left alone",
+                                 "System\\d3d9.dll: not a content file of this tool, left alone",
+                                 "System\\BriscaSpindle\\content\\Data\\Sub: a folder, not a content file, left alone",
+                                 "0 loose content file(s) installed"}));
+  EXPECT_EQ(testkit::read_text(dir_.path() / "precious.txt"), "keep");
+  EXPECT_EQ(testkit::read_text(game_path(root_, "System\\d3d9.dll")), "the game's d3d9");
+  EXPECT_EQ(testkit::read_text(game_path(content_folder(root_), "Data\\Sub\\kept.utx")), "inside the folder");
+  EXPECT_FALSE(fs::exists(game_path(root_, kOld)));
+  EXPECT_TRUE(manifest_content().empty());
+}
+
+// A loose file whose place in the content folder is longer than Windows can open fails before
+// a folder is made for it.
+TEST_F(ContentBuild, ATooLongTargetFailsWithoutLeavingFolders) {
+  install();
+  const std::string entry = "Data\\Deep\\" + std::string(250, 'a') + ".utx";
+  build_.files = {{"Data\\b.utx", "B"}};
+  build_.lose_line = "Data\\b.utx|" + entry;
+  const auto before = std::vector<std::string>{};
+  const auto notes = build();
   ASSERT_FALSE(notes.has_value());
-  EXPECT_TRUE(fs::exists(dir_.path() / "precious.txt"));
+  EXPECT_EQ(notes.error().message, "The content file could not be put in place: " +
+                                       path_to_utf8(join_path(content_folder(root_), entry)) +
+                                       ": the path is longer than Windows allows.");
+  EXPECT_FALSE(fs::exists(game_path(content_folder(root_), "Data\\Deep")));
+  EXPECT_EQ(manifest_content(), (std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\b.utx"}));
 }
 
 TEST_F(ContentBuild, AnEmptyLastLooseNameFails) {

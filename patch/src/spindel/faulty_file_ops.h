@@ -1,10 +1,12 @@
 #pragma once
 // A test double of the installer's file operations: does the real work, except for the calls a
 // test picked, which fail with a chosen error (or, for reads, give changed bytes), and it can
-// claim any amount of free space. Used by the tests only.
+// claim any amount of free space. It can also stand for a process killed after a number of
+// changes: from then on nothing more reaches the disk. Used by the tests only.
 
 #include <cerrno>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,18 +31,36 @@ inline std::error_code access_denied_error() {
 #endif
 }
 
+// "The file is in use by another program" as the operating system reports it.
+inline std::error_code in_use_error() {
+#ifdef _WIN32
+  return {32, std::system_category()};  // ERROR_SHARING_VIOLATION
+#else
+  return {EBUSY, std::generic_category()};
+#endif
+}
+
 class FaultyFileOps final : public FileOps {
  public:
-  enum class Op { read, write, copy, rename, remove, create_directory, create_folders };
+  enum class Op { read, write, copy, rename, remove, remove_folder, create_directory, create_folders };
   using Match = std::function<bool(const std::filesystem::path&)>;
 
   // The `nth` call of `op` whose path matches (1 = the first) fails with `error`.
   void fail(Op op, Match match, std::error_code error, int nth = 1) {
-    faults_.push_back({op, std::move(match), error, nth, false});
+    faults_.push_back({op, std::move(match), error, nth, false, false});
   }
+  // The first call of `op` whose path matches throws std::bad_alloc, as when memory runs out.
+  void run_out_of_memory(Op op, Match match) { faults_.push_back({op, std::move(match), {}, 1, false, true}); }
   // Reads of matching paths give the bytes with the first one changed (or one added).
-  void corrupt_reads(Match match) { faults_.push_back({Op::read, std::move(match), {}, 0, true}); }
+  void corrupt_reads(Match match) { faults_.push_back({Op::read, std::move(match), {}, 0, true, false}); }
   void set_free_space(std::optional<std::uint64_t> bytes) { free_space_ = bytes; }
+
+  // The process dies during its change number `changes` + 1: a write or copy of that change
+  // leaves the first half of its bytes, and neither it nor any later change (the roll-back's
+  // included) does anything more. Reads still work, as they would for the next run.
+  void kill_after(int changes) { changes_left_ = changes; }
+  // Whether the kill came before the run ended.
+  bool killed() const { return killed_; }
 
   static Match any() {
     return [](const std::filesystem::path&) { return true; };
@@ -63,34 +83,50 @@ class FaultyFileOps final : public FileOps {
     }
     return bytes;
   }
-  std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
+  std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
+    if (dies(path, bytes)) return killed_error();
     if (auto ec = check(Op::write, path)) return ec;
-    return platform_file_ops().write_file(path, bytes);
+    return platform_file_ops().write_new_file(path, bytes);
   }
   // A failing copy leaves the first half of the bytes at `to`, as a disk that fills up part-way
   // does, so that a test sees whether the caller cleans up after it.
   std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (changes_left_ && *changes_left_ <= 0) {
+      const auto bytes = platform_file_ops().read_file(from);
+      (void)dies(to, bytes ? std::span<const std::uint8_t>(*bytes) : std::span<const std::uint8_t>());
+      return killed_error();
+    }
+    (void)dies();  // counts the change
     if (auto ec = check(Op::copy, to)) {
       if (auto bytes = platform_file_ops().read_file(from)) {
-        (void)platform_file_ops().write_file(to, std::span(*bytes).first(bytes->size() / 2));
+        (void)platform_file_ops().write_new_file(to, std::span(*bytes).first(bytes->size() / 2));
       }
       return ec;
     }
     return platform_file_ops().copy_file(from, to);
   }
   std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (dies()) return killed_error();
     if (auto ec = check(Op::rename, to)) return ec;
     return platform_file_ops().rename_file(from, to);
   }
   std::error_code remove_file(const std::filesystem::path& path) override {
+    if (dies()) return killed_error();
     if (auto ec = check(Op::remove, path)) return ec;
     return platform_file_ops().remove_file(path);
   }
+  std::error_code remove_empty_folder(const std::filesystem::path& path) override {
+    if (dies()) return killed_error();
+    if (auto ec = check(Op::remove_folder, path)) return ec;
+    return platform_file_ops().remove_empty_folder(path);
+  }
   std::error_code create_directory(const std::filesystem::path& path) override {
+    if (dies()) return killed_error();
     if (auto ec = check(Op::create_directory, path)) return ec;
     return platform_file_ops().create_directory(path);
   }
   std::error_code create_folders(const std::filesystem::path& folder) override {
+    if (dies()) return killed_error();
     if (auto ec = check(Op::create_folders, folder)) return ec;
     return platform_file_ops().create_folders(folder);
   }
@@ -106,12 +142,16 @@ class FaultyFileOps final : public FileOps {
     std::error_code error;
     int countdown;
     bool corrupt;
+    bool throws;
   };
 
   std::error_code check(Op op, const std::filesystem::path& path) {
     for (Fault& fault : faults_) {
       if (fault.corrupt || fault.op != op || fault.countdown <= 0 || !fault.match(path)) continue;
-      if (--fault.countdown == 0) return fault.error;
+      if (--fault.countdown == 0) {
+        if (fault.throws) throw std::bad_alloc();
+        return fault.error;
+      }
     }
     return {};
   }
@@ -122,8 +162,24 @@ class FaultyFileOps final : public FileOps {
     return false;
   }
 
+  // Whether this change finds the process dead. The change that dies with it and writes bytes
+  // leaves half of them at `path`.
+  bool dies(const std::filesystem::path& path = {}, std::span<const std::uint8_t> bytes = {}) {
+    if (!changes_left_) return false;
+    if (*changes_left_ > 0) {
+      --*changes_left_;
+      return false;
+    }
+    if (!killed_ && !path.empty()) (void)platform_file_ops().write_new_file(path, bytes.first(bytes.size() / 2));
+    killed_ = true;
+    return true;
+  }
+  static std::error_code killed_error() { return std::make_error_code(std::errc::operation_canceled); }
+
   std::vector<Fault> faults_;
   std::optional<std::uint64_t> free_space_;
+  std::optional<int> changes_left_;
+  bool killed_ = false;
 };
 
 }  // namespace bs

@@ -16,10 +16,13 @@ class PlatformFileOps final : public FileOps {
   std::error_code create_directory(const std::filesystem::path& path) override {
     return platform::create_directory(path);
   }
-  std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
-    return platform::write_file(path, bytes);
+  std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
+    return platform::write_new_file(path, bytes);
   }
   std::error_code remove_file(const std::filesystem::path& path) override { return platform::remove_file(path); }
+  std::error_code remove_empty_folder(const std::filesystem::path& path) override {
+    return platform::remove_empty_folder(path);
+  }
   std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return platform::rename_replace(from, to);
   }

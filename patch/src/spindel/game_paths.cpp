@@ -1,18 +1,72 @@
 #include "spindel/game_paths.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
 
 namespace bs {
 
+namespace {
+
+class OutsideCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "brisca-outside"; }
+  std::string message(int) const override { return "the path leads outside the game folder"; }
+};
+
+// The levels of a path after "." and ".." are resolved, without the empty level of a trailing
+// separator.
+std::vector<std::filesystem::path> levels(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> out;
+  for (const std::filesystem::path& level : path.lexically_normal()) {
+    if (!level.empty()) out.push_back(level);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::error_code outside_game_folder_error() {
+  static const OutsideCategory category;
+  return {1, category};
+}
+
+bool lies_below(const std::filesystem::path& root, const std::filesystem::path& path) {
+  const std::vector<std::filesystem::path> root_levels = levels(root);
+  const std::vector<std::filesystem::path> path_levels = levels(path);
+  if (path_levels.size() <= root_levels.size()) return false;
+  for (std::size_t i = 0; i < root_levels.size(); ++i) {
+    if (root_levels[i] != path_levels[i]) return false;
+  }
+  return true;
+}
+
 std::error_code check_no_link_below(const std::filesystem::path& root, const std::filesystem::path& path) {
-  const std::filesystem::path relative = path.lexically_relative(root);
+  if (!lies_below(root, path)) return outside_game_folder_error();
   std::filesystem::path at = root;
-  for (const std::filesystem::path& level : relative) {
+  for (const std::filesystem::path& level : path.lexically_relative(root)) {
     if (level.empty() || level == ".") continue;
     at /= level;
     if (platform::is_link(at)) return platform::link_refused_error();
+    if (!platform::entry_exists(at)) break;
   }
   return {};
+}
+
+bool exceeds_path_limit(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return path.native().size() > kMaxPathLength;
+#else
+  // UTF-8 here: one UTF-16 unit per character, two for those beyond U+FFFF (4-byte sequences).
+  std::size_t units = 0;
+  for (const char c : path.native()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;
+    if (byte >= 0xF0) ++units;
+  }
+  return units > kMaxPathLength;
+#endif
 }
 
 }  // namespace bs

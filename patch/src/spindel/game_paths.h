@@ -1,7 +1,8 @@
 #pragma once
-// The check that keeps the installer's file operations from being led out of the game folder
-// through a symbolic link or junction planted inside it (the install and the removal may run
-// with administrator rights, and the game folder may be writable by others).
+// The checks that keep the installer's file operations inside the game folder: no symbolic link
+// or junction planted inside it may lead them elsewhere (the install and the removal may run
+// with administrator rights, and the game folder may be writable by others), no path may leave
+// it, and no path may be longer than Windows can open.
 
 #include <filesystem>
 #include <system_error>
@@ -9,7 +10,24 @@
 namespace bs {
 
 // Refuses `path` (a path under `root`) when any level of it below `root` is a symbolic link or
-// junction, with `platform::link_refused_error()`; empty when the path may be used.
+// junction, with `platform::link_refused_error()`, and a path that does not lie below `root` by
+// its text with `outside_game_folder_error()`; empty when the path may be used. Levels below
+// the first one that does not exist are not looked at: nothing there can be a link.
 std::error_code check_no_link_below(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// The error of a path that leads out of the game folder.
+std::error_code outside_game_folder_error();
+
+// Whether `path` lies below `root` by its text alone: after "." and ".." are resolved the
+// levels of `root` come first, followed by at least one more. Nothing on the disk is asked.
+bool lies_below(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// The longest path the program's file calls accept on Windows: MAX_PATH (260) less the
+// terminating NUL, counted in UTF-16 units. The program uses plain Win32 paths, without the
+// "\\?\" prefix, so a longer one can never be opened, created or removed there.
+inline constexpr std::size_t kMaxPathLength = 259;
+
+// Whether the path is longer than `kMaxPathLength` UTF-16 units.
+bool exceeds_path_limit(const std::filesystem::path& path);
 
 }  // namespace bs

@@ -26,50 +26,283 @@ bool lists(const std::optional<InstallManifest>& manifest, std::string_view path
   return manifest && std::ranges::any_of(manifest->files, [&](const ManifestFile& f) { return iequals_ascii(f.path, path); });
 }
 
+// Removes what a run cut short left at a temporary path of ours, so it can be made new.
+void remove_leftover(const std::filesystem::path& temp, FileOps& ops) {
+  if (platform::entry_exists(temp)) (void)ops.remove_file(temp);
+}
+
 // One target of this install: what the roll-back needs to undo it.
 struct WrittenFile {
   std::filesystem::path target;
   std::filesystem::path backup;
-  bool backup_made = false;
+  bool backup_held = false;  // the backup holds the target's bytes from before this run
   bool existed_before = false;
 };
 
-// Undoes the files of this run, last first, and removes the folders it created when empty.
-void roll_back(const std::filesystem::path& root, const std::vector<WrittenFile>& written,
-               const std::vector<std::string>& created, FileOps& ops) {
-  for (auto it = written.rbegin(); it != written.rend(); ++it) {
-    (void)ops.remove_file(platform::replacing_temp_path(it->target));
-    if (it->backup_made) {
-      // One rename puts the original back over the spindle's file; the target is never missing.
-      (void)ops.rename_file(it->backup, it->target);
-    } else if (!it->existed_before) {
-      (void)ops.remove_file(it->target);
+// What becomes of one target: its origin in the manifest, and whether a backup must be made.
+struct TargetPlan {
+  FileOrigin origin = FileOrigin::created;
+  bool make_backup = false;
+  bool backup_held = false;                   // the backup folder already holds the target's bytes
+  std::optional<std::string> original_digest;  // the digest of an original at the target
+};
+
+// Decides how to treat what stands at a target. The spindle's own file (the bytes the manifest
+// recorded, or one of the spindle's images) is overwritten; anything else is an original, kept
+// in the backup folder first, unless a backup of exactly those bytes is there already (a run
+// that was cut short made it) or the manifest says the backup there holds the original.
+std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& target,
+                                                   const std::filesystem::path& backup_dir,
+                                                   const std::filesystem::path& backup, const std::string& name,
+                                                   const ManifestFile* previous,
+                                                   std::span<const std::string> spindle_digests, FileOps& ops) {
+  TargetPlan plan;
+  const bool previous_replaced = previous && previous->origin == FileOrigin::replaced;
+  if (!platform::entry_exists(target)) {
+    plan.origin = previous_replaced && platform::is_file(backup) ? FileOrigin::replaced : FileOrigin::created;
+    return plan;
+  }
+  const auto bytes = ops.read_file(target);
+  if (!bytes) return std::unexpected(describe_io_error("The existing file could not be backed up:", target, bytes.error()));
+  const std::string digest = sha256_hex(*bytes);
+  const bool recorded = previous && !previous->digest.empty() && previous->digest == digest;
+  if (recorded || std::ranges::find(spindle_digests, digest) != spindle_digests.end()) {
+    plan.origin = previous ? previous->origin : FileOrigin::created;
+    return plan;
+  }
+  plan.origin = FileOrigin::replaced;
+  plan.original_digest = digest;
+  if (platform::is_file(backup)) {
+    const auto kept = ops.read_file(backup);
+    if (kept && *kept == *bytes) {
+      plan.backup_held = true;
+      return plan;
+    }
+    if (previous_replaced) {
+      // The original is the one in the backup folder; what stands here came later.
+      plan.original_digest.reset();
+      return plan;
     }
   }
-  remove_empty_dirs(root, created);
-}
-
-// Copies an original to the backup folder and checks the copy byte for byte.
-std::expected<void, std::string> back_up(const std::filesystem::path& target, const std::filesystem::path& backup_dir,
-                                         const std::filesystem::path& backup, const std::string& name, FileOps& ops) {
   if (platform::entry_exists(backup)) {
     return std::unexpected(fmt::format(
         "{} already holds a backup of {} that is not in the install manifest. Nothing was changed; move that "
         "backup away first.",
         path_to_utf8(backup_dir), name));
   }
-  if (const std::error_code ec = ops.copy_file(target, backup)) {
-    // Nothing stood at the backup path before, so whatever a failed copy left there is ours.
-    (void)ops.remove_file(backup);
+  plan.make_backup = true;
+  return plan;
+}
+
+// Copies an original to the backup folder through a temporary file and a rename, so the backup
+// is either complete or not there, and checks the copy byte for byte before it takes its name.
+std::expected<void, std::string> back_up(const std::filesystem::path& target, const std::filesystem::path& backup,
+                                         const std::string& name, FileOps& ops) {
+  const std::filesystem::path temp = platform::replacing_temp_path(backup);
+  remove_leftover(temp, ops);
+  if (const std::error_code ec = ops.copy_file(target, temp)) {
+    // Nothing stood at the temporary path before, so whatever a failed copy left there is ours.
+    (void)ops.remove_file(temp);
     return std::unexpected(describe_io_error("The existing file could not be backed up:", target, ec));
   }
-  const auto copy = ops.read_file(backup);
+  const auto copy = ops.read_file(temp);
   const auto original = ops.read_file(target);
   if (!copy || !original || *copy != *original) {
-    (void)ops.remove_file(backup);
+    (void)ops.remove_file(temp);
     return std::unexpected(fmt::format("The backup of {} does not match the file. Nothing was changed.", name));
   }
+  if (const std::error_code ec = ops.rename_file(temp, backup)) {
+    (void)ops.remove_file(temp);
+    return std::unexpected(describe_io_error("The existing file could not be backed up:", target, ec));
+  }
   return {};
+}
+
+// One install of the spindle's files into a located game: the new manifest it builds, what it
+// changed so far, and the roll-back of those changes.
+class SpindleInstall {
+ public:
+  SpindleInstall(const GameFolder& game, std::optional<InstallManifest> old, std::span<const SpindleFile> files,
+                 FileOps& ops)
+      : root_(game.root), system_(game.system), old_(std::move(old)), files_(files), ops_(ops) {
+    next_ = old_.value_or(InstallManifest{});
+    next_.version = std::string(kToolVersion);
+    for (const SpindleFile& file : files) spindle_digests_.push_back(sha256_hex(file.bytes));
+  }
+
+  std::expected<InstallManifest, std::string> run();
+
+  // Undoes the files of this run, last first, puts the manifest back as it was before (unless
+  // the undo of stale entries had begun, which leaves it as last written) and removes the
+  // folders this run created when they are empty.
+  void roll_back();
+
+ private:
+  struct Payload {
+    std::string target_name;
+    std::span<const std::uint8_t> bytes;
+  };
+
+  std::vector<Payload> payloads(bool asi_way) const;
+  std::expected<void, std::string> place(const Payload& payload, const std::string& rel);
+  std::expected<void, std::string> save();
+
+  std::filesystem::path root_;
+  std::filesystem::path system_;
+  std::optional<InstallManifest> old_;
+  std::span<const SpindleFile> files_;
+  FileOps& ops_;
+  InstallManifest next_;
+  std::vector<std::string> spindle_digests_;
+  std::vector<std::string> created_;
+  std::vector<WrittenFile> written_;
+  bool manifest_written_ = false;
+  bool undoing_stale_ = false;
+};
+
+std::vector<SpindleInstall::Payload> SpindleInstall::payloads(bool asi_way) const {
+  std::vector<Payload> out;
+  for (const SpindleFile& file : files_) {
+    if (asi_way && iequals_ascii(file.name, "dinput8.dll")) {
+      out.push_back({std::string(kPluginTarget), file.bytes});
+    } else if (!(asi_way && (iequals_ascii(file.name, "dsound.dll") || iequals_ascii(file.name, "dsoal-aldrv.dll")))) {
+      out.push_back({std::string(file.name), file.bytes});
+    }
+  }
+  return out;
+}
+
+// Writes the manifest as it stands, with every folder created so far.
+std::expected<void, std::string> SpindleInstall::save() {
+  for (const std::string& dir : created_) {
+    if (std::ranges::find(next_.dirs, dir) == next_.dirs.end()) next_.dirs.push_back(dir);
+  }
+  manifest_written_ = true;
+  return write_install_manifest(next_, root_, ops_);
+}
+
+std::expected<void, std::string> SpindleInstall::place(const Payload& payload, const std::string& rel) {
+  const std::filesystem::path target = join_path(system_, payload.target_name);
+  const std::string name = path_to_utf8(target.filename());
+  // Never write through a link planted inside the game folder.
+  if (const std::error_code ec = check_no_link_below(root_, target)) {
+    return std::unexpected(describe_io_error("The file could not be written:", platform::replacing_temp_path(target), ec));
+  }
+  const ManifestFile* previous = nullptr;
+  if (old_) {
+    const auto it = std::ranges::find_if(old_->files, [&](const ManifestFile& f) { return iequals_ascii(f.path, rel); });
+    if (it != old_->files.end() && it->origin != FileOrigin::unknown) previous = &*it;
+  }
+  const std::filesystem::path backup_dir = backup_folder(root_);
+  const std::filesystem::path backup = backup_dir / target.filename();
+  const auto plan = plan_target(target, backup_dir, backup, name, previous, spindle_digests_, ops_);
+  if (!plan) return std::unexpected(plan.error());
+  // The folders still to make: the target's (System\plugins on the ASI way) and the backup folder.
+  auto to_make = missing_folder_levels(target.parent_path());
+  if (!to_make) return std::unexpected(to_make.error());
+  if (plan->make_backup) {
+    auto backup_levels = missing_folder_levels(backup_dir);
+    if (!backup_levels) return std::unexpected(backup_levels.error());
+    to_make->insert(to_make->end(), backup_levels->begin(), backup_levels->end());
+  }
+
+  // The manifest learns of the target and of its folders before anything is touched: a run cut
+  // short from here on is finished or undone by the next install or the uninstall, which find
+  // its backup and its folders listed.
+  std::erase_if(next_.files, [&](const ManifestFile& f) { return iequals_ascii(f.path, rel); });
+  next_.files.push_back({rel, plan->origin, sha256_hex(payload.bytes)});
+  if (plan->original_digest) set_original_digest(next_, rel, *plan->original_digest);
+  for (const std::filesystem::path& level : *to_make) {
+    const std::string dir = manifest_relative_path(root_, level);
+    if (std::ranges::find(next_.dirs, dir) == next_.dirs.end()) next_.dirs.push_back(dir);
+  }
+  if (auto saved = save(); !saved) return saved;
+  if (auto made = create_folder_levels(root_, *to_make, created_, ops_); !made) return made;
+
+  if (plan->make_backup) {
+    if (auto copied = back_up(target, backup, name, ops_); !copied) return copied;
+  }
+  written_.push_back({target, backup, plan->make_backup || plan->backup_held, platform::entry_exists(target)});
+
+  const std::filesystem::path tmp = platform::replacing_temp_path(target);
+  remove_leftover(tmp, ops_);
+  if (const std::error_code ec = ops_.write_new_file(tmp, payload.bytes)) {
+    return std::unexpected(describe_io_error("The file could not be written:", tmp, ec));
+  }
+  // A rename that replaces the target in one step: a failure leaves the earlier file in place.
+  if (const std::error_code ec = ops_.rename_file(tmp, target)) {
+    return std::unexpected(describe_io_error("The file could not be put in place:", target, ec));
+  }
+  return {};
+}
+
+std::expected<InstallManifest, std::string> SpindleInstall::run() {
+  const std::filesystem::path tool = tool_folder(root_);
+  // The backups and the manifest go into these folders: a link planted at either would send
+  // them (and, in the elevated run, the rights to write them) somewhere else.
+  for (const std::filesystem::path& folder : {tool, backup_folder(root_)}) {
+    if (const std::error_code ec = check_no_link_below(root_, folder)) {
+      return std::unexpected(describe_io_error("The folder could not be created:", folder, ec));
+    }
+  }
+  if (auto made = create_dir_chain(root_, tool, created_, ops_); !made) return std::unexpected(made.error());
+
+  std::vector<std::string> targets;
+  for (const Payload& payload : payloads(is_asi_way(detect_loader_mode(root_, old_)))) {
+    targets.push_back(manifest_relative_path(root_, join_path(system_, payload.target_name)));
+    if (auto placed = place(payload, targets.back()); !placed) return std::unexpected(placed.error());
+  }
+  if (auto saved = save(); !saved) return std::unexpected(saved.error());
+
+  // Entries of the other way (ASI or normal) that this install no longer writes. Damaged ones
+  // (a kind the format does not know, a path listed twice) stay listed and untouched.
+  std::vector<ManifestFile> stale;
+  for (const ManifestFile& f : next_.files) {
+    if (std::ranges::none_of(targets, [&](const std::string& t) { return iequals_ascii(t, f.path); }) &&
+        !damaged_file_entry(next_, f)) {
+      stale.push_back(f);
+    }
+  }
+  undoing_stale_ = true;
+  RestoreContext context{&next_, spindle_digests_, [this](const std::string& path, const std::string& digest) {
+                           set_original_digest(next_, path, digest);
+                           return save();
+                         }};
+  for (const ManifestFile& entry : stale) {
+    std::vector<std::string> dropped_notes;
+    if (auto undone = restore_originals(root_, entry, dropped_notes, ops_, context); !undone) {
+      return std::unexpected(undone.error());
+    }
+    const auto it = std::ranges::find(next_.files, entry);
+    if (it != next_.files.end()) next_.files.erase(it);
+    if (auto saved = save(); !saved) return std::unexpected(saved.error());
+  }
+
+  // Done: the journal of originals is of no further use.
+  next_.originals.clear();
+  if (auto saved = save(); !saved) return std::unexpected(saved.error());
+  remove_if_empty_folder(backup_folder(root_), ops_);
+  return next_;
+}
+
+void SpindleInstall::roll_back() {
+  for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
+    remove_leftover(platform::replacing_temp_path(it->target), ops_);
+    if (it->backup_held) {
+      // One rename puts the original back over the spindle's file; the target is never missing.
+      (void)ops_.rename_file(it->backup, it->target);
+    } else if (!it->existed_before) {
+      (void)ops_.remove_file(it->target);
+    }
+  }
+  if (manifest_written_ && !undoing_stale_) {
+    if (old_) {
+      (void)write_install_manifest(*old_, root_, ops_);
+    } else {
+      (void)ops_.remove_file(manifest_path(root_));
+    }
+  }
+  remove_empty_dirs(root_, created_, ops_);
 }
 
 }  // namespace
@@ -113,41 +346,67 @@ std::expected<void, std::string> check_free_space(const std::filesystem::path& f
                                      purpose, (needed + kMiB - 1) / kMiB, *available / kMiB));
 }
 
-std::expected<void, std::string> create_dir_chain(const std::filesystem::path& root, const std::filesystem::path& folder,
-                                                  std::vector<std::string>& created, FileOps& ops) {
+std::expected<std::vector<std::filesystem::path>, std::string> missing_folder_levels(
+    const std::filesystem::path& folder) {
+  if (exceeds_path_limit(folder)) {
+    return std::unexpected(fmt::format("The folder could not be created: {}: the path is longer than Windows allows.",
+                                       path_to_utf8(folder)));
+  }
   std::vector<std::filesystem::path> missing;
   for (std::filesystem::path at = folder;;) {
-    std::error_code ec;
-    (void)std::filesystem::symlink_status(at, ec);
-    if (!ec && platform::entry_exists(at)) break;
+    if (platform::entry_exists(at)) {
+      if (!platform::is_folder(at) && !platform::is_link(at)) {
+        return std::unexpected(fmt::format("The folder could not be created: {}: a file of that name is in the way.",
+                                           path_to_utf8(at)));
+      }
+      break;
+    }
     missing.push_back(at);
     if (!at.has_parent_path() || at.parent_path() == at) break;
     at = at.parent_path();
   }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (const std::error_code ec = ops.create_directory(*it)) {
-      return std::unexpected(describe_io_error("The folder could not be created:", *it, ec));
+  std::ranges::reverse(missing);
+  return missing;
+}
+
+std::expected<void, std::string> create_folder_levels(const std::filesystem::path& root,
+                                                      const std::vector<std::filesystem::path>& levels,
+                                                      std::vector<std::string>& created, FileOps& ops) {
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    if (const std::error_code ec = ops.create_directory(levels[i])) {
+      // The levels made so far are empty and of no use: they go again, and the list is as it was.
+      for (std::size_t made = i; made-- > 0;) (void)ops.remove_empty_folder(levels[made]);
+      return std::unexpected(describe_io_error("The folder could not be created:", levels[i], ec));
     }
-    const std::string rel = manifest_relative_path(root, *it);
+  }
+  for (const std::filesystem::path& level : levels) {
+    const std::string rel = manifest_relative_path(root, level);
     if (std::ranges::find(created, rel) == created.end()) created.push_back(rel);
   }
   return {};
 }
 
-void remove_empty_dirs(const std::filesystem::path& root, const std::vector<std::string>& dirs) {
+std::expected<void, std::string> create_dir_chain(const std::filesystem::path& root, const std::filesystem::path& folder,
+                                                  std::vector<std::string>& created, FileOps& ops) {
+  const auto levels = missing_folder_levels(folder);
+  if (!levels) return std::unexpected(levels.error());
+  return create_folder_levels(root, *levels, created, ops);
+}
+
+void remove_empty_dirs(const std::filesystem::path& root, const std::vector<std::string>& dirs, FileOps& ops) {
   std::vector<std::string> ordered = dirs;
   std::ranges::stable_sort(ordered, std::greater<>(),
                            [](const std::string& d) { return std::ranges::count(d, '\\'); });
   for (const std::string& rel : ordered) {
     const auto entry = manifest_entry_path(root, rel);
     if (!entry || check_no_link_below(root, *entry)) continue;
-    remove_if_empty_folder(*entry);
+    remove_if_empty_folder(*entry, ops);
   }
 }
 
-void remove_if_empty_folder(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (platform::is_folder(path) && std::filesystem::is_empty(path, ec) && !ec) std::filesystem::remove(path, ec);
+void remove_if_empty_folder(const std::filesystem::path& path, FileOps& ops) {
+  // The removal itself refuses a folder with something in it.
+  if (platform::is_folder(path)) (void)ops.remove_empty_folder(path);
 }
 
 std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::string& game_path,
@@ -155,115 +414,27 @@ std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::
                                                                      FileOps& ops) {
   const auto game = locate_game_folder(path_from_utf8(game_path));
   if (!game) return std::unexpected(not_a_game_folder_message(game_path));
-  const std::filesystem::path& root = game->root;
-  if (is_game_running(root)) return std::unexpected(std::nullopt);
+  if (is_game_running(game->root)) return std::unexpected(std::nullopt);
   if (auto space = check_free_space(game->system, kSpindleSpaceNeeded, "for the spindle", ops); !space) {
     return std::unexpected(space.error());
   }
+  auto old = load_install_manifest(game->root, ops);
+  if (!old) return std::unexpected(old.error());
 
-  const std::optional<InstallManifest> old = read_install_manifest(root);
-  InstallManifest next = old.value_or(InstallManifest{});
-  next.version = std::string(kToolVersion);
-  const bool asi_way = is_asi_way(detect_loader_mode(root, old));
-
-  struct Payload {
-    std::string target_name;
-    std::span<const std::uint8_t> bytes;
-  };
-  std::vector<Payload> payloads;
-  for (const SpindleFile& file : files) {
-    if (asi_way && iequals_ascii(file.name, "dinput8.dll")) {
-      payloads.push_back({std::string(kPluginTarget), file.bytes});
-    } else if (!(asi_way && (iequals_ascii(file.name, "dsound.dll") || iequals_ascii(file.name, "dsoal-aldrv.dll")))) {
-      payloads.push_back({std::string(file.name), file.bytes});
+  SpindleInstall install(*game, std::move(*old), files, ops);
+  try {
+    auto manifest = install.run();
+    if (!manifest) {
+      install.roll_back();
+      return std::unexpected(std::move(manifest.error()));
     }
+    return std::move(*manifest);
+  } catch (...) {
+    // Out of memory or any other surprise: the game goes back to how it was, then the caller
+    // learns of it.
+    install.roll_back();
+    throw;
   }
-
-  std::vector<std::string> created;
-  std::vector<WrittenFile> written;
-  const auto fail = [&](std::string message) -> std::unexpected<InstallFailure> {
-    roll_back(root, written, created, ops);
-    return std::unexpected(InstallFailure(std::move(message)));
-  };
-
-  const std::filesystem::path tool = tool_folder(root);
-  const std::filesystem::path backup_dir = backup_folder(root);
-  // The backups and the manifest go into these folders: a link planted at either would send
-  // them (and, in the elevated run, the rights to write them) somewhere else.
-  for (const std::filesystem::path& folder : {tool, backup_dir}) {
-    if (const std::error_code ec = check_no_link_below(root, folder)) {
-      return fail(describe_io_error("The folder could not be created:", folder, ec));
-    }
-  }
-  if (auto made = create_dir_chain(root, tool, created, ops); !made) return fail(made.error());
-
-  std::vector<std::string> targets;
-  for (const Payload& payload : payloads) {
-    const std::filesystem::path target = join_path(game->system, payload.target_name);
-    const std::string name = path_to_utf8(target.filename());
-    const std::string rel = manifest_relative_path(root, target);
-    targets.push_back(rel);
-    // Never write through a link planted inside the game folder.
-    if (const std::error_code ec = check_no_link_below(root, target)) {
-      return fail(describe_io_error("The file could not be written:", platform::replacing_temp_path(target), ec));
-    }
-    if (!platform::is_folder(target.parent_path())) {
-      if (auto made = create_dir_chain(root, target.parent_path(), created, ops); !made) return fail(made.error());
-    }
-
-    const ManifestFile* previous = nullptr;
-    if (old) {
-      for (const ManifestFile& f : old->files) {
-        if (iequals_ascii(f.path, rel)) {
-          previous = &f;
-          break;
-        }
-      }
-    }
-    WrittenFile record{target, backup_dir / target.filename(), false, platform::entry_exists(target)};
-    FileOrigin origin = previous ? previous->origin : FileOrigin::created;
-    if (record.existed_before && !previous) {
-      if (auto made = create_dir_chain(root, backup_dir, created, ops); !made) return fail(made.error());
-      if (auto copied = back_up(target, backup_dir, record.backup, name, ops); !copied) return fail(copied.error());
-      record.backup_made = true;
-      origin = FileOrigin::replaced;
-    }
-    written.push_back(record);
-
-    const std::filesystem::path tmp = platform::replacing_temp_path(target);
-    if (const std::error_code ec = ops.write_file(tmp, payload.bytes)) {
-      return fail(describe_io_error("The file could not be written:", tmp, ec));
-    }
-    // A rename that replaces the target in one step: a failure leaves the earlier file in place.
-    if (const std::error_code ec = ops.rename_file(tmp, target)) {
-      return fail(describe_io_error("The file could not be put in place:", target, ec));
-    }
-    std::erase_if(next.files, [&](const ManifestFile& f) { return iequals_ascii(f.path, rel); });
-    next.files.push_back({rel, origin, sha256_hex(payload.bytes)});
-  }
-
-  for (const std::string& dir : created) {
-    if (std::ranges::find(next.dirs, dir) == next.dirs.end()) next.dirs.push_back(dir);
-  }
-  if (auto saved = write_install_manifest(next, root); !saved) return fail(saved.error());
-
-  // Entries of the other way (ASI or normal) that this install no longer writes.
-  std::vector<ManifestFile> stale;
-  for (const ManifestFile& f : next.files) {
-    if (std::ranges::none_of(targets, [&](const std::string& t) { return iequals_ascii(t, f.path); })) stale.push_back(f);
-  }
-  for (const ManifestFile& entry : stale) {
-    std::vector<std::string> dropped_notes;
-    if (auto undone = restore_originals(root, entry, dropped_notes, ops); !undone) return fail(undone.error());
-    const auto it = std::ranges::find_if(next.files, [&](const ManifestFile& f) {
-      return f.path == entry.path && f.origin == entry.origin && f.digest == entry.digest;
-    });
-    if (it != next.files.end()) next.files.erase(it);
-    if (auto saved = write_install_manifest(next, root); !saved) return fail(saved.error());
-  }
-
-  remove_if_empty_folder(backup_dir);
-  return next;
 }
 
 }  // namespace bs

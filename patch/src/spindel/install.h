@@ -40,22 +40,36 @@ std::expected<void, std::string> check_free_space(const std::filesystem::path& f
                                                   std::string_view purpose, FileOps& ops = platform_file_ops());
 
 // Creates every missing level of `folder` (under `root`), outermost first, and appends each
-// created level in manifest form to `created` unless it is there already.
+// created level in manifest form to `created` unless it is there already. A path longer than
+// Windows allows, or a file standing at one of the levels, fails before anything is created;
+// when a creation fails, the levels made before it are removed again and `created` is left as
+// it was, so no empty folder stays behind.
 std::expected<void, std::string> create_dir_chain(const std::filesystem::path& root, const std::filesystem::path& folder,
                                                   std::vector<std::string>& created, FileOps& ops = platform_file_ops());
 
+// The two halves of `create_dir_chain`, for a caller that records the folders before it makes
+// them: the levels of `folder` that do not exist yet, outermost first (or its error), and their
+// creation.
+std::expected<std::vector<std::filesystem::path>, std::string> missing_folder_levels(const std::filesystem::path& folder);
+std::expected<void, std::string> create_folder_levels(const std::filesystem::path& root,
+                                                      const std::vector<std::filesystem::path>& levels,
+                                                      std::vector<std::string>& created, FileOps& ops);
+
 // Removes those of the folders (manifest form, relative to `root`) that are empty, deepest
 // first; never fails, and never follows a link or leaves the game folder.
-void remove_empty_dirs(const std::filesystem::path& root, const std::vector<std::string>& dirs);
+void remove_empty_dirs(const std::filesystem::path& root, const std::vector<std::string>& dirs,
+                       FileOps& ops = platform_file_ops());
 
 // Removes `path` when it is a folder (not a link) with nothing in it; errors are ignored.
-void remove_if_empty_folder(const std::filesystem::path& path);
+void remove_if_empty_folder(const std::filesystem::path& path, FileOps& ops = platform_file_ops());
 
 // The failure of an install: a message, or nothing when the game is running.
 using InstallFailure = std::optional<std::string>;
 
 // Installs the spindle's files into the game that `game_path` names and gives the new manifest.
-// `game_path` is the path as the user gave it (UTF-8).
+// `game_path` is the path as the user gave it (UTF-8). The manifest is written before each file
+// is touched, so a run cut short (killed, or the machine off) is finished or undone by the next
+// install or the uninstall; a failure, or an exception on the way, rolls back what the run did.
 std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::string& game_path,
                                                                      std::span<const SpindleFile> files,
                                                                      FileOps& ops = platform_file_ops());

@@ -32,6 +32,7 @@ TEST_F(Install, PlainGameGetsFourFilesAndABackupOfItsDsound) {
                               {"System\\dsoal-aldrv.dll", FileOrigin::created, digest(3)}},
                              {"System\\BriscaSpindle", "System\\BriscaSpindle\\backup"},
                              {},
+                             {},
                              {}};
   EXPECT_EQ(*manifest, want);
   EXPECT_EQ(read_install_manifest(root_), want);
@@ -131,17 +132,17 @@ TEST_F(Install, RollBackOnEveryKindOfFailure) {
     std::string want;  // the message with {} for the game root
   } cases[] = {
       {"third payload, disk full",
-       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::any(), disk_full_error(), 3); },
+       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("dsound.bs-tmp"), disk_full_error()); },
        "The file could not be written: " + path_to_utf8(at("System\\dsound.bs-tmp")) + ": the disk is full."},
       {"rename of the second",
        [](FaultyFileOps& f) { f.fail(Op::rename, FaultyFileOps::named("dinput8.dll"), access_denied_error()); },
        "The file could not be put in place: " + path_to_utf8(at("System\\dinput8.dll")) +
            ": access denied. Close programs that use the game folder and check its permissions."},
       {"backup reads back different",
-       [](FaultyFileOps& f) { f.corrupt_reads(FaultyFileOps::in_folder("backup", "dsound.dll")); },
+       [](FaultyFileOps& f) { f.corrupt_reads(FaultyFileOps::in_folder("backup", "dsound.bs-tmp")); },
        "The backup of dsound.dll does not match the file. Nothing was changed."},
       {"backup copy fails",
-       [](FaultyFileOps& f) { f.fail(Op::copy, FaultyFileOps::named("dsound.dll"), disk_full_error()); },
+       [](FaultyFileOps& f) { f.fail(Op::copy, FaultyFileOps::in_folder("backup", "dsound.bs-tmp"), disk_full_error()); },
        "The existing file could not be backed up: " + path_to_utf8(at("System\\dsound.dll")) + ": the disk is full."},
       {"temporary file of the fourth payload",
        [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("dsoal-aldrv.bs-tmp"), disk_full_error()); },
@@ -188,6 +189,42 @@ TEST_F(Install, AFailureWhileUndoingAStaleEntryRollsBackTheWrittenFiles) {
   EXPECT_EQ(text("System\\dsound.dll"), payload(2));
 }
 
+// A file with the bytes of one of the spindle's own images is the spindle's, left by a run whose
+// manifest is gone: it is never backed up as an original, so the uninstall never brings it back.
+TEST_F(Install, ASpindleImageIsNeverTakenForAnOriginal) {
+  put("System\\d3d9.dll", payload(0));
+  put("System\\dsound.dll", "the game's dsound");
+  const auto manifest = install_spindle_files(game(), files_);
+  ASSERT_TRUE(manifest) << manifest.error().value_or("running");
+  EXPECT_EQ(manifest->files[0], (ManifestFile{"System\\d3d9.dll", FileOrigin::created, digest(0)}));
+  EXPECT_FALSE(has("System\\BriscaSpindle\\backup\\d3d9.dll"));
+  EXPECT_EQ(text("System\\BriscaSpindle\\backup\\dsound.dll"), "the game's dsound");
+}
+
+// What stands in the way of a folder the install needs is named, and nothing changes.
+TEST_F(Install, AFileInPlaceOfAFolderIsNamed) {
+  put("System\\d3d9.dll", "the game's d3d9");
+  put("System\\BriscaSpindle\\backup", "a file, not a folder");
+  const auto before = snapshot(root_);
+  const auto result = install_spindle_files(game(), files_);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "The folder could not be created: " + path_to_utf8(at("System\\BriscaSpindle\\backup")) +
+                                ": a file of that name is in the way.");
+  EXPECT_EQ(snapshot(root_), before);
+}
+
+// Out of memory (or any other exception) half way: the install rolls back before it passes the
+// exception on, so the caller can answer with a failure over an unchanged game.
+TEST_F(Install, AnExceptionRollsBackBeforeItIsPassedOn) {
+  put("System\\d3d9.dll", "the game's d3d9");
+  put("System\\dsound.dll", "the game's dsound");
+  const auto before = snapshot(root_);
+  FaultyFileOps ops;
+  ops.run_out_of_memory(Op::write, FaultyFileOps::in_folder("System", "dsound.bs-tmp"));
+  EXPECT_THROW((void)install_spindle_files(game(), files_, ops), std::bad_alloc);
+  EXPECT_EQ(snapshot(root_), before);
+}
+
 TEST(FreeSpace, MegabytesRoundedUpAndDown) {
   FaultyFileOps ops;
   const struct {
@@ -227,13 +264,27 @@ TEST(Folders, ChainRecordsEachCreatedLevelAndEmptyOnesGoDeepestFirst) {
   EXPECT_FALSE(std::filesystem::exists(root / "System" / "BriscaSpindle"));
   EXPECT_TRUE(std::filesystem::exists(root / "System" / "keep" / "file.txt"));
 
+  // A failure at the third level takes the two made before it away again: no empty folders stay.
   FaultyFileOps ops;
-  ops.fail(Op::create_directory, FaultyFileOps::named("x"), access_denied_error());
+  ops.fail(Op::create_directory, FaultyFileOps::named("z"), access_denied_error());
   std::vector<std::string> none;
-  const auto failed = create_dir_chain(root, root / "System" / "x", none, ops);
+  const auto failed = create_dir_chain(root, root / "System" / "x" / "y" / "z", none, ops);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "The folder could not be created: " + path_to_utf8(root / "System" / "x") +
+  EXPECT_EQ(failed.error(), "The folder could not be created: " + path_to_utf8(root / "System" / "x" / "y" / "z") +
                                 ": access denied. Close programs that use the game folder and check its permissions.");
+  EXPECT_FALSE(std::filesystem::exists(root / "System" / "x"));
+  EXPECT_TRUE(none.empty());
+
+  // A path Windows cannot open, and a file at one of the levels, fail before anything is made.
+  const auto deep = root / "System" / "x" / std::string(260, 'a');
+  EXPECT_EQ(create_dir_chain(root, deep, none).error(),
+            "The folder could not be created: " + path_to_utf8(deep) + ": the path is longer than Windows allows.");
+  testkit::write_text(root / "System" / "file", "x");
+  EXPECT_EQ(create_dir_chain(root, root / "System" / "file" / "sub", none).error(),
+            "The folder could not be created: " + path_to_utf8(root / "System" / "file") +
+                ": a file of that name is in the way.");
+  EXPECT_FALSE(std::filesystem::exists(root / "System" / "x"));
+  EXPECT_TRUE(none.empty());
 }
 
 TEST(LoaderModeText, Names) {

@@ -6,8 +6,10 @@
 
 #include "game/game_folder.h"
 #include "ini/ini.h"
+#include "loose/entry_path.h"
 #include "platform/platform.h"
 #include "sha256/sha256.h"
+#include "spindel/game_paths.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -26,10 +28,37 @@ ManifestFile file_entry(IniEntry entry) {
   const std::string_view value = entry.value;
   const std::size_t comma = value.find(',');
   const std::string_view origin = trim_white_space(value.substr(0, comma));
-  // Only the exact word counts; anything else is treated as a file the tool created.
-  file.origin = origin == "replaced" ? FileOrigin::replaced : FileOrigin::created;
+  // Only the exact words count; an entry of any other kind is left alone by every run.
+  file.origin = origin == "replaced" ? FileOrigin::replaced
+                : origin == "created" ? FileOrigin::created
+                                      : FileOrigin::unknown;
   if (comma != std::string_view::npos) file.digest = std::string(trim_white_space(value.substr(comma + 1)));
   return file;
+}
+
+std::string_view origin_text(FileOrigin origin) {
+  switch (origin) {
+    case FileOrigin::created:
+      return "created";
+    case FileOrigin::replaced:
+      return "replaced";
+    case FileOrigin::unknown:
+      break;
+  }
+  return "unknown";
+}
+
+// Why decoded lines are no manifest, or nothing when they may be one: bytes that no text holds
+// (a binary file decodes to control characters), or no "[install]" header at all.
+std::optional<std::string_view> not_a_manifest(const IniLines& lines) {
+  for (const std::string& line : lines) {
+    for (const char c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte < 0x20 && c != '\t') || byte == 0x7F) return "it is not a text file";
+    }
+  }
+  if (!ini_has_section(lines, "install")) return "it has no [install] section";
+  return std::nullopt;
 }
 
 void append_numbered(std::string& text, std::string_view header, const std::vector<std::string>& values) {
@@ -38,32 +67,49 @@ void append_numbered(std::string& text, std::string_view header, const std::vect
   for (std::size_t i = 0; i < values.size(); ++i) text += fmt::format("{}={}\r\n", i + 1, values[i]);
 }
 
-// A component that Windows reads as the parent folder: "..", and also spellings with further
-// dots or trailing blanks, which Windows trims from names.
-bool is_parent_component(std::string_view part) {
-  return part.find("..") != std::string_view::npos && part.find_first_not_of(". ") == std::string_view::npos;
-}
-
 }  // namespace
 
 std::filesystem::path manifest_path(const std::filesystem::path& root) { return tool_folder(root) / "install.ini"; }
 
-std::optional<InstallManifest> read_install_manifest(const std::filesystem::path& root) {
+std::expected<std::optional<InstallManifest>, std::string> load_install_manifest(const std::filesystem::path& root,
+                                                                                 FileOps& ops) {
   const std::filesystem::path path = manifest_path(root);
+  const auto unreadable = [&](std::string_view reason) {
+    return std::unexpected(fmt::format("The install manifest could not be read: {}: {}.", path_to_utf8(path), reason));
+  };
+  // A linked System or tool folder would hand in somebody else's list of files to delete.
+  if (const std::error_code ec = check_no_link_below(root, path.parent_path())) {
+    return std::unexpected(describe_io_error("The install manifest could not be read:", path, ec));
+  }
   std::error_code error;
   const auto status = std::filesystem::symlink_status(path, error);
   if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status) ||
-      std::filesystem::is_symlink(status)) {
+      std::filesystem::is_symlink(status) || platform::is_link(path)) {
     return std::nullopt;
   }
-  const IniLines lines = read_ini_lines(path);
+  const auto bytes = ops.read_file(path);
+  if (!bytes) return std::unexpected(describe_io_error("The install manifest could not be read:", path, bytes.error()));
+  if (bytes->empty()) return unreadable("it is empty");
+  const IniLines lines = decode_ini_bytes(*bytes);
+  if (const auto reason = not_a_manifest(lines)) return unreadable(*reason);
+
   InstallManifest manifest;
   manifest.version = ini_get(lines, "install", "version").value_or("");
   for (IniEntry& entry : ini_section_entries(lines, "files")) manifest.files.push_back(file_entry(std::move(entry)));
   manifest.dirs = section_values(lines, "dirs");
   manifest.content = section_values(lines, "content");
   manifest.content_dirs = section_values(lines, "content-dirs");
+  for (IniEntry& entry : ini_section_entries(lines, "originals")) {
+    manifest.originals.push_back({std::move(entry.key), std::move(entry.value)});
+  }
   return manifest;
+}
+
+std::optional<InstallManifest> read_install_manifest(const std::filesystem::path& root) {
+  if (check_no_link_below(root, tool_folder(root))) return std::nullopt;
+  auto manifest = load_install_manifest(root);
+  if (!manifest) return InstallManifest{};
+  return std::move(*manifest);
 }
 
 std::string manifest_text(const InstallManifest& manifest) {
@@ -75,23 +121,60 @@ std::string manifest_text(const InstallManifest& manifest) {
   text += fmt::format("version={}\r\n", manifest.version);
   text += "[files]\r\n";
   for (const ManifestFile& file : manifest.files) {
-    text += fmt::format("{}={},{}\r\n", file.path, file.origin == FileOrigin::replaced ? "replaced" : "created",
-                        file.digest);
+    text += fmt::format("{}={},{}\r\n", file.path, origin_text(file.origin), file.digest);
   }
   append_numbered(text, "[dirs]", manifest.dirs);
   append_numbered(text, "[content]", manifest.content);
   append_numbered(text, "[content-dirs]", manifest.content_dirs);
+  if (!manifest.originals.empty()) {
+    text += "[originals]\r\n";
+    for (const OriginalDigest& original : manifest.originals) {
+      text += fmt::format("{}={}\r\n", original.path, original.digest);
+    }
+  }
   return text;
 }
 
 std::expected<void, std::string> write_install_manifest(const InstallManifest& manifest,
-                                                        const std::filesystem::path& root) {
+                                                        const std::filesystem::path& root, FileOps& ops) {
   const std::filesystem::path path = manifest_path(root);
+  const std::filesystem::path temp = platform::replacing_temp_path(path);
   const std::string text = manifest_text(manifest);
-  const std::error_code error = platform::write_file_replacing(
-      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (error) return std::unexpected(describe_io_error("The install manifest could not be written to", path, error));
+  const auto failed = [&](std::error_code error) {
+    return std::unexpected(describe_io_error("The install manifest could not be written to", path, error));
+  };
+  // A leftover of an interrupted run goes first; the temporary file is always made new.
+  if (platform::entry_exists(temp)) (void)ops.remove_file(temp);
+  if (const std::error_code error = ops.write_new_file(
+          temp, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
+    return failed(error);
+  }
+  if (const std::error_code error = ops.rename_file(temp, path)) {
+    (void)ops.remove_file(temp);
+    return failed(error);
+  }
   return {};
+}
+
+const std::string* original_digest(const InstallManifest& manifest, std::string_view path) {
+  for (const OriginalDigest& original : manifest.originals) {
+    if (iequals_ascii(original.path, path)) return &original.digest;
+  }
+  return nullptr;
+}
+
+void set_original_digest(InstallManifest& manifest, const std::string& path, std::string digest) {
+  std::erase_if(manifest.originals, [&](const OriginalDigest& o) { return iequals_ascii(o.path, path); });
+  manifest.originals.push_back({path, std::move(digest)});
+}
+
+std::optional<std::string> damaged_file_entry(const InstallManifest& manifest, const ManifestFile& entry) {
+  if (entry.origin == FileOrigin::unknown) {
+    return fmt::format("{}: its kind in the install manifest is neither created nor replaced, left alone", entry.path);
+  }
+  const auto listed = std::ranges::count_if(manifest.files, [&](const ManifestFile& f) { return iequals_ascii(f.path, entry.path); });
+  if (listed > 1) return fmt::format("{}: listed more than once in the install manifest, left alone", entry.path);
+  return std::nullopt;
 }
 
 std::string manifest_relative_path(const std::filesystem::path& root, const std::filesystem::path& path) {
@@ -121,26 +204,40 @@ std::string manifest_relative_path(const std::filesystem::path& root, const std:
 
 std::expected<std::filesystem::path, std::string> manifest_entry_path(const std::filesystem::path& root,
                                                                       std::string_view relative) {
-  const auto refuse = [&] {
+  // The text first: one pass over it, so even an entry of many thousand levels costs little.
+  if (!is_plain_relative_entry(relative)) {
     return std::unexpected(fmt::format("{}: not a path inside the game folder, left alone", relative));
-  };
-  const bool rooted = relative.starts_with('\\') || relative.starts_with('/');
-  const bool drive = relative.size() >= 2 && relative[1] == ':' &&
-                     ((relative[0] >= 'A' && relative[0] <= 'Z') || (relative[0] >= 'a' && relative[0] <= 'z'));
-  if (rooted || drive || path_from_utf8(relative).is_absolute()) return refuse();
-  bool names_something = false;
-  std::string_view rest = relative;
-  while (true) {
+  }
+  std::filesystem::path path = join_path(root, relative);
+  if (exceeds_path_limit(path)) {
+    return std::unexpected(fmt::format("{}: longer than Windows allows for a path, left alone", relative));
+  }
+  if (!lies_below(root, path)) {
+    return std::unexpected(fmt::format("{}: not a path inside the game folder, left alone", relative));
+  }
+  return path;
+}
+
+std::expected<std::filesystem::path, std::string> content_entry_path(const std::filesystem::path& root,
+                                                                     std::string_view relative) {
+  auto path = manifest_entry_path(root, relative);
+  if (!path) return path;
+  // The levels as written (ASCII case ignored, as Windows does): System, BriscaSpindle, content
+  // and at least one more. A plain relative entry has no ".." that could lead back out.
+  static constexpr std::string_view kContentLevels[] = {"System", "BriscaSpindle", "content"};
+  std::size_t level = 0;
+  for (std::string_view rest = relative; !rest.empty();) {
     const std::size_t end = rest.find_first_of("\\/");
     const std::string_view part = rest.substr(0, end);
-    if (is_parent_component(part)) return refuse();
-    if (!part.empty() && part != ".") names_something = true;
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (part.empty() || part == ".") continue;
+    if (level < std::size(kContentLevels) && !iequals_ascii(part, kContentLevels[level])) break;
+    ++level;
   }
-  // An empty entry or one of "." alone would name the game folder itself.
-  if (!names_something) return refuse();
-  return join_path(root, relative);
+  if (level <= std::size(kContentLevels)) {
+    return std::unexpected(fmt::format("{}: not a content file of this tool, left alone", relative));
+  }
+  return path;
 }
 
 std::expected<std::string, std::error_code> file_sha256_hex(const std::filesystem::path& path) {

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "spindel/file_ops.h"
+
 namespace bs {
 
 // The version the install writes into the manifest.
@@ -21,6 +23,7 @@ inline constexpr std::string_view kToolVersion = "2.01";
 enum class FileOrigin : std::uint8_t {
   created = 0,   // no file was there before
   replaced = 1,  // an original was there; its copy lies in the backup folder
+  unknown = 2,   // any other kind, in a hand-edited file: the entry is never acted on
 };
 
 struct ManifestFile {
@@ -31,12 +34,26 @@ struct ManifestFile {
   friend bool operator==(const ManifestFile&, const ManifestFile&) = default;
 };
 
+// The SHA-256 of an original file, by the path of its manifest entry.
+struct OriginalDigest {
+  std::string path;
+  std::string digest;
+
+  friend bool operator==(const OriginalDigest&, const OriginalDigest&) = default;
+};
+
 struct InstallManifest {
   std::string version;
   std::vector<ManifestFile> files;
   std::vector<std::string> dirs;          // folders the install created
   std::vector<std::string> content;       // content files of the last content build
   std::vector<std::string> content_dirs;  // folders the content build created
+  // The journal of a run in progress: the digest of every original that the run is backing up
+  // or putting back, recorded before the file is touched. A later run that finds the run cut
+  // short tells by it an original already back in place from a file another program changed.
+  // Written (as the section "originals") only while such a run goes on; a finished install and
+  // the manifests of earlier versions have none.
+  std::vector<OriginalDigest> originals;
 
   friend bool operator==(const InstallManifest&, const InstallManifest&) = default;
 };
@@ -44,18 +61,41 @@ struct InstallManifest {
 // <root>\System\BriscaSpindle\install.ini
 std::filesystem::path manifest_path(const std::filesystem::path& root);
 
-// Nothing when there is no manifest (or a folder or link stands in its place). A manifest that
-// exists but cannot be read gives an empty one: the game still counts as installed. Malformed
-// file lines are read without complaint: an unknown origin is `created`, no digest is empty.
+// The manifest for a run that acts on it (install, removal, verification, content build):
+// nothing when there is none (or a folder or link stands in its place); an error message when
+// it cannot be read or is no manifest at all (empty, not text, without its "[install]" section)
+// or is reached through a linked folder. Such a manifest is never taken for an empty one:
+// acting on it would forget every backup it lists. Malformed file lines are read as they are:
+// a kind other than exactly "created" or "replaced" is `unknown`, no digest is empty.
+std::expected<std::optional<InstallManifest>, std::string> load_install_manifest(const std::filesystem::path& root,
+                                                                                 FileOps& ops = platform_file_ops());
+
+// The manifest for the views that only report (status, the game search, the write probe): as
+// `load_install_manifest`, but one that cannot be read counts as an empty one, so the game
+// still counts as installed; one behind a linked folder counts as none.
 std::optional<InstallManifest> read_install_manifest(const std::filesystem::path& root);
 
-// The file text, every line ending in CR LF; all five sections are always there.
+// The file text, every line ending in CR LF; all five sections are always there, the journal
+// only when it holds something.
 std::string manifest_text(const InstallManifest& manifest);
 
-// Replaces the manifest through a temporary file beside it, so that a failed write never loses
-// the record of the backups. The tool folder must exist. The error is the whole message.
+// Replaces the manifest through a temporary file beside it (made new, never written through
+// anything in its place), so that a failed write never loses the record of the backups. The
+// tool folder must exist. The error is the whole message.
 std::expected<void, std::string> write_install_manifest(const InstallManifest& manifest,
-                                                        const std::filesystem::path& root);
+                                                        const std::filesystem::path& root,
+                                                        FileOps& ops = platform_file_ops());
+
+// The recorded digest of the original at `path` (ASCII case ignored), or nothing.
+const std::string* original_digest(const InstallManifest& manifest, std::string_view path);
+
+// Records the digest of the original at `path`, replacing an earlier record of that path.
+void set_original_digest(InstallManifest& manifest, const std::string& path, std::string digest);
+
+// Why a `files` entry must be left alone, as a note for the user: its kind is not one the
+// format defines, or its path is listed more than once (ASCII case ignored). Nothing for an
+// entry that may be acted on.
+std::optional<std::string> damaged_file_entry(const InstallManifest& manifest, const ManifestFile& entry);
 
 // The form in which the manifest stores a path: relative to `root` when it lies under it (by
 // whole components, exact spelling), else the whole path; "/" turned into "\".
@@ -63,10 +103,19 @@ std::string manifest_relative_path(const std::filesystem::path& root, const std:
 
 // The path under the game folder that a manifest entry names. The manifest is a file anyone can
 // edit, and its entries are deleted or replaced, possibly with administrator rights: an entry
-// that is absolute, has a drive letter or a root, has a ".." component, or names the game folder
-// itself is refused with a note for the user, and must never be acted on.
+// that is not a plain relative path (a root, a drive or a colon anywhere, "..", names Windows
+// would change, control characters), whose joined path does not lie below the game folder by
+// its text, or that is longer than Windows allows for a path, is refused with a note for the
+// user ("{}: not a path inside the game folder, left alone", or "{}: longer than Windows allows
+// for a path, left alone") and must never be acted on.
 std::expected<std::filesystem::path, std::string> manifest_entry_path(const std::filesystem::path& root,
                                                                       std::string_view relative);
+
+// The same for a `content` entry, which must also lie in the content folder
+// System\BriscaSpindle\content; any other is refused with "{}: not a content file of this tool,
+// left alone".
+std::expected<std::filesystem::path, std::string> content_entry_path(const std::filesystem::path& root,
+                                                                     std::string_view relative);
 
 // The digest text of a file's bytes, read in chunks.
 std::expected<std::string, std::error_code> file_sha256_hex(const std::filesystem::path& path);

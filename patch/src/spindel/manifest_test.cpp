@@ -83,9 +83,10 @@ TEST_F(ManifestTest, ReadsHandEditedFilesWithoutComplaint) {
   const auto manifest = read_install_manifest(root_);
   ASSERT_TRUE(manifest.has_value());
   EXPECT_EQ(manifest->version, "");
-  const std::vector<ManifestFile> files = {{"System\\d3d9.dll", FileOrigin::created, "ab"},
+  // A kind in other letters, or another word, is one the format does not define.
+  const std::vector<ManifestFile> files = {{"System\\d3d9.dll", FileOrigin::unknown, "ab"},
                                            {"System\\dsound.dll", FileOrigin::replaced, ""},
-                                           {"System\\x.dll", FileOrigin::created, "cd ,more"},
+                                           {"System\\x.dll", FileOrigin::unknown, "cd ,more"},
                                            {"System\\d3d9.dll", FileOrigin::replaced, "ef"}};
   EXPECT_EQ(manifest->files, files);
   EXPECT_EQ(manifest->dirs, (std::vector<std::string>{"System\\BriscaSpindle", "System\\plugins"}));
@@ -96,9 +97,13 @@ TEST_F(ManifestTest, MissingFolderOrUnreadableManifest) {
   EXPECT_EQ(read_install_manifest(root_), std::nullopt);
   fs::create_directory(manifest_path(root_));
   EXPECT_EQ(read_install_manifest(root_), std::nullopt) << "a folder named install.ini means not installed";
+  EXPECT_EQ(load_install_manifest(root_), std::nullopt);
   fs::remove(manifest_path(root_));
   testkit::write_text(manifest_path(root_), "");
-  EXPECT_EQ(read_install_manifest(root_), InstallManifest{}) << "an empty manifest still means installed";
+  EXPECT_EQ(read_install_manifest(root_), InstallManifest{}) << "for the status an empty manifest still means installed";
+  EXPECT_EQ(load_install_manifest(root_).error(),
+            "The install manifest could not be read: " + path_to_utf8(manifest_path(root_)) + ": it is empty.")
+      << "a run that acts on it never takes it for an empty one";
 }
 
 TEST_F(ManifestTest, FailedWriteKeepsTheOldManifestAndNamesThePath) {
@@ -141,7 +146,7 @@ TEST(ManifestPaths, EntriesThatLeaveTheGameFolderAreRefused) {
   const std::vector<Case> cases = {
       {"System\\d3d9.dll", true},
       {"System/plugins/BriscaSpindle.asi", true},
-      {".\\System\\x", true},
+      {".\\System\\x", false},
       {"System\\..hidden", true},
       {"..\\Windows\\System32\\drivers", false},
       {"System\\..\\..\\x", false},
@@ -156,6 +161,12 @@ TEST(ManifestPaths, EntriesThatLeaveTheGameFolderAreRefused) {
       {"c:Windows", false},
       {"", false},
       {".\\", false},
+      // A level may not take the place of the whole path, as a drive or stream would on Windows.
+      {"System\\C:\\Windows\\win.ini", false},
+      {"System\\C:..\\C:..\\x", false},
+      {"System\\d3d9.dll:hidden", false},
+      {"System\\CON", false},
+      {"System\\a\x01" "b.dll", false},
   };
   for (const Case& c : cases) {
     const auto path = manifest_entry_path(root, c.entry);
@@ -165,6 +176,42 @@ TEST(ManifestPaths, EntriesThatLeaveTheGameFolderAreRefused) {
     }
   }
   EXPECT_EQ(manifest_entry_path(root, "System\\d3d9.dll"), root / "System" / "d3d9.dll");
+
+  // Longer than Windows can open: refused from its text alone, however many levels it has.
+  std::string deep = "System";
+  for (int i = 0; i < 40'000; ++i) deep += "\\a";
+  EXPECT_EQ(manifest_entry_path(root, deep).error(), deep + ": longer than Windows allows for a path, left alone");
+  EXPECT_TRUE(manifest_entry_path(root, "System\\" + std::string(200, 'a')));
+}
+
+TEST(ManifestPaths, ContentEntriesStayInTheContentFolder) {
+  const fs::path root = fs::path("games") / "SCCT";
+  for (const char* entry : {"System\\BriscaSpindle\\content\\Data\\a.utx", "system/briscaspindle/CONTENT/b.dds"}) {
+    EXPECT_TRUE(content_entry_path(root, entry)) << entry;
+  }
+  for (const char* entry : {"System\\BriscaSpindle\\content", "System\\BriscaSpindle\\install.ini",
+                            "System\\d3d9.dll", "Data\\content\\a.utx", "System\\BriscaSpindle\\contents\\a"}) {
+    EXPECT_EQ(content_entry_path(root, entry).error(), std::string(entry) + ": not a content file of this tool, left alone");
+  }
+  EXPECT_EQ(content_entry_path(root, "System\\BriscaSpindle\\content\\..\\..\\d3d9.dll").error(),
+            "System\\BriscaSpindle\\content\\..\\..\\d3d9.dll: not a path inside the game folder, left alone");
+}
+
+// The journal of a run in progress is written only while it holds something, and read back.
+TEST_F(ManifestTest, TheJournalOfOriginalsRoundTrips) {
+  InstallManifest manifest;
+  manifest.version = "2.01";
+  manifest.files = {{"System\\d3d9.dll", FileOrigin::replaced, kDigest}};
+  set_original_digest(manifest, "System\\d3d9.dll", "ab");
+  set_original_digest(manifest, "system\\D3D9.dll", "cd");
+  EXPECT_EQ(manifest.originals, (std::vector<OriginalDigest>{{"system\\D3D9.dll", "cd"}}));
+  ASSERT_TRUE(write_install_manifest(manifest, root_));
+  EXPECT_TRUE(testkit::read_text(manifest_path(root_)).ends_with("[content-dirs]\r\n[originals]\r\nsystem\\D3D9.dll=cd\r\n"));
+  const auto back = read_install_manifest(root_);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, manifest);
+  EXPECT_EQ(*original_digest(*back, "System\\d3d9.dll"), "cd");
+  EXPECT_EQ(original_digest(*back, "System\\dsound.dll"), nullptr);
 }
 
 TEST(ManifestDigest, FileDigestTextOrError) {

@@ -31,6 +31,22 @@ inline std::map<std::string, std::string> snapshot(const std::filesystem::path& 
   return out;
 }
 
+// The paths whose entries differ between two snapshots, one per line: short enough to read in a
+// failure message where the whole snapshots are not.
+inline std::string snapshot_diff(const std::map<std::string, std::string>& want,
+                                 const std::map<std::string, std::string>& got) {
+  std::string out;
+  for (const auto& [path, content] : want) {
+    const auto it = got.find(path);
+    if (it == got.end()) out += "missing " + path + "\n";
+    else if (it->second != content) out += "changed " + path + ": " + it->second.substr(0, 60) + "\n";
+  }
+  for (const auto& [path, content] : got) {
+    if (!want.contains(path)) out += "added " + path + "\n";
+  }
+  return out;
+}
+
 class GameFixture : public ::testing::Test {
  protected:
   GameFixture() {

@@ -8,6 +8,7 @@
 
 #include "enhanced/layout_copies.h"
 #include "game/game_folder.h"
+#include "platform/platform.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -16,12 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSpindleDlls[] = {"d3d9.dll", "dinput8.dll", "dsound.dll", "dsoal-aldrv.dll"};
-
-// A file, not a folder or a symbolic link.
-bool is_plain_file(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(fs::symlink_status(path, ec));
-}
 
 std::optional<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
   std::error_code ec;
@@ -58,7 +53,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
     status.content = manifest->content;
   }
   status.running = is_game_running(root);
-  for (const char* dll : kSpindleDlls) status.dlls.emplace_back(dll, is_plain_file(game->system / dll));
+  for (const char* dll : kSpindleDlls) status.dlls.emplace_back(dll, platform::is_file(game->system / dll));
   status.loader_mode = services.detect_loader_mode(root, manifest);
   status.enhanced_version = services.detect_enhanced_version(root);
   const std::optional<EnhancedFacts> enhanced = services.detect_enhanced(root);
@@ -66,7 +61,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   if (manifest && enhanced) {
     for (const std::string& entry : manifest->content) {
       if (!names_layout(entry)) continue;
-      const auto path = manifest_entry_path(root, entry);
+      const auto path = content_entry_path(root, entry);
       if (!path) continue;
       const auto bytes = read_whole(*path);
       if (!bytes) continue;
@@ -87,7 +82,10 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
   const fs::path& root = game->root;
 
   Verification result;
-  const std::optional<InstallManifest> manifest = read_install_manifest(root);
+  // A manifest that cannot be read is no verdict at all: the check fails with its message.
+  const auto loaded = load_install_manifest(root);
+  if (!loaded) return std::unexpected(loaded.error());
+  const std::optional<InstallManifest>& manifest = *loaded;
   if (!manifest) {
     result.lines.push_back("not installed (no install manifest)");
     return result;
@@ -103,6 +101,11 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
       result.ok = false;
       continue;
     }
+    if (const auto damaged = damaged_file_entry(*manifest, file)) {
+      result.lines.push_back(*damaged);
+      result.ok = false;
+      continue;
+    }
     // What is on disk against the digest the install recorded for the bytes it wrote.
     const auto digest = file_sha256_hex(*path);
     const std::string_view state = !digest ? "MISSING" : (*digest == file.digest ? "ok" : "CHANGED");
@@ -110,7 +113,7 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
     bool backup_missing = false;
     if (file.origin == FileOrigin::replaced) {
       const fs::path backup = backup_folder(root) / path->filename();
-      backup_missing = !is_plain_file(backup);
+      backup_missing = !platform::is_file(backup);
       suffix = backup_missing ? ", BACKUP MISSING" : ", original kept in backup";
     }
     result.lines.push_back(fmt::format("{}: {}{}", file.path, state, suffix));
@@ -120,7 +123,7 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
   std::vector<std::string> names;
   std::vector<LooseFile> kept;
   for (const std::string& entry : manifest->content) {
-    const auto path = manifest_entry_path(root, entry);
+    const auto path = content_entry_path(root, entry);
     if (!path) {
       result.lines.push_back(fmt::format("{}: {}", entry, path.error()));
       result.ok = false;

@@ -18,30 +18,6 @@ constexpr std::array<std::string_view, 5> kLogFiles = {"core.log", "renderer.log
                                                        "exec.txt"};
 constexpr std::array<std::string_view, 3> kSettingsFiles = {"BriscaSpindle.ini", "launcher.ini", "alsoft.ini"};
 
-// Metadata readable, not a folder and not a link.
-bool is_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(path, ec);
-  return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status) &&
-         !std::filesystem::is_symlink(status) && !platform::is_link(path);
-}
-
-// Deletes a folder with everything in it, errors ignored; a link inside (or the folder itself
-// being one) is removed as a link, never followed.
-void remove_tree(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (platform::is_link(path) || !std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) {
-    std::filesystem::remove(path, ec);
-    return;
-  }
-  std::vector<std::filesystem::path> entries;
-  for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-    entries.push_back(it->path());
-  }
-  for (const auto& entry : entries) remove_tree(entry);
-  std::filesystem::remove(path, ec);
-}
-
 // The extension after the last ".", for a name that does not start with it.
 std::string_view extension_of(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -49,10 +25,33 @@ std::string_view extension_of(std::string_view name) {
   return name.substr(dot + 1);
 }
 
+// Deletes every file directly in `folder` whose extension is one of `extensions` (exact letter
+// case); errors are ignored and sub-folders are not searched.
+void remove_files_with_extension(const std::filesystem::path& folder, std::initializer_list<std::string_view> extensions,
+                                 FileOps& ops) {
+  if (!platform::is_folder(folder)) return;
+  std::error_code ec;
+  std::vector<std::filesystem::path> found;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = path_to_utf8(it->path().filename());
+    const std::string_view extension = extension_of(name);
+    if (std::ranges::find(extensions, extension) != extensions.end() && platform::is_file(it->path())) found.push_back(it->path());
+  }
+  for (const auto& path : found) (void)ops.remove_file(path);
+}
+
+bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b, FileOps& ops) {
+  const auto first = ops.read_file(a);
+  if (!first) return false;
+  const auto second = ops.read_file(b);
+  return second && *first == *second;
+}
+
 }  // namespace
 
 std::expected<void, std::string> restore_originals(const std::filesystem::path& root, const ManifestFile& entry,
-                                                   std::vector<std::string>& notes, FileOps& ops) {
+                                                   std::vector<std::string>& notes, FileOps& ops,
+                                                   const RestoreContext& context) {
   const std::string& rel = entry.path;
   const auto checked = manifest_entry_path(root, rel);
   if (!checked) {
@@ -65,12 +64,36 @@ std::expected<void, std::string> restore_originals(const std::filesystem::path& 
     return {};
   }
   const std::filesystem::path backup = backup_folder(root) / file.filename();
+  // A temporary file of ours beside the entry, left by a run that was cut short.
+  if (platform::is_file(platform::replacing_temp_path(file))) (void)ops.remove_file(platform::replacing_temp_path(file));
 
-  if (is_file(file) && !entry.digest.empty()) {
+  if (platform::is_file(file)) {
     const auto digest = file_sha256_hex(file);
-    if (!digest || *digest != entry.digest) {
-      notes.push_back(fmt::format("{}: changed by another program since the install, left in place", rel));
-      if (entry.origin == FileOrigin::replaced && is_file(backup)) {
+    // With a recorded digest the file is the spindle's when it still has those bytes; an entry
+    // without one (edited by hand) only when the file is one of the spindle's images.
+    const bool spindles = digest && (entry.digest.empty() ? std::ranges::find(context.spindle_digests, *digest) !=
+                                                                context.spindle_digests.end()
+                                                          : *digest == entry.digest);
+    if (!spindles) {
+      if (entry.origin == FileOrigin::replaced && digest) {
+        const std::string* recorded = context.manifest ? original_digest(*context.manifest, rel) : nullptr;
+        const bool backup_is_copy = platform::is_file(backup) && same_bytes(backup, file, ops);
+        if ((recorded && *recorded == *digest) || backup_is_copy) {
+          // The original is in place already: a run was cut short after putting it back, or
+          // before the spindle's file replaced it. A backup of the same bytes is of no more use.
+          if (backup_is_copy) (void)ops.remove_file(backup);
+          notes.push_back(fmt::format("{}: the file that was there before is back", rel));
+          return {};
+        }
+      }
+      if (entry.digest.empty()) {
+        notes.push_back(fmt::format(
+            "{}: the install manifest holds no digest for it and it is not one of the spindle's files, left in place",
+            rel));
+      } else {
+        notes.push_back(fmt::format("{}: changed by another program since the install, left in place", rel));
+      }
+      if (entry.origin == FileOrigin::replaced && platform::is_file(backup)) {
         notes.push_back(fmt::format("{}: the file it once replaced stays in {}", rel, path_to_utf8(backup)));
       }
       return {};
@@ -83,9 +106,14 @@ std::expected<void, std::string> restore_originals(const std::filesystem::path& 
       notes.push_back(fmt::format("{}: {}", rel, ec.message()));
       return {};
     }
-    if (!is_file(backup)) {
+    if (!platform::is_file(backup)) {
       notes.push_back(fmt::format("{}: its backup is missing, the file was left in place", rel));
       return {};
+    }
+    if (context.record_original) {
+      if (const auto digest = file_sha256_hex(backup)) {
+        if (auto recorded = context.record_original(rel, *digest); !recorded) return recorded;
+      }
     }
     // One rename puts the original over the spindle's file, so a failure never leaves the
     // place empty.
@@ -112,14 +140,21 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
   const std::filesystem::path& root = game->root;
   if (is_game_running(root)) return std::unexpected(std::nullopt);
 
-  std::vector<std::string> notes;
   const std::filesystem::path tool = tool_folder(root);
-  const std::optional<InstallManifest> manifest = read_install_manifest(root);
+  // Everything below is deleted by name in the tool folder; a link there would lead it elsewhere.
+  if (const std::error_code ec = check_no_link_below(root, tool)) {
+    return std::unexpected(describe_io_error("The spindle's folder could not be removed:", tool, ec));
+  }
+  const auto loaded = load_install_manifest(root, ops);
+  if (!loaded) return std::unexpected(loaded.error());
+  const std::optional<InstallManifest>& manifest = *loaded;
+
+  std::vector<std::string> notes;
   if (!manifest) {
     notes.push_back("nothing was installed by this tool");
   } else {
     for (const std::string& rel : manifest->content) {
-      const auto checked = manifest_entry_path(root, rel);
+      const auto checked = content_entry_path(root, rel);
       if (!checked) {
         notes.push_back(checked.error());
         continue;
@@ -130,31 +165,44 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
         continue;
       }
       if (!platform::entry_exists(path)) continue;
+      if (platform::is_folder(path)) {
+        notes.push_back(fmt::format("{}: a folder, not a content file, left alone", rel));
+        continue;
+      }
       if (const std::error_code ec = ops.remove_file(path)) {
         return std::unexpected(describe_io_error("The content file could not be removed:", path, ec));
       }
     }
-    remove_empty_dirs(root, manifest->content_dirs);
-    remove_tree(staging_folder(root));
+    remove_empty_dirs(root, manifest->content_dirs, ops);
+    platform::remove_tree(staging_folder(root));
     notes.push_back(fmt::format("{} content file(s) removed", manifest->content.size()));
 
+    // Each original's digest goes into the manifest before the original is put back.
+    InstallManifest journal = *manifest;
+    const RestoreContext context{&journal, options.spindle_digests,
+                                 [&](const std::string& path, const std::string& digest) {
+                                   set_original_digest(journal, path, digest);
+                                   return write_install_manifest(journal, root, ops);
+                                 }};
     for (const ManifestFile& entry : manifest->files) {
-      if (auto undone = restore_originals(root, entry, notes, ops); !undone) return std::unexpected(undone.error());
+      if (const auto damaged = damaged_file_entry(*manifest, entry)) {
+        notes.push_back(*damaged);
+        continue;
+      }
+      if (auto undone = restore_originals(root, entry, notes, ops, context); !undone) return std::unexpected(undone.error());
     }
-    remove_if_empty_folder(backup_folder(root));
+    // Half-made backups of a run that was cut short.
+    remove_files_with_extension(backup_folder(root), {"bs-tmp"}, ops);
+    remove_if_empty_folder(backup_folder(root), ops);
+    // The folders the install made go while the manifest still names them, so a removal cut
+    // short after this point leaves at most the tool folder, which the next one removes.
+    remove_empty_dirs(root, manifest->dirs, ops);
     (void)ops.remove_file(manifest_path(root));
   }
 
   if (platform::is_folder(tool)) {
     for (const std::string_view log : kLogFiles) (void)ops.remove_file(tool / log);
-    std::error_code ec;
-    std::vector<std::filesystem::path> leftovers;
-    for (std::filesystem::directory_iterator it(tool, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = path_to_utf8(it->path().filename());
-      const std::string_view extension = extension_of(name);
-      if ((extension == "bs-tmp" || extension == "flag") && is_file(it->path())) leftovers.push_back(it->path());
-    }
-    for (const auto& path : leftovers) (void)ops.remove_file(path);
+    remove_files_with_extension(tool, {"bs-tmp", "flag"}, ops);
   }
 
   if (!options.keep_settings) {
@@ -162,14 +210,16 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
     const bool other_copy = options.other_copy_installed && options.other_copy_installed(root);
     if (!other_copy && options.user_data_dir) {
       (void)ops.remove_file(*options.user_data_dir / "launcher.ini");
-      remove_if_empty_folder(*options.user_data_dir);
+      remove_if_empty_folder(*options.user_data_dir, ops);
     }
     if (!options.setup_result.empty()) (void)ops.remove_file(options.setup_result);
     notes.push_back("settings removed");
   }
 
-  if (manifest) remove_empty_dirs(root, manifest->dirs);
-  remove_if_empty_folder(tool);
+  if (manifest) remove_empty_dirs(root, manifest->dirs, ops);
+  // An install cut short before its first manifest leaves these two empty and unlisted.
+  remove_if_empty_folder(backup_folder(root), ops);
+  remove_if_empty_folder(tool, ops);
   return notes;
 }
 

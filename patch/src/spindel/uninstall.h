@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,31 @@
 
 namespace bs {
 
+// What undoing a manifest entry needs beyond the entry itself.
+struct RestoreContext {
+  // The manifest the entry comes from, for its journal of originals; may be null.
+  const InstallManifest* manifest = nullptr;
+  // The SHA-256 texts of the spindle's own images: a file whose entry has no digest counts as the
+  // spindle's only when its bytes are one of them.
+  std::span<const std::string> spindle_digests;
+  // Records the digest of an original in the manifest on disk before it is put back, so that a
+  // run cut short after that finds it in place; may be empty. Its failure stops the undo.
+  std::function<std::expected<void, std::string>(const std::string& path, const std::string& digest)> record_original;
+};
+
 // Undoes one manifest entry (a spindle file) and appends what it did to `notes`: a file that
 // another program changed since the install stays; an original comes back from the backup
-// folder; a file the install created is removed.
+// folder; a file the install created is removed, but only when it is the spindle's. An original
+// already in place (a run that was cut short put it back, or never replaced it) is recognised
+// by the journal or by its backup holding the same bytes, and its backup goes.
 std::expected<void, std::string> restore_originals(const std::filesystem::path& root, const ManifestFile& entry,
-                                                   std::vector<std::string>& notes, FileOps& ops = platform_file_ops());
+                                                   std::vector<std::string>& notes, FileOps& ops = platform_file_ops(),
+                                                   const RestoreContext& context = {});
 
 struct UninstallOptions {
   bool keep_settings = false;
+  // The SHA-256 texts of the spindle's own images (see RestoreContext).
+  std::vector<std::string> spindle_digests;
   // Whether another copy of the game on this machine (not `root`) still has the spindle; the
   // per-user launcher settings stay while one does.
   std::function<bool(const std::filesystem::path& root)> other_copy_installed;
@@ -32,7 +50,10 @@ struct UninstallOptions {
 };
 
 // Removes the spindle from the game that `game_path` names and gives the notes; the failure is
-// a message, or nothing when the game is running.
+// a message, or nothing when the game is running. A manifest that cannot be read, or a tool
+// folder reached through a link, fails before anything is touched. Damaged entries (outside the
+// game or the content folder, listed twice, of an unknown kind, naming a folder) are left alone
+// with a note. The manifest stays until the end, so a removal cut short is finished by the next.
 // `game_path` is the path as the user gave it (UTF-8).
 std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(const std::string& game_path,
                                                                             const UninstallOptions& options,

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/spindel_fixture_test.h"
+#include "spindel/status.h"
 
 namespace bs {
 namespace {
@@ -123,7 +128,8 @@ TEST_F(Uninstall, ContentFilesAndEntriesThatLeaveTheGameFolder) {
                            {"System\\BriscaSpindle"},
                            {"System\\BriscaSpindle\\content\\a.usx", "System\\BriscaSpindle\\content\\b.usx",
                             "System\\BriscaSpindle\\content\\sub\\c.utx"},
-                           {"System\\BriscaSpindle\\content", "System\\BriscaSpindle\\content\\sub"}};
+                           {"System\\BriscaSpindle\\content", "System\\BriscaSpindle\\content\\sub"},
+                           {}};
   write_manifest(manifest);
   const auto notes = uninstall_from_game(game(), options(false));
   ASSERT_TRUE(notes);
@@ -148,6 +154,122 @@ TEST_F(Uninstall, AFailedRemovalStopsAndKeepsTheManifest) {
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, (Strings{"0 content file(s) removed", "System\\dinput8.dll removed", "System\\dsound.dll removed",
                              "System\\dsoal-aldrv.dll removed", "settings removed"}));
+}
+
+// Manifests as a hostile or careless hand leaves them. Each row adds lines to a manifest; the
+// uninstall answers with the row's note and succeeds, the verification fails with it, and
+// neither the game's own files nor a folder beside the game change.
+TEST_F(Uninstall, HostileManifestsNeverReachOutsideNorDeleteGameFiles) {
+  const std::filesystem::path beside = temp_.path() / "beside";
+  testkit::write_text(beside / "outside.dll", "not the game's");
+  std::string deep = "System";
+  for (int i = 0; i < 40'000; ++i) deep += "\\a";
+  deep += "\\x.dll";
+  const std::string d3d9_digest = sha256_hex(testkit::bytes_of("the game's d3d9"));
+  const struct {
+    const char* name;
+    std::string files;    // lines of [files]
+    std::string content;  // lines of [content]
+    std::string note;
+    std::string verify_line = {};  // empty: "<the entry>: <the note>"
+  } rows[] = {
+      {"a drive inside the path", "System\\C:\\beside\\outside.dll=created,\r\n", "",
+       "System\\C:\\beside\\outside.dll: not a path inside the game folder, left alone"},
+      {"drive-relative parents", "System\\C:..\\C:..\\beside\\outside.dll=created,\r\n", "",
+       "System\\C:..\\C:..\\beside\\outside.dll: not a path inside the game folder, left alone"},
+      {"parents", "System\\..\\..\\beside\\outside.dll=replaced,\r\n", "",
+       "System\\..\\..\\beside\\outside.dll: not a path inside the game folder, left alone"},
+      {"a stream name", "System\\d3d9.dll:x=created,\r\n", "",
+       "System\\d3d9.dll:x: not a path inside the game folder, left alone"},
+      {"40,000 levels", deep + "=created,\r\n", "", deep + ": longer than Windows allows for a path, left alone"},
+      {"content outside the game", "", "1=..\\beside\\outside.dll\r\n",
+       "..\\beside\\outside.dll: not a path inside the game folder, left alone"},
+      {"content outside the content folder", "", "1=System\\d3d9.dll\r\n",
+       "System\\d3d9.dll: not a content file of this tool, left alone"},
+      {"content naming a folder", "", "1=System\\BriscaSpindle\\content\\Data\r\n",
+       "System\\BriscaSpindle\\content\\Data: a folder, not a content file, left alone",
+       "System\\BriscaSpindle\\content\\Data: MISSING"},
+      {"a path listed twice", "System\\d3d9.dll=created,\r\nsystem\\D3D9.dll=created,\r\n", "",
+       "System\\d3d9.dll: listed more than once in the install manifest, left alone",
+       "System\\d3d9.dll: listed more than once in the install manifest, left alone"},
+      {"a kind the format does not define", "System\\d3d9.dll=Replaced," + d3d9_digest + "\r\n", "",
+       "System\\d3d9.dll: its kind in the install manifest is neither created nor replaced, left alone",
+       "System\\d3d9.dll: its kind in the install manifest is neither created nor replaced, left alone"},
+      {"created without a digest", "System\\d3d9.dll=created,\r\n", "",
+       "System\\d3d9.dll: the install manifest holds no digest for it and it is not one of the spindle's files, "
+       "left in place",
+       "System\\d3d9.dll: CHANGED"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testkit::TempDir fresh;
+    root_ = testkit::make_game_folder(fresh.path() / "game");
+    put("System\\d3d9.dll", "the game's d3d9");
+    put("System\\BriscaSpindle\\content\\Data\\keep.utx", "kept");
+    const auto game_before = snapshot(root_);
+    const auto beside_before = snapshot(beside);
+    put("System\\BriscaSpindle\\install.ini", "[install]\r\nversion=2.01\r\n[files]\r\n" + row.files +
+                                                  "[content]\r\n" + row.content);
+
+    const auto verified = verify_installation(root_, default_status_services());
+    ASSERT_TRUE(verified);
+    EXPECT_FALSE(verified->ok);
+    const std::string entry = row.note.substr(0, row.note.find(": "));
+    const std::string line = row.verify_line.empty() ? entry + ": " + row.note : row.verify_line;
+    EXPECT_NE(std::ranges::find(verified->lines, line), verified->lines.end()) << line;
+
+    const auto notes = uninstall_from_game(game(), options(false));
+    ASSERT_TRUE(notes) << notes.error().value_or("running");
+    EXPECT_NE(std::ranges::find(*notes, row.note), notes->end());
+    EXPECT_EQ(snapshot(root_), game_before);
+    EXPECT_EQ(snapshot(beside), beside_before);
+  }
+}
+
+// A manifest that cannot be read or is none is never taken for an empty one: the verification
+// and the uninstall fail with a clear message, and nothing is deleted.
+TEST_F(Uninstall, AManifestThatCannotBeReadStopsBeforeAnythingIsDeleted) {
+  // The same place in every fresh game of the rows below.
+  testkit::TempDir fresh;
+  root_ = fresh.path() / "game";
+  const std::string path = path_to_utf8(at("System\\BriscaSpindle\\install.ini"));
+  const struct {
+    const char* name;
+    std::string text;
+    std::function<void(FaultyFileOps&)> arm;
+    std::string error;
+  } rows[] = {
+      {"empty", "", {}, "The install manifest could not be read: " + path + ": it is empty."},
+      {"binary", std::string("MZ\x90\0\x03\0\0\0[install]\r\n", 19), {},
+       "The install manifest could not be read: " + path + ": it is not a text file."},
+      {"without sections", "tool=brisca-spindle\r\nversion=2.01\r\n", {},
+       "The install manifest could not be read: " + path + ": it has no [install] section."},
+      {"locked by another program", "[install]\r\n[files]\r\nSystem\\d3d9.dll=created,\r\n",
+       [](FaultyFileOps& f) { f.fail(FaultyFileOps::Op::read, FaultyFileOps::named("install.ini"), in_use_error()); },
+       "The install manifest could not be read: " + path + ": the file is in use by another program."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(root_);
+    testkit::make_game_folder(root_);
+    ASSERT_TRUE(install_spindle_files(game(), files_));
+    put("System\\BriscaSpindle\\install.ini", row.text);
+    put("System\\BriscaSpindle\\BriscaSpindle.ini", "settings");
+    const auto before = snapshot(root_);
+    FaultyFileOps ops;
+    if (row.arm) row.arm(ops);
+    const auto notes = uninstall_from_game(game(), options(false), ops);
+    ASSERT_FALSE(notes);
+    EXPECT_EQ(notes.error(), row.error);
+    EXPECT_EQ(snapshot(root_), before);
+    if (!row.arm) {
+      const auto verified = verify_installation(root_, default_status_services());
+      ASSERT_FALSE(verified);
+      EXPECT_EQ(verified.error(), row.error);
+      EXPECT_FALSE(install_spindle_files(game(), files_)) << "an install does not take it for an empty one either";
+      EXPECT_EQ(snapshot(root_), before);
+    }
+  }
 }
 
 }  // namespace

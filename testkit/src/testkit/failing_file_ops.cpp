@@ -7,16 +7,20 @@ std::error_code FailingFileOps::create_folders(const std::filesystem::path& fold
   return real_file_ops().create_folders(folder);
 }
 
-std::error_code FailingFileOps::write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+std::error_code FailingFileOps::write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   written.push_back(path);
   if (++writes_ == fail_write) {
-    if (const std::error_code error = real_file_ops().write_file(path, bytes.first(bytes.size() / 2))) return error;
+    if (const std::error_code error = real_file_ops().write_new_file(path, bytes.first(bytes.size() / 2))) return error;
     return std::make_error_code(std::errc::no_space_on_device);
   }
-  return real_file_ops().write_file(path, bytes);
+  return real_file_ops().write_new_file(path, bytes);
 }
 
 std::error_code FailingFileOps::remove_file(const std::filesystem::path& path) { return real_file_ops().remove_file(path); }
+
+std::error_code FailingFileOps::remove_empty_folder(const std::filesystem::path& path) {
+  return real_file_ops().remove_empty_folder(path);
+}
 
 std::error_code FailingFileOps::rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (++renames_ == fail_rename) return std::make_error_code(std::errc::permission_denied);

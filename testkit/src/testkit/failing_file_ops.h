@@ -22,8 +22,9 @@ class FailingFileOps final : public FileOps {
   std::vector<std::filesystem::path> written;
 
   std::error_code create_folders(const std::filesystem::path& folder) override;
-  std::error_code write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override;
+  std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override;
   std::error_code remove_file(const std::filesystem::path& path) override;
+  std::error_code remove_empty_folder(const std::filesystem::path& path) override;
   std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
   std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override;
   std::error_code create_directory(const std::filesystem::path& path) override;

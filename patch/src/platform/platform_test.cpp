@@ -1,0 +1,71 @@
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include "testkit/files.h"
+#include "testkit/temp_dir.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FileLock, ASecondLockIsRefusedUntilTheFirstIsReleased) {
+  testkit::TempDir dir("lock");
+  const fs::path path = dir.path() / "game.lock";
+  {
+    auto first = platform::FileLock::acquire(path);
+    ASSERT_TRUE(first) << first.error().message();
+    EXPECT_TRUE(fs::exists(path));
+    const auto second = platform::FileLock::acquire(path);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), std::errc::device_or_resource_busy);
+
+    // A moved lock is still held, and only once.
+    platform::FileLock moved = std::move(*first);
+    EXPECT_FALSE(platform::FileLock::acquire(path));
+  }
+  EXPECT_FALSE(fs::exists(path)) << "the lock file goes with the lock";
+  EXPECT_TRUE(platform::FileLock::acquire(path));
+}
+
+// A temporary file is made new: whatever stands in its place is never written into.
+TEST(NewFiles, NothingStandingAtThePathIsWrittenInto) {
+  testkit::TempDir dir("new-file");
+  const fs::path path = dir.path() / "x.bs-tmp";
+  const testkit::Bytes bytes = testkit::bytes_of("new bytes");
+  ASSERT_FALSE(platform::write_new_file(path, bytes));
+  EXPECT_EQ(testkit::read_text(path), "new bytes");
+  EXPECT_TRUE(platform::write_new_file(path, testkit::bytes_of("other")));
+  EXPECT_EQ(testkit::read_text(path), "new bytes");
+  fs::create_directory(dir.path() / "folder.bs-tmp");
+  EXPECT_TRUE(platform::write_new_file(dir.path() / "folder.bs-tmp", bytes));
+
+  // The replacing write clears a leftover temporary file of an interrupted run first.
+  const fs::path target = dir.path() / "x.ini";
+  testkit::write_text(target, "old");
+  ASSERT_FALSE(platform::write_file_replacing(target, testkit::bytes_of("replaced")));
+  EXPECT_EQ(testkit::read_text(target), "replaced");
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(RemoveTree, RemovesAFolderWithEverythingInItOrASingleFile) {
+  testkit::TempDir dir("tree");
+  testkit::write_text(dir.path() / "a" / "b" / "c.txt", "c");
+  testkit::write_text(dir.path() / "a" / "d.txt", "d");
+  testkit::write_text(dir.path() / "e.txt", "e");
+  platform::remove_tree(dir.path() / "a");
+  platform::remove_tree(dir.path() / "e.txt");
+  platform::remove_tree(dir.path() / "missing");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+
+  fs::create_directory(dir.path() / "empty");
+  EXPECT_FALSE(platform::remove_empty_folder(dir.path() / "empty"));
+  testkit::write_text(dir.path() / "full" / "x", "x");
+  EXPECT_TRUE(platform::remove_empty_folder(dir.path() / "full"));
+  EXPECT_TRUE(platform::remove_empty_folder(dir.path() / "full" / "x")) << "a file is no folder";
+  EXPECT_TRUE(fs::exists(dir.path() / "full" / "x"));
+}
+
+}  // namespace
+}  // namespace bs

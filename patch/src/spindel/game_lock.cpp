@@ -1,0 +1,26 @@
+#include "spindel/game_lock.h"
+
+#include <fmt/format.h>
+
+#include "game/game_folder.h"
+#include "text/utf8.h"
+
+namespace bs {
+
+std::filesystem::path game_lock_path(const std::filesystem::path& root) {
+  return join_path(root, "System\\BriscaSpindle.lock");
+}
+
+std::expected<platform::FileLock, std::string> lock_game_folder(const std::filesystem::path& root) {
+  const std::filesystem::path path = game_lock_path(root);
+  auto lock = platform::FileLock::acquire(path);
+  if (lock) return std::move(*lock);
+  if (lock.error() == std::errc::device_or_resource_busy) {
+    return std::unexpected(fmt::format(
+        "Another run of Brisca Spindle is changing this game folder: {}. Wait until it has finished, then try again.",
+        path_to_utf8(root)));
+  }
+  return std::unexpected(describe_io_error("The game folder could not be locked:", path, lock.error()));
+}
+
+}  // namespace bs
