@@ -7,38 +7,7 @@
 set -u
 emulator=$1 program=$2 dummy_game=$3 scratch=$4
 rm -rf "$scratch" && mkdir -p "$scratch/user"
-failures=0 passed=0
-
-# The program sees Windows paths under Wine.
-native_path() { if [ -n "$emulator" ]; then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi; }
-
-make_game() {  # make_game <folder>
-  mkdir -p "$1/System"
-  printf 'MZ synthetic splintercell3.exe' >"$1/System/splintercell3.exe"
-  printf 'synthetic dynamic-pc.umd' >"$1/System/dynamic-pc.umd"
-  printf "the game's own dsound.dll" >"$1/System/dsound.dll"
-}
-
-run() {  # run <arguments...>: the reply in $out, the exit code in $code
-  BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") ${emulator:+"$emulator"} "$program" "$@" \
-    >"$scratch/out" 2>/dev/null </dev/null
-  code=$?
-  out=$(cat "$scratch/out"; printf x); out=${out%x}
-}
-
-check() {  # check <name> <condition result 0/1> <detail>
-  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); else echo "FAIL $1: $3"; failures=$((failures + 1)); fi
-}
-
-expect() {  # expect <name> <code> <text the reply must hold...>
-  local name=$1 want=$2; shift 2
-  [ "$code" = "$want" ]; check "$name code" $? "code $code (want $want): $out"
-  for part in "$@"; do
-    case "$out" in *"$part"*) check "$name" 0 "" ;; *) check "$name" 1 "missing $part in: $out" ;; esac
-  done
-}
-
-listing() { (cd "$1" && find . -print0 | sort -z | xargs -0 -I{} sh -c 'if [ -f "{}" ]; then printf "%s %s\n" "{}" "$(cksum <"{}")"; else printf "%s/\n" "{}"; fi'); }
+. "$(dirname "$0")/exe_test_lib.sh"
 
 # A plain game: install, status, verify, uninstall.
 game="$scratch/Plain Game"; make_game "$game"; arg=$(native_path "$game")
@@ -118,5 +87,4 @@ if [ -n "$emulator" ] && [ -n "${WINEPREFIX:-}" ]; then
   rm -rf "$steam"
 fi
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

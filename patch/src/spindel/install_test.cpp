@@ -104,16 +104,32 @@ TEST_F(Install, TheDisplacedLoaderReturnsFromTheBackup) {
   EXPECT_EQ(detect_loader_mode(root_, *manifest), LoaderMode::beside);
 }
 
-TEST_F(Install, ALeftoverBackupBlocksAndNothingChanges) {
-  put("System\\d3d9.dll", "the game's d3d9");
-  put("System\\BriscaSpindle\\backup\\d3d9.dll", "someone's backup");
-  const auto before = snapshot(root_);
-  const auto result = install_spindle_files(game(), files_);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), path_to_utf8(at("System\\BriscaSpindle\\backup")) +
-                                " already holds a backup of d3d9.dll that is not in the install manifest. Nothing was "
-                                "changed; move that backup away first.");
-  EXPECT_EQ(snapshot(root_), before);
+// What stands in the backup folder's way blocks the install with a message that names it, and
+// the game stays as it was.
+TEST_F(Install, WhatStandsInTheBackupsWayBlocksAndNothingChanges) {
+  const std::string backup_dir = path_to_utf8(at("System\\BriscaSpindle\\backup"));
+  const struct {
+    const char* in_the_way;
+    std::string error;
+  } rows[] = {
+      {"System\\BriscaSpindle\\backup\\d3d9.dll",
+       backup_dir + " already holds a backup of d3d9.dll that is not in the install manifest. Nothing was changed; "
+                    "move that backup away first."},
+      {"System\\BriscaSpindle\\backup",
+       "The folder could not be created: " + backup_dir + ": a file of that name is in the way."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.in_the_way);
+    std::filesystem::remove_all(root_);
+    testkit::make_game_folder(root_);
+    put("System\\d3d9.dll", "the game's d3d9");
+    put(row.in_the_way, "someone's file");
+    const auto before = snapshot(root_);
+    const auto result = install_spindle_files(game(), files_);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), row.error);
+    EXPECT_EQ(snapshot(root_), before);
+  }
 }
 
 TEST_F(Install, NotAGameFolder) {
@@ -199,18 +215,6 @@ TEST_F(Install, ASpindleImageIsNeverTakenForAnOriginal) {
   EXPECT_EQ(manifest->files[0], (ManifestFile{"System\\d3d9.dll", FileOrigin::created, digest(0)}));
   EXPECT_FALSE(has("System\\BriscaSpindle\\backup\\d3d9.dll"));
   EXPECT_EQ(text("System\\BriscaSpindle\\backup\\dsound.dll"), "the game's dsound");
-}
-
-// What stands in the way of a folder the install needs is named, and nothing changes.
-TEST_F(Install, AFileInPlaceOfAFolderIsNamed) {
-  put("System\\d3d9.dll", "the game's d3d9");
-  put("System\\BriscaSpindle\\backup", "a file, not a folder");
-  const auto before = snapshot(root_);
-  const auto result = install_spindle_files(game(), files_);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "The folder could not be created: " + path_to_utf8(at("System\\BriscaSpindle\\backup")) +
-                                ": a file of that name is in the way.");
-  EXPECT_EQ(snapshot(root_), before);
 }
 
 // Out of memory (or any other exception) half way: the install rolls back before it passes the

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The program as a hostile or unlucky user meets it: an install and an uninstall of one game
+# started at the same moment, manifests edited to reach outside the game, a manifest that is no
+# manifest, and a settings folder that is not there. Checks the replies and exit codes, that
+# the game folder always ends consistent, and that nothing outside it changes.
+# Usage: exe_hardening_test.sh <emulator or ""> <program> <scratch folder>
+set -u
+emulator=$1 program=$2 scratch=$3
+rm -rf "$scratch" && mkdir -p "$scratch/user"
+. "$(dirname "$0")/exe_test_lib.sh"
+
+lock_message='Another run of Brisca Spindle is changing this game folder'
+
+start() {  # start <reply file> <arguments...>: the program in the background; its id in $!
+  local file=$1; shift
+  BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") ${emulator:+"$emulator"} "$program" "$@" \
+    >"$file" 2>/dev/null </dev/null &
+}
+
+raced_reply_ok() {  # raced_reply_ok <name> <code> <reply file>
+  local reply; reply=$(cat "$3")
+  case "$2:$reply" in
+    0:'{"ok":true'*) check "$1" 0 "" ;;
+    1:*"$lock_message"*) check "$1" 0 ""; refused=$((refused + 1)) ;;
+    *) check "$1" 1 "code $2: $reply" ;;
+  esac
+}
+
+race() {  # race <name> <first command> <second command>: both at once on the game $arg
+  start "$scratch/first" "$2" --game "$arg"; local first=$!
+  start "$scratch/second" "$3" --game "$arg"; local second=$!
+  wait "$first"; local first_code=$?
+  wait "$second"; local second_code=$?
+  raced_reply_ok "$1 $2" "$first_code" "$scratch/first"
+  raced_reply_ok "$1 $3" "$second_code" "$scratch/second"
+}
+
+# Two runs at once: whichever order they end up in, or with one refused, the game is left
+# consistent (never a spindle file without its manifest, a manifest that verifies), and one more
+# uninstall gives back the game as it was.
+game="$scratch/Race Game"; make_game "$game"; arg=$(native_path "$game")
+before=$(listing "$game")
+refused=0
+for round in 1 2 3 4 5 6 7 8 9 10; do
+  if [ $((round % 2)) -eq 0 ]; then run --install --game "$arg"; fi
+  race "round $round" --install --uninstall
+  if [ -e "$game/System/d3d9.dll" ]; then
+    [ -f "$game/System/BriscaSpindle/install.ini" ]
+    check "round $round spindle files are listed" $? "d3d9.dll without a manifest"
+    run --verify --game "$arg"
+    expect "round $round verify" 0 '{"ok":true'
+  fi
+  run --uninstall --game "$arg"
+  expect "round $round uninstall after" 0 '{"ok":true'
+  [ "$before" = "$(listing "$game")" ]; check "round $round game as before" $? "$(diff <(echo "$before") <(listing "$game"))"
+done
+echo "runs refused while another held the game: $refused"
+
+# Two installs at once end as one install.
+race "two installs" --install --install
+run --verify --game "$arg"
+expect "verify after two installs" 0 '{"ok":true' '"System\\dsound.dll: ok, original kept in backup"'
+run --uninstall --game "$arg"
+[ "$before" = "$(listing "$game")" ]; check "game as before after two installs" $? "$(diff <(echo "$before") <(listing "$game"))"
+
+# Manifest entries that lead out of the game are left alone. Under Wine a level such as "C:"
+# once took the place of the whole path and reached the prefix's drive C.
+beside="$scratch/beside"; mkdir -p "$beside"
+printf 'not the game' >"$beside/victim.dll"
+victim_c=""
+if [ -n "$emulator" ] && [ -n "${WINEPREFIX:-}" ]; then
+  victim_c="$WINEPREFIX/drive_c/bs-hardening-victim.dll"
+  printf 'not the game' >"$victim_c"
+fi
+beside_before=$(listing "$beside")
+run --install --game "$arg"
+printf '[files]\r\nSystem\\C:\\bs-hardening-victim.dll=created,\r\nSystem\\C:..\\C:..\\bs-hardening-victim.dll=created,\r\n..\\beside\\victim.dll=created,\r\n[content]\r\n1=..\\beside\\victim.dll\r\n' \
+  >>"$game/System/BriscaSpindle/install.ini"
+run --uninstall --game "$arg"
+expect "hostile entries" 0 '{"ok":true' \
+  '"System\\C:\\bs-hardening-victim.dll: not a path inside the game folder, left alone"' \
+  '"System\\C:..\\C:..\\bs-hardening-victim.dll: not a path inside the game folder, left alone"' \
+  '"..\\beside\\victim.dll: not a path inside the game folder, left alone"'
+[ "$beside_before" = "$(listing "$beside")" ]; check "folder beside the game untouched" $? "$(listing "$beside")"
+if [ -n "$victim_c" ]; then
+  [ -f "$victim_c" ]; check "drive C untouched" $? "$victim_c is gone"
+  rm -f "$victim_c"
+fi
+[ "$before" = "$(listing "$game")" ]; check "game as before after hostile entries" $? "$(diff <(echo "$before") <(listing "$game"))"
+
+# A manifest that is no manifest is an error, and nothing is deleted.
+run --install --game "$arg"
+: >"$game/System/BriscaSpindle/install.ini"
+installed=$(listing "$game")
+manifest_arg=$(native_path "$game/System/BriscaSpindle/install.ini")
+for command in --verify --uninstall; do
+  run "$command" --game "$arg"
+  expect "empty manifest $command" 1 "\"error\":\"The install manifest could not be read: ${manifest_arg//\\/\\\\}: it is empty.\""
+done
+[ "$installed" = "$(listing "$game")" ]; check "empty manifest deletes nothing" $? "$(diff <(echo "$installed") <(listing "$game"))"
+
+# A settings folder that is not there is an error before anything changes.
+game="$scratch/Settings Game"; make_game "$game"; arg=$(native_path "$game")
+before=$(listing "$game")
+missing=$(native_path "$scratch/no such folder")
+run --install --game "$arg" --take-settings "$missing"
+expect "missing settings folder" 1 "\"error\":\"The settings folder ${missing//\\/\\\\} was not found. Nothing was changed.\""
+[ "$before" = "$(listing "$game")" ]; check "missing settings folder changes nothing" $? "$(diff <(echo "$before") <(listing "$game"))"
+
+finish
