@@ -1,5 +1,6 @@
 #include "spindel/game_paths.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,11 @@ class OutsideCategory : public std::error_category {
 };
 
 // The levels of a path after "." and ".." are resolved, without the empty level of a trailing
-// separator.
+// separator and without the "." that stands for the current folder itself.
 std::vector<std::filesystem::path> levels(const std::filesystem::path& path) {
   std::vector<std::filesystem::path> out;
   for (const std::filesystem::path& level : path.lexically_normal()) {
-    if (!level.empty()) out.push_back(level);
+    if (!level.empty() && level != ".") out.push_back(level);
   }
   return out;
 }
@@ -39,7 +40,9 @@ bool lies_below(const std::filesystem::path& root, const std::filesystem::path& 
   for (std::size_t i = 0; i < root_levels.size(); ++i) {
     if (root_levels[i] != path_levels[i]) return false;
   }
-  return true;
+  // After normalising, ".." is left only at the front; below a relative root it leads out.
+  return std::none_of(path_levels.begin() + static_cast<std::ptrdiff_t>(root_levels.size()), path_levels.end(),
+                      [](const std::filesystem::path& level) { return level == ".."; });
 }
 
 std::error_code check_no_link_below(const std::filesystem::path& root, const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 
 #include "game/game_folder.h"
 #include "sha256/sha256.h"
+#include "spindel/game_paths.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
 #include "testkit/temp_dir.h"
@@ -182,6 +183,17 @@ TEST(ManifestPaths, EntriesThatLeaveTheGameFolderAreRefused) {
   for (int i = 0; i < 40'000; ++i) deep += "\\a";
   EXPECT_EQ(manifest_entry_path(root, deep).error(), deep + ": longer than Windows allows for a path, left alone");
   EXPECT_TRUE(manifest_entry_path(root, "System\\" + std::string(200, 'a')));
+}
+
+// A game named by a relative path ("--game ." from inside it) keeps its entries inside it.
+TEST(ManifestPaths, ARelativeGameFolderWorksAlike) {
+  for (const fs::path root : {fs::path("."), fs::path(""), fs::path("game")}) {
+    const auto path = manifest_entry_path(root, "System\\d3d9.dll");
+    ASSERT_TRUE(path) << root;
+    EXPECT_FALSE(check_no_link_below(root, *path)) << root;
+    EXPECT_FALSE(manifest_entry_path(root, "..\\x.dll")) << root;
+    EXPECT_EQ(check_no_link_below(root, fs::path("..") / "x.dll"), outside_game_folder_error()) << root;
+  }
 }
 
 TEST(ManifestPaths, ContentEntriesStayInTheContentFolder) {

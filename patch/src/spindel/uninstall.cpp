@@ -63,6 +63,10 @@ std::expected<void, std::string> restore_originals(const std::filesystem::path& 
     notes.push_back(fmt::format("{}: {}", rel, ec.message()));
     return {};
   }
+  if (platform::is_folder(file)) {
+    notes.push_back(fmt::format("{}: a folder, not a file of the spindle, left alone", rel));
+    return {};
+  }
   const std::filesystem::path backup = backup_folder(root) / file.filename();
   // A temporary file of ours beside the entry, left by a run that was cut short.
   if (platform::is_file(platform::replacing_temp_path(file))) (void)ops.remove_file(platform::replacing_temp_path(file));

@@ -189,6 +189,8 @@ TEST_F(Uninstall, HostileManifestsNeverReachOutsideNorDeleteGameFiles) {
       {"content naming a folder", "", "1=System\\BriscaSpindle\\content\\Data\r\n",
        "System\\BriscaSpindle\\content\\Data: a folder, not a content file, left alone",
        "System\\BriscaSpindle\\content\\Data: MISSING"},
+      {"a file entry naming a folder", "Data=created,\r\n", "", "Data: a folder, not a file of the spindle, left alone",
+       "Data: MISSING"},
       {"a path listed twice", "System\\d3d9.dll=created,\r\nsystem\\D3D9.dll=created,\r\n", "",
        "System\\d3d9.dll: listed more than once in the install manifest, left alone",
        "System\\d3d9.dll: listed more than once in the install manifest, left alone"},
