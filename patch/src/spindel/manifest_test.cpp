@@ -187,7 +187,7 @@ TEST(ManifestPaths, EntriesThatLeaveTheGameFolderAreRefused) {
 
 // A game named by a relative path ("--game ." from inside it) keeps its entries inside it.
 TEST(ManifestPaths, ARelativeGameFolderWorksAlike) {
-  for (const fs::path root : {fs::path("."), fs::path(""), fs::path("game")}) {
+  for (const fs::path& root : {fs::path("."), fs::path(""), fs::path("game")}) {
     const auto path = manifest_entry_path(root, "System\\d3d9.dll");
     ASSERT_TRUE(path) << root;
     EXPECT_FALSE(check_no_link_below(root, *path)) << root;
