@@ -16,6 +16,27 @@ namespace bs::ui {
 // The painter's three fonts, all of one fixed pitch; the canvas maps them to its own fonts.
 enum class Font : std::uint8_t { normal, small, bold };
 
+// A font made by the canvas's system (an HFONT on Windows); 0 for none. Fonts outlive the
+// canvas that made them: the painter keeps them in UiState from paint to paint.
+using FontHandle = std::uintptr_t;
+
+// What the painter asks of a font: the face, the character height in pixels (negative, as
+// GDI takes a character height) and the weight (400 normal, 700 bold).
+struct FontSpec {
+  std::string_view face;
+  std::int32_t height = 0;
+  std::int32_t weight = 400;
+
+  friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
+// The fonts that select_font picks from.
+struct FontSet {
+  FontHandle normal = 0;
+  FontHandle small = 0;
+  FontHandle bold = 0;
+};
+
 struct TextSize {
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -30,6 +51,13 @@ class Canvas {
 
   // A one-pixel solid line from (x0, y0) to (x1, y1), the end point left out as GDI lines do.
   virtual void draw_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Colour colour) = 0;
+
+  // Makes a font of the fixed-pitch family; 0 when the system refuses. The caller deletes it.
+  virtual FontHandle create_font(const FontSpec& spec) = 0;
+  virtual void delete_font(FontHandle font) = 0;
+
+  // The fonts that select_font picks from for this paint.
+  virtual void set_fonts(const FontSet& fonts) = 0;
 
   // Selects the font for the texts that follow, drawn and measured.
   virtual void select_font(Font font) = 0;

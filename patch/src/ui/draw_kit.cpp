@@ -20,6 +20,14 @@ struct Marker {
 
 }  // namespace
 
+void draw_scanlines(Canvas& canvas, const Rect& rect, std::int32_t step) {
+  const std::int64_t first = std::max(rect.top, 0);
+  for (std::int64_t y = (first + step - 1) / step * step; y < rect.bottom; y += step) {
+    const auto row = static_cast<std::int32_t>(y);
+    canvas.fill_rect({rect.left, row, rect.right, row + 1}, colour::kScanline);
+  }
+}
+
 void draw_rect_outline(Canvas& canvas, const Rect& r, Colour colour) {
   // The lines leave out their end points, so the top and bottom lines run one pixel further
   // where they must reach the last column.
@@ -84,13 +92,7 @@ void draw_button(const PaintContext& ctx, UiState& state, const Rect& rect, std:
 void draw_panel_button(const PaintContext& ctx, UiState& state, const Rect& rect, std::string_view caption,
                        ActionId id, bool enabled, Colour caption_colour) {
   ctx.canvas.fill_rect(rect, colour::kBackground);
-  // Scanlines on the rows that are multiples of the step in client coordinates, so that they
-  // line up with those of the background wherever the button stands.
-  const std::int32_t step = std::max(2, ctx.px(3));
-  const std::int32_t first = std::max(rect.top, 0);
-  for (std::int32_t y = (first + step - 1) / step * step; y < rect.bottom; y += step) {
-    ctx.canvas.fill_rect({rect.left, y, rect.right, y + 1}, colour::kScanline);
-  }
+  draw_scanlines(ctx.canvas, rect, scanline_step(ctx.ui_unit));
   draw_button(ctx, state, rect, caption, id, enabled, caption_colour);
 }
 

@@ -6,6 +6,7 @@
 // every region registered before them in the same paint. Nothing is kept between calls but the
 // regions and the CutList.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -33,6 +34,15 @@ struct PaintContext {
   // k design pixels at this paint's UI unit.
   std::int32_t px(std::int32_t k) const { return design_px(k, ui_unit); }
 };
+
+// The step of the window's faint horizontal scanlines: every third design pixel, but at least
+// every second pixel.
+inline std::int32_t scanline_step(std::int32_t ui_unit) { return std::max(2, design_px(3, ui_unit)); }
+
+// Scanlines across the rectangle: one-pixel rows on the multiples of the step in client
+// coordinates, from max(top, 0) to the bottom, so that they line up with the background's
+// wherever the rectangle stands.
+void draw_scanlines(Canvas& canvas, const Rect& rect, std::int32_t step);
 
 // A one-pixel outline on the rectangle's edge pixels, drawn as four lines.
 void draw_rect_outline(Canvas& canvas, const Rect& rect, Colour colour);

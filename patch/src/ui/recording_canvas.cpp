@@ -17,6 +17,15 @@ void RecordingCanvas::draw_line(std::int32_t x0, std::int32_t y0, std::int32_t x
   calls_.push_back({.kind = DrawCall::Kind::line, .rect = {x0, y0, x1, y1}, .colour = colour});
 }
 
+FontHandle RecordingCanvas::create_font(const FontSpec& spec) {
+  fonts_made_.push_back(spec);
+  return fonts_made_.size();
+}
+
+void RecordingCanvas::delete_font(FontHandle font) { fonts_deleted_.push_back(font); }
+
+void RecordingCanvas::set_fonts(const FontSet& fonts) { fonts_in_use_ = fonts; }
+
 void RecordingCanvas::select_font(Font font) { font_ = font; }
 
 void RecordingCanvas::draw_text(std::int32_t x, std::int32_t y, std::string_view text, Colour colour) {

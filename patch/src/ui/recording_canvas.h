@@ -1,7 +1,8 @@
 #pragma once
 // A canvas that records every drawing call instead of drawing, with a fixed-pitch font whose
 // metrics the test sets: a text is as wide as its characters (Unicode scalar values) times the
-// font's character width. Tests of the drawing kit and of the painter read the calls back.
+// font's character width. Tests of the drawing kit and of the painter read the calls back, and
+// the fonts made and deleted.
 
 #include <cstdint>
 #include <string>
@@ -37,6 +38,9 @@ class RecordingCanvas : public Canvas {
 
   void fill_rect(const Rect& rect, Colour colour) override;
   void draw_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Colour colour) override;
+  FontHandle create_font(const FontSpec& spec) override;
+  void delete_font(FontHandle font) override;
+  void set_fonts(const FontSet& fonts) override;
   void select_font(Font font) override;
   void draw_text(std::int32_t x, std::int32_t y, std::string_view text, Colour colour) override;
   TextSize measure_text(std::string_view text) override;
@@ -49,12 +53,22 @@ class RecordingCanvas : public Canvas {
   std::vector<DrawCall> texts() const;
   void clear() { calls_.clear(); }
 
+  // The fonts made, in order (the handle of the k-th is k + 1, counted over the canvas's life),
+  // and the handles deleted.
+  const std::vector<FontSpec>& fonts_made() const { return fonts_made_; }
+  const std::vector<FontHandle>& fonts_deleted() const { return fonts_deleted_; }
+  // The fonts last handed over by set_fonts.
+  const FontSet& fonts_in_use() const { return fonts_in_use_; }
+
  private:
   const FontMetrics& metrics() const;
 
   FontMetrics fonts_[3];
   Font font_ = Font::normal;
   std::vector<DrawCall> calls_;
+  std::vector<FontSpec> fonts_made_;
+  std::vector<FontHandle> fonts_deleted_;
+  FontSet fonts_in_use_;
 };
 
 }  // namespace bs::ui

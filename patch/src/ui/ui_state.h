@@ -21,6 +21,7 @@
 #include "platform/bitmap.h"
 #include "spindel/status.h"
 #include "ui/action_id.h"
+#include "ui/canvas.h"
 #include "ui/geometry.h"
 #include "ui/ui_services.h"
 
@@ -58,9 +59,6 @@ struct PictureCacheEntry {
   bool colour = false;
   std::shared_ptr<const platform::Bitmap> picture;
 };
-
-// A font made by the canvas's system (an HFONT on Windows); 0 until made.
-using FontHandle = std::uintptr_t;
 
 // What a job reports: the success text, or the error text.
 using JobResult = std::expected<std::string, std::string>;

@@ -1,0 +1,18 @@
+// The pages and overlays that this build does not draw yet: the page area stays empty.
+#include "ui/pages.h"
+
+namespace bs::ui {
+
+void paint_start_page(const PaintContext&, UiState&) {}
+
+void paint_renderer_page(const PaintContext&, UiState&) {}
+
+void paint_option_group_page(const PaintContext&, UiState&, std::span<const std::size_t>) {}
+
+void paint_gallery(const PaintContext&, UiState&) {}
+
+void paint_install_overlay(const PaintContext&, UiState&) {}
+
+void paint_remove_overlay(const PaintContext&, UiState&) {}
+
+}  // namespace bs::ui

@@ -1,0 +1,34 @@
+#pragma once
+// The page area of the window (from the content top down to the bottom bar) and the overlays,
+// as the painter frame calls them in its steps. Each draws into the paint's context and
+// registers its click regions in UiState in the order its page lays them out; none has a result.
+//
+// The pages and overlays below that are not part of this build draw nothing, so the window shows
+// an empty page area between the tab bar and the bottom bar.
+
+#include <cstddef>
+#include <span>
+
+#include "ui/draw_kit.h"
+#include "ui/ui_state.h"
+
+namespace bs::ui {
+
+// The START page (tab 0).
+void paint_start_page(const PaintContext& ctx, UiState& state);
+
+// The RENDERER page (tab 1), its settings page `settings_page`.
+void paint_renderer_page(const PaintContext& ctx, UiState& state);
+
+// An option-group page (tabs 2 to 4) with the tab's item groups, in page order.
+void paint_option_group_page(const PaintContext& ctx, UiState& state, std::span<const std::size_t> groups);
+
+// The model gallery, drawn in place of the page while `gallery` is set.
+void paint_gallery(const PaintContext& ctx, UiState& state);
+
+// The install and the remove overlay. The frame has emptied the regions before either is
+// drawn, so that only the overlay's own buttons can be clicked or focused.
+void paint_install_overlay(const PaintContext& ctx, UiState& state);
+void paint_remove_overlay(const PaintContext& ctx, UiState& state);
+
+}  // namespace bs::ui

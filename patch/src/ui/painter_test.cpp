@@ -1,0 +1,564 @@
+#include "ui/painter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "auswahl/catalogue.h"
+#include "ui/colours.h"
+#include "ui/item_tables.h"
+#include "ui/picture_tables.h"
+#include "ui/recording_canvas.h"
+
+namespace bs::ui {
+namespace {
+
+using Kind = DrawCall::Kind;
+
+constexpr Colour kUnpainted = 0xFFFFFFFF;
+
+// The fills and straight lines of a recording set onto a pixel grid, clip rectangles honoured,
+// so that tests can ask which colour a pixel ends up with.
+class Raster {
+ public:
+  Raster(const std::vector<DrawCall>& calls, std::int32_t width, std::int32_t height)
+      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, kUnpainted) {
+    std::optional<Rect> clip;
+    for (const DrawCall& c : calls) {
+      switch (c.kind) {
+        case Kind::fill:
+          for (std::int32_t y = c.rect.top; y < c.rect.bottom; ++y) {
+            for (std::int32_t x = c.rect.left; x < c.rect.right; ++x) set(x, y, c.colour, clip);
+          }
+          break;
+        case Kind::line: {
+          const std::int32_t dx = (c.rect.right > c.rect.left) - (c.rect.right < c.rect.left);
+          const std::int32_t dy = (c.rect.bottom > c.rect.top) - (c.rect.bottom < c.rect.top);
+          for (std::int32_t x = c.rect.left, y = c.rect.top; x != c.rect.right || y != c.rect.bottom;
+               x += dx, y += dy) {
+            set(x, y, c.colour, clip);
+          }
+          break;
+        }
+        case Kind::clip:
+          clip = c.rect;
+          break;
+        case Kind::unclip:
+          clip.reset();
+          break;
+        case Kind::text:
+        case Kind::picture:
+          break;
+      }
+    }
+  }
+
+  Colour at(std::int32_t x, std::int32_t y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+
+ private:
+  void set(std::int32_t x, std::int32_t y, Colour colour, const std::optional<Rect>& clip) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (clip && !clip->contains(x, y)) return;
+    pixels_[static_cast<std::size_t>(y) * width_ + x] = colour;
+  }
+
+  std::int32_t width_;
+  std::int32_t height_;
+  std::vector<Colour> pixels_;
+};
+
+std::shared_ptr<const platform::Bitmap> bitmap(std::int32_t width, std::int32_t height) {
+  return platform::create_dib_section(width, height);
+}
+
+// A paint of the frame with fonts of fixed metrics: normal 8 x 16, small 7 x 12, bold 14 x 24.
+// The header band and the emblem are pictures of known sizes, so the layout does not depend on
+// the pictures the build made.
+struct Frame {
+  explicit Frame(std::int32_t char_width = 8) : canvas({char_width, 16}, {7, 12}, {14, 24}) {
+    state.game_folder = "C:\\Games\\SCCT";
+    state.install_status = InstallStatus{};
+    state.animate = false;
+    state.picture_cache.push_back({std::string(kHeaderBandPicture), false, bitmap(1760, 152)});
+    state.picture_cache.push_back({std::string(kEmblemPicture), false, bitmap(116, 116)});
+  }
+
+  void paint(std::int32_t w = 880, std::int32_t h = 800) {
+    width = w;
+    height = h;
+    canvas.clear();
+    paint_ui(canvas, cuts, w, h, state);
+  }
+
+  std::vector<ActionId> ids() const {
+    std::vector<ActionId> out;
+    for (const HitRegion& region : state.regions) out.push_back(region.id);
+    return out;
+  }
+
+  std::optional<Rect> region(ActionId id) const {
+    for (const HitRegion& r : state.regions) {
+      if (r.id == id) return r.rect;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<DrawCall> texts_equal(std::string_view text) const {
+    std::vector<DrawCall> out;
+    for (const DrawCall& call : canvas.texts()) {
+      if (call.text == text) out.push_back(call);
+    }
+    return out;
+  }
+
+  std::vector<DrawCall> texts_starting(std::string_view prefix) const {
+    std::vector<DrawCall> out;
+    for (const DrawCall& call : canvas.texts()) {
+      if (call.text.starts_with(prefix)) out.push_back(call);
+    }
+    return out;
+  }
+
+  Raster raster() const { return Raster(canvas.calls(), width, height); }
+
+  RecordingCanvas canvas;
+  CutList cuts;
+  UiState state;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+DrawCall text_at(std::int32_t x, std::int32_t y, std::string text, Colour colour, Font font = Font::normal) {
+  return {.kind = Kind::text, .rect = {x, y, x, y}, .colour = colour, .text = std::move(text), .font = font};
+}
+
+std::vector<ActionId> ids(std::initializer_list<ActionId> list) { return list; }
+
+TEST(PainterFrame, RegistersTheRegionsInPaintOrder) {
+  const std::vector<ActionId> tabs = {950, 951, 952, 953, 954};
+  struct Case {
+    const char* name;
+    void (*set_up)(UiState&);
+    std::vector<ActionId> expected;
+  };
+  const Case cases[] = {
+      {"idle", [](UiState&) {}, ids({903, 904, 907, 950, 951, 952, 953, 954, 900, 901, 902})},
+      {"without a game folder", [](UiState& s) { s.game_folder.reset(); },
+       ids({903, 904, 907, 950, 951, 952, 953, 954})},
+      {"busy: no tabs, the Double Agent button and the bottom bar disabled", [](UiState& s) { s.busy = true; },
+       ids({903, 904})},
+      {"gallery open: no bottom bar", [](UiState& s) { s.gallery = 0; }, ids({903, 904, 907, 950, 951, 952, 953, 954})},
+      {"on another tab", [](UiState& s) { s.tab = 3; }, ids({903, 904, 907, 950, 951, 952, 953, 954, 900, 901, 902})},
+      {"install overlay: only its own buttons", [](UiState& s) { s.install_overlay = true; }, ids({})},
+      {"remove overlay: only its own buttons", [](UiState& s) { s.uninstall_overlay = true; }, ids({})},
+  };
+  for (const Case& c : cases) {
+    Frame frame;
+    c.set_up(frame.state);
+    frame.paint();
+    EXPECT_EQ(frame.ids(), c.expected) << c.name;
+  }
+}
+
+TEST(PainterFrame, LaysOutHeaderTabsAndBottomBarInDesignPixels) {
+  Frame frame;
+  frame.paint();
+  // The reference client: design pixels are pixels.
+  EXPECT_EQ(frame.region(903), (Rect{626, 10, 726, 32}));
+  EXPECT_EQ(frame.region(904), (Rect{734, 10, 866, 32}));
+  EXPECT_EQ(frame.region(907), (Rect{646, 38, 866, 60}));
+  // Tabs: the name + 8 + twice " *", 6 apart.
+  EXPECT_EQ(frame.region(950), (Rect{14, 82, 94, 106}));
+  EXPECT_EQ(frame.region(951), (Rect{100, 82, 204, 106}));
+  EXPECT_EQ(frame.region(952), (Rect{210, 82, 362, 106}));
+  EXPECT_EQ(frame.region(953), (Rect{368, 82, 432, 106}));
+  EXPECT_EQ(frame.region(954), (Rect{438, 82, 542, 106}));
+  EXPECT_EQ(frame.region(900), (Rect{14, 656, 164, 690}));
+  EXPECT_EQ(frame.region(901), (Rect{174, 656, 324, 690}));
+  EXPECT_EQ(frame.region(902), (Rect{334, 656, 484, 690}));
+  // The header's texts stand in the column right of the emblem.
+  EXPECT_EQ(frame.texts_equal("BRISCA SPINDLE"), (std::vector{text_at(84, 8, "BRISCA SPINDLE", colour::kPale, Font::bold)}));
+  EXPECT_EQ(frame.texts_equal("v2.01 - BY OAKVANE"),
+            (std::vector{text_at(84, 59, "v2.01 - BY OAKVANE", colour::kGreen, Font::small)}));
+
+  // At 1920 x 1040 the unit is 124 and every term is truncated on its own: the second button
+  // starts at (150 + 10) + 14 design pixels = 193 + 12 + 18, not at 174 * 124 / 96 = 224.
+  frame.paint(1920, 1040);
+  EXPECT_EQ(frame.region(900), (Rect{18, 854, 211, 898}));
+  EXPECT_EQ(frame.region(901), (Rect{223, 854, 416, 898}));
+  EXPECT_EQ(frame.region(902), (Rect{428, 854, 621, 898}));
+  EXPECT_EQ(frame.region(904), (Rect{1902 - 135, 12, 1902, 41}));
+}
+
+TEST(PainterFrame, MakesTheFontsOnlyWhenTheUnitChanges) {
+  Frame frame;
+  frame.paint();
+  frame.paint(881, 801);  // still unit 96
+  const std::vector<FontSpec> at96 = {{"Consolas", -14, 400}, {"Consolas", -12, 400}, {"Consolas", -25, 700}};
+  EXPECT_EQ(frame.canvas.fonts_made(), at96);
+  EXPECT_TRUE(frame.canvas.fonts_deleted().empty());
+  EXPECT_EQ(frame.state.font_unit, 96);
+  EXPECT_EQ(frame.canvas.fonts_in_use().bold, 3u);
+
+  frame.paint(440, 400);  // unit 72: three new fonts, then the three old ones go
+  std::vector<FontSpec> expected = at96;
+  expected.insert(expected.end(), {{"Consolas", -11, 400}, {"Consolas", -9, 400}, {"Consolas", -19, 700}});
+  EXPECT_EQ(frame.canvas.fonts_made(), expected);
+  EXPECT_EQ(frame.canvas.fonts_deleted(), (std::vector<FontHandle>{1, 2, 3}));
+  EXPECT_EQ(frame.state.font_normal, 4u);
+  EXPECT_EQ(frame.state.font_unit, 72);
+
+  std::vector<FontHandle> freed;
+  free_fonts(frame.state, [&](FontHandle font) { freed.push_back(font); });
+  EXPECT_EQ(freed, (std::vector<FontHandle>{4, 5, 6}));
+  EXPECT_EQ(frame.state.font_normal, 0u);
+  frame.paint(440, 400);  // made again after they were freed
+  EXPECT_EQ(frame.canvas.fonts_made().size(), 9u);
+}
+
+TEST(PainterFrame, DrawsTheBackgroundWithScanlinesAtTheUnitsStep) {
+  for (const auto& [width, height, step] : {std::tuple{440, 400, 2}, std::tuple{880, 800, 3}, std::tuple{1920, 1600, 6}}) {
+    Frame frame;
+    frame.paint(width, height);
+    EXPECT_EQ(frame.canvas.calls().front(),
+              (DrawCall{.kind = Kind::fill, .rect = {0, 0, width, height}, .colour = colour::kBackground}));
+    // A column through the empty page area.
+    const Raster raster = frame.raster();
+    for (std::int32_t y = height / 2; y < height / 2 + 12; ++y) {
+      EXPECT_EQ(raster.at(width / 2, y), y % step == 0 ? colour::kScanline : colour::kBackground)
+          << width << " x " << height << " row " << y;
+    }
+  }
+}
+
+TEST(PainterFrame, HeaderPictureCoversTheBandFromItsBottomRightCorner) {
+  Frame frame;
+  frame.paint();
+  // At 880 x 800 both ratios are 0.5: the picture fills the band exactly.
+  const std::vector<DrawCall>& calls = frame.canvas.calls();
+  const auto picture = std::find_if(calls.begin(), calls.end(), [](const DrawCall& c) {
+    return c.kind == Kind::picture && c.picture_width == 1760;
+  });
+  ASSERT_NE(picture, calls.end());
+  EXPECT_EQ(picture->rect, (Rect{0, 0, 880, 76}));
+  EXPECT_EQ(*(picture - 1), (DrawCall{.kind = Kind::clip, .rect = {0, 0, 880, 76}}));
+  EXPECT_EQ((picture + 1)->kind, Kind::unclip);
+  // The band's scanlines run over the picture again.
+  EXPECT_EQ(*(picture + 2), (DrawCall{.kind = Kind::fill, .rect = {0, 0, 880, 1}, .colour = colour::kScanline}));
+
+  // At 1920 x 1040 the band is 98 high and the width decides: 1920 / 1760 scales the height to
+  // 165, which reaches above the band and is clipped.
+  frame.paint(1920, 1040);
+  const std::vector<DrawCall>& wide = frame.canvas.calls();
+  const auto wide_picture = std::find_if(wide.begin(), wide.end(), [](const DrawCall& c) {
+    return c.kind == Kind::picture && c.picture_width == 1760;
+  });
+  ASSERT_NE(wide_picture, wide.end());
+  EXPECT_EQ(wide_picture->rect, (Rect{0, 98 - 165, 1920, 98}));
+}
+
+TEST(PainterFrame, WithoutAnEmblemTheHeaderTextStartsAtTheMargin) {
+  Frame frame;
+  frame.state.picture_cache[1].picture = nullptr;  // the emblem failed to decode
+  frame.state.picture_cache[0].picture = nullptr;  // and so did the band
+  frame.paint();
+  EXPECT_EQ(frame.texts_equal("BRISCA SPINDLE").at(0).rect.left, 14);
+  EXPECT_EQ(frame.texts_equal("MODERNISATION FOR SPLINTER CELL CHAOS THEORY").at(0).rect.left, 14);
+  for (const DrawCall& call : frame.canvas.calls()) EXPECT_NE(call.kind, Kind::picture);
+}
+
+TEST(PainterFrame, DoubleAgentButtonGivesWayToTheSubtitle) {
+  // With 10-pixel characters the subtitle is 440 wide. At 880 x 800 the button's left edge is
+  // 866 - 272 = 594, clear of 84 + 440 + 16; at 800 x 800 (unit 87) it is 518, and the subtitle
+  // ends with its gap at 74 + 440 + 14 = 528.
+  Frame wide(10);
+  wide.paint(880, 800);
+  EXPECT_EQ(wide.region(907), (Rect{594, 38, 866, 60}));
+  EXPECT_EQ(wide.texts_equal("[ LINK YOUR DOUBLE AGENT ]").at(0).colour, colour::kAmber);
+
+  Frame narrow(10);
+  narrow.paint(800, 800);
+  EXPECT_FALSE(narrow.region(907));
+  EXPECT_TRUE(narrow.texts_equal("[ LINK YOUR DOUBLE AGENT ]").empty());
+  EXPECT_EQ(narrow.ids().front(), 903u);
+
+  Frame linked;
+  linked.state.double_agent = "Double Agent -- SplinterCell4.exe";
+  linked.paint();
+  EXPECT_EQ(linked.texts_equal("[ DOUBLE AGENT: LINKED ]").at(0).colour, colour::kLightGreen);
+}
+
+TEST(PainterFrame, SelectedTabOpensItsBottomEdgeAndHoveredTabsLightUp) {
+  Frame frame;
+  frame.state.tab = 2;
+  frame.state.hover = 953;
+  frame.paint();
+  const Raster raster = frame.raster();
+  const Rect selected = *frame.region(952);  // (210, 82, 362, 106)
+  EXPECT_EQ(raster.at(selected.left, selected.top), colour::kAmber);
+  EXPECT_EQ(raster.at(selected.right - 1, selected.bottom - 1), colour::kAmber);
+  EXPECT_EQ(raster.at(selected.left, selected.bottom - 1), colour::kAmber);
+  for (std::int32_t x = selected.left + 1; x < selected.right - 1; ++x) {
+    ASSERT_EQ(raster.at(x, selected.bottom - 1), colour::kFillSelected) << x;
+  }
+  const Rect hovered = *frame.region(953);
+  EXPECT_EQ(raster.at(hovered.left + 3, hovered.top + 3), colour::kFillHover);
+  EXPECT_EQ(raster.at(hovered.left, hovered.top), colour::kDarkGreen);
+  const Rect plain = *frame.region(950);
+  EXPECT_EQ(raster.at(plain.left + 3, plain.top + 3), colour::kBackground);
+
+  EXPECT_EQ(frame.texts_equal("WEAPONS & GEAR").at(0).colour, colour::kPale);
+  EXPECT_EQ(frame.texts_equal("SAM").at(0).colour, colour::kLightGreen);
+  EXPECT_EQ(frame.texts_equal("START").at(0).colour, colour::kGreen);
+  // The tab bar's rule.
+  EXPECT_EQ(raster.at(14, 106), colour::kDarkGreen);
+  EXPECT_EQ(raster.at(865, 106), colour::kDarkGreen);
+
+  // While busy a hovered tab is not filled.
+  frame.state.busy = true;
+  frame.paint();
+  EXPECT_EQ(frame.raster().at(hovered.left + 3, hovered.top + 3), colour::kBackground);
+}
+
+TEST(PainterFrame, TabsMarkTheUsersChoices) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::uint8_t>> rows;  // selection row, choice
+    std::vector<std::size_t> marked;
+  };
+  const Case cases[] = {
+      {"defaults", {}, {}},
+      {"a pistol", {{kRowPistol, 1}}, {2}},
+      {"a knife and goggles", {{kRowKnife, 2}, {kRowGoggles, 1}}, {2, 3}},
+      {"an outfit of suit B", {{kRowOutfitB, 2}}, {3}},
+      {"one outfit for all: only suit A counts", {{kRowOneOutfit, 1}, {kRowOutfitB, 2}}, {}},
+      {"one outfit for all with suit A", {{kRowOneOutfit, 1}, {kRowOutfitA, 3}}, {3}},
+      {"the HUD", {{kRowHud, 1}}, {4}},
+      // Rows that no tab's groups choose do not mark a tab.
+      {"a rifle option alone", {{kRowSight, 1}, {kRowRifleFinish, 2}}, {}},
+  };
+  for (const Case& c : cases) {
+    Frame frame;
+    for (const auto& [row, choice] : c.rows) frame.state.selection[row] = choice;
+    std::vector<std::size_t> marked;
+    for (std::size_t tab = 0; tab < kTabCount; ++tab) {
+      if (tab_carries_choice(frame.state, tab)) marked.push_back(tab);
+    }
+    EXPECT_EQ(marked, c.marked) << c.name;
+    frame.paint();
+    EXPECT_EQ(frame.texts_equal(" *").size(), c.marked.size()) << c.name;
+  }
+  // The mark stands right behind the centred name, in the label's colour.
+  Frame frame;
+  frame.state.selection[kRowHud] = 1;
+  frame.paint();
+  EXPECT_EQ(frame.texts_equal(" *"), (std::vector{text_at((438 + 542 + 64) / 2, 86, " *", colour::kGreen)}));
+}
+
+TEST(PainterFrame, BadgeFollowsTheInstallStatus) {
+  struct Case {
+    const char* name;
+    std::optional<InstallStatus> status;
+    std::optional<StatusBadge> badge;
+  };
+  const auto status = [](bool running, bool legacy, std::optional<std::string> version, std::uint8_t mode) {
+    InstallStatus s;
+    s.running = running;
+    if (legacy) s.legacy = {"SCCT_Lanthorn.ini"};
+    s.installed_version = std::move(version);
+    s.loader_mode = mode;
+    return s;
+  };
+  const Case cases[] = {
+      {"no game", std::nullopt, StatusBadge{"NO GAME SELECTED", colour::kAmber, true}},
+      {"running beats everything", status(true, true, "2.01", 3), StatusBadge{"THE GAME IS RUNNING", colour::kAmber, true}},
+      {"leftovers", status(false, true, "2.01", 2),
+       StatusBadge{"OLD SCCT LANTHORN INSTALL FOUND", colour::kAmber, true}},
+      {"displaced", status(false, false, "2.01", 2), StatusBadge{"ENHANCED SCCT - APPLY NEEDED", colour::kAmber, true}},
+      {"overwritten", status(false, false, std::nullopt, 3),
+       StatusBadge{"ENHANCED SCCT - APPLY NEEDED", colour::kAmber, true}},
+      {"removed", status(false, false, "2.01", 4), StatusBadge{"ENHANCED SCCT - APPLY NEEDED", colour::kAmber, true}},
+      {"Enhanced SCCT alone", status(false, false, std::nullopt, 1),
+       StatusBadge{"ENHANCED SCCT DETECTED", colour::kLightGreen, false}},
+      {"nothing installed", status(false, false, std::nullopt, 0),
+       StatusBadge{"SPINDLE NOT INSTALLED", colour::kGreen, false}},
+      {"installed", status(false, false, "2.00", 0), StatusBadge{"SPINDLE v2.00 INSTALLED", colour::kLightGreen, true}},
+      {"installed beside", status(false, false, "2.01", 1),
+       StatusBadge{"SPINDLE v2.01 + ENHANCED SCCT", colour::kLightGreen, true}},
+      {"an unknown loader mode", status(false, false, "2.01", 9), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    UiState state;
+    state.install_status = c.status;
+    EXPECT_EQ(status_badge(state), c.badge) << c.name;
+  }
+}
+
+TEST(PainterFrame, BadgeStandsAtTheRightEndUnlessItWouldReachPlay) {
+  Frame frame;
+  frame.state.install_status->installed_version = "2.01";
+  frame.paint();
+  // "SPINDLE v2.01 INSTALLED" is 184 wide; its line is (656 + 690 - 16) / 2.
+  EXPECT_EQ(frame.texts_equal("SPINDLE v2.01 INSTALLED"),
+            (std::vector{text_at(682, 665, "SPINDLE v2.01 INSTALLED", colour::kLightGreen)}));
+  const Raster raster = frame.raster();
+  EXPECT_EQ(raster.at(666, 669), colour::kLightGreen);  // the filled lamp, 8 square
+  EXPECT_EQ(raster.at(673, 676), colour::kLightGreen);
+  EXPECT_EQ(raster.at(674, 676), colour::kBackground);
+
+  // With 12-pixel characters "OLD SCCT LANTHORN INSTALL FOUND" is 372 wide, so its lamp's left
+  // edge is W - 402; it must lie beyond x2 + 2g = 174 + 320 = 494.
+  for (const auto& [width, shown] : {std::pair{896, false}, std::pair{897, true}}) {
+    Frame narrow(12);
+    narrow.state.install_status->legacy = {"SCCT_Lanthorn.ini"};
+    narrow.paint(width, 800);
+    EXPECT_EQ(narrow.texts_equal("OLD SCCT LANTHORN INSTALL FOUND").size(), shown ? 1u : 0u) << width;
+  }
+}
+
+TEST(PainterFrame, BottomBarNamesInstallOrApplyAndDisablesWhileBusy) {
+  Frame frame;
+  frame.paint();
+  EXPECT_EQ(frame.texts_equal("[ INSTALL ]").at(0).colour, colour::kPale);
+  frame.state.install_status->installed_version = "2.01";
+  frame.paint();
+  EXPECT_EQ(frame.texts_equal("[ APPLY ]").at(0).colour, colour::kPale);
+  frame.state.busy = true;
+  frame.paint();
+  EXPECT_EQ(frame.texts_equal("[ APPLY ]").at(0).colour, colour::kDarkGreen);
+  EXPECT_EQ(frame.texts_equal("[ PLAY ]").at(0).colour, colour::kDarkGreen);
+}
+
+TEST(PainterFrame, ConsoleLineShowsTheSpinnerTheStatusOrReady) {
+  struct Case {
+    const char* name;
+    void (*set_up)(UiState&);
+    std::vector<DrawCall> lines;
+  };
+  // The console's line is at 800 - 105 = 695; 852 / 8 = 106 characters fit.
+  const std::string long_status =
+      "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen "
+      "seventeen eighteen nineteen twenty twenty-one twenty-two twenty-three twenty-four twenty-five "
+      "twenty-six twenty-seven twenty-eight twenty-nine thirty thirty-one thirty-two thirty-three thirty-four "
+      "thirty-five thirty-six thirty-seven thirty-eight thirty-nine forty forty-one forty-two forty-three "
+      "forty-four forty-five forty-six forty-seven forty-eight forty-nine fifty";
+  const Case cases[] = {
+      {"ready", [](UiState&) {}, {text_at(14, 695, "> ready. \u2588", colour::kGreen)}},
+      {"busy, frame 0", [](UiState& s) { s.busy = true; },
+       {text_at(14, 695, "| working - this can take a moment", colour::kAmber)}},
+      {"busy, frame 5", [](UiState& s) { s.busy = true; s.frame_counter = 5; },
+       {text_at(14, 695, "/ working - this can take a moment", colour::kAmber)}},
+      {"busy, frame 9", [](UiState& s) { s.busy = true; s.frame_counter = 9; },
+       {text_at(14, 695, "\\ working - this can take a moment", colour::kAmber)}},
+      {"closing, frame 14", [](UiState& s) { s.busy = s.close_requested = true; s.frame_counter = 14; },
+       {text_at(14, 695, "| Still working - the window closes when it is done.", colour::kAmber)}},
+      {"a note", [](UiState& s) { set_status(s, "Installed.", StatusKind::note); },
+       {text_at(14, 695, "> Installed.", colour::kPale)}},
+      {"a hint", [](UiState& s) { set_status(s, "Pick one first.", StatusKind::hint); },
+       {text_at(14, 695, "> Pick one first.", colour::kAmber)}},
+      {"an error", [](UiState& s) { set_status(s, "Failed.", StatusKind::error); },
+       {text_at(14, 695, "> Failed.", colour::kRed)}},
+  };
+  for (const Case& c : cases) {
+    Frame frame;
+    c.set_up(frame.state);
+    frame.paint();
+    std::vector<DrawCall> console;
+    for (const DrawCall& call : frame.canvas.texts()) {
+      if (call.rect.top >= 695 && call.rect.top < 740) console.push_back(call);
+    }
+    EXPECT_EQ(console, c.lines) << c.name;
+  }
+
+  // A status of five wrapped lines shows two and a third that ends in " ..." within the width.
+  Frame frame;
+  set_status(frame.state, long_status, StatusKind::note);
+  frame.paint();
+  const std::vector<std::string> wrapped = wrap_text("> " + long_status, 106);
+  ASSERT_EQ(wrapped.size(), 5u);
+  std::vector<DrawCall> console;
+  for (const DrawCall& call : frame.canvas.texts()) {
+    if (call.rect.top >= 695 && call.rect.top < 740) console.push_back(call);
+  }
+  ASSERT_EQ(console.size(), 3u);
+  EXPECT_EQ(console[0], text_at(14, 695, wrapped[0], colour::kPale));
+  EXPECT_EQ(console[1], text_at(14, 711, wrapped[1], colour::kPale));
+  EXPECT_EQ(console[2], text_at(14, 727, shorten_end(wrapped[2] + " ...", 106), colour::kPale));
+  EXPECT_TRUE(console[2].text.ends_with("..."));
+  EXPECT_LE(console[2].text.size(), 106u);
+}
+
+TEST(PainterFrame, ScrollerRunsTwoCopiesInsideItsBox) {
+  for (const auto& [animate, frames, offset] : {std::tuple{false, 40u, 0}, std::tuple{true, 0u, 0},
+                                                std::tuple{true, 40u, 80}}) {
+    Frame frame;
+    frame.state.animate = animate;
+    frame.state.frame_counter = frames;
+    frame.paint();
+    const std::vector<DrawCall> copies = frame.texts_starting("   *** BRISCA SPINDLE ***   ...   no, this is not");
+    ASSERT_EQ(copies.size(), 2u);
+    const std::int32_t width = static_cast<std::int32_t>(copies[0].text.size()) * 8;
+    EXPECT_TRUE(copies[0].text.ends_with("sneaking through Chaos Theory   ...   "));
+    EXPECT_NE(copies[0].text.find("new versions appear on https://oakvane.example first"), std::string::npos);
+    // The line is (770 + 746 - 16) / 2 = 750.
+    EXPECT_EQ(copies[0].rect, (Rect{14 - offset, 750, 14 - offset, 750}));
+    EXPECT_EQ(copies[1].rect, (Rect{14 + width - offset, 750, 14 + width - offset, 750}));
+    EXPECT_EQ(copies[0].colour, colour::kGreen);
+  }
+  // The offset wraps at the text's width.
+  Frame frame;
+  frame.state.animate = true;
+  frame.paint();
+  const auto width = static_cast<std::uint32_t>(frame.texts_starting("   *** BRISCA").at(0).text.size() * 8);
+  frame.state.frame_counter = width / 2 + 3;  // 2 pixels a tick: 6 pixels past one full turn
+  frame.paint();
+  EXPECT_EQ(frame.texts_starting("   *** BRISCA").at(0).rect.left, 14 - 6);
+  // Drawn within the box's inside only.
+  const std::vector<DrawCall>& calls = frame.canvas.calls();
+  const auto text = std::find_if(calls.begin(), calls.end(),
+                                 [](const DrawCall& c) { return c.text.starts_with("   *** BRISCA"); });
+  EXPECT_EQ(*(text - 1), (DrawCall{.kind = Kind::clip, .rect = {15, 747, 865, 769}}));
+}
+
+TEST(PainterFrame, FooterNamesTheMakerInTheSmallFont) {
+  Frame frame;
+  frame.state.gallery = 2;  // also drawn with the gallery open
+  frame.paint();
+  EXPECT_EQ(frame.texts_starting("Oakvane"),
+            (std::vector{text_at(14, 778, "Oakvane  \u2014  https://oakvane.example  \u2014  spindle@oakvane.example",
+                                 colour::kGreen, Font::small)}));
+  EXPECT_TRUE(frame.texts_starting("> ready.").empty());
+  EXPECT_TRUE(frame.texts_starting("   *** BRISCA").empty());
+}
+
+TEST(PainterFrame, FocusRingFollowsItsIdAndIsDrawnLast) {
+  Frame frame;
+  frame.state.focus = UiFocus{5, 952};  // the right index: kept
+  frame.paint();
+  EXPECT_EQ(frame.state.focus, (UiFocus{5, 952}));
+  // The ring: the region grown by 2 on every side, in amber, as the last four lines.
+  const std::vector<DrawCall>& calls = frame.canvas.calls();
+  ASSERT_GE(calls.size(), 4u);
+  const DrawCall& top = calls[calls.size() - 4];
+  EXPECT_EQ(top, (DrawCall{.kind = Kind::line, .rect = {208, 80, 363, 80}, .colour = colour::kAmber}));
+
+  // The id moved to another index (the Double Agent button is gone while busy): the ring follows.
+  frame.state.busy = true;
+  frame.state.focus = UiFocus{1, 904};
+  frame.paint();
+  EXPECT_EQ(frame.state.focus, (UiFocus{1, 904}));
+  frame.state.focus = UiFocus{7, 904};
+  frame.paint();
+  EXPECT_EQ(frame.state.focus, (UiFocus{1, 904}));
+
+  // An id painted no more loses the focus, and no ring is drawn.
+  frame.state.focus = UiFocus{4, 951};
+  frame.paint();
+  EXPECT_FALSE(frame.state.focus);
+  EXPECT_NE(frame.canvas.calls().back().colour, colour::kAmber);
+}
+
+}  // namespace
+}  // namespace bs::ui
