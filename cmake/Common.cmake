@@ -88,16 +88,23 @@ if(WIN32)
 endif()
 
 # One test binary per library. Natively every test case is its own CTest test; under Wine the
-# binary runs once as a whole, which is faster and keeps the output readable.
+# binary runs once as a whole, which is faster and keeps the output readable. A binary whose
+# tests open windows (DISPLAY) runs under Wine with a virtual X display of its own and a prefix
+# of its own that starts on that display (scripts/with-xvfb.sh).
 function(bs_add_test_binary name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
-  if(WIN32)
+  if(WIN32 AND T_DISPLAY)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh "${BS_WINEPREFIX}-display"
+                                  $<TARGET_FILE:${name}>)
+  elseif(WIN32)
     add_test(NAME ${name} COMMAND ${name})
+  endif()
+  if(WIN32)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

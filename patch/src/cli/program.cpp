@@ -2,6 +2,7 @@
 
 #include "cli/cli.h"
 #include "platform/platform.h"
+#include "ui/window_controller.h"
 
 namespace bs {
 
@@ -23,16 +24,15 @@ int program_main() {
   std::set_terminate(fail_without_abort);
   const std::vector<std::string> args = platform::command_line_arguments();
   if (!args.empty() && args.front() == "--snapshot") {
-    // The snapshot mode renders the window; the window is not part of this build yet.
+    // The snapshot mode renders the window off-screen; it is not part of this build yet.
     const CommandReply reply = error_reply(kCodeFailure, "The snapshot mode is not available in this build.");
     platform::write_console_output(reply.json);
     platform::exit_process(reply.code);
   }
   const auto reply = run_command_line(args, default_command_handlers());
   if (!reply) {
-    const CommandReply no_window = error_reply(kCodeFailure, "The window is not available in this build.");
-    platform::write_console_output(no_window.json);
-    return no_window.code;
+    ui::run_gui();
+    return 0;
   }
   platform::write_console_output(reply->json);
   platform::exit_process(reply->code);

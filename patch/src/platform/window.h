@@ -1,0 +1,83 @@
+#pragma once
+// The program's one top-level window: the class, the first size and place, the 70 ms timer, the
+// message loop and the window procedure, which decodes each message and hands it to a
+// WindowHandler. The handler decides (on UiState, outside this layer) what the message changes
+// and whether the window repaints or ends. Every paint draws onto a GDI canvas over an off-screen
+// bitmap of the client size, which is then copied to the window in one transfer.
+//
+// Where there is no window system (the native build) no window opens.
+
+#include <cstdint>
+#include <memory>
+
+#include "ui/canvas.h"
+#include "ui/geometry.h"
+#include "ui/window_rules.h"
+
+namespace bs::platform {
+
+// What a message asks of the window after the handler took it.
+enum class WindowReaction : std::uint8_t { none, repaint, destroy };
+
+// The facts about the monitor the window opens on, for its first size and place.
+struct MonitorFacts {
+  ui::WorkArea work;
+  std::int32_t dpi = 96;  // at least 96
+  ui::FrameSize frame;    // what the frame of the window adds at that DPI
+};
+
+class WindowHandler {
+ public:
+  virtual ~WindowHandler() = default;
+
+  // The outer rectangle the window opens with.
+  virtual ui::WindowPlacement placement(const MonitorFacts& monitor) = 0;
+  // The window is placed at that outer size and about to be shown; `animate` is the system's
+  // client-area animation setting.
+  virtual void opened(bool animate, std::int32_t width, std::int32_t height) = 0;
+
+  virtual WindowReaction key_down(std::uint32_t virtual_key, bool shift) = 0;
+  virtual WindowReaction mouse_move(std::int32_t x, std::int32_t y) = 0;
+  virtual WindowReaction left_button_down(std::int32_t x, std::int32_t y) = 0;
+  virtual WindowReaction timer_tick() = 0;
+  virtual WindowReaction activated(bool animate) = 0;
+  // The user asked to close the window.
+  virtual WindowReaction close_requested() = 0;
+  // A job's worker thread posted that its result is ready.
+  virtual WindowReaction job_finished() = 0;
+  // A move or resize ended with the window (neither maximised nor minimised) at this outer rectangle.
+  virtual void move_size_ended(const ui::Rect& window_rect) = 0;
+  // Whether the mouse over the client area shows the hand cursor (something clickable under it).
+  virtual bool hand_cursor() = 0;
+  // Paints the whole client area of width x height.
+  virtual void paint(ui::Canvas& canvas, std::int32_t width, std::int32_t height) = 0;
+};
+
+// The message a job's worker thread posts to the window when its result is ready.
+inline constexpr std::uint32_t kJobFinishedMessage = 0x8000 + 7;  // WM_APP + 7
+
+// The window, open and shown. Destroying it closes the window when it still exists.
+class Window {
+ public:
+  // Registers the class, creates the window, sizes and places it by the handler, starts the
+  // timer and shows it. Nothing when the window cannot be made (or there is no window system).
+  static std::unique_ptr<Window> open(WindowHandler& handler);
+
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  ~Window();
+
+  // The HWND on Windows.
+  std::uintptr_t handle() const { return handle_; }
+  // Whether the window still exists (it is gone after WM_DESTROY).
+  bool exists() const;
+
+  // Runs the message loop of this thread until the window is destroyed and the loop ends.
+  void run_message_loop();
+
+ private:
+  explicit Window(std::uintptr_t handle) : handle_(handle) {}
+  std::uintptr_t handle_ = 0;
+};
+
+}  // namespace bs::platform

@@ -1,0 +1,14 @@
+// No window system here: the window never opens.
+#include "platform/window.h"
+
+namespace bs::platform {
+
+std::unique_ptr<Window> Window::open(WindowHandler&) { return nullptr; }
+
+Window::~Window() = default;
+
+bool Window::exists() const { return false; }
+
+void Window::run_message_loop() {}
+
+}  // namespace bs::platform

@@ -1,0 +1,113 @@
+#include "ui/window_controller.h"
+
+#include "platform/gdi_canvas.h"
+#include "ui/apply_action.h"
+#include "ui/input.h"
+#include "ui/painter.h"
+#include "ui/window_rules.h"
+
+namespace bs::ui {
+
+using platform::WindowReaction;
+
+namespace {
+
+WindowReaction repaint_if(bool changed) { return changed ? WindowReaction::repaint : WindowReaction::none; }
+
+}  // namespace
+
+WindowPlacement WindowController::placement(const platform::MonitorFacts& monitor) {
+  return cell_.with_state([&](UiState& state) {
+    return initial_window_size(monitor.work, monitor.dpi, monitor.frame, state.launcher.window_size);
+  });
+}
+
+void WindowController::opened(bool animate, std::int32_t width, std::int32_t height) {
+  cell_.with_state([&](UiState& state) {
+    state.animate = animate;
+    state.window_size = {width, height};
+  });
+}
+
+WindowReaction WindowController::key_down(std::uint32_t virtual_key, bool shift) {
+  const KeyResult result = cell_.with_state([&](UiState& state) { return handle_key(state, virtual_key, shift); });
+  switch (result.effect) {
+    case KeyResult::Effect::repaint:
+      return WindowReaction::repaint;
+    case KeyResult::Effect::execute:
+      return execute_action(result.id);
+    case KeyResult::Effect::nothing:
+      break;
+  }
+  return WindowReaction::none;
+}
+
+WindowReaction WindowController::mouse_move(std::int32_t x, std::int32_t y) {
+  return repaint_if(cell_.with_state([&](UiState& state) { return on_mouse_move(state, hit_test(state, x, y), x, y); }));
+}
+
+WindowReaction WindowController::left_button_down(std::int32_t x, std::int32_t y) {
+  bool had_focus = false;
+  const ActionId id = cell_.with_state([&](UiState& state) {
+    had_focus = state.focus.has_value();
+    state.focus.reset();
+    return hit_test(state, x, y);
+  });
+  if (id == action::kNone) return repaint_if(had_focus);  // the focus ring goes
+  return execute_action(id);
+}
+
+WindowReaction WindowController::timer_tick() {
+  return repaint_if(cell_.with_state([](UiState& state) {
+    ++state.frame_counter;
+    return state.animate || state.busy;
+  }));
+}
+
+WindowReaction WindowController::activated(bool animate) {
+  cell_.with_state([&](UiState& state) { on_activate(state, animate, services_); });
+  return WindowReaction::repaint;
+}
+
+WindowReaction WindowController::close_requested() {
+  // A running job is never interrupted: the window stays until its result arrives.
+  return cell_.with_state([](UiState& state) {
+    if (!state.busy) return WindowReaction::destroy;
+    state.close_requested = true;
+    return WindowReaction::repaint;
+  });
+}
+
+WindowReaction WindowController::job_finished() {
+  // No job runs in this build, so there is no result to take; the window only shows itself anew.
+  return WindowReaction::repaint;
+}
+
+void WindowController::move_size_ended(const Rect& window_rect) {
+  cell_.with_state([&](UiState& state) { store_window_size(state, window_rect, services_); });
+}
+
+bool WindowController::hand_cursor() {
+  return cell_.with_state([](UiState& state) { return state.hover != action::kNone; });
+}
+
+void WindowController::paint(Canvas& canvas, std::int32_t width, std::int32_t height) {
+  CutList& cuts = cell_.cut_list();
+  cell_.with_state([&](UiState& state) { paint_ui(canvas, cuts, width, height, state); });
+}
+
+WindowReaction WindowController::execute_action(ActionId id) {
+  if (id == action::kNone) return WindowReaction::none;
+  cell_.with_state([&](UiState& state) { apply_action(state, id, services_); });
+  return WindowReaction::repaint;
+}
+
+void run_gui() {
+  const UiServices services = default_ui_services();
+  UiStateCell cell(ui_state_new(services));
+  WindowController controller(cell, services);
+  if (auto window = platform::Window::open(controller)) window->run_message_loop();
+  cell.with_state([](UiState& state) { free_fonts(state, platform::delete_gdi_font); });
+}
+
+}  // namespace bs::ui

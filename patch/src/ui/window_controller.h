@@ -1,0 +1,42 @@
+#pragma once
+// What the window's messages do to the window thread's UiState: the handler behind the
+// platform's window. Each message takes the state for its own duration through the cell and
+// answers whether the window repaints or ends; painting goes to the painter.
+
+#include "platform/window.h"
+#include "ui/state_cell.h"
+#include "ui/ui_services.h"
+
+namespace bs::ui {
+
+class WindowController final : public platform::WindowHandler {
+ public:
+  WindowController(UiStateCell& cell, const UiServices& services) : cell_(cell), services_(services) {}
+
+  WindowPlacement placement(const platform::MonitorFacts& monitor) override;
+  void opened(bool animate, std::int32_t width, std::int32_t height) override;
+  platform::WindowReaction key_down(std::uint32_t virtual_key, bool shift) override;
+  platform::WindowReaction mouse_move(std::int32_t x, std::int32_t y) override;
+  platform::WindowReaction left_button_down(std::int32_t x, std::int32_t y) override;
+  platform::WindowReaction timer_tick() override;
+  platform::WindowReaction activated(bool animate) override;
+  platform::WindowReaction close_requested() override;
+  platform::WindowReaction job_finished() override;
+  void move_size_ended(const Rect& window_rect) override;
+  bool hand_cursor() override;
+  void paint(Canvas& canvas, std::int32_t width, std::int32_t height) override;
+
+  // Runs an action from a click or a key: its state change (the side effects of the ids that
+  // open dialogs, web pages, the game or a job are not part of this build), then a repaint.
+  platform::WindowReaction execute_action(ActionId id);
+
+ private:
+  UiStateCell& cell_;
+  const UiServices& services_;
+};
+
+// Opens the window with the state built for it and runs it until it is closed; returns at once
+// when the window cannot be made. The painter's fonts are deleted at the end.
+void run_gui();
+
+}  // namespace bs::ui

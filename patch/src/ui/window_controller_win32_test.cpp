@@ -1,0 +1,272 @@
+// The real window under Wine on a virtual X display: it opens, takes sent keys and mouse
+// messages, repaints, stores its size, closes, and leaves no GDI object behind its paints.
+#include "ui/window_controller.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/gdi_canvas.h"
+#include "ui/colours.h"
+#include "ui/painter.h"
+#include "ui/ui_fakes_test.h"
+
+namespace bs::ui {
+namespace {
+
+// The live GDI objects of this process. Windows counts them itself. Wine answers
+// GetGuiResources with 0 and ERROR_CALL_NOT_IMPLEMENTED; there the low 16 bits of a handle
+// alone name its entry in the process's GDI table, so the live objects are the entries that
+// GetObjectType recognises.
+std::uint32_t gdi_object_count() {
+  SetLastError(0);
+  const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (counted != 0 || GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return counted;
+  std::uint32_t live = 0;
+  for (ULONG_PTR index = 1; index <= 0xFFFF; ++index) {
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0) ++live;
+  }
+  return live;
+}
+
+LPARAM point(std::int32_t x, std::int32_t y) { return MAKELPARAM(x, y); }
+
+Colour colour_at(HDC dc, std::int32_t x, std::int32_t y) {
+  const COLORREF c = GetPixel(dc, x, y);
+  return (Colour{GetRValue(c)} << 16) | (Colour{GetGValue(c)} << 8) | GetBValue(c);
+}
+
+class OpenWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    world.status = InstallStatus{};
+    world.games = {"C:\\Games\\SCCT"};
+    world.launcher.game = "C:\\Games\\SCCT";
+    world.launcher.window_size = WindowSize{900, 820};
+    services = world.services();
+    cell = std::make_unique<UiStateCell>(ui_state_new(services));
+    controller = std::make_unique<WindowController>(*cell, services);
+    window = platform::Window::open(*controller);
+    ASSERT_TRUE(window) << "no window: is a virtual X display set in DISPLAY?";
+    hwnd = reinterpret_cast<HWND>(window->handle());
+  }
+
+  void TearDown() override {
+    window.reset();
+    // The window's end posted WM_QUIT; it must not reach the next test's window.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    if (cell) cell->with_state([](UiState& state) { free_fonts(state, platform::delete_gdi_font); });
+  }
+
+  template <class F>
+  decltype(auto) state(F&& f) {
+    return cell->with_state(std::forward<F>(f));
+  }
+
+  bool repaint_pending() { return GetUpdateRect(hwnd, nullptr, FALSE) != FALSE; }
+
+  std::optional<Rect> region(ActionId id) {
+    return state([&](UiState& s) -> std::optional<Rect> {
+      for (const HitRegion& r : s.regions) {
+        if (r.id == id) return r.rect;
+      }
+      return std::nullopt;
+    });
+  }
+
+  ui_test::FakeWorld world;
+  UiServices services;
+  std::unique_ptr<UiStateCell> cell;
+  std::unique_ptr<WindowController> controller;
+  std::unique_ptr<platform::Window> window;
+  HWND hwnd = nullptr;
+};
+
+TEST_F(OpenWindow, OpensAtTheStoredSizeTitledAndPainted) {
+  wchar_t text[64] = {};
+  GetClassNameW(hwnd, text, 64);
+  EXPECT_STREQ(text, L"BriscaSpindleFenster");
+  GetWindowTextW(hwnd, text, 64);
+  EXPECT_STREQ(text, L"Brisca Spindle v2.01");
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+
+  RECT outer{};
+  GetWindowRect(hwnd, &outer);
+  EXPECT_EQ(outer.right - outer.left, 900);
+  EXPECT_EQ(outer.bottom - outer.top, 820);
+  EXPECT_EQ(state([](UiState& s) { return s.window_size; }), (WindowSize{900, 820}));
+
+  // The first paint happened when the window was shown: the frame's regions are there.
+  EXPECT_FALSE(repaint_pending());
+  EXPECT_EQ(state([](UiState& s) { return s.regions.size(); }), 11u);
+  EXPECT_NE(state([](UiState& s) { return s.font_normal; }), 0u);
+
+  MINMAXINFO limits{};
+  SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  EXPECT_EQ(limits.ptMinTrackSize.x, 660);
+  EXPECT_EQ(limits.ptMinTrackSize.y, 600);
+  EXPECT_EQ(SendMessageW(hwnd, WM_ERASEBKGND, 0, 0), 1);
+}
+
+TEST_F(OpenWindow, KeysAndTheMouseBecomeActionsAndRepaints) {
+  SendMessageW(hwnd, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(state([](UiState& s) { return s.focus; }), (UiFocus{0, 903}));
+  EXPECT_TRUE(repaint_pending());
+  UpdateWindow(hwnd);
+  EXPECT_FALSE(repaint_pending());
+
+  // The ring is on the window: 2 pixels around the WEBSITE button, in amber.
+  const Rect website = *region(903);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const std::int32_t grow = design_px(2, ui_unit(client.right, client.bottom));
+  HDC dc = GetDC(hwnd);
+  EXPECT_EQ(colour_at(dc, website.left - grow, website.top + 5), colour::kAmber);
+  ReleaseDC(hwnd, dc);
+
+  SendMessageW(hwnd, WM_KEYDOWN, 0x41, 0);  // a key without a meaning
+  EXPECT_FALSE(repaint_pending());
+
+  const Rect sam = *region(953);
+  const std::int32_t x = (sam.left + sam.right) / 2;
+  const std::int32_t y = (sam.top + sam.bottom) / 2;
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, point(x, y));
+  EXPECT_EQ(state([](UiState& s) { return s.hover; }), 953u);
+  EXPECT_TRUE(repaint_pending());
+  EXPECT_EQ(SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), 1);
+
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, point(x, y));
+  EXPECT_EQ(state([](UiState& s) { return s.tab; }), 3u);
+  EXPECT_FALSE(state([](UiState& s) { return s.focus; }));
+  UpdateWindow(hwnd);
+
+  // Enter on a focused tab runs it; Escape drops the focus.
+  for (int i = 0; i < 5; ++i) SendMessageW(hwnd, WM_KEYDOWN, VK_TAB, 0);  // 903, 904, 907, 950, 951
+  EXPECT_EQ(state([](UiState& s) { return s.focus->id; }), 951u);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(state([](UiState& s) { return s.tab; }), 1u);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(state([](UiState& s) { return s.focus; }));
+
+  // Moving into empty space: nothing hovered, the arrow cursor.
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, point(400, 400));
+  EXPECT_EQ(state([](UiState& s) { return s.hover; }), 0u);
+}
+
+TEST_F(OpenWindow, TimerTicksRepaintOnlyWhileAnimatingOrBusy) {
+  UpdateWindow(hwnd);
+  state([](UiState& s) { s.animate = false; s.frame_counter = 0; });
+  SendMessageW(hwnd, WM_TIMER, 1, 0);
+  EXPECT_EQ(state([](UiState& s) { return s.frame_counter; }), 1u);
+  EXPECT_FALSE(repaint_pending());
+  state([](UiState& s) { s.busy = true; });
+  SendMessageW(hwnd, WM_TIMER, 1, 0);
+  EXPECT_TRUE(repaint_pending());
+  UpdateWindow(hwnd);
+  state([](UiState& s) { s.busy = false; s.animate = true; });
+  SendMessageW(hwnd, WM_TIMER, 1, 0);
+  EXPECT_TRUE(repaint_pending());
+  EXPECT_EQ(state([](UiState& s) { return s.frame_counter; }), 3u);
+}
+
+TEST_F(OpenWindow, StoresItsSizeWhenAMoveOrResizeEndsUnlessMaximised) {
+  SetWindowPos(hwnd, nullptr, 10, 10, 1000, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
+  ASSERT_EQ(world.launcher_saves.size(), 1u);
+  EXPECT_EQ(world.launcher_saves[0].window_size, (WindowSize{1000, 700}));
+  EXPECT_EQ(state([](UiState& s) { return s.window_size; }), (WindowSize{1000, 700}));
+
+  ShowWindow(hwnd, SW_MAXIMIZE);
+  SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
+  EXPECT_EQ(world.launcher_saves.size(), 1u);
+  ShowWindow(hwnd, SW_RESTORE);
+}
+
+TEST_F(OpenWindow, ClosingWaitsForARunningJob) {
+  state([](UiState& s) { s.busy = true; });
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(window->exists());
+  EXPECT_TRUE(state([](UiState& s) { return s.close_requested; }));
+  UpdateWindow(hwnd);
+
+  state([](UiState& s) { s.busy = false; });
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(window->exists());
+  window->run_message_loop();  // ends on the WM_QUIT the window's end posted
+}
+
+TEST_F(OpenWindow, PaintsLeaveNoGdiObjectBehind) {
+  const auto paint_at = [&](std::int32_t client_width, std::int32_t client_height) {
+    RECT outer{0, 0, client_width, client_height};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  };
+  state([](UiState& s) {
+    s.animate = true;
+    s.hover = 952;
+    s.install_status->installed_version = "2.01";
+    set_status(s, "A status line long enough to be wrapped and shortened at the window's width, more than once. "
+                  "A status line long enough to be wrapped and shortened at the window's width, more than once.",
+               StatusKind::hint);
+  });
+  for (int i = 0; i < 5; ++i) paint_at(880, 800);  // the first paints make what lives on (fonts, pictures)
+  const std::uint32_t before = gdi_object_count();
+  std::set<std::int32_t> units;
+  for (int i = 0; i < 100; ++i) {
+    // Every tenth paint changes the size, and with it the unit, so the fonts are made anew.
+    paint_at(i / 10 % 2 == 0 ? 880 : 1100, i / 10 % 2 == 0 ? 800 : 1000);
+    SendMessageW(hwnd, WM_TIMER, 1, 0);
+    units.insert(state([](UiState& s) { return s.font_unit; }));
+  }
+  paint_at(880, 800);
+  EXPECT_EQ(units, (std::set<std::int32_t>{96, 120}));
+  EXPECT_EQ(gdi_object_count(), before);
+  EXPECT_GT(before, 0u);
+
+  // Off-screen paints give their bitmap and DC back too.
+  for (int i = 0; i < 20; ++i) {
+    const auto section = platform::paint_offscreen(880, 800, [&](Canvas& canvas) {
+      state([&](UiState& s) { paint_ui(canvas, cell->cut_list(), 880, 800, s); });
+    });
+    ASSERT_TRUE(section);
+  }
+  EXPECT_EQ(gdi_object_count(), before);
+}
+
+TEST(WindowOffscreen, PaintsTheFrameWithGdi) {
+  ui_test::FakeWorld world;
+  const UiServices services = world.services();
+  UiState state = ui_state_new(services);
+  state.focus = UiFocus{3, 950};
+  CutList cuts;
+  const auto section = platform::paint_offscreen(880, 800, [&](Canvas& canvas) {
+    paint_ui(canvas, cuts, 880, 800, state);
+  });
+  ASSERT_TRUE(section);
+  const auto at = [&](std::int32_t x, std::int32_t y) {
+    const auto bits = section->bits();
+    const std::size_t i = (static_cast<std::size_t>(y) * 880 + x) * 4;
+    return (Colour{bits[i + 2]} << 16) | (Colour{bits[i + 1]} << 8) | bits[i];
+  };
+  // The page area: background with a scanline on every third row.
+  EXPECT_EQ(at(440, 300), colour::kScanline);
+  EXPECT_EQ(at(440, 301), colour::kBackground);
+  EXPECT_EQ(at(440, 302), colour::kBackground);
+  // The selected START tab's outline and fill, and the focus ring 2 pixels around it.
+  const Rect start = state.regions[3].rect;
+  EXPECT_EQ(at(start.left, start.top), colour::kAmber);
+  EXPECT_EQ(at(start.left + 3, start.top + 2), colour::kFillSelected);
+  EXPECT_EQ(at(start.left - 2, start.top + 5), colour::kAmber);
+  EXPECT_EQ(state.font_unit, 96);
+  free_fonts(state, platform::delete_gdi_font);
+}
+
+}  // namespace
+}  // namespace bs::ui
