@@ -16,7 +16,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$work/display" </dev/null >/dev/null 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -screen 0 3840x2160x24 3>"$work/display" </dev/null >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
