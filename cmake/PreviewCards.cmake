@@ -1,4 +1,4 @@
-# The window's pictures: the card generator (tools/preview_cards, a program of the build machine,
+# The window's pictures and the program's icon: the card generator (tools/preview_cards, a program of the build machine,
 # built in both trees as a project of its own) makes every picture of the picture tables into one
 # pack, which is linked into the program as bs_preview_pictures_begin/_end.
 include(ExternalProject)
@@ -14,8 +14,9 @@ ExternalProject_Add(bs_preview_cards_host
   BUILD_BYPRODUCTS "${BS_PREVIEW_CARDS}")
 
 set(BS_PREVIEW_PICTURES "${CMAKE_BINARY_DIR}/preview_pictures.bin")
-add_custom_command(OUTPUT "${BS_PREVIEW_PICTURES}"
-  COMMAND "${BS_PREVIEW_CARDS}" "${BS_PREVIEW_PICTURES}"
+set(BS_PROGRAM_ICON "${CMAKE_BINARY_DIR}/brisca_spindle.ico")
+add_custom_command(OUTPUT "${BS_PREVIEW_PICTURES}" "${BS_PROGRAM_ICON}"
+  COMMAND "${BS_PREVIEW_CARDS}" "${BS_PREVIEW_PICTURES}" "${BS_PROGRAM_ICON}"
   DEPENDS bs_preview_cards_host "${BS_PREVIEW_CARDS}"
   COMMENT "Making the preview pictures")
 add_custom_target(preview_pictures_pack DEPENDS "${BS_PREVIEW_PICTURES}")
@@ -23,4 +24,13 @@ add_custom_target(preview_pictures_pack DEPENDS "${BS_PREVIEW_PICTURES}")
 function(bs_embed_preview_pictures target)
   add_dependencies(${target} preview_pictures_pack)
   bs_embed_file(${target} bs_preview_pictures "${BS_PREVIEW_PICTURES}")
+endfunction()
+
+# The program's icon (the emblem) as its icon resource 1, which the window class shows.
+function(bs_add_program_icon target)
+  set(rc "${CMAKE_BINARY_DIR}/brisca_spindle_icon.rc")
+  file(WRITE "${rc}" "1 ICON \"${BS_PROGRAM_ICON}\"\n")
+  target_sources(${target} PRIVATE "${rc}")
+  set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${BS_PROGRAM_ICON}")
+  add_dependencies(${target} preview_pictures_pack)
 endfunction()

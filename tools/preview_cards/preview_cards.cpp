@@ -3,8 +3,9 @@
 // No renders of the game's models exist for this build, so each preview is a card that names
 // its item (tools/preview_cards/cards.h). PNG previews are written by our own PNG encoder, the
 // colour pictures as JPEGs. The output depends on nothing but this source: every build makes
-// the same bytes.
-// Usage: bs_preview_cards <pack file>
+// the same bytes. It also writes the program's icon: the emblem as a PNG inside an ICO file.
+// Usage: bs_preview_cards <pack file> [<icon file>]
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -32,11 +33,48 @@ bool add_png(std::vector<PackedPicture>& pack, PictureTable table, const std::st
   return true;
 }
 
+bool write_file(const char* path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) std::fprintf(stderr, "preview cards: cannot write %s\n", path);
+  return static_cast<bool>(out);
+}
+
+void put_u16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  put_u16(out, value & 0xFFFF);
+  put_u16(out, value >> 16);
+}
+
+// An ICO file of one picture stored as PNG (which Windows reads since Vista): the 6-byte header,
+// one 16-byte directory entry, then the PNG. A side of 256 is written as 0.
+std::vector<std::uint8_t> icon_file(const bs::RgbaImage& image, const std::vector<std::uint8_t>& png) {
+  std::vector<std::uint8_t> out;
+  put_u16(out, 0);  // reserved
+  put_u16(out, 1);  // an icon
+  put_u16(out, 1);  // one picture
+  out.push_back(static_cast<std::uint8_t>(image.width & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(image.height & 0xFF));
+  out.push_back(0);  // no palette
+  out.push_back(0);  // reserved
+  put_u16(out, 1);   // planes
+  put_u16(out, 32);  // bits per pixel
+  put_u32(out, static_cast<std::uint32_t>(png.size()));
+  put_u32(out, 6 + 16);  // the picture follows the directory
+  out.insert(out.end(), png.begin(), png.end());
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <pack file>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <pack file> [<icon file>]\n", argv[0]);
     return 2;
   }
   std::vector<PackedPicture> pack;
@@ -58,13 +96,11 @@ int main(int argc, char** argv) {
                   bs::cards::encode_jpeg(bs::cards::draw_header_band(), kJpegQuality)});
   if (!add_png(pack, PictureTable::singles, std::string(bs::ui::kEmblemPicture), bs::cards::draw_emblem())) return 1;
 
-  const std::vector<std::uint8_t> bytes = bs::ui::pack_pictures(pack);
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "preview cards: cannot write %s\n", argv[1]);
-    return 1;
+  if (!write_file(argv[1], bs::ui::pack_pictures(pack))) return 1;
+  if (argc == 3) {
+    const bs::RgbaImage emblem = bs::cards::draw_emblem();
+    const auto png = bs::encode_png(emblem);
+    if (!png || !write_file(argv[2], icon_file(emblem, *png))) return 1;
   }
   return 0;
 }
