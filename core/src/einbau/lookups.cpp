@@ -1,0 +1,71 @@
+#include "einbau/lookups.h"
+
+#include <algorithm>
+
+#include "text/utf8.h"
+
+namespace bs {
+namespace {
+
+template <typename T, typename Match>
+const T* next_match(std::span<const T> list, std::size_t& cursor, Match match) {
+  while (cursor < list.size()) {
+    const T& element = list[cursor++];
+    if (match(element)) return &element;
+  }
+  cursor = list.size();
+  return nullptr;
+}
+
+const ExportEntry* next_named(std::span<const ExportEntry> exports, std::size_t& cursor, std::string_view name) {
+  return next_match(exports, cursor, [name](const ExportEntry& e) { return e.object_name == name; });
+}
+
+}  // namespace
+
+const std::string* find_suffix_listed_name(std::span<const std::string> names, std::string_view text,
+                                           std::size_t& cursor) {
+  return next_match(names, cursor, [text](const std::string& n) { return text.ends_with(ascii_lower(n)); });
+}
+
+const UmdEntry* find_entry_ignore_case(std::span<const UmdEntry> entries, std::string_view name,
+                                       std::size_t& cursor) {
+  return next_match(entries, cursor, [name](const UmdEntry& e) { return iequals_ascii(e.name, name); });
+}
+
+const ExportEntry* find_sama_export(std::span<const ExportEntry> exports, std::size_t& cursor) {
+  return next_named(exports, cursor, "SamA");
+}
+
+const ExportEntry* find_fn2000_frame_export(std::span<const ExportEntry> exports, std::size_t& cursor) {
+  return next_named(exports, cursor, "FN2000_SAM_Frame");
+}
+
+const ExportEntry* find_fn57_frame_export(std::span<const ExportEntry> exports, std::size_t& cursor) {
+  return next_named(exports, cursor, "FN57_SAM_Frame");
+}
+
+const ExportEntry* find_fn2000_reflex_export(std::span<const ExportEntry> exports, std::size_t& cursor) {
+  return next_named(exports, cursor, "FN2000_SAM_ReflexSight");
+}
+
+const ExportEntry* find_texture_class_entry(std::span<const ExportEntry> exports, std::size_t& cursor) {
+  return next_match(exports, cursor, [](const ExportEntry& e) { return e.class_name == "Texture"; });
+}
+
+const ExportEntry* find_skeletal_mesh_export(std::span<const ExportEntry> exports, std::size_t& cursor) {
+  return next_match(exports, cursor,
+                    [](const ExportEntry& e) { return e.class_name == "SkeletalMesh" && e.serial_size > 0; });
+}
+
+std::optional<std::size_t> position_of_name(std::span<const std::string> names, std::string_view name) {
+  const auto found = std::find(names.begin(), names.end(), name);
+  if (found == names.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - names.begin());
+}
+
+bool contains_name(std::span<const std::string> names, std::string_view name) {
+  return position_of_name(names, name).has_value();
+}
+
+}  // namespace bs
