@@ -89,7 +89,9 @@ class RealFileOps final : public FileOps {
 
 }  // namespace
 
-std::string FileOps::error_text(std::error_code error) const {
+std::string FileOps::error_text(std::error_code error) const { return os_error_text(error); }
+
+std::string os_error_text(std::error_code error) {
   if (error.category() == std::system_category() || error.category() == std::generic_category()) {
     return utf8_lossy(error.message()) + " (os error " + std::to_string(error.value()) + ")";
   }

@@ -46,4 +46,9 @@ class FileOps {
 // The file system itself (std::filesystem and file streams, wide paths on Windows).
 FileOps& real_file_ops();
 
+// An error's text for messages: for an operating-system error the system's message followed by
+// " (os error N)", else the error's own message. FileOps::error_text gives this unless a test
+// stands in for it.
+std::string os_error_text(std::error_code error);
+
 }  // namespace bs

@@ -1,0 +1,49 @@
+#pragma once
+// Where the content build's builders take sheet pictures and embedded files from: a sheet from
+// the user's replacement folder or else from its Texture export, a file from the program's own
+// embedded list, and the channel names a builder picks from a name list.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bild/rgba_image.h"
+#include "einbau/build_context.h"
+#include "upkg/package.h"
+
+namespace bs {
+
+// The picture of the sheet `sheet`. When the context names a sheet folder and "<sheet>.png" in it
+// decodes to a square picture, that picture as it is; a missing, undecodable or non-square file
+// is passed over silently. Otherwise the first export named `sheet` of class "Texture" in the
+// package, its first level decoded, and smoothed at DXT block seams (deblocking, threshold 22)
+// unless the sheet is a normal map (name ending in "_N"). Errors: "{} fehlt im Texturpaket",
+// "{} ausserhalb" (its data lies outside the package), "{}: {}" (the body's read error),
+// "{}: {} nicht auspackbar" (a format that does not decode).
+std::expected<RgbaImage, std::string> load_sheet_image(const BuildContext& context,
+                                                       std::span<const std::uint8_t> package_bytes,
+                                                       const Package& package, std::string_view sheet);
+
+// A file built into the program: its name and bytes.
+struct EmbeddedFile {
+  std::string_view name;
+  std::span<const std::uint8_t> bytes;
+};
+
+// A copy of the bytes of the first file named exactly `name`; else "{} nicht eingebettet".
+std::expected<std::vector<std::uint8_t>, std::string> read_embedded_file(std::span<const EmbeddedFile> files,
+                                                                        std::string_view name);
+
+// For each (wanted, index) pair: a copy of names[index] when the pair is wanted and the index
+// lies inside the list, else nothing.
+std::array<std::optional<std::string>, 3> pick_channel_names(const std::array<std::pair<bool, std::size_t>, 3>& picks,
+                                                             std::span<const std::string> names);
+
+}  // namespace bs
