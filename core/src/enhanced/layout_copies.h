@@ -11,14 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace bs {
+#include "hud/sheet_size.h"
 
-// A replaced HUD sheet: its container entry name and its new size in pixels.
-struct SheetSize {
-  std::string entry;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
+namespace bs {
 
 struct EnhancedLayout {
   std::string name;             // file name (invalid UTF-8 replaced)
