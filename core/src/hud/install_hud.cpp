@@ -12,18 +12,13 @@ namespace {
 
 using Failure = std::unexpected<std::string>;
 
-constexpr std::string_view kPrefix = "hud/";
-constexpr std::string_view kSuffix = ".png";
-
 // Every picture must name a row, so that nothing in the set is silently never installed.
 std::expected<void, std::string> check_picture_names(std::span<const AssetItem> pictures,
                                                      std::span<const HudSheet> table) {
   for (const AssetItem& picture : pictures) {
-    const std::string_view name = picture.name;
-    if (name.size() < kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
-      return Failure(fmt::format("{}: so heisst kein HUD-Blatt (hud/<name>.png)", name));
-    }
-    std::string_view base = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    auto named = picture_base_name(picture.name, "hud/");
+    if (!named) return Failure(fmt::format("{}: so heisst kein HUD-Blatt (hud/<name>.png)", picture.name));
+    std::string_view base = *named;
     // Only this order of suffixes names a row: "x.modern.weich" is x, "x.weich.modern" is not.
     if (base.ends_with(".weich")) base.remove_suffix(6);
     if (base.ends_with(".modern")) base.remove_suffix(7);

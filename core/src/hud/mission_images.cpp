@@ -9,9 +9,6 @@ namespace {
 
 using Failure = std::unexpected<std::string>;
 
-constexpr std::string_view kPrefix = "maps/";
-constexpr std::string_view kSuffix = ".png";
-
 std::vector<MissionImage> make_table() {
   constexpr std::string_view kMissions[] = {
       "00_training_COOP", "01_Lighthouse", "01_Panama",  "02_CargoShip", "02_seoulthree",   "03_ChemBunker",
@@ -33,16 +30,13 @@ std::vector<MissionImage> make_table() {
 std::expected<void, std::string> check_picture_names(std::span<const AssetItem> pictures,
                                                      std::span<const MissionImage> table) {
   for (const AssetItem& picture : pictures) {
-    const std::string_view name = picture.name;
-    if (name.size() < kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
-      return Failure(fmt::format("{}: so heisst kein Missionsbild (maps/<name>.png)", name));
-    }
-    const std::string_view base = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    const auto base = picture_base_name(picture.name, "maps/");
+    if (!base) return Failure(fmt::format("{}: so heisst kein Missionsbild (maps/<name>.png)", picture.name));
     const bool listed =
-        std::any_of(table.begin(), table.end(), [base](const MissionImage& row) { return row.name == base; });
+        std::any_of(table.begin(), table.end(), [&base](const MissionImage& row) { return row.name == *base; });
     if (!listed) {
       return Failure(
-          fmt::format("{} liegt im Buendel, steht aber nicht in maps::ERSETZT -- es wuerde nie eingebaut", base));
+          fmt::format("{} liegt im Buendel, steht aber nicht in maps::ERSETZT -- es wuerde nie eingebaut", *base));
     }
   }
   return {};

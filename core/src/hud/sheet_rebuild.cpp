@@ -33,6 +33,14 @@ const AssetItem* find_picture(std::span<const AssetItem> pictures, std::string_v
   return nullptr;
 }
 
+std::optional<std::string_view> picture_base_name(std::string_view name, std::string_view prefix) {
+  constexpr std::string_view kSuffix = ".png";
+  if (name.size() < prefix.size() + kSuffix.size() || !name.starts_with(prefix) || !name.ends_with(kSuffix)) {
+    return std::nullopt;
+  }
+  return name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+}
+
 std::expected<OldSheet, std::string> read_old_sheet(const UmdArchive& archive, std::string_view entry_name,
                                                     std::string_view row) {
   std::size_t cursor = 0;

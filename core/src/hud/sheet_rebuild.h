@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ struct SheetInstallResult {
 
 // The first picture of the set named exactly `name`, or none.
 const AssetItem* find_picture(std::span<const AssetItem> pictures, std::string_view name);
+
+// The text between `prefix` and ".png" of a picture name of that form (the two must not
+// overlap), or none: "hud/alarm.png" with the prefix "hud/" gives "alarm", "hud/.png" gives "".
+std::optional<std::string_view> picture_base_name(std::string_view name, std::string_view prefix);
 
 // A sheet of the container as it stands.
 struct OldSheet {
