@@ -11,8 +11,10 @@ using testkit::Bytes;
 using testkit::make_magma_layout;
 using testkit::MagmaSheetSpec;
 
-void put_u32(Bytes& bytes, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+// The layout with a u32 field changed.
+Bytes with_u32(Bytes bytes, std::size_t at, std::uint32_t v) {
+  for (std::size_t i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+  return bytes;
 }
 
 TEST(MagmaLayout, ReadsTheSheetTableWithEachSizeOffset) {
@@ -40,16 +42,11 @@ TEST(MagmaLayout, RefusesWhatIsNoLayoutOrIsCutShort) {
   short_magic.pop_back();
   Bytes bad_magic = good;
   bad_magic[4] = 'B';
-  Bytes huge_n = good;
-  put_u32(huge_n, 14, 0xFFFFFFFF);
-  Bytes n_past_end = good;
-  put_u32(n_past_end, 14, static_cast<std::uint32_t>(good.size() - 25));
-  Bytes max_count = make_magma_layout({}, 6, 0);
-  put_u32(max_count, 28, 4096);
-  Bytes too_many = max_count;
-  put_u32(too_many, 28, 4097);
-  Bytes long_name = good;
-  put_u32(long_name, 36, 0xFFFFFFF0);
+  const Bytes huge_n = with_u32(good, 14, 0xFFFFFFFF);
+  const Bytes n_past_end = with_u32(good, 14, static_cast<std::uint32_t>(good.size() - 25));
+  const Bytes max_count = with_u32(make_magma_layout({}, 6, 0), 28, 4096);
+  const Bytes too_many = with_u32(max_count, 28, 4097);
+  const Bytes long_name = with_u32(good, 36, 0xFFFFFFF0);
 
   struct Case {
     const char* what;
