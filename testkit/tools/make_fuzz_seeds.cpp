@@ -1,6 +1,6 @@
 // Writes the starting corpora of the fuzz targets from the test kit's writers: packages of both
-// layouts, containers, DDS files, PNG files of every form, static mesh bodies, tail blocks and
-// packages holding them, prebuilt stages and deltas, one folder per target.
+// layouts, containers, Magma layouts, DDS files, PNG files of every form, static mesh bodies,
+// tail blocks and packages holding them, prebuilt stages and deltas, one folder per target.
 // Usage: bs_make_fuzz_seeds <folder>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +8,7 @@
 
 #include "testkit/dds_builder.h"
 #include "testkit/game_folder.h"
+#include "testkit/magma_writer.h"
 #include "testkit/mesh_package.h"
 #include "testkit/package_builder.h"
 #include "testkit/png_writer.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
   small.add_entry("a\\b.usx", {1, 2, 3}).add_entry("b.usx", {4}).add_entry("c/b.usx", {}, 3);
   seed("umd_directory", "small.umd", small.build());
   seed("umd_directory", "directory-only", tk::umd_directory_bytes({{"Data\\x.dds", 0, 4, 0}, {"y", 4, 0, 1}}));
+
+  seed("magma_layout", "hud", tk::make_magma_layout({{"Textures\\HUD\\alarm.dds", 256, 256}, {"radar", 64, 32}}));
+  seed("magma_layout", "empty", tk::make_magma_layout({}, 6, 0));
 
   // One mip level each: format code, width, height, palette length, then the level's data.
   tk::Bytes dxt1 = {3, 8, 4, 0};
