@@ -85,16 +85,9 @@ void switch_tab(UiState& state, std::size_t tab) {
   }
 }
 
-bool enhanced_provides(const UiState& state, std::size_t setting) {
-  if (!state.install_status || !is_enhanced_setting(setting)) return false;
-  // Loader modes 1 beside, 2 displaced and 3 overwritten: Enhanced SCCT is in the game.
-  const std::uint8_t mode = state.install_status->loader_mode;
-  return mode >= 1 && mode <= 3;
-}
-
 void step_setting(UiState& state, SettingRef ref, const UiServices& services) {
   // Enhanced SCCT sets these itself while the spindle stands beside it.
-  if (enhanced_provides(state, ref.setting)) return;
+  if (enhanced_provides_setting(state, ref.setting)) return;
   int delta = 0;
   switch (ref.op) {
     case SettingOp::row:

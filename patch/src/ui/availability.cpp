@@ -1,6 +1,7 @@
 #include "ui/availability.h"
 
 #include "auswahl/catalogue.h"
+#include "bsini/settings_table.h"
 #include "ui/ui_state.h"
 
 namespace bs::ui {
@@ -34,6 +35,13 @@ std::string_view unavailable_reason_text(UnavailableReason reason) {
 void show_unavailable_reason(UiState& state, UnavailableReason reason) {
   if (reason == UnavailableReason::available) return;
   set_status(state, unavailable_reason_text(reason), StatusKind::hint);
+}
+
+bool enhanced_provides_setting(const UiState& state, std::size_t setting) {
+  if (!state.install_status || !is_enhanced_setting(setting)) return false;
+  // Loader modes 1 beside, 2 displaced and 3 overwritten: Enhanced SCCT is in the game.
+  const std::uint8_t mode = state.install_status->loader_mode;
+  return mode >= 1 && mode <= 3;
 }
 
 }  // namespace bs::ui

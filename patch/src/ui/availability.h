@@ -27,4 +27,10 @@ std::string_view unavailable_reason_text(UnavailableReason reason);
 // Puts the reason's text into the status line as a hint; `available` changes nothing.
 void show_unavailable_reason(UiState& state, UnavailableReason reason);
 
+// Whether Enhanced SCCT provides the spindle setting (a row of the settings table) in the
+// chosen game as things stand: it is one of Enhanced SCCT's own and the install status knows
+// Enhanced SCCT to be there (loader mode beside, displaced or overwritten). Such a setting is
+// changed in the game's own menu, never in the window.
+bool enhanced_provides_setting(const UiState& state, std::size_t setting);
+
 }  // namespace bs::ui

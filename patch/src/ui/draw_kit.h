@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "ui/action_id.h"
@@ -33,6 +34,14 @@ struct PaintContext {
 
   // k design pixels at this paint's UI unit.
   std::int32_t px(std::int32_t k) const { return design_px(k, ui_unit); }
+};
+
+// One line of text in its own colour, as the help box and the selection summary give them.
+struct TextLine {
+  std::string text;
+  Colour colour = 0;
+
+  friend bool operator==(const TextLine&, const TextLine&) = default;
 };
 
 // The step of the window's faint horizontal scanlines: every third design pixel, but at least

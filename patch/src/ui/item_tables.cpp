@@ -177,6 +177,11 @@ constexpr std::array<OptionRow, kOptionRowCount> kOptionRows = {{
     {"FINISH", kKnifeNote, kOptionRow9, kRowKnifeFinish, 2},
 }};
 
+constexpr std::size_t kPistolOptions[] = {kOptionRowPistolFinish};
+constexpr std::size_t kDoubleAgentRifleOptions[] = {0, 1, 2, 3};
+constexpr std::size_t kHighDetailRifleOptions[] = {4, 5, 6, 7};
+constexpr std::size_t kKnifeOptions[] = {kOptionRowKnifeFinish};
+
 constexpr std::size_t kWeaponGroups[] = {kGroupPistol, kGroupRifle, kGroupKnife};
 constexpr std::size_t kSamGroups[] = {kGroupSam, kGroupGoggles};
 constexpr std::size_t kTextureGroups[] = {kGroupHud, kGroupMapImages, kGroupLoadingScreens};
@@ -197,6 +202,20 @@ constexpr std::array<std::string_view, kOutfitCount> kOutfitNames = {"LIGHT", "D
 std::span<const TabDef, kTabCount> tab_defs() { return kTabs; }
 std::span<const ItemGroup, kItemGroupCount> item_groups() { return kGroups; }
 std::span<const OptionRow, kOptionRowCount> option_rows() { return kOptionRows; }
+std::span<const std::size_t> option_rows_of_group(std::size_t group, const Selection& selection) {
+  switch (group) {
+    case kGroupPistol:
+      return kPistolOptions;
+    case kGroupRifle:
+      if (selection[kRowRifle] == kWeaponHighDetail) return kHighDetailRifleOptions;
+      return kDoubleAgentRifleOptions;
+    case kGroupKnife:
+      return kKnifeOptions;
+    default:
+      return {};
+  }
+}
+
 std::span<const std::string_view, kOutfitCount> outfit_names() { return kOutfitNames; }
 
 }  // namespace bs::ui

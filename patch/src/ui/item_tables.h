@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "auswahl/catalogue.h"
+
 namespace bs::ui {
 
 struct ItemChoice {
@@ -64,9 +66,18 @@ inline constexpr std::size_t kGroupHud = 5;
 inline constexpr std::size_t kGroupMapImages = 6;
 inline constexpr std::size_t kGroupLoadingScreens = 7;
 
+// Option row indices that the rules name.
+inline constexpr std::size_t kOptionRowPistolFinish = 8;
+inline constexpr std::size_t kOptionRowKnifeFinish = 9;
+
 std::span<const TabDef, kTabCount> tab_defs();
 std::span<const ItemGroup, kItemGroupCount> item_groups();
 std::span<const OptionRow, kOptionRowCount> option_rows();
+
+// The option rows shown under a group, in order: the pistol's and the knife's finish, and the
+// rifle's four parts of the high-detail rifle when that is chosen in `selection`, otherwise those
+// of the Double Agent rifle. Other groups have none.
+std::span<const std::size_t> option_rows_of_group(std::size_t group, const Selection& selection);
 
 // "LIGHT" .. "SPY 03": outfit o is choice o + 1 of the catalogue's outfit rows.
 std::span<const std::string_view, kOutfitCount> outfit_names();
