@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/colours.h"
+#include "ui/paint_fixture_test.h"
 #include "ui/recording_canvas.h"
 
 namespace bs::ui {
@@ -14,19 +15,7 @@ namespace {
 
 using Kind = DrawCall::Kind;
 
-// A paint at the reference size with a font of 8 x 16 pixels.
-struct Paint {
-  RecordingCanvas canvas{{8, 16}};
-  CutList cuts;
-  UiState state;
-  PaintContext ctx{canvas, cuts, 8, 16, 880, 800, 96};
-};
-
-DrawCall text_call(std::int32_t x, std::int32_t y, std::string text, Colour colour) {
-  return {.kind = Kind::text, .rect = {x, y, x, y}, .colour = colour, .text = std::move(text)};
-}
-
-DrawCall fill_call(Rect rect, Colour colour) { return {.kind = Kind::fill, .rect = rect, .colour = colour}; }
+using Paint = ReferencePaint;
 
 // The pixels that the recorded horizontal and vertical lines set, end points left out.
 std::set<std::pair<int, int>> line_pixels(const std::vector<DrawCall>& calls) {
@@ -74,7 +63,7 @@ TEST(DrawKit, ClippedTextIsShortenedToTheRoomAndRecordedOnce) {
     Paint p;
     p.ctx.char_width = c.char_width;
     for (int paint = 0; paint < 3; ++paint) draw_text_clipped(p.ctx, 10, 20, "abcdef", colour::kPale, c.right);
-    EXPECT_EQ(p.canvas.texts().back(), text_call(10, 20, c.drawn, colour::kPale)) << c.right;
+    EXPECT_EQ(p.canvas.texts().back(), text_at(10, 20, c.drawn, colour::kPale)) << c.right;
     EXPECT_EQ(p.cuts, c.recorded ? CutList{"abcdef"} : CutList{}) << c.right;
   }
 }
@@ -84,9 +73,9 @@ TEST(DrawKit, CenteredTextCentresWhenItFitsAndClipsFromTheLeftWhenNot) {
   draw_text_centered(p.ctx, {100, 40, 148, 70}, "abcdef", colour::kGreen);  // exactly as wide
   draw_text_centered(p.ctx, {100, 40, 200, 70}, "abcd", colour::kGreen);
   draw_text_centered(p.ctx, {100, 40, 147, 70}, "abcdef", colour::kGreen);  // one pixel too narrow
-  EXPECT_EQ(p.canvas.texts(), (std::vector<DrawCall>{text_call(100, 47, "abcdef", colour::kGreen),
-                                                      text_call(134, 47, "abcd", colour::kGreen),
-                                                      text_call(100, 47, "ab...", colour::kGreen)}));
+  EXPECT_EQ(p.canvas.texts(), (std::vector<DrawCall>{text_at(100, 47, "abcdef", colour::kGreen),
+                                                      text_at(134, 47, "abcd", colour::kGreen),
+                                                      text_at(100, 47, "ab...", colour::kGreen)}));
   EXPECT_EQ(p.cuts, CutList{"abcdef"});
 }
 
@@ -96,8 +85,8 @@ TEST(DrawKit, TitledFrameCutsItsTopEdgeBehindTheTitle) {
   const auto& calls = p.canvas.calls();
   ASSERT_EQ(calls.size(), 6u);
   // " GAME " is 48 pixels wide and starts two characters in.
-  EXPECT_EQ(calls[4], fill_call({26, 120, 74, 121}, colour::kBackground));
-  EXPECT_EQ(calls[5], text_call(26, 112, " GAME ", colour::kAmber));
+  EXPECT_EQ(calls[4], fill_at({26, 120, 74, 121}, colour::kBackground));
+  EXPECT_EQ(calls[5], text_at(26, 112, " GAME ", colour::kAmber));
 
   Paint untitled;
   draw_titled_frame(untitled.ctx, {10, 120, 300, 200}, "", colour::kDarkGreen);
@@ -129,10 +118,10 @@ TEST(DrawKit, ButtonsRegisterWhenEnabledAndLightUpUnderTheMouse) {
     if (c.registered) regions.push_back({rect, 902});
     EXPECT_EQ(p.state.regions, regions);
     const auto& calls = p.canvas.calls();
-    EXPECT_EQ(calls.front() == fill_call(rect, colour::kFillSelected), c.filled);
+    EXPECT_EQ(calls.front() == fill_at(rect, colour::kFillSelected), c.filled);
     EXPECT_EQ(calls[c.filled ? 1 : 0].colour, c.outline);
     // "[ PLAY ]" is 64 pixels wide, centred in the 160 x 30 button.
-    EXPECT_EQ(p.canvas.texts(), std::vector<DrawCall>{text_call(68, 37, "[ PLAY ]", c.caption)});
+    EXPECT_EQ(p.canvas.texts(), std::vector<DrawCall>{text_at(68, 37, "[ PLAY ]", c.caption)});
   }
 }
 
@@ -152,10 +141,10 @@ TEST(DrawKit, PanelButtonScanlinesSitOnMultiplesOfTheStepInClientRows) {
     p.ctx.ui_unit = c.ui_unit;
     draw_panel_button(p.ctx, p.state, c.rect, "[ WEBSITE ]", 903, true, colour::kLightGreen);
     const auto& calls = p.canvas.calls();
-    EXPECT_EQ(calls[0], fill_call(c.rect, colour::kBackground));
+    EXPECT_EQ(calls[0], fill_at(c.rect, colour::kBackground));
     std::vector<std::int32_t> rows;
     for (std::size_t i = 1; i < calls.size() && calls[i].colour == colour::kScanline; ++i) {
-      EXPECT_EQ(calls[i], fill_call({c.rect.left, calls[i].rect.top, c.rect.right, calls[i].rect.top + 1},
+      EXPECT_EQ(calls[i], fill_at({c.rect.left, calls[i].rect.top, c.rect.right, calls[i].rect.top + 1},
                                     colour::kScanline));
       rows.push_back(calls[i].rect.top);
     }
@@ -174,10 +163,10 @@ TEST(DrawKit, LinkRegionIsPaddedAndHoverFillsIt) {
     const Rect region{94, 46, 194, 70};
     EXPECT_EQ(p.state.regions, (std::vector<HitRegion>{{region, 910}}));
     if (hover == 910) {
-      EXPECT_EQ(p.canvas.calls(), (std::vector<DrawCall>{fill_call(region, colour::kFillHover),
-                                                          text_call(100, 50, "[ GALLERY ]", colour::kPale)}));
+      EXPECT_EQ(p.canvas.calls(), (std::vector<DrawCall>{fill_at(region, colour::kFillHover),
+                                                          text_at(100, 50, "[ GALLERY ]", colour::kPale)}));
     } else {
-      EXPECT_EQ(p.canvas.calls(), std::vector<DrawCall>{text_call(100, 50, "[ GALLERY ]", colour::kAmber)});
+      EXPECT_EQ(p.canvas.calls(), std::vector<DrawCall>{text_at(100, 50, "[ GALLERY ]", colour::kAmber)});
     }
   }
 }
@@ -206,8 +195,8 @@ TEST(DrawKit, OptionRowMarkersFollowTheReason) {
     Paint p;
     const std::int32_t width = draw_option_row(p.ctx, c.hover, 40, 60, "HIGH DETAIL", c.selected, c.reason, 201);
     EXPECT_EQ(width, 32 + 88);
-    EXPECT_EQ(p.canvas.texts(), (std::vector<DrawCall>{text_call(40, 60, c.marker, c.marker_colour),
-                                                        text_call(72, 60, "HIGH DETAIL", c.label_colour)}))
+    EXPECT_EQ(p.canvas.texts(), (std::vector<DrawCall>{text_at(40, 60, c.marker, c.marker_colour),
+                                                        text_at(72, 60, "HIGH DETAIL", c.label_colour)}))
         << static_cast<int>(c.reason) << " " << c.selected << " " << c.hover;
     EXPECT_TRUE(p.state.regions.empty());
   }
@@ -219,8 +208,8 @@ TEST(DrawKit, ViewToggleSitsOnTheFrameEdgeWithId918) {
     p.state.launcher.preview_green = green;
     draw_view_toggle(p.ctx, p.state, 500, 114);
     const std::string text = green ? "[ VIEW: GREEN ]" : "[ VIEW: COLOR ]";  // 120 pixels
-    EXPECT_EQ(p.canvas.calls(), (std::vector<DrawCall>{fill_call({376, 114, 504, 115}, colour::kBackground),
-                                                        text_call(380, 106, text, colour::kAmber)}));
+    EXPECT_EQ(p.canvas.calls(), (std::vector<DrawCall>{fill_at({376, 114, 504, 115}, colour::kBackground),
+                                                        text_at(380, 106, text, colour::kAmber)}));
     EXPECT_EQ(p.state.regions, (std::vector<HitRegion>{{{377, 104, 503, 124}, action::kViewToggle}}));
   }
 }
@@ -231,10 +220,10 @@ TEST(DrawKit, ViewerFrameLaysOutFromTheRightAndRegistersPreviousNextClose) {
                                                    action::kGalleryNext, action::kGalleryClose);
   // "[ CLOSE ]" 72 px ends at 800; "[>]" ends two characters before it; the counter "1/52" and
   // "[<]" one character apart further left.
-  EXPECT_EQ(p.canvas.texts(), (std::vector<DrawCall>{text_call(648, 700, "1/52", colour::kGreen),
-                                                      text_call(616, 700, "[<]", colour::kAmber),
-                                                      text_call(688, 700, "[>]", colour::kAmber),
-                                                      text_call(728, 700, "[ CLOSE ]", colour::kAmber)}));
+  EXPECT_EQ(p.canvas.texts(), (std::vector<DrawCall>{text_at(648, 700, "1/52", colour::kGreen),
+                                                      text_at(616, 700, "[<]", colour::kAmber),
+                                                      text_at(688, 700, "[>]", colour::kAmber),
+                                                      text_at(728, 700, "[ CLOSE ]", colour::kAmber)}));
   std::vector<ActionId> ids;
   for (const HitRegion& r : p.state.regions) ids.push_back(r.id);
   EXPECT_EQ(ids, (std::vector<ActionId>{913, 912, 911}));

@@ -10,6 +10,7 @@
 #include "bsini/settings_table.h"
 #include "ui/colours.h"
 #include "ui/item_tables.h"
+#include "ui/paint_fixture_test.h"
 #include "ui/recording_canvas.h"
 
 namespace bs::ui {
@@ -133,19 +134,9 @@ TEST(HelpBox, SaysWhatIsHoveredElseFocusedElseTheItemLastClicked) {
   }
 }
 
-// A paint at the reference unit with a font of 8 x 16 pixels.
-struct Paint {
-  RecordingCanvas canvas{{8, 16}};
-  CutList cuts;
-  UiState state;
-  PaintContext ctx{canvas, cuts, 8, 16, 880, 800, 96};
-
+struct Paint : ReferencePaint {
   std::vector<DrawCall> texts() const { return canvas.texts(); }
 };
-
-DrawCall text_at(std::int32_t x, std::int32_t y, std::string text, Colour colour) {
-  return {.kind = Kind::text, .rect = {x, y, x, y}, .colour = colour, .text = std::move(text)};
-}
 
 TEST(HelpBox, DrawsTheWarningThenTheTextInLinesOfTheBoxWidth) {
   Paint paint;

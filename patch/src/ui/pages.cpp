@@ -1,4 +1,5 @@
 // The pages and overlays that this build does not draw yet: the page area stays empty.
+// The option-group pages live in page_options.cpp.
 #include "ui/pages.h"
 
 namespace bs::ui {
@@ -6,8 +7,6 @@ namespace bs::ui {
 void paint_start_page(const PaintContext&, UiState&) {}
 
 void paint_renderer_page(const PaintContext&, UiState&) {}
-
-void paint_option_group_page(const PaintContext&, UiState&, std::span<const std::size_t>) {}
 
 void paint_gallery(const PaintContext&, UiState&) {}
 

@@ -3,8 +3,8 @@
 // as the painter frame calls them in its steps. Each draws into the paint's context and
 // registers its click regions in UiState in the order its page lays them out; none has a result.
 //
-// The pages and overlays below that are not part of this build draw nothing, so the window shows
-// an empty page area between the tab bar and the bottom bar.
+// The option-group pages are drawn; the START and RENDERER pages, the gallery and the overlays
+// are not part of this build and draw nothing, so the window shows an empty page area there.
 
 #include <cstddef>
 #include <span>
@@ -20,7 +20,8 @@ void paint_start_page(const PaintContext& ctx, UiState& state);
 // The RENDERER page (tab 1), its settings page `settings_page`.
 void paint_renderer_page(const PaintContext& ctx, UiState& state);
 
-// An option-group page (tabs 2 to 4) with the tab's item groups, in page order.
+// An option-group page (tabs 2 to 4) with the tab's item groups, in page order (page_options.cpp).
+// Resets `preview_index` when the previewed item has fewer pictures.
 void paint_option_group_page(const PaintContext& ctx, UiState& state, std::span<const std::size_t> groups);
 
 // The model gallery, drawn in place of the page while `gallery` is set.

@@ -9,6 +9,7 @@
 #include "auswahl/catalogue.h"
 #include "ui/colours.h"
 #include "ui/item_tables.h"
+#include "ui/paint_fixture_test.h"
 #include "ui/picture_tables.h"
 #include "ui/recording_canvas.h"
 
@@ -92,18 +93,8 @@ struct Frame {
     paint_ui(canvas, cuts, w, h, state);
   }
 
-  std::vector<ActionId> ids() const {
-    std::vector<ActionId> out;
-    for (const HitRegion& region : state.regions) out.push_back(region.id);
-    return out;
-  }
-
-  std::optional<Rect> region(ActionId id) const {
-    for (const HitRegion& r : state.regions) {
-      if (r.id == id) return r.rect;
-    }
-    return std::nullopt;
-  }
+  std::vector<ActionId> ids() const { return region_ids(state); }
+  std::optional<Rect> region(ActionId id) const { return find_region(state, id); }
 
   std::vector<DrawCall> texts_equal(std::string_view text) const {
     std::vector<DrawCall> out;
@@ -130,10 +121,6 @@ struct Frame {
   std::int32_t height = 0;
 };
 
-DrawCall text_at(std::int32_t x, std::int32_t y, std::string text, Colour colour, Font font = Font::normal) {
-  return {.kind = Kind::text, .rect = {x, y, x, y}, .colour = colour, .text = std::move(text), .font = font};
-}
-
 std::vector<ActionId> ids(std::initializer_list<ActionId> list) { return list; }
 
 TEST(PainterFrame, RegistersTheRegionsInPaintOrder) {
@@ -150,7 +137,9 @@ TEST(PainterFrame, RegistersTheRegionsInPaintOrder) {
       {"busy: no tabs, the Double Agent button and the bottom bar disabled", [](UiState& s) { s.busy = true; },
        ids({903, 904})},
       {"gallery open: no bottom bar", [](UiState& s) { s.gallery = 0; }, ids({903, 904, 907, 950, 951, 952, 953, 954})},
-      {"on another tab", [](UiState& s) { s.tab = 3; }, ids({903, 904, 907, 950, 951, 952, 953, 954, 900, 901, 902})},
+      {"the SAM page's regions between the tabs and the bottom bar", [](UiState& s) { s.tab = 3; },
+       ids({903, 904, 907, 950, 951, 952, 953, 954, 400, 401, 917, 1100, 1104, 1108, 1112, 1116, 1120, 916, 500, 501,
+            502, 910, 918, 900, 901, 902})},
       {"install overlay: only its own buttons", [](UiState& s) { s.install_overlay = true; }, ids({})},
       {"remove overlay: only its own buttons", [](UiState& s) { s.uninstall_overlay = true; }, ids({})},
   };

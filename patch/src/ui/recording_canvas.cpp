@@ -1,5 +1,9 @@
 #include "ui/recording_canvas.h"
 
+#include <ostream>
+
+#include <fmt/format.h>
+
 #include "text/utf8.h"
 
 namespace bs::ui {
@@ -47,6 +51,15 @@ void RecordingCanvas::draw_picture(const platform::Bitmap& picture, const Rect& 
                     .rect = target,
                     .picture_width = picture.width(),
                     .picture_height = picture.height()});
+}
+
+void PrintTo(const DrawCall& call, std::ostream* os) {
+  constexpr const char* kKinds[] = {"fill", "line", "text", "clip", "unclip", "picture"};
+  *os << fmt::format("{{{} ({}, {}, {}, {}) #{:06X}", kKinds[static_cast<std::size_t>(call.kind)], call.rect.left,
+                     call.rect.top, call.rect.right, call.rect.bottom, call.colour);
+  if (call.kind == DrawCall::Kind::text) *os << fmt::format(" \"{}\" font {}", call.text, static_cast<int>(call.font));
+  if (call.kind == DrawCall::Kind::picture) *os << fmt::format(" {} x {}", call.picture_width, call.picture_height);
+  *os << "}";
 }
 
 std::vector<DrawCall> RecordingCanvas::texts() const {

@@ -5,6 +5,7 @@
 // the fonts made and deleted.
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ struct DrawCall {
 
   friend bool operator==(const DrawCall&, const DrawCall&) = default;
 };
+
+// How a test failure shows a call: its kind, rectangle, colour and text.
+void PrintTo(const DrawCall& call, std::ostream* os);
 
 class RecordingCanvas : public Canvas {
  public:

@@ -145,6 +145,16 @@ TEST_F(OpenWindow, KeysAndTheMouseBecomeActionsAndRepaints) {
   EXPECT_FALSE(state([](UiState& s) { return s.focus; }));
   UpdateWindow(hwnd);
 
+  // A choice of the SAM page is clicked like any region, and its line is filled as selected.
+  const Rect high_detail = *region(401);
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON,
+               point((high_detail.left + high_detail.right) / 2, (high_detail.top + high_detail.bottom) / 2));
+  EXPECT_EQ(state([](UiState& s) { return s.selection[kRowSam]; }), kWeaponHighDetail);
+  UpdateWindow(hwnd);
+  dc = GetDC(hwnd);
+  EXPECT_EQ(colour_at(dc, high_detail.left + 1, high_detail.top + 1), colour::kFillSelected);
+  ReleaseDC(hwnd, dc);
+
   // Enter on a focused tab runs it; Escape drops the focus.
   for (int i = 0; i < 5; ++i) SendMessageW(hwnd, WM_KEYDOWN, VK_TAB, 0);  // 903, 904, 907, 950, 951
   EXPECT_EQ(state([](UiState& s) { return s.focus->id; }), 951u);
@@ -153,8 +163,8 @@ TEST_F(OpenWindow, KeysAndTheMouseBecomeActionsAndRepaints) {
   SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(state([](UiState& s) { return s.focus; }));
 
-  // Moving into empty space: nothing hovered, the arrow cursor.
-  SendMessageW(hwnd, WM_MOUSEMOVE, 0, point(400, 400));
+  // Moving into empty space (the footer's row, below every page): nothing hovered, the arrow cursor.
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, point(client.right / 2, client.bottom - 2));
   EXPECT_EQ(state([](UiState& s) { return s.hover; }), 0u);
 }
 
