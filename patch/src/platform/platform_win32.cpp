@@ -315,8 +315,19 @@ std::expected<std::uint32_t, std::uint32_t> shell_execute_and_wait(std::string_v
 }
 
 std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
-  return last_error();
+  // A target that another program has open for a moment (a status query reading the manifest, a
+  // virus scanner, the search indexer) makes the replace fail with a sharing or access error;
+  // such opens end within moments, so the rename is tried again for about a second before the
+  // error is passed on.
+  constexpr int kAttempts = 20;
+  constexpr DWORD kPauseMs = 50;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    const DWORD code = GetLastError();
+    const bool transient = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+    if (!transient || attempt == kAttempts) return std::error_code(static_cast<int>(code), std::system_category());
+    Sleep(kPauseMs);
+  }
 }
 
 std::error_code write_file_no_follow(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
@@ -334,7 +345,9 @@ std::error_code write_file_no_follow(const std::filesystem::path& path, std::spa
 }
 
 std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  // Shared for deleting too, so that reading a file never stands in the way of an install that
+  // replaces it by a rename.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
   HandleCloser closer{file};

@@ -84,15 +84,21 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
                          const InstallServices& services) {
   std::vector<std::string> notes;
 
+  // Held until the reply: the older tool's undo, the spindle files, the settings and the content.
+  // It is taken before the status is read, so a second run never holds the manifest open while
+  // the first replaces it (on Windows an open reader makes that rename fail). A path that is not
+  // a game folder gets its message from the status.
+  std::optional<platform::FileLock> lock;
+  if (const auto game = locate_game_folder(path_from_utf8(game_path))) {
+    auto locked = lock_game_folder(game->root);
+    if (!locked) return error_reply(kCodeFailure, locked.error());
+    lock = std::move(*locked);
+  }
+
   const auto status = gather_install_status(path_from_utf8(game_path), services.status);
   if (!status) return game_running_reply(status.error());
   if (status->running) return game_running_reply(std::nullopt);
-
-  // The status located the game folder already.
   const fs::path& root = status->root;
-  // Held until the reply: the older tool's undo, the spindle files, the settings and the content.
-  const auto lock = lock_game_folder(root);
-  if (!lock) return error_reply(kCodeFailure, lock.error());
 
   // A settings folder that is not there is an error before anything is changed, not a silent
   // install without the settings.
