@@ -57,7 +57,9 @@ std::expected<PackageMeshMarks, std::string> read_package_static_meshes(std::spa
     auto block = parse_restblock(mesh->rest, true, block_at);
     if (block) {
       ++result.clean;
-    } else {
+    } else if (entry.class_name == "StaticMesh") {
+      // Only a mesh can be a broken mesh: models, polygons, textures and fonts sometimes read as
+      // a mesh body by chance, and their "tail block" failing says nothing about the package.
       result.faults.push_back(fmt::format("{}: {}", entry.object_name, block.error()));
     }
   }

@@ -13,11 +13,12 @@ namespace bs {
 
 struct PackageMeshMarks {
   std::size_t clean = 0;            // static meshes whose tail block read at its place
-  std::vector<std::string> faults;  // "{object}: {reason}" for each that did not, in export order
+  std::vector<std::string> faults;  // "{object}: {reason}" for each StaticMesh that did not, in export order
 };
 
-// Reads every export that reads as a static mesh (the class is not consulted) and checks its
-// tail block's skip mark at the block's absolute place. Fails only when the package does not parse.
+// Reads every export that reads as a static mesh (of any class) and checks its tail block's skip
+// mark at the block's absolute place. A block that does not read is a fault only for an export of
+// class "StaticMesh"; other objects are passed over. Fails only when the package does not parse.
 std::expected<PackageMeshMarks, std::string> read_package_static_meshes(std::span<const std::uint8_t> package);
 
 // After a rewrite that kept every tail block at the end of its object: re-computes the skip

@@ -57,6 +57,22 @@ TEST(MeshJumpMarks, ReadsEveryMeshAtItsPlace) {
   EXPECT_TRUE(marks->faults.empty());
 }
 
+TEST(MeshJumpMarks, OnlyStaticMeshesWithUnreadableBlocksAreFaults) {
+  // Every object reads as a mesh body with a tail block that does not read at its place; only
+  // the one of class "StaticMesh" is a broken mesh, the others merely look like one.
+  testkit::KitObject broken = testkit::mesh_lookalike_object("StaticMesh", "Broken");
+  const Bytes package = testkit::package_with_objects(
+      {testkit::mesh_lookalike_object("Model", "Brush"), testkit::mesh_object("Front", testkit::kit_square_mesh()),
+       testkit::mesh_lookalike_object("Polys", "Faces"), testkit::mesh_lookalike_object("Texture", "Skin"),
+       testkit::mesh_lookalike_object("Font", "Small"), broken,
+       testkit::mesh_lookalike_object("staticmesh", "Lower")});
+  auto marks = read_package_static_meshes(package);
+  ASSERT_TRUE(marks) << marks.error();
+  EXPECT_EQ(marks->clean, 1u);
+  ASSERT_EQ(marks->faults.size(), 1u);
+  EXPECT_TRUE(marks->faults[0].starts_with("Broken: Sprungmarke zeigt auf 0x")) << marks->faults[0];
+}
+
 TEST(MeshJumpMarks, FindsAndMendsStaleMarksBehindAGrownObject) {
   const Bytes old_bytes = testkit::package_with_objects(objects_with_skin(50));
   Bytes new_bytes = moved_without_new_marks(old_bytes, 60);

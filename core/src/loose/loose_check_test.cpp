@@ -76,6 +76,16 @@ TEST(CheckLooseFiles, CountsEqualFilesPackagesJumpMarksAndDds) {
                                                 "2 Sprungmarken stimmen, 2 DDS lesbar"}));
 }
 
+TEST(CheckLooseFiles, ObjectsThatOnlyLookLikeMeshesDoNotFailThePackage) {
+  CheckFixture f;
+  f.add("Data\\StaticMeshes\\Ingredients_Obj.usx",
+        testkit::package_with_objects({testkit::mesh_lookalike_object("Model", "Brush"),
+                                       testkit::mesh_object("Rifle", testkit::kit_square_mesh()),
+                                       testkit::mesh_lookalike_object("Font", "Small")}));
+  EXPECT_EQ(f.check().value(), (std::vector<std::string>{"Lose Dateien nachgelesen: 1 Dateien bytegleich, 1 Pakete "
+                                                         "lesbar, 1 Sprungmarken stimmen, 0 DDS lesbar"}));
+}
+
 TEST(CheckLooseFiles, EmptyListGivesAZeroSummary) {
   CheckFixture f;
   EXPECT_EQ(f.check().value(), (std::vector<std::string>{"Lose Dateien nachgelesen: 0 Dateien bytegleich, 0 Pakete "

@@ -28,6 +28,11 @@ KitObject data_object(std::string class_name, std::string name, Bytes data) {
   return KitObject{std::move(class_name), std::move(name), std::nullopt, std::move(data)};
 }
 
+KitObject mesh_lookalike_object(std::string class_name, std::string name) {
+  // Written for offset 0: no object of a package starts there, so the mark is always wrong.
+  return data_object(std::move(class_name), std::move(name), static_mesh_body(kit_square_mesh(), 0));
+}
+
 Bytes package_with_objects(const std::vector<KitObject>& objects, PackageLayout layout) {
   const Bytes first = build(objects, layout, std::vector<std::int64_t>(objects.size(), 0));
   auto package = parse_package(first);

@@ -23,6 +23,11 @@ struct KitObject {
 KitObject mesh_object(std::string name, KitStaticMesh mesh);
 KitObject data_object(std::string class_name, std::string name, Bytes data);
 
+// An object of another class whose bytes happen to read as a static mesh body, but whose tail
+// block does not read where the object stands (its skip mark points in front of it), as some
+// models, polygons, textures and fonts of real packages do.
+KitObject mesh_lookalike_object(std::string class_name, std::string name);
+
 // The package with every object in order. A first build finds where each body lands; the
 // second writes the bodies for those places (their lengths do not depend on it).
 Bytes package_with_objects(const std::vector<KitObject>& objects, PackageLayout layout = PackageLayout::Plain);
