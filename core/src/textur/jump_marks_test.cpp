@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "reader/byte_writer.h"
@@ -49,7 +50,16 @@ struct TextureSpec {
   std::size_t trailing = 0;       // bytes after the last mip
   std::int64_t mip_count = -1;    // stored count when not -1 (no mips written then)
   std::int64_t shift = 0;         // added to the right base: marks off by this much
+  bool later_none = false;        // the list ends with a second "None" of the name table
 };
+
+// A second "None" far enough down the name table that its compact index takes two bytes.
+std::int64_t later_none(PackageBuilder& b) {
+  b.add_name("None");
+  for (int i = 0; b.add_name(fmt::format("Filler{}", i)) < 64; ++i) {
+  }
+  return b.add_name_again("None");
+}
 
 Bytes int_tag(PackageBuilder& b, std::string_view name, std::int32_t value) {
   return testkit::encode_property({b.add_name(name), PropertyInt{value}});
@@ -66,7 +76,7 @@ Bytes texture_body(PackageBuilder& b, std::uint32_t base, const TextureSpec& spe
   append_bytes(out, int_tag(b, "VSize", 4));
   if (spec.uclamp != -1) append_bytes(out, int_tag(b, "UClamp", spec.uclamp));
   append_bytes(out, testkit::encode_property({b.add_name("Format"), PropertyByte{3}}));
-  write_compact_index(b.add_name("None"), out);
+  write_compact_index(spec.later_none ? later_none(b) : b.add_name("None"), out);
   if (spec.mip_count != -1) {
     write_compact_index(spec.mip_count, out);
     return out;
@@ -156,6 +166,19 @@ TEST(TextureJumpMarks, RefreshBringsPropertiesIntoNormalForm) {
   // UClamp, the third tag after USize and VSize (six bytes each), now holds the USize 4.
   const auto offset = static_cast<std::size_t>(parse_package(package)->exports[0].serial_offset);
   EXPECT_EQ(package[offset + 6 + 6 + 2], 4);
+}
+
+TEST(TextureJumpMarks, AListEndedByALaterNoneKeepsItsEnd) {
+  // The name table lists "None" twice; the texture's list ends with the second one, whose index
+  // takes two bytes. The rewrite must end it the same way, or the body would shrink.
+  Bytes package = build_package({texture("Later", {.shift = 5, .later_none = true})});
+  auto parsed = parse_package(package);
+  ASSERT_TRUE(parsed);
+  ASSERT_GE(std::count(parsed->names.begin(), parsed->names.end(), "None"), 2);
+  EXPECT_EQ(check_texture_jump_marks(package), (TextureMarkCheck{0, {"Later"}}));
+  EXPECT_EQ(refresh_texture_jump_marks(package), 1u);
+  EXPECT_EQ(check_texture_jump_marks(package), (TextureMarkCheck{1, {}}));
+  EXPECT_EQ(refresh_texture_jump_marks(package), 0u);
 }
 
 TEST(TextureJumpMarks, OnlyTheFirstTwelveWrongNamesAreKept) {

@@ -144,9 +144,10 @@ std::expected<std::vector<std::uint8_t>, std::string> write_texture_body(std::sp
       append_u8(out, record.format.raw);
     }
   }
-  const auto none = name_index("None");
-  if (!none) return std::unexpected(std::string("Name \"None\" fehlt"));
-  write_compact_index(*none, out);
+  // The list ends as the old one did: a package can list "None" more than once, and ending with
+  // another of them (or another encoding of it) would change the body's length.
+  const std::size_t none_at = properties->tags.empty() ? 0 : properties->tags.back().end;
+  append_bytes(out, old_body.subspan(none_at, properties->end - none_at));
 
   append_texture_mips(out, record.mips, base);
   return out;

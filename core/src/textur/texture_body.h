@@ -40,9 +40,9 @@ std::expected<PaletteRecord, ReadError> read_palette(std::span<const std::uint8_
 
 // A new body for a `Texture` export: the old body's properties, except those named in `skip`,
 // with USize, VSize, UClamp, VClamp, UBits, VBits and Format written anew from `record` (those
-// absent from the old body stay absent), then the record's mips with jump marks for a body that
-// starts at the absolute file offset `base`. Errors: the property reader's text,
-// 'Name "{}" fehlt in der Tabelle', 'Name "None" fehlt'.
+// absent from the old body stay absent), ended by the old list's own "None", then the record's
+// mips with jump marks for a body that starts at the absolute file offset `base`. Errors: the
+// property reader's text, 'Name "{}" fehlt in der Tabelle'.
 std::expected<std::vector<std::uint8_t>, std::string> write_texture_body(std::span<const std::uint8_t> old_body,
                                                                          std::span<const std::string> names,
                                                                          const TextureRecord& record,

@@ -231,6 +231,22 @@ TEST(WriteTextureBody, SkipListAndTrailingBytes) {
   EXPECT_EQ(kept->size(), 3 + 6 + 1 + 1 + (4 + 1 + 2 + 10));
 }
 
+TEST(WriteTextureBody, TheListEndsWithTheOldListsNone) {
+  // "None" stands twice in the table; the old list ends with the later one (a two-byte index).
+  std::vector<std::string> names = kNames;
+  names.resize(100, "Filler");
+  names[90] = "None";
+  Bytes old_body = body_with_mips(properties({int_property(kUSize, 1)}), 1);
+  old_body.erase(old_body.begin() + 6);  // the list's end: index 0
+  Bytes later;
+  write_compact_index(90, later);
+  old_body.insert(old_body.begin() + 6, later.begin(), later.end());
+  auto body = write_texture_body(old_body, names, record_with(1, 1, {{Bytes{1, 2}, 1, 1, 0}}), 0, {});
+  ASSERT_TRUE(body) << body.error();
+  EXPECT_EQ(Bytes(body->begin(), body->begin() + 8), Bytes(old_body.begin(), old_body.begin() + 8));
+  EXPECT_EQ(body->size(), old_body.size());
+}
+
 TEST(WriteTextureBody, MarksWrapInThirtyTwoBitsAndRoundTrip) {
   const Bytes old_body = body_with_mips(properties({}), 0);
   const TextureRecord record =

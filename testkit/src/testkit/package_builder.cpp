@@ -23,6 +23,11 @@ std::int64_t PackageBuilder::add_name(std::string_view name) {
   return static_cast<std::int64_t>(names_.size() - 1);
 }
 
+std::int64_t PackageBuilder::add_name_again(std::string_view name) {
+  names_.emplace_back(name);
+  return static_cast<std::int64_t>(names_.size() - 1);
+}
+
 std::int64_t PackageBuilder::add_import(std::string_view class_package, std::string_view class_name,
                                         std::string_view object_name, std::int32_t outer) {
   imports_.push_back({add_name(class_package), add_name(class_name), add_name(object_name), outer});

@@ -28,6 +28,9 @@ class PackageBuilder {
 
   // Adds a name (or finds it; names are unique, compared byte for byte) and gives its index.
   std::int64_t add_name(std::string_view name);
+  // Adds the name once more, even when the table has it already, and gives the new index: real
+  // packages sometimes list a name twice (often "None").
+  std::int64_t add_name_again(std::string_view name);
 
   // Adds an import and gives its object index (-1 for the first import).
   std::int64_t add_import(std::string_view class_package, std::string_view class_name, std::string_view object_name,
