@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <optional>
 #include <ostream>
+#include <utility>
 
 #include "upkg/package.h"
 
@@ -25,6 +27,22 @@ bool data_inside(const ExportEntry& entry, std::size_t package_length) {
   const auto offset = static_cast<std::uint64_t>(entry.serial_offset);
   const auto size = static_cast<std::uint64_t>(entry.serial_size);
   return offset <= package_length && size <= package_length - offset;
+}
+
+// Whether the tables that hold entries lie in the order names, imports, exports. An empty table
+// holds nothing that could be out of place: the engine gives an empty table the offset where it
+// would start, which is the offset of the table behind it.
+bool tables_in_order(const Package& package) {
+  const std::pair<std::uint32_t, std::uint32_t> tables[] = {{package.name_count, package.name_offset},
+                                                            {package.import_count, package.import_offset},
+                                                            {package.export_count, package.export_offset}};
+  std::optional<std::uint32_t> previous;
+  for (const auto& [count, offset] : tables) {
+    if (count == 0) continue;
+    if (previous && offset <= *previous) return false;
+    previous = offset;
+  }
+  return true;
 }
 
 }  // namespace
@@ -105,7 +123,7 @@ std::vector<CheckFinding> check_package_structure(std::span<const std::uint8_t> 
   findings.push_back(note(fmt::format("{}: Version {}/{}, {} Namen, {} Objekte", label, package->version,
                                       package->licensee, package->names.size(), package->exports.size())));
 
-  if (!(package->name_offset < package->import_offset && package->import_offset < package->export_offset)) {
+  if (!tables_in_order(*package)) {
     findings.push_back(error("Tabellenreihenfolge weicht ab (erwartet: Namen, Importe, Exporte)"));
   }
   const std::int64_t data_end = serial_data_end(package->exports).value_or(0);

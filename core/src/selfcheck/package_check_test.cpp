@@ -6,6 +6,7 @@
 
 #include "reader/byte_writer.h"
 #include "testkit/mesh_package.h"
+#include "testkit/package_builder.h"
 #include "upkg/package.h"
 
 namespace bs {
@@ -100,15 +101,40 @@ TEST(PackageCheck, ReportsTableOrderDataPastTheImportsAndDataOutsideTheFile) {
   EXPECT_EQ(findings[2], (CheckFinding{"Rifle: Objektdaten liegen ausserhalb der Datei", E}));
   EXPECT_EQ(findings[3], (CheckFinding{"0 StaticMeshes geprueft", N}));
 
-  // Import and export tables swapped in the header.
-  Bytes swapped = package;
-  put_u32(swapped, 24, parsed->import_offset);  // plain layout: export offset at 24
-  put_u32(swapped, 32, parsed->export_offset);  // import offset at 32
-  put_u32(swapped, 20, 0);                      // no exports are read from the import table
-  put_u32(swapped, 28, 0);
-  findings = check_package_structure(swapped, "P");
+  // A copy of the name table behind the export table, and the header pointing at it.
+  Bytes names_last = package;
+  names_last.insert(names_last.end(), package.begin() + parsed->name_offset, package.end());
+  put_u32(names_last, 16, static_cast<std::uint32_t>(package.size()));  // plain layout: name offset at 16
+  findings = check_package_structure(names_last, "P");
   ASSERT_GE(findings.size(), 2u);
   EXPECT_EQ(findings[1], (CheckFinding{"Tabellenreihenfolge weicht ab (erwartet: Namen, Importe, Exporte)", E}));
+}
+
+TEST(PackageCheck, EmptyTablesAreInOrderWhereverTheyStand) {
+  // Empty tables start where the next one does, as the engine writes them: equal offsets.
+  testkit::PackageBuilder names_only;
+  names_only.add_name("None");
+  struct Case {
+    const char* label;
+    Bytes bytes;
+    const char* version_note;
+  };
+  const Case cases[] = {
+      {"empty", testkit::PackageBuilder().build(), "P: Version 129/0, 0 Namen, 0 Objekte"},
+      {"empty scx", testkit::PackageBuilder(testkit::PackageLayout::Scx).build(), "P: Version 129/0, 0 Namen, 0 Objekte"},
+      {"names only", names_only.build(), "P: Version 129/0, 1 Namen, 0 Objekte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(check_package_structure(c.bytes, "P"),
+              (std::vector<CheckFinding>{{c.version_note, N}, {"0 StaticMeshes geprueft", N}}));
+  }
+
+  // Empty import and export tables that point anywhere, even in front of the names.
+  Bytes pointing_back = names_only.build();
+  put_u32(pointing_back, 24, 0);  // export offset
+  put_u32(pointing_back, 32, 1);  // import offset
+  EXPECT_EQ(count_findings(check_package_structure(pointing_back, "P")), (FindingCounts{0, 0}));
 }
 
 TEST(PackageCheck, ChecksIndicesWireframeAndTheSectionRecord) {
