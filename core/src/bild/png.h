@@ -18,7 +18,8 @@
 namespace bs {
 
 // The reader's own working memory (row buffers) per picture. The picture it returns is not
-// counted; its size is bounded by what fits in 32 bits and by what the compressed data can hold.
+// counted; its size is bounded by what fits in 32 bits and by what the compressed data can hold,
+// and a picture larger than this limit is allocated only after its data has read to the end.
 inline constexpr std::size_t kPngReaderMemoryLimit = 64u * 1024u * 1024u;
 
 // Decodes the first image of PNG data held in memory.

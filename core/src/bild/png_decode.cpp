@@ -332,7 +332,7 @@ std::expected<void, std::string> read_rows(const Header& h, ImageData& data, con
 
   // 8-bit RGBA without interlace is the program's own form: each row is inflated straight into
   // the picture and unfiltered there against the row above.
-  if (h.colour == ColourType::Rgba && h.depth == 8 && !h.interlaced) {
+  if (pixels != nullptr && h.colour == ColourType::Rgba && h.depth == 8 && !h.interlaced) {
     const std::vector<std::uint8_t> zero_row(max_row);
     for (std::uint32_t y = 0; y < h.height; ++y) {
       std::uint8_t filter = 0;
@@ -448,6 +448,17 @@ std::expected<RgbaImage, std::string> decode_png(std::span<const std::uint8_t> b
     return Error(fmt::format("PNG: {} Byte Bilddaten reichen nicht fuer ein Bild von {}x{}", compressed, h.width,
                              h.height));
 
+  const Expander expand(h, colours);
+  // The bound above still lets a short file claim a huge picture: a 1-bit row is 32 times smaller
+  // than its pixels. A picture larger than the reader's memory limit is allocated only once its
+  // data has been inflated and unfiltered to the last row without error.
+  if (!refused_form(h) && pixel_bytes > kPngReaderMemoryLimit) {
+    ChunkReader trial_chunks = chunks;
+    ImageData trial(trial_chunks, *idat);
+    if (auto r = trial.open(); !r) return Error(r.error());
+    if (auto r = read_rows(h, trial, expand, nullptr, bits_per_pixel); !r) return Error(r.error());
+  }
+
   RgbaImage image;
   image.width = h.width;
   image.height = h.height;
@@ -455,7 +466,6 @@ std::expected<RgbaImage, std::string> decode_png(std::span<const std::uint8_t> b
 
   ImageData data(chunks, *idat);
   if (auto r = data.open(); !r) return Error(r.error());
-  const Expander expand(h, colours);
   if (auto r = read_rows(h, data, expand, image.pixels.empty() ? nullptr : image.pixels.data(), bits_per_pixel); !r)
     return Error(r.error());
 

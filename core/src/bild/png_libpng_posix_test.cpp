@@ -172,6 +172,17 @@ TEST(PngAgainstLibpng, EveryColourTypeDepthAndInterlaceWrittenByLibpng) {
   EXPECT_EQ(compared, 260);
 }
 
+TEST(PngAgainstLibpng, PicturesPastTheMemoryLimitWithSmallRows) {
+  // 1-bit grey of 4100 × 4100 pixels: 2 MB of rows for a 67 MB picture, which is checked to the
+  // last row before it is allocated. Plain and interlaced.
+  std::mt19937 random(77);
+  for (const int interlace : {0, 1}) {
+    const Bytes bytes = write_with_libpng({4100, 4100, 1, 0, interlace, false}, random);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(compare_with_libpng(bytes), "") << "interlace " << interlace;
+  }
+}
+
 TEST(PngAgainstLibpng, WhatWeWriteLibpngReadsBack) {
   std::mt19937 random(5);
   for (const auto& [w, h] : {std::pair{1u, 1u}, {31u, 7u}, {200u, 150u}}) {

@@ -10,6 +10,7 @@
 #include "bild/png_filter.h"
 #include "bild/png_format.h"
 #include "testkit/files.h"
+#include "testkit/png_writer.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
 
@@ -256,10 +257,28 @@ TEST(Png, PictureTooLargeForMemoryIsRefusedBeforeAllocating) {
   // A size that fits but that the tiny compressed data could never fill is refused as well.
   const Bytes wide = PngBuilder().header(30000, 30000, 8, 0).image_data(unfiltered({Bytes(1, 0)})).end().bytes;
   EXPECT_EQ(decode_error(wide), "PNG: 10 Byte Bilddaten reichen nicht fuer ein Bild von 30000x30000");
+  // 1-bit rows are small enough for a short file, but the picture is checked to the last row
+  // before anything is allocated for it.
+  const Bytes short_file = testkit::short_png_with_huge_header();
+  EXPECT_LT(short_file.size(), 13'000u);
+  EXPECT_EQ(decode_error(short_file), "PNG: unbekannter Zeilenfilter 9 in Zeile 0");
   // A row longer than the reader's memory limit allows.
   const Bytes long_row = PngBuilder().header(20'000'000, 1, 16, 6).image_data(unfiltered({Bytes(8, 0)})).end().bytes;
   EXPECT_EQ(decode_error(long_row),
             "PNG: Zeilen von 160000000 Byte ueberschreiten die Speichergrenze von 67108864 Byte");
+}
+
+TEST(Png, PicturesLargerThanTheMemoryLimitStillDecode) {
+  // 4100 × 4100 RGBA is 67 MB, past the reader's limit: its data is read once to the end before
+  // the picture is allocated, then decoded.
+  RgbaImage image{Bytes(std::size_t{4100} * 4100 * 4), 4100, 4100};
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i / 4 % 4100 / 16);
+  ASSERT_GT(image.pixels.size(), kPngReaderMemoryLimit);
+  auto encoded = encode_png(image);
+  ASSERT_TRUE(encoded) << encoded.error();
+  auto decoded = decode_png(*encoded);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_TRUE(*decoded == image);
 }
 
 TEST(Png, EncodeRefusesPicturesThatBreakTheInvariant) {

@@ -84,4 +84,23 @@ Bytes make_png(const PngForm& form) {
   return out;
 }
 
+Bytes short_png_with_huge_header() {
+  Bytes out(png::kSignature.begin(), png::kSignature.end());
+  Bytes header(13, 0);
+  png::store_be32(header.data(), 65364);
+  png::store_be32(header.data() + 4, 1222);
+  header[8] = 1;  // depth
+  png::append_chunk(out, "IHDR", header);
+  // Samples that deflate cannot shrink, so that the data stays at its 12 KB.
+  Bytes raw{9};
+  std::uint32_t value = 0x9E3779B9u;
+  while (raw.size() < 12 * 1024) {
+    value = value * 1103515245u + 12345u;
+    raw.push_back(static_cast<std::uint8_t>(value >> 16));
+  }
+  png::append_chunk(out, "IDAT", deflate(raw));
+  png::append_chunk(out, "IEND", {});
+  return out;
+}
+
 }  // namespace bs::testkit

@@ -22,4 +22,10 @@ struct PngForm {
 // tRNS when asked for, one IDAT with every pass's rows, IEND.
 Bytes make_png(const PngForm& form);
 
+// A short PNG with a huge header, as met among real files: 65,364 × 1,222 pixels of 1-bit grey
+// (320 MB as RGBA) over about 12 KB of image data. The data is enough for the bound of deflate
+// (at most about 1,032 bytes out of each byte in) to allow the 10 MB of 1-bit rows, but its
+// first row carries the unknown filter type 9.
+Bytes short_png_with_huge_header();
+
 }  // namespace bs::testkit
