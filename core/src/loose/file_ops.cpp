@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "fileio/new_file.h"
+#include "fileio/write_at.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -47,6 +48,11 @@ class RealFileOps final : public FileOps {
     std::error_code error;
     std::filesystem::rename(from, to, error);
     return error;
+  }
+
+  std::error_code write_at(const std::filesystem::path& path, std::uint64_t offset,
+                           std::span<const std::uint8_t> bytes) override {
+    return write_bytes_at_offset(path, offset, bytes);
   }
 
   std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override {

@@ -32,6 +32,10 @@ class FileOps {
   virtual std::error_code remove_empty_folder(const std::filesystem::path& path) = 0;
   // Renames `from` to `to`, replacing a file that is there.
   virtual std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Writes the bytes into an existing file at `offset` from its start; the file is neither
+  // created nor truncated, and its other bytes stay as they are.
+  virtual std::error_code write_at(const std::filesystem::path& path, std::uint64_t offset,
+                                   std::span<const std::uint8_t> bytes) = 0;
   virtual std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) = 0;
   // Copies a file to a path where nothing exists yet (fails when something does).
   virtual std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;

@@ -16,6 +16,7 @@
 #include "fileio/output_file.h"
 #include "fileio/range_reader.h"
 #include "fileio/spliced_output.h"
+#include "fileio/write_at.h"
 #include "reader/byte_writer.h"
 #include "text/utf8.h"
 
@@ -456,6 +457,12 @@ std::vector<std::size_t> find_all_pattern_offsets(std::span<const std::uint8_t> 
 
 std::expected<UmdRename, ArchiveError> rename_umd_entry_in_place(const std::filesystem::path& container,
                                                                  std::string_view file_name, std::uint8_t byte) {
+  return rename_umd_entry_in_place(container, file_name, byte, write_bytes_at_offset);
+}
+
+std::expected<UmdRename, ArchiveError> rename_umd_entry_in_place(const std::filesystem::path& container,
+                                                                 std::string_view file_name, std::uint8_t byte,
+                                                                 const UmdByteWriter& write) {
   auto archive = read_umd_directory(container);
   if (!archive) return std::unexpected(archive.error());
 
@@ -499,23 +506,13 @@ std::expected<UmdRename, ArchiveError> rename_umd_entry_in_place(const std::file
         ArchiveError::kein_archiv(fmt::format("Byte 0x{:02X} ist in einem Eintragsnamen nicht erlaubt", byte)));
   }
   const std::uint64_t target = archive->dir_offset + found.front() + dot_index - 1;
-
-  errno = 0;
-  std::fstream file(container, std::ios::binary | std::ios::in | std::ios::out);
-  if (!file) return std::unexpected(io_failure("Oeffnen von", container));
-  char previous = 0;
-  errno = 0;
-  if (!file.seekg(static_cast<std::streamoff>(target)) || !file.read(&previous, 1)) {
-    return std::unexpected(io_failure("Lesen von", container));
+  // The byte that stands there is the name's own, already read with the directory.
+  const std::uint8_t previous = directory[found.front() + dot_index - 1];
+  const std::array<std::uint8_t, 1> next = {byte};
+  if (const std::error_code error = write(container, target, next)) {
+    return std::unexpected(io_failure("Schreiben von", container, error));
   }
-  const char next = static_cast<char>(byte);
-  errno = 0;
-  if (!file.seekp(static_cast<std::streamoff>(target)) || !file.write(&next, 1) || !file.flush()) {
-    return std::unexpected(io_failure("Schreiben von", container));
-  }
-  file.close();
-  if (!file) return std::unexpected(io_failure("Schliessen von", container));
-  return UmdRename{target, static_cast<std::uint8_t>(previous)};
+  return UmdRename{target, previous};
 }
 
 }  // namespace bs

@@ -74,6 +74,16 @@ struct UmdRename {
 std::expected<UmdRename, ArchiveError> rename_umd_entry_in_place(const std::filesystem::path& container,
                                                                  std::string_view file_name, std::uint8_t byte);
 
+// How the rename writes its one byte into the existing container: path, absolute position, bytes;
+// the system's error on failure.
+using UmdByteWriter = std::function<std::error_code(const std::filesystem::path&, std::uint64_t,
+                                                    std::span<const std::uint8_t>)>;
+
+// The same with the byte written through `write` (the plain form writes it straight to the file).
+std::expected<UmdRename, ArchiveError> rename_umd_entry_in_place(const std::filesystem::path& container,
+                                                                 std::string_view file_name, std::uint8_t byte,
+                                                                 const UmdByteWriter& write);
+
 // Every offset at which `pattern` occurs in `bytes`, ascending, overlaps included; none for an
 // empty pattern or a buffer shorter than the pattern.
 std::vector<std::size_t> find_all_pattern_offsets(std::span<const std::uint8_t> bytes,

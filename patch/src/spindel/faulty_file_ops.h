@@ -42,7 +42,7 @@ inline std::error_code in_use_error() {
 
 class FaultyFileOps final : public FileOps {
  public:
-  enum class Op { read, write, copy, rename, remove, remove_folder, create_directory, create_folders };
+  enum class Op { read, write, write_at, copy, rename, remove, remove_folder, create_directory, create_folders };
   using Match = std::function<bool(const std::filesystem::path&)>;
 
   // The `nth` call of `op` whose path matches (1 = the first) fails with `error`.
@@ -109,6 +109,13 @@ class FaultyFileOps final : public FileOps {
     if (dies()) return killed_error();
     if (auto ec = check(Op::rename, to)) return ec;
     return platform_file_ops().rename_file(from, to);
+  }
+  // A failing positioned write leaves the file as it was.
+  std::error_code write_at(const std::filesystem::path& path, std::uint64_t offset,
+                           std::span<const std::uint8_t> bytes) override {
+    if (dies()) return killed_error();
+    if (auto ec = check(Op::write_at, path)) return ec;
+    return platform_file_ops().write_at(path, offset, bytes);
   }
   std::error_code remove_file(const std::filesystem::path& path) override {
     if (dies()) return killed_error();

@@ -26,6 +26,10 @@ class PlatformFileOps final : public FileOps {
   std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return platform::rename_replace(from, to);
   }
+  std::error_code write_at(const std::filesystem::path& path, std::uint64_t offset,
+                           std::span<const std::uint8_t> bytes) override {
+    return real_file_ops().write_at(path, offset, bytes);
+  }
   std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override {
     return platform::read_file(path);
   }
