@@ -18,33 +18,10 @@ namespace bs::spindel_test {
 
 using testkit::Bytes;
 
-// Every file and folder under `root`, by relative path with backslashes; folders map to "<dir>".
+// Snapshots of the whole folder tree and their differences, from the test kit.
+using testkit::snapshot_diff;
 inline std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string rel = path_to_utf8(entry.path().lexically_relative(root));
-    for (char& c : rel) {
-      if (c == '/') c = '\\';
-    }
-    out[rel] = entry.is_directory() ? "<dir>" : testkit::read_text(entry.path());
-  }
-  return out;
-}
-
-// The paths whose entries differ between two snapshots, one per line: short enough to read in a
-// failure message where the whole snapshots are not.
-inline std::string snapshot_diff(const std::map<std::string, std::string>& want,
-                                 const std::map<std::string, std::string>& got) {
-  std::string out;
-  for (const auto& [path, content] : want) {
-    const auto it = got.find(path);
-    if (it == got.end()) out += "missing " + path + "\n";
-    else if (it->second != content) out += "changed " + path + ": " + it->second.substr(0, 60) + "\n";
-  }
-  for (const auto& [path, content] : got) {
-    if (!want.contains(path)) out += "added " + path + "\n";
-  }
-  return out;
+  return testkit::snapshot_tree(root);
 }
 
 class GameFixture : public ::testing::Test {

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "text/utf8.h"
+
 namespace bs::testkit {
 
 std::filesystem::path game_path(const std::filesystem::path& root, std::string_view relative) {
@@ -49,5 +51,33 @@ std::string read_text(const std::filesystem::path& path) {
 }
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+TreeSnapshot snapshot_tree(const std::filesystem::path& root) {
+  TreeSnapshot out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string rel = path_to_utf8(entry.path().lexically_relative(root));
+    for (char& c : rel) {
+      if (c == '/') c = '\\';
+    }
+    out[rel] = entry.is_directory() ? "<dir>" : read_text(entry.path());
+  }
+  return out;
+}
+
+std::string snapshot_diff(const TreeSnapshot& want, const TreeSnapshot& got) {
+  std::string out;
+  for (const auto& [path, content] : want) {
+    const auto it = got.find(path);
+    if (it == got.end()) {
+      out += "missing " + path + "\n";
+    } else if (it->second != content) {
+      out += "changed " + path + ": " + it->second.substr(0, 60) + "\n";
+    }
+  }
+  for (const auto& [path, content] : got) {
+    if (!want.contains(path)) out += "added " + path + "\n";
+  }
+  return out;
+}
 
 }  // namespace bs::testkit

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,5 +23,14 @@ Bytes read_file(const std::filesystem::path& path);
 std::string read_text(const std::filesystem::path& path);
 
 Bytes bytes_of(std::string_view text);
+
+// Every file and folder under `root`, by relative path with backslashes; a file maps to its
+// bytes as text, a folder to "<dir>".
+using TreeSnapshot = std::map<std::string, std::string>;
+TreeSnapshot snapshot_tree(const std::filesystem::path& root);
+
+// The paths whose entries differ between two snapshots, one per line ("missing", "changed",
+// "added"): short enough to read in a failure message where whole snapshots are not.
+std::string snapshot_diff(const TreeSnapshot& want, const TreeSnapshot& got);
 
 }  // namespace bs::testkit

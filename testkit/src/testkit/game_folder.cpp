@@ -70,4 +70,15 @@ std::filesystem::path make_game_folder(const std::filesystem::path& root, const 
   return root;
 }
 
+TreeSnapshot snapshot_of(const std::vector<GameFile>& files) {
+  TreeSnapshot out;
+  for (const GameFile& file : files) {
+    out[file.relative] = std::string(file.bytes.begin(), file.bytes.end());
+    for (std::size_t cut = file.relative.find('\\'); cut != std::string::npos; cut = file.relative.find('\\', cut + 1)) {
+      out[file.relative.substr(0, cut)] = "<dir>";
+    }
+  }
+  return out;
+}
+
 }  // namespace bs::testkit

@@ -35,4 +35,7 @@ std::vector<GameFile> minimal_game_files();
 std::filesystem::path make_game_folder(const std::filesystem::path& root,
                                        const std::vector<GameFile>& files = minimal_game_files());
 
+// The snapshot (snapshot_tree) of a game folder that holds exactly `files`, with their folders.
+TreeSnapshot snapshot_of(const std::vector<GameFile>& files);
+
 }  // namespace bs::testkit

@@ -1,0 +1,89 @@
+#pragma once
+// Undoing what the older tool SCCT Lanthorn (and the content build's own container route) changed
+// in a game: container entries restored from their backups through a verified rewrite of the
+// container, bytes patched in place written back from their patch records, the hidden directory
+// entry renamed back, and the loose file in Data\StaticMeshes put back as it was.
+//
+// The game folder is the only state: every operation can be run again after a failure, and on a
+// game without leftovers changes nothing. Report lines are German; so are the texts of failures,
+// apart from the system's own error texts.
+//
+// Files read (all in System unless said otherwise):
+//   <entry>.original        the entry's complete bytes before any change (four packages)
+//   HUD.original, Maps.original, GenLoadings.original
+//                           HUD backup containers of replaced pictures
+//   paket.bak, silencer.bak patch records: u64 little-endian offset into the container, then the
+//                           bytes that stood there (8 bytes or fewer: nothing to write back)
+//   scct-torvel.txt         a marker, only deleted
+//   Data\StaticMeshes\Ingredients_Obj.usx(.vorher)
+//                           the older tool's loose file and the file that stood there before it
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "einbau/einbau.h"
+#include "loose/file_ops.h"
+#include "umd/umd_rewrite.h"
+
+namespace bs {
+
+using UndoReport = std::vector<std::string>;
+
+// The backups in System: Ingredients_Obj.usx.original, Ingredients_Tex.utx.original,
+// ESam.ukx.original, ESam_TEX.utx.original, HUD.original, Maps.original, GenLoadings.original.
+std::filesystem::path obj_backup_path(const BuildGame& game);
+std::filesystem::path tex_backup_path(const BuildGame& game);
+std::filesystem::path sam_backup_path(const BuildGame& game);
+std::filesystem::path sam_tex_backup_path(const BuildGame& game);
+std::filesystem::path hud_backup_path(const BuildGame& game);
+std::filesystem::path maps_backup_path(const BuildGame& game);
+std::filesystem::path loadings_backup_path(const BuildGame& game);
+
+// Restores every backed-up entry (the four packages, then the pictures of HUD.original,
+// Maps.original and GenLoadings.original, each in its file's order) with one verified rewrite of
+// the container, then deletes the seven backups (a failed deletion is ignored). With nothing to
+// restore it writes and deletes nothing and reports nothing. Before the rewrite's swap a failure
+// changes nothing; the backups go only after it.
+// Texts: the system's text of a failed read, "Sicherung unbrauchbar: {}" (and the texture, Sam
+// and Sam texture forms) with a package error in its debug form, the HUD backup reader's texts,
+// and those of `rewrite_container_verified`.
+std::expected<UndoReport, std::string> undo_container_rebuild(const BuildGame& game, FileOps& files,
+                                                              const UmdOutputOpeners& output = {});
+
+// Writes the bytes of paket.bak and silencer.bak back into the container at their offsets and
+// deletes the records, then renames a hidden directory entry ending in "Ingredients_Obz.usx"
+// back to "Ingredients_Obj.usx". The records' offsets come from files anyone can edit: both are
+// read and checked against the container's size before anything is written, and a record whose
+// bytes would reach past the container's end is refused, leaving every file as it was.
+// Appends its lines to `report`.
+std::expected<void, std::string> unhide_container_entry(const BuildGame& game, UndoReport& report, FileOps& files);
+
+// `unhide_container_entry`, then "Waffen sind wieder normal gross." (also with nothing to undo).
+std::expected<UndoReport, std::string> undo_fast_path_patch(const BuildGame& game, FileOps& files);
+
+// A file that the spindle's own install put into the game: its path relative to the game folder
+// (backslashes; ASCII case ignored) and the SHA-256 (hex) of the bytes it wrote.
+struct InstalledFileDigest {
+  std::string path;
+  std::string sha256;
+};
+
+// `unhide_container_entry`, then the loose-file state: deletes the older tool's loose
+// Data\StaticMeshes\Ingredients_Obj.usx, deletes the marker, renames Ingredients_Obj.usx.vorher
+// back to the loose file's name and removes Data\StaticMeshes when it is left empty.
+//
+// Nothing that may be someone else's is deleted: the loose file counts as the older tool's only
+// while its marker or the .vorher file lies beside it (once both are gone it may be the earlier
+// file put back by an undo before, so a second run changes nothing), and one that `installed`
+// lists with its present digest is the spindle's own. A kept file is never replaced by the
+// .vorher file, and neither is one while the marker could not be deleted.
+// Texts: "Loeschen: {}", "Wiederherstellen: {}" and the texts of `unhide_container_entry`.
+std::expected<UndoReport, std::string> restore_delivery_state(const BuildGame& game,
+                                                              std::span<const InstalledFileDigest> installed,
+                                                              FileOps& files);
+
+}  // namespace bs
