@@ -68,11 +68,14 @@ std::uint32_t u32_at(const Bytes& bytes, std::size_t pos) {
 std::optional<OriginalUmd> configured_original_umd() {
   const std::string_view size_text = BS_ORIGINAL_UMD_SIZE;
   const std::string_view digest = BS_ORIGINAL_UMD_SHA256;
-  if (size_text.empty() || digest.empty()) return std::nullopt;
+  if (digest.empty()) return std::nullopt;
   OriginalUmd original;
-  auto [end, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(), original.size);
-  if (ec != std::errc{} || end != size_text.data() + size_text.size()) return std::nullopt;
   original.sha256 = ascii_lower(digest);
+  if (size_text.empty()) return original;
+  std::uint64_t size = 0;
+  auto [end, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
+  if (ec != std::errc{} || end != size_text.data() + size_text.size()) return std::nullopt;
+  original.size = size;
   return original;
 }
 
@@ -130,7 +133,7 @@ std::expected<void, std::string> check_original_umd(const fs::path& container,
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(container, ec);
   if (ec) return std::unexpected(describe_io_error("The game file could not be read:", container, ec));
-  if (!original || size != original->size) return std::unexpected(std::string(kNotOriginal));
+  if (!original || (original->size && size != *original->size)) return std::unexpected(std::string(kNotOriginal));
   const auto digest = sha256_file(container);
   if (!digest) return std::unexpected(describe_io_error("The game file could not be read:", container, digest.error()));
   if (digest_text(*digest) != original->sha256) return std::unexpected(std::string(kNotOriginal));
@@ -303,8 +306,16 @@ std::expected<std::string, BuildFailure> remove_lanthorn_install(const fs::path&
   if (found.empty()) return "No older SCCT Lanthorn install was found; there was nothing to restore.";
 
   if (services.has_container_backups(game->system)) {
-    const std::uint64_t original_size = services.original_umd ? services.original_umd->size : 0;
-    if (auto space = services.check_free_space(game->system, original_size + kRestoreExtraSpace,
+    // The rewritten container is about as large as the original; where its size is not known,
+    // the container's present size stands for it (a file that cannot be measured fails the
+    // restore's own read of it).
+    std::optional<std::uint64_t> original_size = services.original_umd ? services.original_umd->size : std::nullopt;
+    if (!original_size) {
+      std::error_code ec;
+      const std::uintmax_t present = fs::file_size(game->container, ec);
+      original_size = ec ? 0 : present;
+    }
+    if (auto space = services.check_free_space(game->system, *original_size + kRestoreExtraSpace,
                                                "to restore the original game file");
         !space) {
       return std::unexpected(fail(space.error()));

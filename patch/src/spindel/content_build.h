@@ -21,13 +21,15 @@
 
 namespace bs {
 
-// Size and SHA-256 (lower-case hex) of the original System\dynamic-pc.umd of game version 1.05.
+// SHA-256 (lower-case hex) and, where known, size of the original System\dynamic-pc.umd of game
+// version 1.05.
 struct OriginalUmd {
-  std::uint64_t size = 0;
+  std::optional<std::uint64_t> size;  // without it the digest alone decides
   std::string sha256;
 };
 
-// The values this build was configured with; nothing when they were left empty.
+// The values this build was configured with: nothing without a digest (or with a size that is no
+// number); a digest without a size is decided by the digest alone.
 std::optional<OriginalUmd> configured_original_umd();
 
 using ReportLines = std::vector<std::string>;
@@ -81,7 +83,8 @@ std::expected<ReportLines, BuildFailure> build_content(const std::filesystem::pa
 std::expected<std::string, BuildFailure> remove_lanthorn_install(const std::filesystem::path& game_path,
                                                                  const ContentBuildServices& services);
 
-// Whether the container is the known original (size first, then its digest, read streaming).
+// Whether the container is the known original: a size other than the known one is not; else its
+// digest, read streaming, decides (the digest alone where the size is not known).
 std::expected<void, std::string> check_original_umd(const std::filesystem::path& container,
                                                     const std::optional<OriginalUmd>& original);
 

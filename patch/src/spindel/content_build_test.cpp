@@ -294,9 +294,18 @@ TEST_F(ContentBuild, ChecksTheOriginalContainerBySizeAndDigest) {
   const fs::path umd = root_ / "System" / "dynamic-pc.umd";
   EXPECT_TRUE(check_original_umd(umd, services_.original_umd).has_value());
   OriginalUmd other = *services_.original_umd;
-  ++other.size;
+  other.size = *other.size + 1;
   EXPECT_TRUE(check_original_umd(umd, other).error().starts_with("System\\dynamic-pc.umd is not the known original"));
   EXPECT_TRUE(check_original_umd(umd, std::nullopt).error().starts_with("System\\dynamic-pc.umd is not"));
+
+  // Without a known size the digest alone decides, with the same texts.
+  other = OriginalUmd{std::nullopt, services_.original_umd->sha256};
+  EXPECT_TRUE(check_original_umd(umd, other).has_value());
+  other.sha256[0] = other.sha256[0] == '0' ? '1' : '0';
+  EXPECT_EQ(check_original_umd(umd, other).error(), check_original_umd(umd, std::nullopt).error());
+  EXPECT_TRUE(check_original_umd(root_ / "System" / "missing.umd", other)
+                  .error()
+                  .starts_with("The game file could not be read: "));
   EXPECT_TRUE(check_original_umd(root_ / "System" / "missing.umd", services_.original_umd)
                   .error()
                   .starts_with("The game file could not be read: "));
@@ -360,7 +369,12 @@ TEST_F(ContentBuild, RemovesTheOlderToolsInstall) {
   removed = remove_lanthorn_install(root_, services_);
   EXPECT_EQ(removed.error().message, "The older install could not be restored: Tabellenfehler: x");
   EXPECT_EQ(free_space_asked_.back(),
-            fmt::format("{} to restore the original game file", services_.original_umd->size + 67108864));
+            fmt::format("{} to restore the original game file", *services_.original_umd->size + 67108864));
+  // Without the original's size the container's present size stands for it.
+  services_.original_umd->size.reset();
+  (void)remove_lanthorn_install(root_, services_);
+  EXPECT_EQ(free_space_asked_.back(), fmt::format("{} to restore the original game file",
+                                                  fs::file_size(root_ / "System" / "dynamic-pc.umd") + 67108864));
 
   services_.undo_container_rebuild = services_.restore_delivery_state;
   services_.undo_fast_path_patch = services_.restore_delivery_state;
