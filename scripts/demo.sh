@@ -2,7 +2,9 @@
 # The main job on the built-in demo game folder: builds the Windows program, writes a synthetic
 # game folder with the test kit and runs the program on it under Wine (its identity, an install,
 # the status and the verification, an uninstall), printing each reply and the game's System
-# folder, and shows at the end that every file of the game is back byte for byte.
+# folder, and shows at the end that every file of the game is back byte for byte. Then a second
+# demo game with the older tool SCCT Lanthorn's traces: the install undoes them and gives the
+# container back byte for byte.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -44,3 +46,27 @@ else
   diff <(echo "$before") <(digests) || true
   exit 1
 fi
+echo
+
+# The older tool's traces. The install undoes them first. The demo's container is synthetic, not
+# the original of game version 1.05 that the program knows by its SHA-256, so the first install
+# stops after the undo with that message; the second finds a clean game and installs.
+demo="$PWD/demo/lanthorn-game"
+original=$(build/native/testkit/bs_make_demo_game "$demo" --lanthorn | sed -n 's/^original container SHA-256: //p')
+echo "System folder of the game with the older tool's traces:"
+(cd "$demo/System" && find . -mindepth 1 | sort)
+echo
+step --status --game "$demo"
+step --install --game "$demo"
+echo "System folder after the undo:"
+(cd "$demo/System" && find . -mindepth 1 | sort)
+echo
+restored=$(sha256sum "$demo/System/dynamic-pc.umd" | cut -d' ' -f1)
+if [ "$restored" = "$original" ]; then
+  echo "System\\dynamic-pc.umd is byte for byte the container from before the older tool."
+else
+  echo "System\\dynamic-pc.umd differs from the container before the older tool."
+  exit 1
+fi
+step --install --game "$demo"
+step --uninstall --game "$demo"

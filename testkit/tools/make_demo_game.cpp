@@ -1,19 +1,38 @@
 // Writes the built-in demo game folder: a synthetic Splinter Cell Chaos Theory installation made
-// by the test kit, for trying the program without a real copy of the game.
-// Usage: bs_make_demo_game <folder>
+// by the test kit, for trying the program without a real copy of the game. With --lanthorn the
+// game carries the traces the older tool SCCT Lanthorn leaves (changed container entries with
+// their backups, patch records, the hidden entry, the marker, a loose package file), and the tool
+// prints the SHA-256 of the container as it was before them, which the undo must give back.
+// Usage: bs_make_demo_game <folder> [--lanthorn]
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
+#include "sha256/sha256.h"
 #include "testkit/game_folder.h"
+#include "testkit/lanthorn_game.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+  const bool lanthorn = argc == 3 && std::strcmp(argv[2], "--lanthorn") == 0;
+  if (argc != 2 && !lanthorn) {
+    std::fprintf(stderr, "usage: %s <folder> [--lanthorn]\n", argv[0]);
     return 2;
   }
   const std::filesystem::path root = argv[1];
   std::filesystem::remove_all(root);
-  bs::testkit::make_game_folder(root);
-  std::printf("demo game folder: %s\n", root.string().c_str());
+  if (!lanthorn) {
+    bs::testkit::make_game_folder(root);
+    std::printf("demo game folder: %s\n", root.string().c_str());
+    return 0;
+  }
+  std::vector<bs::testkit::LanthornTrace> traces;
+  for (const auto trace : bs::testkit::kAllLanthornTraces) {
+    // Its restore looks for the entry by the name that the hidden entry lacks until it is unhidden.
+    if (trace != bs::testkit::LanthornTrace::ObjBackup) traces.push_back(trace);
+  }
+  const auto game = bs::testkit::make_lanthorn_game(root, traces);
+  std::printf("demo game folder with the older tool's traces: %s\n", root.string().c_str());
+  std::printf("original container SHA-256: %s\n", bs::sha256_hex(game.original_container).c_str());
   return 0;
 }

@@ -4,10 +4,12 @@
 
 #include "enhanced/enhanced_scct.h"
 #include "lanthorn/leftovers.h"
+#include "lanthorn/undo.h"
 #include "loose/entry_path.h"
 #include "loose/loose_check.h"
 #include "spindel/file_ops.h"
 #include "spindel/install.h"
+#include "spindel/manifest.h"
 
 namespace bs {
 namespace {
@@ -22,12 +24,19 @@ std::optional<EnhancedVersionFact> enhanced_version_fact(const fs::path& root) {
   return fact;
 }
 
-// The older tool rebuilt the container and patched the game in ways whose undo is part of the
-// content build; a game with its leftovers is refused until that exists, never passed as clean.
-std::expected<ReportLines, std::string> undo_not_built(const GameFolder&) {
-  return std::unexpected(
-      std::string("undoing the older tool's changes to the game is not part of this build; restore the game's "
-                  "original files (for example with the store's file check) and try again"));
+// The files the spindle's own manifest lists with the digest of what it wrote: the undo of the
+// older tool leaves those in place. A manifest that cannot be read stops the undo, since it
+// cannot tell them apart.
+std::expected<std::vector<InstalledFileDigest>, std::string> installed_files(const fs::path& root, FileOps& files) {
+  auto manifest = load_install_manifest(root, files);
+  if (!manifest) return std::unexpected(manifest.error());
+  std::vector<InstalledFileDigest> installed;
+  if (*manifest) {
+    for (const ManifestFile& file : (*manifest)->files) {
+      if (!file.digest.empty()) installed.push_back({file.path, file.digest});
+    }
+  }
+  return installed;
 }
 
 }  // namespace
@@ -51,7 +60,7 @@ StatusServices default_status_services() {
   return services;
 }
 
-ContentBuildServices default_content_build_services(const Selection& selection) {
+ContentBuildServices default_content_build_services(const Selection& selection, FileOps& files) {
   ContentBuildServices services;
   services.original_umd = configured_original_umd();
   services.enhanced_present = [](const fs::path& root) { return detect_enhanced_scct(root).has_value(); };
@@ -68,9 +77,16 @@ ContentBuildServices default_content_build_services(const Selection& selection) 
   services.remove_empty_dirs = [](const fs::path& root, const std::vector<std::string>& dirs) {
     remove_empty_dirs(root, dirs);
   };
-  services.undo_container_rebuild = undo_not_built;
-  services.undo_fast_path_patch = undo_not_built;
-  services.restore_delivery_state = undo_not_built;
+  FileOps* ops = &files;
+  services.undo_container_rebuild = [ops](const GameFolder& game) {
+    return undo_container_rebuild(build_game_of(game), *ops);
+  };
+  services.undo_fast_path_patch = [ops](const GameFolder& game) { return undo_fast_path_patch(build_game_of(game), *ops); };
+  services.restore_delivery_state = [ops](const GameFolder& game) -> std::expected<ReportLines, std::string> {
+    const auto installed = installed_files(game.root, *ops);
+    if (!installed) return std::unexpected(installed.error());
+    return restore_delivery_state(build_game_of(game), *installed, *ops);
+  };
   return services;
 }
 

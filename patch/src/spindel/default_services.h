@@ -4,13 +4,16 @@
 
 #include "auswahl/catalogue.h"
 #include "spindel/content_build.h"
+#include "spindel/file_ops.h"
 #include "spindel/status.h"
 
 namespace bs {
 
 StatusServices default_status_services();
 
-// The driver's services for a build of this selection.
-ContentBuildServices default_content_build_services(const Selection& selection);
+// The driver's services for a build of this selection; the older tool's undo changes the game
+// through `files`.
+ContentBuildServices default_content_build_services(const Selection& selection,
+                                                    FileOps& files = platform_file_ops());
 
 }  // namespace bs
