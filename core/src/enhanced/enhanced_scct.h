@@ -37,6 +37,9 @@ struct EnhancedUnrecognised {
 };
 using EnhancedScctVersion = std::variant<EnhancedSupported, EnhancedOther, EnhancedUnrecognised>;
 
+// The Enhanced SCCT release this program was made for, as the status report and the window name it.
+inline constexpr std::string_view kEnhancedScctMadeFor = "1.0";
+
 // "supported", "other" or "unknown", as the status report shows the classification.
 std::string_view enhanced_version_status_text(const EnhancedScctVersion& version);
 

@@ -3,15 +3,13 @@
 #include <fmt/format.h>
 
 #include "auswahl/selection_file.h"
+#include "enhanced/enhanced_scct.h"
 #include "json/json.h"
 #include "spindel/install.h"
 #include "text/utf8.h"
 
 namespace bs {
 namespace {
-
-// The Enhanced SCCT release this program was made for.
-constexpr std::string_view kEnhancedMadeFor = "1.0";
 
 std::string optional_text_json(const std::optional<std::string>& text) {
   return text ? json_escape(*text) : std::string("null");
@@ -44,7 +42,7 @@ std::string selection_json(const Selection& selection) {
 // release, the plugin's own text for another one, nothing when it cannot be told.
 std::pair<std::string, std::string> enhanced_version_json(const std::optional<EnhancedVersionFact>& fact) {
   if (!fact) return {"null", "null"};
-  if (fact->kind == "supported") return {json_escape(fact->kind), json_escape(kEnhancedMadeFor)};
+  if (fact->kind == "supported") return {json_escape(fact->kind), json_escape(kEnhancedScctMadeFor)};
   if (fact->kind == "other") return {json_escape(fact->kind), json_escape(fact->version)};
   return {json_escape(fact->kind), "null"};
 }
@@ -60,7 +58,7 @@ std::string install_status_json(const InstallStatus& status, const Selection& se
       json_escape(path_to_utf8(status.root)), optional_text_json(status.installed_version), bool_json(status.running),
       dlls_json(status), json_string_list(status.content), selection_json(selection), json_string_list(status.legacy),
       json_escape(loader_mode_text(static_cast<LoaderMode>(status.loader_mode))), bool_json(status.umd_extracted),
-      bool_json(status.hud_layouts_stale), json_escape(kEnhancedMadeFor), installed, version);
+      bool_json(status.hud_layouts_stale), json_escape(kEnhancedScctMadeFor), installed, version);
 }
 
 CommandReply cmd_status(const std::string& game_path, const StatusServices& services) {

@@ -50,6 +50,16 @@ void draw_text_clipped(const PaintContext& ctx, std::int32_t x, std::int32_t y, 
   ctx.canvas.draw_text(x, y, shorten_end(text, static_cast<std::size_t>(std::max<std::int64_t>(room, 0))), colour);
 }
 
+void draw_lamp(const PaintContext& ctx, std::int32_t x, std::int32_t y, Colour colour, bool filled) {
+  const std::int32_t top = y + (ctx.line_height - ctx.px(8)) / 2;
+  const Rect lamp{x, top, x + ctx.px(8), top + ctx.px(8)};
+  if (filled) {
+    ctx.canvas.fill_rect(lamp, colour);
+  } else {
+    draw_rect_outline(ctx.canvas, lamp, colour);
+  }
+}
+
 void draw_text_centered(const PaintContext& ctx, const Rect& rect, std::string_view text, Colour colour) {
   const std::int32_t width = ctx.canvas.text_width(text);
   const std::int32_t y = (rect.top + rect.bottom - ctx.line_height) / 2;

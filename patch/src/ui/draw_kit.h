@@ -61,6 +61,10 @@ void draw_rect_outline(Canvas& canvas, const Rect& rect, Colour colour);
 void draw_text_clipped(const PaintContext& ctx, std::int32_t x, std::int32_t y, std::string_view text, Colour colour,
                        std::int32_t right);
 
+// A status lamp for the text line at y: the square of 8 design pixels with its left edge at x,
+// centred on the line's height, filled or outlined in the colour.
+void draw_lamp(const PaintContext& ctx, std::int32_t x, std::int32_t y, Colour colour, bool filled);
+
 // The text centred in the rectangle, or left-aligned and clipped when it is too wide.
 void draw_text_centered(const PaintContext& ctx, const Rect& rect, std::string_view text, Colour colour);
 

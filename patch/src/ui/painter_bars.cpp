@@ -45,15 +45,9 @@ void paint_status_badge(const PaintContext& ctx, const UiState& state, const Bot
   const std::int32_t text_x = ctx.client_width - ctx.px(kOuterMargin) - ctx.canvas.text_width(badge->text);
   const std::int32_t y = (bar.top + bar.bottom - ctx.line_height) / 2;
   const std::int32_t lamp_left = text_x - ctx.px(16);
-  const std::int32_t lamp_top = y + (ctx.line_height - ctx.px(8)) / 2;
   // Left out rather than drawn over the PLAY button when the bar is too narrow.
   if (lamp_left <= bar.second + 2 * bar.gap) return;
-  const Rect lamp{lamp_left, lamp_top, lamp_left + ctx.px(8), lamp_top + ctx.px(8)};
-  if (badge->lamp_filled) {
-    ctx.canvas.fill_rect(lamp, badge->colour);
-  } else {
-    draw_rect_outline(ctx.canvas, lamp, badge->colour);
-  }
+  draw_lamp(ctx, lamp_left, y, badge->colour, badge->lamp_filled);
   ctx.canvas.draw_text(text_x, y, badge->text, badge->colour);
 }
 
