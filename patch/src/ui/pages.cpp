@@ -1,12 +1,8 @@
-// The pages and overlays that this build does not draw yet: the page area stays empty.
-// The option-group pages live in page_options.cpp.
+// The gallery and the overlays, which this build does not draw yet: the page area stays empty.
+// The pages live in page_start.cpp, page_renderer.cpp and page_options.cpp.
 #include "ui/pages.h"
 
 namespace bs::ui {
-
-void paint_start_page(const PaintContext&, UiState&) {}
-
-void paint_renderer_page(const PaintContext&, UiState&) {}
 
 void paint_gallery(const PaintContext&, UiState&) {}
 

@@ -3,8 +3,8 @@
 // as the painter frame calls them in its steps. Each draws into the paint's context and
 // registers its click regions in UiState in the order its page lays them out; none has a result.
 //
-// The option-group pages are drawn; the START and RENDERER pages, the gallery and the overlays
-// are not part of this build and draw nothing, so the window shows an empty page area there.
+// The START, RENDERER and option-group pages are drawn; the gallery and the overlays are not
+// part of this build and draw nothing, so the window shows an empty page area there.
 
 #include <cstddef>
 #include <span>
@@ -14,10 +14,11 @@
 
 namespace bs::ui {
 
-// The START page (tab 0).
+// The START page (tab 0), page_start.cpp.
 void paint_start_page(const PaintContext& ctx, UiState& state);
 
-// The RENDERER page (tab 1), its settings page `settings_page`.
+// The RENDERER page (tab 1) with its settings page `settings_page`, page_renderer.cpp. While
+// Enhanced SCCT is beside the spindle it looks for the spindle's two files in the game folder.
 void paint_renderer_page(const PaintContext& ctx, UiState& state);
 
 // An option-group page (tabs 2 to 4) with the tab's item groups, in page order (page_options.cpp).

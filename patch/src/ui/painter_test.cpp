@@ -131,9 +131,10 @@ TEST(PainterFrame, RegistersTheRegionsInPaintOrder) {
     std::vector<ActionId> expected;
   };
   const Case cases[] = {
-      {"idle", [](UiState&) {}, ids({903, 904, 907, 950, 951, 952, 953, 954, 900, 901, 902})},
+      {"the START page's BROWSE and SELECT between the tabs and the bottom bar", [](UiState&) {},
+       ids({903, 904, 907, 950, 951, 952, 953, 954, 906, 907, 900, 901, 902})},
       {"without a game folder", [](UiState& s) { s.game_folder.reset(); },
-       ids({903, 904, 907, 950, 951, 952, 953, 954})},
+       ids({903, 904, 907, 950, 951, 952, 953, 954, 906, 907})},
       {"busy: no tabs, the Double Agent button and the bottom bar disabled", [](UiState& s) { s.busy = true; },
        ids({903, 904})},
       {"gallery open: no bottom bar", [](UiState& s) { s.gallery = 0; }, ids({903, 904, 907, 950, 951, 952, 953, 954})},
@@ -213,10 +214,10 @@ TEST(PainterFrame, DrawsTheBackgroundWithScanlinesAtTheUnitsStep) {
     frame.paint(width, height);
     EXPECT_EQ(frame.canvas.calls().front(),
               (DrawCall{.kind = Kind::fill, .rect = {0, 0, width, height}, .colour = colour::kBackground}));
-    // A column through the empty page area.
+    // A column through the left margin, beside the page's frames.
     const Raster raster = frame.raster();
     for (std::int32_t y = height / 2; y < height / 2 + 12; ++y) {
-      EXPECT_EQ(raster.at(width / 2, y), y % step == 0 ? colour::kScanline : colour::kBackground)
+      EXPECT_EQ(raster.at(5, y), y % step == 0 ? colour::kScanline : colour::kBackground)
           << width << " x " << height << " row " << y;
     }
   }
@@ -269,7 +270,8 @@ TEST(PainterFrame, DoubleAgentButtonGivesWayToTheSubtitle) {
 
   Frame narrow(10);
   narrow.paint(800, 800);
-  EXPECT_FALSE(narrow.region(907));
+  // Only the START page's SELECT button, below the header, is left with the id.
+  EXPECT_GE(narrow.region(907)->top, 100);
   EXPECT_TRUE(narrow.texts_equal("[ LINK YOUR DOUBLE AGENT ]").empty());
   EXPECT_EQ(narrow.ids().front(), 903u);
 

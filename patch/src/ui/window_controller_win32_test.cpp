@@ -101,9 +101,10 @@ TEST_F(OpenWindow, OpensAtTheStoredSizeTitledAndPainted) {
   EXPECT_EQ(outer.bottom - outer.top, 820);
   EXPECT_EQ(state([](UiState& s) { return s.window_size; }), (WindowSize{900, 820}));
 
-  // The first paint happened when the window was shown: the frame's regions are there.
+  // The first paint happened when the window was shown: the frame's eleven regions are there,
+  // and the START page's BROWSE and SELECT.
   EXPECT_FALSE(repaint_pending());
-  EXPECT_EQ(state([](UiState& s) { return s.regions.size(); }), 11u);
+  EXPECT_EQ(state([](UiState& s) { return s.regions.size(); }), 13u);
   EXPECT_NE(state([](UiState& s) { return s.font_normal; }), 0u);
 
   MINMAXINFO limits{};

@@ -1,0 +1,211 @@
+// The RENDERER page, the editor of the spindle's in-game settings: in the left column the
+// SETTINGS frame with a button per settings page and a row per setting of the chosen page (its
+// label, the step arrows and the value); in the right column the SPINDLE frame with the state of
+// the spindle's files in the game, and under it the help box.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bsini/setting_values.h"
+#include "bsini/settings_table.h"
+#include "platform/platform.h"
+#include "spindel/install.h"
+#include "ui/availability.h"
+#include "ui/colours.h"
+#include "ui/help_box.h"
+#include "ui/pages.h"
+#include "ui/painter.h"
+
+namespace bs::ui {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kPageLabels = {"DISPLAY", "GRAPHICS", "EFFECTS", "INPUT", "SOUND", "GAMEPLAY"};
+
+constexpr std::string_view kDown = "[<]";
+constexpr std::string_view kUp = "[>]";
+
+// One line of the SPINDLE frame: a file (or what stands in for it) and whether it is there.
+struct FileRow {
+  std::string name;
+  bool present;
+};
+
+// Beside Enhanced SCCT the spindle is d3d9.dll and the plugin; Enhanced SCCT's ASI loader and its
+// sound DLLs do the rest. Otherwise the status's own list of the spindle's DLLs.
+std::vector<FileRow> file_rows(const InstallStatus& status) {
+  std::vector<FileRow> rows;
+  if (static_cast<LoaderMode>(status.loader_mode) == LoaderMode::beside) {
+    const std::filesystem::path system = status.root / "System";
+    rows.push_back({"d3d9.dll", platform::is_file(system / "d3d9.dll")});
+    rows.push_back({"BriscaSpindle.asi", platform::is_file(system / "plugins" / "BriscaSpindle.asi")});
+    rows.push_back({"loader: Enhanced SCCT", true});
+    rows.push_back({"sound: Enhanced SCCT", true});
+    return rows;
+  }
+  for (const auto& [name, present] : status.dlls) rows.push_back({name, present});
+  return rows;
+}
+
+class RendererPage {
+ public:
+  RendererPage(const PaintContext& ctx, UiState& state)
+      : ctx_(ctx),
+        state_(state),
+        top_(ctx.px(kContentTop)),
+        column_right_(ctx.px(kOuterMargin) + ctx.px(500)),
+        band_top_(ctx.px(kOuterMargin) + ctx.px(kContentTop)),
+        settings_bottom_(ctx.px(10) + ctx.px(18) + (band_top_ + ctx.px(24) + ctx.px(10)) + 12 * ctx.px(21) +
+                         ctx.px(10)),
+        right_left_(column_right_ + ctx.px(12)),
+        right_(ctx.client_width - ctx.px(kOuterMargin)) {}
+
+  void paint() {
+    draw_titled_frame(ctx_, {ctx_.px(kOuterMargin), top_, column_right_, settings_bottom_}, "SETTINGS",
+                      colour::kDarkGreen);
+    paint_page_buttons();
+    std::int32_t y = band_top_ + ctx_.px(24) + ctx_.px(10);
+    const auto rows = setting_rows();
+    for (std::size_t s = 0; s < rows.size(); ++s) {
+      if (rows[s].page != state_.settings_page) continue;
+      paint_setting_row(s, y);
+      y += ctx_.px(21);
+    }
+    draw_text_clipped(ctx_, ctx_.px(10) + ctx_.px(kOuterMargin), settings_bottom_ - ctx_.px(10) - ctx_.line_height,
+                      "The same settings are available in the game with F10.", colour::kGreen,
+                      column_right_ - ctx_.px(8));
+    const std::int32_t spindle_bottom = paint_spindle_frame();
+    paint_help(spindle_bottom + ctx_.px(14));
+  }
+
+ private:
+  // The page buttons keep their regions while a job runs: the page action itself is refused then.
+  void paint_page_buttons() {
+    std::int32_t x = ctx_.px(10) + ctx_.px(kOuterMargin);
+    for (std::size_t page = 0; page < kPageLabels.size(); ++page) {
+      const std::string_view label = kPageLabels[page];
+      const ActionId id = page_id(page);
+      const Rect button{x, band_top_, x + ctx_.canvas.text_width(label) + ctx_.px(14), band_top_ + ctx_.px(24)};
+      state_.regions.push_back({button, id});
+      Colour text = colour::kGreen;
+      if (page == state_.settings_page) {
+        ctx_.canvas.fill_rect(button, colour::kFillSelected);
+        draw_rect_outline(ctx_.canvas, button, colour::kAmber);
+        text = colour::kPale;
+      } else {
+        if (state_.hover == id) {
+          ctx_.canvas.fill_rect(button, colour::kFillHover);
+          text = colour::kLightGreen;
+        }
+        draw_rect_outline(ctx_.canvas, button, colour::kDarkGreen);
+      }
+      draw_text_centered(ctx_, button, label, text);
+      x = button.right + ctx_.px(6);
+    }
+  }
+
+  // Hot while the mouse is on its arrows or the row, or, with nothing under the mouse, while
+  // the row holds the keyboard focus.
+  bool row_is_hot(std::size_t s) const {
+    if (state_.hover == setting_id(s, SettingOp::down) || state_.hover == setting_id(s, SettingOp::up)) return true;
+    ActionId pointed = state_.hover;
+    if (pointed == action::kNone && state_.focus) pointed = state_.focus->id;
+    return pointed == setting_id(s, SettingOp::row);
+  }
+
+  void paint_setting_row(std::size_t s, std::int32_t y) {
+    const std::int32_t arrow_width = ctx_.canvas.text_width(kDown);
+    const std::int32_t up_x = column_right_ - arrow_width - ctx_.px(10);
+    const std::int32_t box_left = up_x - 14 * ctx_.char_width - ctx_.px(6);
+    const std::int32_t down_x = box_left - arrow_width - ctx_.px(6);
+    const std::int32_t text_y = y + (ctx_.px(19) - ctx_.line_height) / 2;
+    const Rect row{ctx_.px(6) + ctx_.px(kOuterMargin), y, column_right_ - ctx_.px(6), y + ctx_.px(19)};
+    const Rect box{box_left, y, up_x - ctx_.px(6), y + ctx_.px(19)};
+    const bool hot = row_is_hot(s);
+    const bool enhanced = enhanced_provides_setting(state_, s);
+    if (hot) ctx_.canvas.fill_rect(row, colour::kFillHover);
+
+    // A setting Enhanced SCCT provides is changed in the game's own menu: its row only explains
+    // that, and keeps its region (while busy too) so the help box can say it.
+    if (enhanced || state_.busy) {
+      ctx_.canvas.draw_text(down_x, text_y, kDown, colour::kDarkGreen);
+      ctx_.canvas.draw_text(up_x, text_y, kUp, colour::kDarkGreen);
+      if (enhanced) state_.regions.push_back({row, setting_id(s, SettingOp::row)});
+    } else {
+      draw_link_text(ctx_, state_, down_x, text_y, kDown, setting_id(s, SettingOp::down));
+      draw_link_text(ctx_, state_, up_x, text_y, kUp, setting_id(s, SettingOp::up));
+      state_.regions.push_back({row, setting_id(s, SettingOp::row)});
+    }
+
+    const SettingRow& setting = setting_rows()[s];
+    Colour label = hot ? colour::kPale : colour::kLightGreen;
+    if (enhanced) label = colour::kGreen;
+    draw_text_clipped(ctx_, ctx_.px(6) + ctx_.px(kOuterMargin) + ctx_.px(4), text_y, setting.label, label,
+                      down_x - ctx_.px(8));
+    if (enhanced) {
+      draw_text_centered(ctx_, box, "ENHANCED SCCT", colour::kGreen);
+    } else {
+      const bool on_default = state_.settings[s] == setting.default_value;
+      draw_text_centered(ctx_, box, setting_value_text(state_.settings, s),
+                         on_default ? colour::kGreen : colour::kPale);
+    }
+  }
+
+  // The SPINDLE frame; gives its bottom.
+  std::int32_t paint_spindle_frame() {
+    const std::int32_t bottom = band_top_ + ctx_.px(8) + ctx_.px(6) + 5 * ctx_.px(18);
+    draw_titled_frame(ctx_, {right_left_, top_, right_, bottom}, "SPINDLE", colour::kDarkGreen);
+    const std::int32_t x = right_left_ + ctx_.px(10);
+    const std::int32_t text_right = right_ - ctx_.px(10);
+    if (!state_.install_status) {
+      draw_text_clipped(ctx_, x, band_top_, "no game selected", colour::kAmber, text_right);
+      draw_text_clipped(ctx_, x, band_top_ + ctx_.px(18), "BROWSE on the START tab", colour::kGreen, text_right);
+      return bottom;
+    }
+    const InstallStatus& status = *state_.install_status;
+    std::int32_t y = band_top_;
+    for (const FileRow& row : file_rows(status)) {
+      const Colour colour = row.present ? colour::kLightGreen : colour::kGreen;
+      draw_lamp(ctx_, x, y, colour, row.present);
+      ctx_.canvas.draw_text(x + ctx_.px(16), y, row.name, colour);
+      const std::string_view word = row.present ? "present" : "missing";
+      ctx_.canvas.draw_text(text_right - ctx_.canvas.text_width(word), y, word, colour);
+      y += ctx_.px(18);
+    }
+    y += ctx_.px(6);
+    if (status.installed_version) {
+      draw_text_clipped(ctx_, x, y, fmt::format("installed version: v{}", *status.installed_version), colour::kPale,
+                        text_right);
+    } else {
+      draw_text_clipped(ctx_, x, y, "not installed in this game", colour::kGreen, text_right);
+    }
+    return bottom;
+  }
+
+  // WHAT IT DOES reaches at least the SETTINGS frame's bottom and never below the page's limit.
+  void paint_help(std::int32_t top) {
+    const std::int32_t wanted =
+        top + help_box_height(ctx_.char_width, ctx_.ui_unit, true, right_ - right_left_);
+    const std::int32_t bottom = std::max(std::min(std::max(wanted, settings_bottom_), content_bottom_limit(ctx_)), top);
+    draw_help_box(ctx_, state_, {right_left_, top, right_, bottom}, "WHAT IT DOES");
+  }
+
+  const PaintContext& ctx_;
+  UiState& state_;
+  const std::int32_t top_;              // content top: both columns' frames start here
+  const std::int32_t column_right_;     // right edge of the SETTINGS frame
+  const std::int32_t band_top_;         // the page buttons and the SPINDLE frame's first row
+  const std::int32_t settings_bottom_;  // of the SETTINGS frame, which holds 12 rows
+  const std::int32_t right_left_;       // left edge of the right column's frames
+  const std::int32_t right_;            // right edge of the right column
+};
+
+}  // namespace
+
+void paint_renderer_page(const PaintContext& ctx, UiState& state) { RendererPage(ctx, state).paint(); }
+
+}  // namespace bs::ui

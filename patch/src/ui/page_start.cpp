@@ -1,0 +1,257 @@
+// The START page: in the left column the game folder with BROWSE and a column of status lamps
+// for what is known about that game, and under it the summary of the user's selection; in the
+// right column the Double Agent link, which grows with its wrapped lines, and a short HOW IT
+// WORKS. The summary and HOW IT WORKS end at one common bottom.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "enhanced/enhanced_scct.h"
+#include "spindel/install.h"
+#include "spindel/manifest.h"
+#include "text/utf8.h"
+#include "ui/colours.h"
+#include "ui/pages.h"
+#include "ui/painter.h"
+#include "ui/selection_summary.h"
+
+namespace bs::ui {
+
+namespace {
+
+// One status lamp of the GAME frame. An unfilled lamp is outlined in its colour and its text is
+// drawn in the plain green of a fact that needs nothing from the user.
+struct LampRow {
+  std::string text;
+  Colour colour;
+  bool filled;
+};
+
+// How many characters a line of `room` pixels holds: at least 4, and 4 for room below 5 too.
+std::size_t characters_in(const PaintContext& ctx, std::int32_t room) {
+  const std::int32_t n = room / ctx.char_width;
+  return static_cast<std::size_t>(n < 5 ? 4 : n);
+}
+
+// The first n characters of the text, without any mark that it was shortened.
+std::string first_characters(std::string_view text, std::size_t n) {
+  const std::u32string characters = utf32_from_utf8(text);
+  return utf8_from_utf32(std::u32string_view(characters).substr(0, n));
+}
+
+LampRow game_row(const UiState& state) {
+  if (!state.install_status) return {"Splinter Cell Chaos Theory was not found", colour::kAmber, true};
+  return {"Splinter Cell Chaos Theory found", colour::kLightGreen, true};
+}
+
+LampRow spindle_row(const UiState& state) {
+  if (!state.install_status) return {"Spindle: -", colour::kGreen, false};
+  const std::optional<std::string>& version = state.install_status->installed_version;
+  if (!version) return {"Spindle not installed", colour::kGreen, false};
+  if (*version == kToolVersion) return {fmt::format("Spindle v{} installed", *version), colour::kLightGreen, true};
+  return {fmt::format("Spindle v{} installed - APPLY brings v{}", *version, kToolVersion), colour::kAmber, true};
+}
+
+LampRow content_row(const UiState& state) {
+  if (!state.install_status) return {"Content: -", colour::kGreen, false};
+  const std::size_t files = state.install_status->content.size();
+  if (files == 0) return {"Content: none installed", colour::kGreen, false};
+  return {fmt::format("Content: {} file(s) installed", files), colour::kLightGreen, true};
+}
+
+LampRow running_row(const UiState& state) {
+  if (state.install_status && state.install_status->running) {
+    return {"The game is running - close it first", colour::kAmber, true};
+  }
+  return {"Game is not running", colour::kGreen, false};
+}
+
+LampRow older_tool_row(const UiState& state) {
+  if (state.install_status && !state.install_status->legacy.empty()) {
+    return {"Older SCCT Lanthorn install found", colour::kAmber, true};
+  }
+  return {"No older SCCT Lanthorn install", colour::kGreen, false};
+}
+
+// Tried in this order: no game, no Enhanced SCCT, Enhanced SCCT removed, a plugin whose version
+// could not be had, the spindle beside it (by the plugin's version), and the spindle displaced
+// or overwritten by it.
+LampRow enhanced_row(const UiState& state) {
+  if (!state.install_status) return {fmt::format("Made for Enhanced SCCT {}", kEnhancedScctMadeFor), colour::kGreen, false};
+  const InstallStatus& status = *state.install_status;
+  const auto mode = static_cast<LoaderMode>(status.loader_mode);
+  const LampRow not_here{fmt::format("Made for Enhanced SCCT {} - not in this game", kEnhancedScctMadeFor),
+                         colour::kGreen, false};
+  if (mode == LoaderMode::none) return not_here;
+  if (mode == LoaderMode::removed) return {"Enhanced SCCT was removed - APPLY repairs the spindle", colour::kAmber, true};
+  if (!status.enhanced_version) return not_here;
+  if (mode == LoaderMode::beside) {
+    const EnhancedVersionFact& version = *status.enhanced_version;
+    if (version.kind == "supported") {
+      return {fmt::format("Enhanced SCCT {} detected - supported", kEnhancedScctMadeFor), colour::kPale, true};
+    }
+    if (version.kind == "other") {
+      return {fmt::format("Enhanced SCCT {} found - made for {}", first_characters(version.version, 10),
+                          kEnhancedScctMadeFor),
+              colour::kAmber, true};
+    }
+    return {fmt::format("Enhanced SCCT, unknown version - made for {}", kEnhancedScctMadeFor), colour::kAmber, true};
+  }
+  return {"Enhanced SCCT detected - APPLY makes both work", colour::kAmber, true};
+}
+
+std::array<LampRow, 6> lamp_rows(const UiState& state) {
+  return {game_row(state),    spindle_row(state),    content_row(state),
+          running_row(state), older_tool_row(state), enhanced_row(state)};
+}
+
+// The lines of the DOUBLE AGENT frame, each wrapped to m characters.
+std::vector<TextLine> double_agent_lines(const UiState& state, std::size_t m) {
+  std::vector<TextLine> lines;
+  const auto add = [&](std::string_view text, Colour colour) {
+    for (std::string& line : wrap_text(text, m)) lines.push_back({std::move(line), colour});
+  };
+  add("Some content is converted from Splinter Cell: Double Agent, so it needs your own copy of that game. Select "
+      "your SplinterCell4.exe once.",
+      colour::kLightGreen);
+  add("It is only checked - never copied, and nothing leaves your computer.", colour::kGreen);
+  if (state.double_agent) {
+    add(fmt::format("linked: {}", *state.double_agent), colour::kPale);
+  } else {
+    add("not linked - that content stays closed", colour::kAmber);
+  }
+  return lines;
+}
+
+const std::array<TextLine, 7>& how_it_works_lines() {
+  static const std::array<TextLine, 7> lines = {{
+      {"1  check the game on the left, set up RENDERER", colour::kLightGreen},
+      {"2  pick models and textures on the other tabs", colour::kLightGreen},
+      {"3  INSTALL - the game's own files stay as they are", colour::kLightGreen},
+      {"   UNINSTALL takes everything out again", colour::kLightGreen},
+      {"", colour::kLightGreen},
+      {"In the game, F10 opens the same settings.", colour::kGreen},
+      {"A tab with a * carries a choice of yours.", colour::kGreen},
+  }};
+  return lines;
+}
+
+// Lines from `y` on, `pitch` apart, while a line ends at `last_bottom` at the latest; the first
+// that does not fit is recorded and ends the list. Gives the position after the last line drawn.
+template <typename Lines>
+std::int32_t draw_lines(const PaintContext& ctx, const Lines& lines, std::int32_t x, std::int32_t y,
+                        std::int32_t pitch, std::int32_t last_bottom, std::int32_t right) {
+  for (const TextLine& line : lines) {
+    if (y + pitch > last_bottom) {
+      record_dropped_line(ctx.cuts, line.text);
+      break;
+    }
+    if (!line.text.empty()) draw_text_clipped(ctx, x, y, line.text, line.colour, right);
+    y += pitch;
+  }
+  return y;
+}
+
+class StartPage {
+ public:
+  StartPage(const PaintContext& ctx, UiState& state)
+      : ctx_(ctx),
+        state_(state),
+        left_(ctx.px(kOuterMargin)),
+        top_(ctx.px(kContentTop)),
+        column_right_(ctx.px(416) + ctx.px(kOuterMargin)),
+        text_x_(ctx.px(10) + ctx.px(kOuterMargin)),
+        game_bottom_(top_ + ctx.px(20) + ctx.px(26) + ctx.px(6) + 6 * ctx.px(18)),
+        right_left_(column_right_ + ctx.px(12)),
+        right_(ctx.client_width - ctx.px(kOuterMargin)) {}
+
+  void paint() {
+    paint_game_frame();
+    // The right column decides the common bottom, so it is laid out before the summary is drawn.
+    const std::vector<TextLine> da_lines =
+        double_agent_lines(state_, characters_in(ctx_, right_ - ctx_.px(20) - right_left_));
+    const std::int32_t da_bottom = top_ + ctx_.px(40) + ctx_.px(22) + static_cast<std::int32_t>(da_lines.size()) * ctx_.px(16);
+    const std::int32_t how_top = da_bottom + ctx_.px(14);
+    const std::int32_t common_bottom =
+        std::min(std::max(how_top + ctx_.px(22) + 7 * ctx_.px(16),
+                          game_bottom_ + ctx_.px(14) + ctx_.px(20) + 17 * ctx_.px(15)),
+                 content_bottom_limit(ctx_));
+    paint_selection(common_bottom);
+    paint_double_agent(da_lines, da_bottom);
+    paint_how_it_works(how_top, common_bottom);
+  }
+
+ private:
+  void paint_game_frame() {
+    draw_titled_frame(ctx_, {left_, top_, column_right_, game_bottom_}, "GAME", colour::kDarkGreen);
+
+    constexpr std::string_view kBrowse = "[ BROWSE ]";
+    const std::int32_t button_right = column_right_ - ctx_.px(10);
+    const Rect button{button_right - (ctx_.canvas.text_width(kBrowse) + ctx_.px(12)), top_ + ctx_.px(14),
+                      button_right, top_ + ctx_.px(36)};
+    draw_button(ctx_, state_, button, kBrowse, action::kBrowseGame, !state_.busy, colour::kLightGreen);
+
+    const std::int32_t folder_y = (button.top + button.bottom - ctx_.line_height) / 2;
+    if (state_.game_folder) {
+      // The folder keeps its start and the end of its path; shortening it is not worth a cut entry.
+      const std::size_t n = characters_in(ctx_, button.left - ctx_.px(10) - text_x_);
+      ctx_.canvas.draw_text(text_x_, folder_y, shorten_middle(path_to_utf8(*state_.game_folder), n), colour::kPale);
+    } else {
+      ctx_.canvas.draw_text(text_x_, folder_y, "no game folder selected", colour::kAmber);
+    }
+
+    const std::int32_t first_row = top_ + ctx_.px(36) + ctx_.px(10);
+    std::int32_t y = first_row;
+    for (const LampRow& row : lamp_rows(state_)) {
+      draw_lamp(ctx_, text_x_, y, row.colour, row.filled);
+      draw_text_clipped(ctx_, text_x_ + ctx_.px(16), y, row.text, row.filled ? row.colour : colour::kGreen,
+                        column_right_ - ctx_.px(10));
+      y += ctx_.px(18);
+    }
+  }
+
+  void paint_selection(std::int32_t common_bottom) {
+    const std::int32_t top = game_bottom_ + ctx_.px(14);
+    const std::int32_t bottom = std::max(common_bottom, top);
+    draw_titled_frame(ctx_, {left_, top, column_right_, bottom}, "YOUR SELECTION", colour::kDarkGreen);
+    draw_lines(ctx_, selection_summary_lines(state_), text_x_, top + ctx_.px(12), ctx_.px(15), bottom - ctx_.px(4),
+               column_right_ - ctx_.px(8));
+  }
+
+  void paint_double_agent(const std::vector<TextLine>& lines, std::int32_t bottom) {
+    draw_titled_frame(ctx_, {right_left_, top_, right_, bottom}, "DOUBLE AGENT", colour::kDarkGreen);
+    const std::int32_t x = right_left_ + ctx_.px(10);
+    const std::int32_t after = draw_lines(ctx_, lines, x, top_ + ctx_.px(12), ctx_.px(16), bottom, right_ - ctx_.px(8));
+    const std::string_view caption =
+        state_.double_agent ? "[ SELECT ANOTHER SplinterCell4.exe ]" : "[ SELECT SplinterCell4.exe ]";
+    draw_button(ctx_, state_, {x, after + ctx_.px(8), x + ctx_.px(310), after + ctx_.px(36)}, caption,
+                action::kLinkDoubleAgent, !state_.busy, colour::kAmber);
+  }
+
+  void paint_how_it_works(std::int32_t top, std::int32_t common_bottom) {
+    const std::int32_t bottom = std::max(common_bottom, top);
+    draw_titled_frame(ctx_, {right_left_, top, right_, bottom}, "HOW IT WORKS", colour::kDarkGreen);
+    draw_lines(ctx_, how_it_works_lines(), right_left_ + ctx_.px(10), top + ctx_.px(12), ctx_.px(16),
+               bottom - ctx_.px(2), right_ - ctx_.px(8));
+  }
+
+  const PaintContext& ctx_;
+  UiState& state_;
+  const std::int32_t left_;          // left edge of the left column's frames
+  const std::int32_t top_;           // content top: the GAME and DOUBLE AGENT frames start here
+  const std::int32_t column_right_;  // right edge of the left column
+  const std::int32_t text_x_;        // texts and lamps of the left column
+  const std::int32_t game_bottom_;   // of the GAME frame, which holds the six lamp rows
+  const std::int32_t right_left_;    // left edge of the right column's frames
+  const std::int32_t right_;         // right edge of the right column
+};
+
+}  // namespace
+
+void paint_start_page(const PaintContext& ctx, UiState& state) { StartPage(ctx, state).paint(); }
+
+}  // namespace bs::ui
