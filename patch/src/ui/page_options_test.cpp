@@ -56,39 +56,6 @@ struct Page : ReferencePaint {
     state.tab = tab;
     paint_option_group_page(ctx, state, tab_defs()[tab].groups);
   }
-
-  std::vector<ActionId> ids() const { return region_ids(state); }
-  std::optional<Rect> region(ActionId id) const { return find_region(state, id); }
-
-  // The texts drawn with their top-left corner in the rectangle.
-  std::vector<DrawCall> texts_in(const Rect& area) const {
-    std::vector<DrawCall> out;
-    for (const DrawCall& call : canvas.texts()) {
-      if (area.contains(call.rect.left, call.rect.top)) out.push_back(call);
-    }
-    return out;
-  }
-
-  std::vector<DrawCall> texts_equal(std::string_view text) const {
-    std::vector<DrawCall> out;
-    for (const DrawCall& call : canvas.texts()) {
-      if (call.text == text) out.push_back(call);
-    }
-    return out;
-  }
-
-  std::vector<DrawCall> fills_in(const Rect& area) const {
-    std::vector<DrawCall> out;
-    for (const DrawCall& call : canvas.calls()) {
-      if (call.kind == Kind::fill && area.contains(call.rect.left, call.rect.top)) out.push_back(call);
-    }
-    return out;
-  }
-
-  bool has_call(const DrawCall& wanted) const {
-    const auto& calls = canvas.calls();
-    return std::find(calls.begin(), calls.end(), wanted) != calls.end();
-  }
 };
 
 std::vector<ActionId> range(ActionId first, ActionId last, ActionId step = 1) {

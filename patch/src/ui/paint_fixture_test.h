@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,26 +15,6 @@
 #include "ui/ui_state.h"
 
 namespace bs::ui {
-
-// The reference client of 880 x 800 at unit 96, where design pixels are pixels.
-struct ReferencePaint {
-  RecordingCanvas canvas{{8, 16}};
-  CutList cuts;
-  UiState state;
-  PaintContext ctx{canvas, cuts, 8, 16, 880, 800, 96};
-};
-
-inline DrawCall text_at(std::int32_t x, std::int32_t y, std::string text, Colour colour, Font font = Font::normal) {
-  return {.kind = DrawCall::Kind::text, .rect = {x, y, x, y}, .colour = colour, .text = std::move(text), .font = font};
-}
-
-inline DrawCall fill_at(Rect rect, Colour colour) {
-  return {.kind = DrawCall::Kind::fill, .rect = rect, .colour = colour};
-}
-
-inline DrawCall line_at(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Colour colour) {
-  return {.kind = DrawCall::Kind::line, .rect = {x0, y0, x1, y1}, .colour = colour};
-}
 
 // The ids of the regions in the order they were registered.
 inline std::vector<ActionId> region_ids(const UiState& state) {
@@ -48,6 +29,61 @@ inline std::optional<Rect> find_region(const UiState& state, ActionId id) {
                                   [&](const HitRegion& region) { return region.id == id; });
   if (found == state.regions.end()) return std::nullopt;
   return found->rect;
+}
+
+// The reference client of 880 x 800 at unit 96, where design pixels are pixels, and what a
+// page test asks of the calls and regions it recorded.
+struct ReferencePaint {
+  RecordingCanvas canvas{{8, 16}};
+  CutList cuts;
+  UiState state;
+  PaintContext ctx{canvas, cuts, 8, 16, 880, 800, 96};
+
+  std::vector<ActionId> ids() const { return region_ids(state); }
+  std::optional<Rect> region(ActionId id) const { return find_region(state, id); }
+
+  // The texts drawn with their top-left corner in the rectangle.
+  std::vector<DrawCall> texts_in(const Rect& area) const {
+    std::vector<DrawCall> out;
+    for (const DrawCall& call : canvas.texts()) {
+      if (area.contains(call.rect.left, call.rect.top)) out.push_back(call);
+    }
+    return out;
+  }
+
+  std::vector<DrawCall> texts_equal(std::string_view text) const {
+    std::vector<DrawCall> out;
+    for (const DrawCall& call : canvas.texts()) {
+      if (call.text == text) out.push_back(call);
+    }
+    return out;
+  }
+
+  // The fills with their top-left corner in the rectangle.
+  std::vector<DrawCall> fills_in(const Rect& area) const {
+    std::vector<DrawCall> out;
+    for (const DrawCall& call : canvas.calls()) {
+      if (call.kind == DrawCall::Kind::fill && area.contains(call.rect.left, call.rect.top)) out.push_back(call);
+    }
+    return out;
+  }
+
+  bool has_call(const DrawCall& wanted) const {
+    const auto& calls = canvas.calls();
+    return std::find(calls.begin(), calls.end(), wanted) != calls.end();
+  }
+};
+
+inline DrawCall text_at(std::int32_t x, std::int32_t y, std::string text, Colour colour, Font font = Font::normal) {
+  return {.kind = DrawCall::Kind::text, .rect = {x, y, x, y}, .colour = colour, .text = std::move(text), .font = font};
+}
+
+inline DrawCall fill_at(Rect rect, Colour colour) {
+  return {.kind = DrawCall::Kind::fill, .rect = rect, .colour = colour};
+}
+
+inline DrawCall line_at(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Colour colour) {
+  return {.kind = DrawCall::Kind::line, .rect = {x0, y0, x1, y1}, .colour = colour};
 }
 
 }  // namespace bs::ui

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/colours.h"
+#include "ui/pages.h"
+#include "ui/paint_fixture_test.h"
+
+namespace bs::ui {
+namespace {
+
+constexpr const char* kLinked = "Splinter Cell: Double Agent -- SplinterCell4.exe";
+
+// The START page alone at the reference size (design pixels are pixels) with a font of 8 x 16:
+// the left column ends at 430, the right column runs from 442 to 866; lamp row i stands at
+// 160 + 18 i with its lamp at x 24 and its text at x 40.
+struct StartPage : ReferencePaint {
+  void paint() {
+    canvas.clear();
+    state.regions.clear();
+    paint_start_page(ctx, state);
+  }
+};
+
+struct LampRow {
+  std::string text;
+  Colour colour;
+  bool filled;
+};
+
+// The recorded text of lamp row i and whether its lamp stands there filled or outlined as wanted.
+void expect_lamp_row(const StartPage& page, std::size_t i, const LampRow& row, const char* name) {
+  const auto y = static_cast<std::int32_t>(160 + 18 * i);
+  const Colour text_colour = row.filled ? row.colour : colour::kGreen;
+  EXPECT_EQ(page.texts_in({0, y, 430, y + 18}), (std::vector{text_at(40, y, row.text, text_colour)}))
+      << name << ", row " << i;
+  const DrawCall lamp = row.filled ? fill_at({24, y + 4, 32, y + 12}, row.colour)
+                                   : line_at(24, y + 4, 31, y + 4, row.colour);
+  EXPECT_TRUE(page.has_call(lamp)) << name << ", lamp of row " << i;
+}
+
+InstallStatus status_with(std::uint8_t loader_mode, std::optional<std::string> kind, std::string version = {}) {
+  InstallStatus status;
+  status.loader_mode = loader_mode;
+  if (kind) status.enhanced_version = EnhancedVersionFact{*kind, std::move(version)};
+  return status;
+}
+
+TEST(StartPage, LampRowsSayWhatIsKnownOfTheGame) {
+  struct Case {
+    const char* name;
+    std::function<void(UiState&)> set_up;
+    std::vector<LampRow> rows;
+  };
+  const Case cases[] = {
+      {"no game", [](UiState&) {},
+       {{"Splinter Cell Chaos Theory was not found", colour::kAmber, true},
+        {"Spindle: -", colour::kGreen, false},
+        {"Content: -", colour::kGreen, false},
+        {"Game is not running", colour::kGreen, false},
+        {"No older SCCT Lanthorn install", colour::kGreen, false},
+        {"Made for Enhanced SCCT 1.0", colour::kGreen, false}}},
+      {"a clean game", [](UiState& s) { s.install_status = InstallStatus{}; },
+       {{"Splinter Cell Chaos Theory found", colour::kLightGreen, true},
+        {"Spindle not installed", colour::kGreen, false},
+        {"Content: none installed", colour::kGreen, false},
+        {"Game is not running", colour::kGreen, false},
+        {"No older SCCT Lanthorn install", colour::kGreen, false},
+        {"Made for Enhanced SCCT 1.0 - not in this game", colour::kGreen, false}}},
+      {"installed with content, running, the older tool's leftovers, Enhanced SCCT displacing the spindle",
+       [](UiState& s) {
+         InstallStatus status = status_with(2, "supported");
+         status.installed_version = "2.01";
+         status.content = {"ESam.ukx", "ESam_TEX.utx", "HUD.dds"};
+         status.running = true;
+         status.legacy = {"SCCTLanthorn.ini"};
+         s.install_status = status;
+       },
+       {{"Splinter Cell Chaos Theory found", colour::kLightGreen, true},
+        {"Spindle v2.01 installed", colour::kLightGreen, true},
+        {"Content: 3 file(s) installed", colour::kLightGreen, true},
+        {"The game is running - close it first", colour::kAmber, true},
+        {"Older SCCT Lanthorn install found", colour::kAmber, true},
+        {"Enhanced SCCT detected - APPLY makes both work", colour::kAmber, true}}},
+      {"an older spindle", [](UiState& s) {
+         s.install_status = InstallStatus{};
+         s.install_status->installed_version = "1.50";
+       },
+       {{"Splinter Cell Chaos Theory found", colour::kLightGreen, true},
+        {"Spindle v1.50 installed - APPLY brings v2.01", colour::kAmber, true},
+        {"Content: none installed", colour::kGreen, false},
+        {"Game is not running", colour::kGreen, false},
+        {"No older SCCT Lanthorn install", colour::kGreen, false},
+        {"Made for Enhanced SCCT 1.0 - not in this game", colour::kGreen, false}}},
+  };
+  for (const Case& c : cases) {
+    StartPage page;
+    c.set_up(page.state);
+    page.paint();
+    ASSERT_EQ(c.rows.size(), 6u);
+    for (std::size_t i = 0; i < c.rows.size(); ++i) expect_lamp_row(page, i, c.rows[i], c.name);
+    EXPECT_TRUE(page.cuts.empty()) << c.name;
+  }
+}
+
+TEST(StartPage, EnhancedScctRowFollowsTheLoaderModeThenThePluginVersion) {
+  // A row holds (420 - 40) / 8 = 47 characters here; the removal's text is cut to them.
+  const LampRow removed{"Enhanced SCCT was removed - APPLY repairs th...", colour::kAmber, true};
+  struct Case {
+    const char* name;
+    InstallStatus status;
+    LampRow row;
+  };
+  const Case cases[] = {
+      {"none, whatever the plugin says", status_with(0, "supported"),
+       {"Made for Enhanced SCCT 1.0 - not in this game", colour::kGreen, false}},
+      {"removed, with no version left to read", status_with(4, std::nullopt), removed},
+      {"removed", status_with(4, "other", "0.9"), removed},
+      {"beside, without a version", status_with(1, std::nullopt),
+       {"Made for Enhanced SCCT 1.0 - not in this game", colour::kGreen, false}},
+      {"beside, the supported release", status_with(1, "supported"),
+       {"Enhanced SCCT 1.0 detected - supported", colour::kPale, true}},
+      {"beside, another release of 16 characters shows ten", status_with(1, "other", "1.2.3-beta.45678"),
+       {"Enhanced SCCT 1.2.3-beta found - made for 1.0", colour::kAmber, true}},
+      {"beside, an unknown release", status_with(1, "unknown"),
+       {"Enhanced SCCT, unknown version - made for 1.0", colour::kAmber, true}},
+      {"displaced", status_with(2, "unknown"), {"Enhanced SCCT detected - APPLY makes both work", colour::kAmber, true}},
+      {"overwritten", status_with(3, "other", "2.0"),
+       {"Enhanced SCCT detected - APPLY makes both work", colour::kAmber, true}},
+      {"overwritten, without a version", status_with(3, std::nullopt),
+       {"Made for Enhanced SCCT 1.0 - not in this game", colour::kGreen, false}},
+  };
+  for (const Case& c : cases) {
+    StartPage page;
+    page.state.install_status = c.status;
+    page.paint();
+    expect_lamp_row(page, 5, c.row, c.name);
+  }
+  StartPage page;
+  page.state.install_status = status_with(4, std::nullopt);
+  page.paint();
+  EXPECT_EQ(page.cuts, (CutList{"Enhanced SCCT was removed - APPLY repairs the spindle"}));
+}
+
+TEST(StartPage, GameFolderLineAndButtons) {
+  // BROWSE is 10 characters + 12 wide and ends at 420: (328, 128, 420, 150); the folder's line
+  // is at (128 + 150 - 16) / 2 = 131 and holds (328 - 10 - 24) / 8 = 36 characters.
+  struct Case {
+    const char* name;
+    std::function<void(UiState&)> set_up;
+    DrawCall folder;
+    Colour browse_caption;
+    Colour select_caption;
+    std::vector<ActionId> regions;
+  };
+  const Case cases[] = {
+      {"no folder", [](UiState&) {}, text_at(24, 131, "no game folder selected", colour::kAmber),
+       colour::kLightGreen, colour::kAmber, {906, 907}},
+      {"a folder that fits", [](UiState& s) { s.game_folder = "C:\\Games\\SCCT"; },
+       text_at(24, 131, "C:\\Games\\SCCT", colour::kPale), colour::kLightGreen, colour::kAmber, {906, 907}},
+      {"a long folder keeps its start and most of its end",
+       [](UiState& s) { s.game_folder = "D:\\Games\\Ubisoft\\Tom Clancy's Splinter Cell Chaos Theory"; },
+       text_at(24, 131, "D:\\Games\\Ub...nter Cell Chaos Theory", colour::kPale), colour::kLightGreen, colour::kAmber,
+       {906, 907}},
+      {"busy: both buttons disabled", [](UiState& s) { s.busy = true; },
+       text_at(24, 131, "no game folder selected", colour::kAmber), colour::kDarkGreen, colour::kDarkGreen, {}},
+  };
+  for (const Case& c : cases) {
+    StartPage page;
+    c.set_up(page.state);
+    page.paint();
+    EXPECT_EQ(page.texts_in({0, 120, 330, 150}), (std::vector{c.folder})) << c.name;
+    EXPECT_EQ(page.ids(), c.regions) << c.name;
+    if (!c.regions.empty()) {
+      EXPECT_EQ(page.region(906), (Rect{328, 128, 420, 150})) << c.name;
+    }
+    EXPECT_EQ(page.texts_equal("[ BROWSE ]").at(0).colour, c.browse_caption) << c.name;
+    EXPECT_EQ(page.texts_equal("[ SELECT SplinterCell4.exe ]").at(0).colour, c.select_caption) << c.name;
+    // The shortened folder is not a cut of its own.
+    EXPECT_TRUE(page.cuts.empty()) << c.name;
+  }
+}
+
+TEST(StartPage, DoubleAgentFrameGrowsWithItsLinesWhileTheCommonBottomStays) {
+  // 50 characters a line: (866 - 20 - 442) / 8. The two fixed texts take 3 + 2 lines from 126 on,
+  // 16 apart; the link's line or lines follow. The frames below end at the common bottom 563:
+  // the summary's room for 17 lines is more than HOW IT WORKS needs.
+  const std::vector<DrawCall> fixed = {
+      text_at(452, 126, "Some content is converted from Splinter Cell:", colour::kLightGreen),
+      text_at(452, 142, "Double Agent, so it needs your own copy of that", colour::kLightGreen),
+      text_at(452, 158, "game. Select your SplinterCell4.exe once.", colour::kLightGreen),
+      text_at(452, 174, "It is only checked - never copied, and nothing", colour::kGreen),
+      text_at(452, 190, "leaves your computer.", colour::kGreen),
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::string> linked;
+    std::vector<DrawCall> link_lines;
+    std::string caption;
+    std::int32_t frame_bottom;  // 114 + 62 + 16 N
+  };
+  const Case cases[] = {
+      {"not linked", std::nullopt, {text_at(452, 206, "not linked - that content stays closed", colour::kAmber)},
+       "[ SELECT SplinterCell4.exe ]", 272},
+      {"linked", kLinked,
+       {text_at(452, 206, "linked: Splinter Cell: Double Agent --", colour::kPale),
+        text_at(452, 222, "SplinterCell4.exe", colour::kPale)},
+       "[ SELECT ANOTHER SplinterCell4.exe ]", 288},
+      {"linked with a long name",
+       "Splinter Cell Double Agent Deluxe Collector Edition With A Very Long Name -- SplinterCell4.exe",
+       {text_at(452, 206, "linked: Splinter Cell Double Agent Deluxe", colour::kPale),
+        text_at(452, 222, "Collector Edition With A Very Long Name --", colour::kPale),
+        text_at(452, 238, "SplinterCell4.exe", colour::kPale)},
+       "[ SELECT ANOTHER SplinterCell4.exe ]", 304},
+  };
+  for (const Case& c : cases) {
+    StartPage page;
+    page.state.double_agent = c.linked;
+    page.paint();
+    std::vector<DrawCall> lines = fixed;
+    lines.insert(lines.end(), c.link_lines.begin(), c.link_lines.end());
+    EXPECT_EQ(page.texts_in({443, 120, 866, c.frame_bottom - 50}), lines) << c.name;
+
+    EXPECT_EQ(page.texts_equal(" DOUBLE AGENT "), (std::vector{text_at(458, 106, " DOUBLE AGENT ", colour::kAmber)}));
+    EXPECT_TRUE(page.has_call(line_at(442, c.frame_bottom - 1, 866, c.frame_bottom - 1, colour::kDarkGreen))) << c.name;
+    // The button stands 8 below the last line and is 310 wide.
+    const std::int32_t after = c.frame_bottom - 50;
+    EXPECT_EQ(page.region(907), (Rect{452, after + 8, 762, after + 36})) << c.name;
+    EXPECT_EQ(page.texts_equal(c.caption).size(), 1u) << c.name;
+
+    // HOW IT WORKS starts 14 below and moves down with the frame; both columns end at 563.
+    const std::int32_t how_top = c.frame_bottom + 14;
+    EXPECT_EQ(page.texts_equal(" HOW IT WORKS "), (std::vector{text_at(458, how_top - 8, " HOW IT WORKS ", colour::kAmber)}))
+        << c.name;
+    EXPECT_EQ(page.texts_equal("1  check the game on the left, set up RENDERER"),
+              (std::vector{text_at(452, how_top + 12, "1  check the game on the left, set up RENDERER", colour::kLightGreen)}))
+        << c.name;
+    EXPECT_EQ(page.texts_equal("A tab with a * carries a choice of yours."),
+              (std::vector{text_at(452, how_top + 12 + 6 * 16, "A tab with a * carries a choice of yours.", colour::kGreen)}))
+        << c.name;
+    EXPECT_TRUE(page.has_call(line_at(442, 562, 866, 562, colour::kDarkGreen))) << c.name;
+    EXPECT_TRUE(page.has_call(line_at(14, 562, 430, 562, colour::kDarkGreen))) << c.name;
+    EXPECT_TRUE(page.cuts.empty()) << c.name;
+  }
+}
+
+TEST(StartPage, SelectionSummaryStandsUnderTheGameFrame) {
+  // YOUR SELECTION is (14, 288, 430, 563): lines from 300, 15 apart.
+  StartPage page;
+  page.state.selection[kRowHud] = 1;
+  page.paint();
+  EXPECT_EQ(page.texts_equal(" YOUR SELECTION "), (std::vector{text_at(30, 280, " YOUR SELECTION ", colour::kAmber)}));
+  const std::vector<DrawCall> lines = page.texts_in({0, 295, 430, 562});
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], text_at(24, 300, "> PISTOL .......... STANDARD", colour::kGreen));
+  EXPECT_EQ(lines[5], text_at(24, 375, "> HUD ............. MODERNIZED", colour::kPale));
+}
+
+TEST(StartPage, ShortWindowsEndTheFramesAtThePageLimitAndRecordTheFirstLineLeftOut) {
+  struct Case {
+    const char* name;
+    std::int32_t height;
+    std::int32_t selection_bottom;
+    std::int32_t how_bottom;
+    CutList cuts;
+  };
+  const Case cases[] = {
+      // The limit 342: two summary lines fit (300 and 315 end by 338), two of HOW IT WORKS (298
+      // and 314 end by 340).
+      {"limit below the common bottom", 500, 342, 342,
+       {"(line dropped) > KNIFE ........... STANDARD",
+        "(line dropped) 3  INSTALL - the game's own files stay as they are"}},
+      // The limit 242 is above both frames' tops: each is as high as nothing.
+      {"limit above the frames' tops", 400, 288, 286,
+       {"(line dropped) > PISTOL .......... STANDARD",
+        "(line dropped) 1  check the game on the left, set up RENDERER"}},
+  };
+  for (const Case& c : cases) {
+    StartPage page;
+    page.ctx.client_height = c.height;
+    page.paint();
+    EXPECT_EQ(page.cuts, c.cuts) << c.name;
+    EXPECT_TRUE(page.has_call(line_at(14, c.selection_bottom - 1, 430, c.selection_bottom - 1, colour::kDarkGreen)))
+        << c.name;
+    EXPECT_TRUE(page.has_call(line_at(442, c.how_bottom - 1, 866, c.how_bottom - 1, colour::kDarkGreen))) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace bs::ui
