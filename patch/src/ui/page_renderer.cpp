@@ -24,7 +24,8 @@ namespace bs::ui {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kPageLabels = {"DISPLAY", "GRAPHICS", "EFFECTS", "INPUT", "SOUND", "GAMEPLAY"};
+constexpr std::array<std::string_view, 6> kPageLabels = {"DISPLAY", "GRAPHICS", "EFFECTS",
+                                                         "INPUT",   "SOUND",    "GAMEPLAY"};
 
 constexpr std::string_view kDown = "[<]";
 constexpr std::string_view kUp = "[>]";

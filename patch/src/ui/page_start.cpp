@@ -4,6 +4,7 @@
 // WORKS. The summary and HOW IT WORKS end at one common bottom.
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,13 +82,17 @@ LampRow older_tool_row(const UiState& state) {
 // could not be had, the spindle beside it (by the plugin's version), and the spindle displaced
 // or overwritten by it.
 LampRow enhanced_row(const UiState& state) {
-  if (!state.install_status) return {fmt::format("Made for Enhanced SCCT {}", kEnhancedScctMadeFor), colour::kGreen, false};
+  if (!state.install_status) {
+    return {fmt::format("Made for Enhanced SCCT {}", kEnhancedScctMadeFor), colour::kGreen, false};
+  }
   const InstallStatus& status = *state.install_status;
   const auto mode = static_cast<LoaderMode>(status.loader_mode);
   const LampRow not_here{fmt::format("Made for Enhanced SCCT {} - not in this game", kEnhancedScctMadeFor),
                          colour::kGreen, false};
   if (mode == LoaderMode::none) return not_here;
-  if (mode == LoaderMode::removed) return {"Enhanced SCCT was removed - APPLY repairs the spindle", colour::kAmber, true};
+  if (mode == LoaderMode::removed) {
+    return {"Enhanced SCCT was removed - APPLY repairs the spindle", colour::kAmber, true};
+  }
   if (!status.enhanced_version) return not_here;
   if (mode == LoaderMode::beside) {
     const EnhancedVersionFact& version = *status.enhanced_version;
@@ -142,8 +147,7 @@ const std::array<TextLine, 7>& how_it_works_lines() {
 
 // Lines from `y` on, `pitch` apart, while a line ends at `last_bottom` at the latest; the first
 // that does not fit is recorded and ends the list. Gives the position after the last line drawn.
-template <typename Lines>
-std::int32_t draw_lines(const PaintContext& ctx, const Lines& lines, std::int32_t x, std::int32_t y,
+std::int32_t draw_lines(const PaintContext& ctx, std::span<const TextLine> lines, std::int32_t x, std::int32_t y,
                         std::int32_t pitch, std::int32_t last_bottom, std::int32_t right) {
   for (const TextLine& line : lines) {
     if (y + pitch > last_bottom) {
@@ -174,7 +178,8 @@ class StartPage {
     // The right column decides the common bottom, so it is laid out before the summary is drawn.
     const std::vector<TextLine> da_lines =
         double_agent_lines(state_, characters_in(ctx_, right_ - ctx_.px(20) - right_left_));
-    const std::int32_t da_bottom = top_ + ctx_.px(40) + ctx_.px(22) + static_cast<std::int32_t>(da_lines.size()) * ctx_.px(16);
+    const auto da_line_count = static_cast<std::int32_t>(da_lines.size());
+    const std::int32_t da_bottom = top_ + ctx_.px(40) + ctx_.px(22) + da_line_count * ctx_.px(16);
     const std::int32_t how_top = da_bottom + ctx_.px(14);
     const std::int32_t common_bottom =
         std::min(std::max(how_top + ctx_.px(22) + 7 * ctx_.px(16),
