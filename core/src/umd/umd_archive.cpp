@@ -204,17 +204,34 @@ std::expected<std::string, std::string> find_container_entry(const UmdArchive& a
   return archive.entries[*index].name;
 }
 
+std::optional<std::size_t> find_entry_by_full_name(const UmdArchive& archive, std::string_view name) {
+  if (archive.name_index && archive.name_index->entry_count() == archive.entries.size()) {
+    const std::size_t whole = archive.name_index->find(ascii_lower(name)).whole;
+    if (whole == UmdNameIndex::kNone) return std::nullopt;
+    return whole;
+  }
+  const auto it = std::find_if(archive.entries.begin(), archive.entries.end(),
+                               [&](const UmdEntry& e) { return iequals_ascii(e.name, name); });
+  if (it == archive.entries.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - archive.entries.begin());
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_umd_entry_named(const UmdArchive& archive,
+                                                                          std::string_view wanted) {
+  // A second entry of the same name would have made the lookup ambiguous, so the match found is
+  // also the first entry whose name equals the stored name.
+  auto index = find_entry_index(archive, wanted);
+  if (!index) return std::unexpected(index.error());
+  auto bytes = read_umd_entry(archive, archive.entries[*index]);
+  if (!bytes) return std::unexpected(fmt::format("{}: {}", wanted, debug_archive_error(bytes.error())));
+  return std::move(*bytes);
+}
+
 std::expected<std::vector<std::uint8_t>, std::string> read_umd_entry_named(const std::filesystem::path& path,
                                                                           std::string_view wanted) {
   auto archive = read_umd_directory(path);
   if (!archive) return std::unexpected(display_archive_error(archive.error()));
-  // A second entry of the same name would have made the lookup ambiguous, so the match found is
-  // also the first entry whose name equals the stored name.
-  auto index = find_entry_index(*archive, wanted);
-  if (!index) return std::unexpected(index.error());
-  auto bytes = read_umd_entry(*archive, archive->entries[*index]);
-  if (!bytes) return std::unexpected(fmt::format("{}: {}", wanted, debug_archive_error(bytes.error())));
-  return std::move(*bytes);
+  return read_umd_entry_named(*archive, wanted);
 }
 
 }  // namespace bs

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,6 +89,16 @@ std::expected<std::vector<std::uint8_t>, ArchiveError> read_umd_entry(const UmdA
 // ignoring ASCII case; else "{} is not in the container" or "{} matches more than one container
 // entry".
 std::expected<std::string, std::string> find_container_entry(const UmdArchive& archive, std::string_view wanted);
+
+// The directory index of the first entry whose whole stored name equals `name`, ignoring ASCII
+// case (no trailing-path matching); nothing when no entry has that name.
+std::optional<std::size_t> find_entry_by_full_name(const UmdArchive& archive, std::string_view name);
+
+// Lookup (as find_container_entry) and entry read in one, in an archive whose directory was read
+// before, so that a build reading many entries reads and indexes the directory once; every
+// failure as a message text.
+std::expected<std::vector<std::uint8_t>, std::string> read_umd_entry_named(const UmdArchive& archive,
+                                                                          std::string_view wanted);
 
 // Directory, lookup and entry read in one; every failure as a message text.
 std::expected<std::vector<std::uint8_t>, std::string> read_umd_entry_named(const std::filesystem::path& path,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "reader/byte_writer.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
@@ -192,6 +194,35 @@ TEST(UmdLookup, IndexAgreesWithTheWalkOnAwkwardNames) {
   }
 }
 
+TEST(UmdLookup, FullNamesIgnoringCaseIndexedAndWalked) {
+  UmdArchive archive;
+  for (const char* name : {"Data\\A.utx", "x\\data\\a.utx", "DATA\\A.UTX", "b", "a\\", "", "Data/A.utx"})
+    archive.entries.push_back({name, name, 0, 0, 0});
+  const struct {
+    const char* name;
+    std::optional<std::size_t> found;
+  } cases[] = {
+      {"data\\a.utx", 0},  // the first of two entries that differ only in case
+      {"DATA/A.UTX", 6},
+      {"a.utx", std::nullopt},  // a trailing part is not a full name
+      {"B", 3},
+      {"a\\", 4},
+      {"", 5},
+      {"\\b", std::nullopt},
+  };
+  for (bool indexed : {true, false}) {
+    if (indexed) {
+      index_umd_names(archive);
+    } else {
+      archive.name_index.reset();
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (indexed ? " indexed" : " walked"));
+      EXPECT_EQ(find_entry_by_full_name(archive, c.name), c.found);
+    }
+  }
+}
+
 TEST(UmdFile, ReadsDirectoryAndEntriesFromDisk) {
   testkit::TempDir dir("umd");
   UmdBuilder b;
@@ -219,6 +250,10 @@ TEST(UmdFile, ReadsDirectoryAndEntriesFromDisk) {
 
   EXPECT_EQ(read_umd_entry_named(path, "MAP.DDS").value(), Bytes(16, 0x22));
   EXPECT_EQ(read_umd_entry_named(path, "nothing.dds").error(), "nothing.dds is not in the container");
+  // The same through the directory read before.
+  EXPECT_EQ(read_umd_entry_named(archive, "MAP.DDS").value(), Bytes(16, 0x22));
+  EXPECT_EQ(read_umd_entry_named(archive, "Data\\Empty.txt").value(), Bytes{});
+  EXPECT_EQ(read_umd_entry_named(archive, "nothing.dds").error(), "nothing.dds is not in the container");
 
   // An entry reaching past the end of the file is found out when it is read.
   UmdEntry beyond = archive.entries[1];

@@ -413,12 +413,9 @@ std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
   // A later replacement for the same entry takes the place of an earlier one.
   NewData data(archive.entries.size());
   for (const UmdReplacement& r : replacements) {
-    const auto it = std::find_if(archive.entries.begin(), archive.entries.end(),
-                                 [&](const UmdEntry& e) { return iequals_ascii(e.name, r.name); });
-    if (it == archive.entries.end()) {
-      return std::unexpected(ArchiveError::kein_archiv(fmt::format("Eintrag nicht gefunden: {}", r.name)));
-    }
-    data[static_cast<std::size_t>(it - archive.entries.begin())] = r.data;
+    const auto index = find_entry_by_full_name(archive, r.name);
+    if (!index) return std::unexpected(ArchiveError::kein_archiv(fmt::format("Eintrag nicht gefunden: {}", r.name)));
+    data[*index] = r.data;
   }
   const auto layout = plan_layout(archive, data);
   if (!layout) return std::unexpected(layout.error());
