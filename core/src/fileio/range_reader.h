@@ -4,7 +4,8 @@
 // that lie back to back in the source are read in one go, each straight to its place in the
 // buffer, gaps between the pieces left as they are.
 //
-// `open_range_reader` gives the platform's fastest reader (positioned scatter reads on POSIX);
+// `open_range_reader` gives the platform's fastest reader (positioned scatter reads on POSIX,
+// positioned ReadFile calls on Windows, both with the hint that the file is read front to back);
 // `open_stream_range_reader` the portable one over a file stream, which every platform can use.
 
 #include <cstdint>

@@ -66,6 +66,8 @@ class ScatterRangeReader final : public RangeReader {
 std::expected<std::unique_ptr<RangeReader>, std::error_code> open_range_reader(const std::filesystem::path& path) {
   const int fd = posix::open_retrying(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno_error());
+  // Read front to back: the system reads further ahead. Only a hint; its failure changes nothing.
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return std::make_unique<ScatterRangeReader>(fd);
 }
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "fileio/background_writer.h"
 #include "fileio/output_file.h"
 #include "fileio/range_reader.h"
 #include "fileio/spliced_output.h"
@@ -116,15 +117,15 @@ ArchiveError source_ends_in(const UmdArchive& archive, const UmdEntry& entry) {
 // The one copy buffer, filled in output order with alignment zeros, replaced bytes and pieces of
 // kept entries. The pieces of kept entries are only noted at first; when a step of the buffer is
 // full they are read, each straight to its place (entries lying back to back in the source come
-// in with one read), and the step is written out in one go at its place in the output. Steps
-// follow each other through the buffer and start again at its front. A step is small on purpose:
-// its bytes are still in the processor's cache when they are written, and on Linux writes of
-// 64 KiB measured steadily faster than writes of 1 or 8 MiB, whose first pass through a new file
-// was several times slower.
+// in with one read), and the step is handed to the background writer, which writes it at its
+// place in the output while the next steps are filled and read. Steps follow each other through
+// the buffer and start again at its front once the writer is done with them. A step is 1 MiB:
+// large writes are what the system's cache takes fastest on Windows, and with the reads and
+// writes going on side by side the size matters little on Linux.
 class CopyBuffer {
  public:
   CopyBuffer(const UmdArchive& archive, RangeReader& source, OutputFile& out, const std::filesystem::path& output)
-      : archive_(archive), source_(source), out_(out), output_(output), buffer_(kUmdCopyBufferSize, 0) {}
+      : archive_(archive), source_(source), output_(output), buffer_(kUmdCopyBufferSize, 0), writer_(out) {}
   CopyBuffer(const CopyBuffer&) = delete;
   CopyBuffer& operator=(const CopyBuffer&) = delete;
 
@@ -169,24 +170,16 @@ class CopyBuffer {
     return {};
   }
 
-  // Reads the noted pieces, writes the step's filled part and moves on to the next step.
-  std::expected<void, ArchiveError> flush() {
-    if (auto read = read_pieces(); !read) return read;
-    if (used_ > 0) {
-      if (auto written = out_.write_at(step_position_, {step_, used_}); !written) {
-        return std::unexpected(io_failure("Schreiben von", output_, written.error()));
-      }
-    }
-    step_position_ += used_;
-    used_ = 0;
-    step_ += kStep;
-    if (step_ == buffer_.data() + buffer_.size()) step_ = buffer_.data();
-    return {};
+  // Reads and hands over the last step and waits until everything is written.
+  std::expected<void, ArchiveError> finish() {
+    if (auto last = next_step(); !last) return last;
+    return waited(0);
   }
 
  private:
-  static constexpr std::size_t kStep = 64 * 1024;
-  static_assert(kUmdCopyBufferSize % kStep == 0);
+  static constexpr std::size_t kStep = 1024 * 1024;
+  static constexpr std::size_t kSteps = kUmdCopyBufferSize / kStep;
+  static_assert(kUmdCopyBufferSize % kStep == 0 && kSteps >= 2);
 
   struct Piece {
     std::size_t at;        // place in the step
@@ -197,7 +190,26 @@ class CopyBuffer {
 
   std::expected<void, ArchiveError> make_room() {
     if (used_ < kStep) return {};
-    return flush();
+    return next_step();
+  }
+
+  // Reads the noted pieces, hands the step's filled part to the writer and moves on to the next
+  // step, once the writer has written what that step held before.
+  std::expected<void, ArchiveError> next_step() {
+    if (auto read = read_pieces(); !read) return read;
+    if (used_ > 0) writer_.write_at(step_position_, {step_, used_});
+    step_position_ += used_;
+    used_ = 0;
+    step_ += kStep;
+    if (step_ == buffer_.data() + buffer_.size()) step_ = buffer_.data();
+    return waited(kSteps - 1);
+  }
+
+  std::expected<void, ArchiveError> waited(std::size_t pending) {
+    if (auto written = writer_.wait(pending); !written) {
+      return std::unexpected(io_failure("Schreiben von", output_, written.error()));
+    }
+    return {};
   }
 
   // One read for every run of pieces that follow each other in the source.
@@ -237,7 +249,6 @@ class CopyBuffer {
 
   const UmdArchive& archive_;
   RangeReader& source_;
-  OutputFile& out_;
   const std::filesystem::path& output_;
   std::vector<std::uint8_t> buffer_;
   std::uint8_t* step_ = buffer_.data();
@@ -245,6 +256,7 @@ class CopyBuffer {
   std::size_t used_ = 0;             // bytes filled in the current step
   std::vector<Piece> pieces_;
   std::vector<std::span<std::uint8_t>> spans_;
+  BackgroundWriter writer_;  // after the buffer: ends its writes before the buffer goes
 };
 
 using NewData = std::vector<std::optional<std::span<const std::uint8_t>>>;
@@ -384,7 +396,7 @@ std::expected<void, ArchiveError> write_buffered(const UmdArchive& archive, cons
     if (auto gap = copy.zeros(static_cast<std::size_t>(start - copy.position())); !gap) return gap;
     if (auto put = data[i] ? copy.bytes(*data[i]) : copy.kept(i); !put) return put;
   }
-  if (auto last = copy.flush(); !last) return last;
+  if (auto last = copy.finish(); !last) return last;
   if (auto written = out.write_at(layout.dir_offset, container_tail(archive, layout)); !written) {
     return std::unexpected(io_failure("Schreiben von", output, written.error()));
   }

@@ -13,6 +13,7 @@
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
 #include "testkit/umd_builder.h"
+#include "text/utf8.h"
 
 namespace bs {
 namespace {
@@ -545,6 +546,53 @@ TEST(UmdRewrite, MissingSourceIsAnIoError) {
   const auto result = write_umd_container(archive, {}, f.dir.path() / "out.umd");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, ArchiveError::Kind::Io);
+}
+
+// An output that takes `good_writes` writes and then fails every one, or fails only when closed.
+class FailingOutput final : public OutputFile {
+ public:
+  FailingOutput(std::size_t good_writes, bool fail_close) : good_writes_(good_writes), fail_close_(fail_close) {}
+  std::expected<void, std::error_code> write_at(std::uint64_t, std::span<const std::uint8_t>) override {
+    if (good_writes_ == 0) return std::unexpected(std::make_error_code(std::errc::no_space_on_device));
+    --good_writes_;
+    return {};
+  }
+  std::expected<void, std::error_code> close() override {
+    if (fail_close_) return std::unexpected(std::make_error_code(std::errc::io_error));
+    return {};
+  }
+
+ private:
+  std::size_t good_writes_;
+  bool fail_close_;
+};
+
+// A write of the copy buffer that fails, early, late or at the close, ends the rewrite with an Io
+// error naming the output, however many steps of the buffer are still on their way.
+TEST(UmdRewrite, FailedWriteOfTheCopyBufferIsAnIoError) {
+  TempDir dir("umd-write-fails");
+  UmdBuilder b;
+  for (std::uint8_t k = 0; k < 12; ++k) b.add_entry(fmt::format("Data\e{}.bin", k), pattern(700 * 1024 + k, k), 0);
+  testkit::write_file(dir.path() / "in.umd", b.build());
+  const UmdArchive archive = read_ok(dir.path() / "in.umd");
+  const auto output = dir.path() / "out.umd";
+  const struct {
+    std::size_t good_writes;
+    bool fail_close;
+  } cases[] = {{0, false}, {3, false}, {8, false}, {1000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.good_writes);
+    std::uint64_t moved = 0;
+    UmdOutputOpeners open = openers(kWriters[3], moved);
+    open.buffered = [&](const std::filesystem::path&) -> std::expected<std::unique_ptr<OutputFile>, std::error_code> {
+      return std::make_unique<FailingOutput>(c.good_writes, c.fail_close);
+    };
+    const auto result = write_umd_container(archive, {}, output, open);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, ArchiveError::Kind::Io);
+    const std::string what = c.fail_close ? "Schliessen von" : "Schreiben von";
+    EXPECT_TRUE(result.error().message.starts_with(what + " " + path_to_utf8(output))) << result.error().message;
+  }
 }
 
 TEST(UmdRename, PatternOffsets) {
