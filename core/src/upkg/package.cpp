@@ -226,6 +226,7 @@ std::expected<Package, PackageError> parse_package(std::span<const std::uint8_t>
     if (!name) return std::unexpected(name.error());
     package.names.push_back(std::move(*name));
   }
+  package.names_end = names->pos;
 
   auto imports = table_reader(bytes, package.import_offset);
   if (!imports) return std::unexpected(imports.error());

@@ -63,6 +63,7 @@ struct Package {
   std::uint32_t export_offset = 0;
   std::uint32_t import_count = 0;
   std::uint32_t import_offset = 0;
+  std::size_t names_end = 0;  // just after the last entry of the name table
   std::uint16_t version = 0;
   std::uint16_t licensee = 0;
   bool is_scx = false;

@@ -4,40 +4,22 @@
 
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "reader/byte_reader.h"
 #include "reader/byte_writer.h"
+#include "upkg/package_edit_pass.h"
+#include "upkg/table_writer.h"
 
 namespace bs {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kNewNameFlags = 0x04070010;
 constexpr std::uint64_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
 
 std::unexpected<PackageError> refuse(std::string message) {
   return std::unexpected(PackageError::kein_paket(std::move(message)));
-}
-
-// Header positions of the table fields, relative to the end of the fixed header part.
-struct HeaderFields {
-  std::size_t name_count, export_count, export_offset, import_offset;
-};
-HeaderFields header_fields(const Package& p) {
-  const std::size_t h = p.header_pos;
-  if (p.is_scx) return {h + 4, h + 12, h + 16, h + 24};
-  return {h, h + 8, h + 12, h + 20};
-}
-
-void append_export(Bytes& out, const ExportEntry& e, std::int64_t serial_offset) {
-  write_compact_index(e.class_index, out);
-  write_compact_index(e.super_index, out);
-  append_u32(out, static_cast<std::uint32_t>(e.outer));
-  write_compact_index(e.name_index, out);
-  append_u32(out, e.object_flags);
-  write_compact_index(e.serial_size, out);
-  if (e.serial_size > 0) write_compact_index(serial_offset, out);
 }
 
 void append_range(Bytes& out, std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to) {
@@ -67,13 +49,9 @@ std::expected<std::size_t, PackageError> check_layout(const Package& p, std::spa
   return data_end ? static_cast<std::size_t>(*data_end) : 0;
 }
 
-}  // namespace
-
-PackageError read_error_to_message(const ReadError& error) { return PackageError::kein_paket(display_read_error(error)); }
-
-std::expected<Bytes, PackageError> replace_object_data(const Package& package, std::span<const std::uint8_t> bytes,
-                                                       std::size_t export_index,
-                                                       std::span<const std::uint8_t> new_data) {
+// replace_object_data for one edit, by its rules.
+std::expected<Bytes, PackageError> replace_one(const Package& package, std::span<const std::uint8_t> bytes,
+                                               std::size_t export_index, std::span<const std::uint8_t> new_data) {
   if (export_index >= package.exports.size()) {
     return refuse(fmt::format("Export {} fehlt ({} Exporte)", export_index, package.exports.size()));
   }
@@ -102,10 +80,10 @@ std::expected<Bytes, PackageError> replace_object_data(const Package& package, s
     if (i == export_index) {
       ExportEntry changed = e;
       changed.serial_size = static_cast<std::int64_t>(new_data.size());
-      append_export(out, changed, e.serial_offset);
+      append_export_entry(out, changed, e.serial_offset);
     } else {
       const bool moves = e.serial_size > 0 && e.serial_offset > target.serial_offset;
-      append_export(out, e, moves ? e.serial_offset + delta : e.serial_offset);
+      append_export_entry(out, e, moves ? e.serial_offset + delta : e.serial_offset);
     }
   }
 
@@ -116,8 +94,9 @@ std::expected<Bytes, PackageError> replace_object_data(const Package& package, s
   return out;
 }
 
-std::expected<Bytes, PackageError> append_objects(const Package& package, std::span<const std::uint8_t> bytes,
-                                                  std::size_t template_index, std::span<const NewObject> objects) {
+// append_objects for one edit, by its rules.
+std::expected<Bytes, PackageError> append_one(const Package& package, std::span<const std::uint8_t> bytes,
+                                              std::size_t template_index, std::span<const NewObject> objects) {
   if (!package.is_scx) return refuse("Anbau nur fuer SCX-Pakete");
   if (!(package.name_offset < package.import_offset && package.import_offset < package.export_offset)) {
     return refuse(fmt::format("Unerwartete Tabellenreihenfolge: Namen@{} Importe@{} Exporte@{}", package.name_offset,
@@ -154,10 +133,7 @@ std::expected<Bytes, PackageError> append_objects(const Package& package, std::s
   Bytes new_names;
   std::uint64_t new_data_size = 0;
   for (const NewObject& object : objects) {
-    write_compact_index(static_cast<std::int64_t>(object.name.size()), new_names);
-    append_bytes(new_names, std::span(reinterpret_cast<const std::uint8_t*>(object.name.data()), object.name.size()));
-    append_u8(new_names, 0);
-    append_u32(new_names, kNewNameFlags);
+    append_new_name_entry(new_names, object.name);
     new_data_size += object.data.size();
   }
   const std::size_t shift = new_names.size();
@@ -183,7 +159,7 @@ std::expected<Bytes, PackageError> append_objects(const Package& package, std::s
   append_range(out, bytes, package.import_offset, package.export_offset);
   const std::size_t export_table = out.size();
   for (const ExportEntry& e : package.exports) {
-    append_export(out, e, e.serial_size > 0 ? e.serial_offset + static_cast<std::int64_t>(shift) : 0);
+    append_export_entry(out, e, e.serial_size > 0 ? e.serial_offset + static_cast<std::int64_t>(shift) : 0);
   }
   const ExportEntry& templ = package.exports[template_index];
   for (std::size_t k = 0; k < objects.size(); ++k) {
@@ -194,7 +170,7 @@ std::expected<Bytes, PackageError> append_objects(const Package& package, std::s
     added.name_index = static_cast<std::int64_t>(package.name_count) + static_cast<std::int64_t>(k);
     added.object_flags = templ.object_flags;
     added.serial_size = static_cast<std::int64_t>(objects[k].data.size());
-    append_export(out, added, static_cast<std::int64_t>(new_offsets[k]));
+    append_export_entry(out, added, static_cast<std::int64_t>(new_offsets[k]));
   }
 
   const HeaderFields fields = header_fields(package);
@@ -204,6 +180,59 @@ std::expected<Bytes, PackageError> append_objects(const Package& package, std::s
   put_u32(out, fields.export_offset, static_cast<std::uint32_t>(export_table));
   put_u32(out, fields.import_offset, static_cast<std::uint32_t>(new_import_offset));
   return out;
+}
+
+// Each edit applied to the parsed result of the one before.
+std::expected<Bytes, PackageError> apply_in_turn(const Package& package, std::span<const std::uint8_t> bytes,
+                                                 std::span<const PackageEdit> edits) {
+  Package parsed;
+  const Package* current = &package;
+  Bytes result;
+  std::span<const std::uint8_t> in = bytes;
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    auto out = std::visit(
+        [&](const auto& edit) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(edit)>, ReplaceObjectData>) {
+            return replace_one(*current, in, edit.export_index, edit.data);
+          } else {
+            return append_one(*current, in, edit.template_index, edit.objects);
+          }
+        },
+        edits[k]);
+    if (!out) return out;
+    result = std::move(*out);
+    in = result;
+    if (k + 1 == edits.size()) break;
+    auto again = parse_package(result);
+    if (!again) return std::unexpected(again.error());
+    parsed = std::move(*again);
+    current = &parsed;
+  }
+  return result;
+}
+
+}  // namespace
+
+PackageError read_error_to_message(const ReadError& error) { return PackageError::kein_paket(display_read_error(error)); }
+
+std::expected<Bytes, PackageError> apply_package_edits(const Package& package, std::span<const std::uint8_t> bytes,
+                                                       std::span<const PackageEdit> edits) {
+  if (edits.empty()) return Bytes(bytes.begin(), bytes.end());
+  if (auto once = edit_package_in_one_pass(package, bytes, edits)) return std::move(*once);
+  return apply_in_turn(package, bytes, edits);
+}
+
+std::expected<Bytes, PackageError> replace_object_data(const Package& package, std::span<const std::uint8_t> bytes,
+                                                       std::size_t export_index,
+                                                       std::span<const std::uint8_t> new_data) {
+  const PackageEdit edit = ReplaceObjectData{export_index, new_data};
+  return apply_package_edits(package, bytes, {&edit, 1});
+}
+
+std::expected<Bytes, PackageError> append_objects(const Package& package, std::span<const std::uint8_t> bytes,
+                                                  std::size_t template_index, std::span<const NewObject> objects) {
+  const PackageEdit edit = AppendObjects{template_index, objects};
+  return apply_package_edits(package, bytes, {&edit, 1});
 }
 
 }  // namespace bs

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "reader/byte_writer.h"
 #include "testkit/package_builder.h"
+#include "upkg/package_edit_pass.h"
+#include "upkg/table_writer.h"
 
 namespace bs {
 namespace {
@@ -260,6 +263,217 @@ TEST(PackageEdit, AppendRefusals) {
     c.spoil(package, bytes);
     const std::vector<NewObject> one = {{"Foo", {1}}};
     EXPECT_EQ(edit_error(append_objects(package, bytes, c.templ, one)), c.message);
+  }
+}
+
+// The edits one at a time by the rules of the single edits, each on the parsed result of the one
+// before. The package record given to the first differs from the bytes in the one field the edits
+// never read (the import count), which keeps the one pass out of this reference.
+std::expected<Bytes, PackageError> in_turn(const Built& in, std::span<const PackageEdit> edits) {
+  Package apart = in.package;
+  ++apart.import_count;
+  EXPECT_FALSE(edit_package_in_one_pass(apart, in.bytes, edits));
+  Bytes current = in.bytes;
+  Package parsed = apart;
+  for (const PackageEdit& edit : edits) {
+    const auto* replace = std::get_if<ReplaceObjectData>(&edit);
+    const auto* append = std::get_if<AppendObjects>(&edit);
+    auto out = replace ? replace_object_data(parsed, current, replace->export_index, replace->data)
+                       : append_objects(parsed, current, append->template_index, append->objects);
+    if (!out) return out;
+    current = std::move(*out);
+    if (&edit == &edits.back()) break;
+    auto again = parse_package(current);
+    if (!again) return std::unexpected(again.error());
+    parsed = std::move(*again);
+    ++parsed.import_count;
+  }
+  return current;
+}
+
+std::string outcome(const std::expected<Bytes, PackageError>& result) {
+  if (!result) return "error: " + display_package_error(result.error());
+  return fmt::format("{} bytes", result->size());
+}
+
+// The package with the data of the exports named "Gap…" left where it is but no longer theirs
+// (serial size 0): bytes in the object data area that belong to no object.
+Built with_stray_bytes(const Built& in) {
+  Bytes out(in.bytes.begin(), in.bytes.begin() + in.package.export_offset);
+  for (ExportEntry e : in.package.exports) {
+    if (e.object_name.starts_with("Gap")) e.serial_size = 0;
+    append_export_entry(out, e, e.serial_offset);
+  }
+  return parse_built(std::move(out));
+}
+
+// Objects with stray bytes before, between and after them, and bytes behind the export table.
+Built spread_objects(PackageLayout layout) {
+  PackageBuilder b(layout);
+  b.add_export("Texture", "Gap0", Bytes(5, 0xE0));
+  b.add_export("StaticMesh", "Rifle", Bytes(40, 0x11));
+  b.add_export("Texture", "Gap1", Bytes(3, 0xE1));
+  b.add_export("Texture", "Skin", Bytes(25, 0x22));
+  b.add_export("Shader", "Empty", {});
+  b.add_export("Texture", "Gap2", Bytes(4, 0xE2));
+  b.add_export("Shader", "Shine", Bytes(7, 0x33));
+  b.add_export("Texture", "Gap3", Bytes(9, 0xE3));
+  Built in = with_stray_bytes(parse_built(b.build()));
+  in.bytes.insert(in.bytes.end(), {0xAB, 0xCD});
+  return in;
+}
+
+// Many edits at once give byte for byte what the single edits give one after another, and the
+// one pass takes every ordinary package: it stands back only where the edits are refused or a
+// result would not read back, and the edits then go one at a time.
+TEST(PackageEdits, ManyAtOnceEqualTheSingleEditsInTurn) {
+  const Bytes longer(90, 0xA1), shorter(2, 0xA2), same(25, 0xA3), none;
+  const std::vector<NewObject> two = {{"Foo", Bytes(9, 0x44)}, {"Bar", Bytes(300, 0x55)}};
+  const std::vector<NewObject> empty_one = {{"Hollow", {}}};
+  const std::vector<NewObject> long_name = {{std::string(1025, 'x'), Bytes(4, 1)}};
+  enum Layouts { Both, ScxOnly, PlainOnly };
+  struct Case {
+    const char* what;
+    std::vector<PackageEdit> edits;
+    Layouts layouts;
+    bool refused;      // the edits fail, in turn and at once alike
+    bool in_one_pass;  // the one pass takes them
+  };
+  const std::vector<Case> cases = {
+      {"three objects, longer, shorter, empty",
+       {ReplaceObjectData{3, longer}, ReplaceObjectData{1, shorter}, ReplaceObjectData{2, none}}, Both, false, true},
+      {"the same length", {ReplaceObjectData{2, same}}, Both, false, true},
+      {"one object twice", {ReplaceObjectData{1, longer}, ReplaceObjectData{1, shorter}}, Both, false, true},
+      {"append, then replace a new and an old object",
+       {AppendObjects{2, two}, ReplaceObjectData{5, shorter}, ReplaceObjectData{1, longer}}, ScxOnly, false, true},
+      {"append from an appended template, an empty object",
+       {AppendObjects{1, two}, AppendObjects{4, empty_one}, AppendObjects{6, two}}, ScxOnly, false, true},
+      {"the last object emptied, then an append", {ReplaceObjectData{3, none}, AppendObjects{0, two}}, ScxOnly, false,
+       true},
+      {"an append of nothing between replacements",
+       {ReplaceObjectData{2, longer}, AppendObjects{0, {}}, ReplaceObjectData{3, shorter}}, ScxOnly, false, true},
+      {"a name too long to read back, as the last edit",
+       {ReplaceObjectData{1, longer}, AppendObjects{0, long_name}}, ScxOnly, false, false},
+      {"a name too long to read back, before another edit",
+       {AppendObjects{0, long_name}, ReplaceObjectData{1, none}}, ScxOnly, true, false},
+      {"an emptied object replaced again", {ReplaceObjectData{1, none}, ReplaceObjectData{1, longer}}, Both, true,
+       false},
+      {"an export past the table", {ReplaceObjectData{1, longer}, ReplaceObjectData{9, shorter}}, Both, true, false},
+      {"an append to a plain package", {ReplaceObjectData{1, longer}, AppendObjects{0, two}}, PlainOnly, true, false},
+  };
+  for (const PackageLayout layout : {PackageLayout::Plain, PackageLayout::Scx}) {
+    const Built in = three_objects(layout);
+    for (const Case& c : cases) {
+      if (c.layouts == (layout == PackageLayout::Scx ? PlainOnly : ScxOnly)) continue;
+      SCOPED_TRACE(fmt::format("{} ({})", c.what, layout == PackageLayout::Scx ? "SCX" : "plain"));
+      const auto expected = in_turn(in, c.edits);
+      ASSERT_EQ(expected.has_value(), !c.refused) << outcome(expected);
+      EXPECT_EQ(apply_package_edits(in.package, in.bytes, c.edits), expected) << outcome(expected);
+      const auto once = edit_package_in_one_pass(in.package, in.bytes, c.edits);
+      EXPECT_EQ(once.has_value(), c.in_one_pass);
+      if (once && expected) {
+        EXPECT_TRUE(*once == *expected);
+      }
+    }
+  }
+}
+
+// Random runs of edits on packages with stray bytes around and between the objects: at once and
+// in turn agree every time, refusals included.
+TEST(PackageEdits, RandomRunsAgreeWithTheSingleEditsInTurn) {
+  const std::vector<Built> packages = {three_objects(PackageLayout::Plain), three_objects(PackageLayout::Scx),
+                                       spread_objects(PackageLayout::Plain), spread_objects(PackageLayout::Scx)};
+  std::mt19937 random(62);
+  std::size_t in_one_pass = 0;
+  for (int run = 0; run < 400; ++run) {
+    const Built& in = packages[static_cast<std::size_t>(run) % packages.size()];
+    std::vector<Bytes> data;
+    std::vector<std::vector<NewObject>> objects;
+    data.reserve(8);
+    objects.reserve(8);
+    std::vector<PackageEdit> edits;
+    // Mostly exports that have data, now and then any export or one past the table.
+    std::size_t exports = in.package.exports.size();
+    std::vector<std::size_t> holders;
+    for (std::size_t i = 0; i < exports; ++i)
+      if (in.package.exports[i].serial_size > 0) holders.push_back(i);
+    const auto any_export = [&] { return random() % 10 == 0 ? exports : random() % exports; };
+    const int count = 1 + static_cast<int>(random() % 6);
+    for (int k = 0; k < count; ++k) {
+      const auto fill = static_cast<std::uint8_t>(random());
+      if (random() % (in.package.is_scx ? 3 : 12) == 0) {
+        std::vector<NewObject>& added = objects.emplace_back();
+        for (std::uint32_t n = random() % 3; n > 0; --n) {
+          added.push_back({fmt::format("New{}_{}", run, added.size()), Bytes(random() % 50, fill)});
+          if (!added.back().data.empty()) holders.push_back(exports + added.size() - 1);
+        }
+        edits.push_back(AppendObjects{any_export(), added});
+        exports += added.size();
+      } else {
+        const std::size_t length = random() % 4 == 0 ? 0 : random() % 80;  // emptied objects often
+        const std::size_t pick = random() % 5 != 0 && !holders.empty() ? random() % holders.size() : holders.size();
+        const std::size_t target = pick < holders.size() ? holders[pick] : any_export();
+        if (length == 0 && pick < holders.size()) holders.erase(holders.begin() + static_cast<std::ptrdiff_t>(pick));
+        edits.push_back(ReplaceObjectData{target, data.emplace_back(length, fill)});
+      }
+    }
+    SCOPED_TRACE(run);
+    const auto expected = in_turn(in, edits);
+    EXPECT_EQ(apply_package_edits(in.package, in.bytes, edits), expected) << outcome(expected);
+    const auto once = edit_package_in_one_pass(in.package, in.bytes, edits);
+    EXPECT_EQ(once.has_value(), expected.has_value()) << outcome(expected);
+    if (once && expected) {
+      EXPECT_TRUE(*once == *expected);
+    }
+    in_one_pass += once.has_value();
+  }
+  EXPECT_GT(in_one_pass, 200u) << "the one pass wrote too few of them";
+}
+
+// An append drops what lies between the last object's data and the import table: stray bytes
+// there, and those behind objects that earlier edits emptied.
+TEST(PackageEdits, AnAppendDropsWhatFollowsTheLastObjectsData) {
+  const Built in = spread_objects(PackageLayout::Scx);
+  ASSERT_EQ(in.package.exports[3].object_name, "Skin");
+  ASSERT_EQ(in.package.exports[6].object_name, "Shine");
+  const std::vector<NewObject> one = {{"Foo", Bytes(9, 0x44)}};
+  const Bytes none;
+  const std::vector<std::vector<PackageEdit>> runs = {
+      {AppendObjects{0, one}},
+      {ReplaceObjectData{6, none}, AppendObjects{0, one}},
+      {ReplaceObjectData{6, none}, ReplaceObjectData{3, none}, AppendObjects{1, one}},
+      {ReplaceObjectData{6, none}, ReplaceObjectData{1, none}, ReplaceObjectData{3, none}, AppendObjects{0, {}}},
+  };
+  for (const auto& edits : runs) {
+    SCOPED_TRACE(edits.size());
+    const auto expected = in_turn(in, edits);
+    ASSERT_TRUE(expected) << outcome(expected);
+    const auto once = edit_package_in_one_pass(in.package, in.bytes, edits);
+    ASSERT_TRUE(once);
+    EXPECT_TRUE(*once == *expected) << once->size() << " bytes instead of " << expected->size();
+  }
+}
+
+// Layouts that one pass cannot edit as the single edits do go one edit at a time, with the same
+// result: objects sharing their data, and data inside the name table.
+TEST(PackageEdits, OddLayoutsGoOneEditAtATime) {
+  const Built in = three_objects(PackageLayout::Scx);
+  Bytes shared(in.bytes.begin(), in.bytes.begin() + in.package.export_offset);
+  Bytes inside_names = shared;
+  for (std::size_t i = 0; i < in.package.exports.size(); ++i) {
+    const ExportEntry& e = in.package.exports[i];
+    append_export_entry(shared, e, i == 2 ? in.package.exports[1].serial_offset : e.serial_offset);
+    append_export_entry(inside_names, e, i == 1 ? in.package.name_offset : e.serial_offset);
+  }
+  const Bytes data(12, 0x77);
+  const std::vector<NewObject> one = {{"Foo", Bytes(3, 0x44)}};
+  const std::vector<PackageEdit> edits = {ReplaceObjectData{3, data}, AppendObjects{0, one},
+                                          ReplaceObjectData{1, data}};
+  for (const Bytes& bytes : {shared, inside_names}) {
+    const Built odd = parse_built(bytes);
+    EXPECT_FALSE(edit_package_in_one_pass(odd.package, odd.bytes, edits));
+    const auto expected = in_turn(odd, edits);
+    EXPECT_EQ(apply_package_edits(odd.package, odd.bytes, edits), expected) << outcome(expected);
   }
 }
 
