@@ -23,6 +23,11 @@ class OutputFile {
   // Writes all of `bytes` at `offset`.
   virtual std::expected<void, std::error_code> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
 
+  // Says how long the file will be once written, before the writes fill it. Only a hint, for
+  // systems that take writes into a file of its final length faster than writes that make it
+  // grow; where it cannot be given, the writes grow the file as they go.
+  virtual void expect_size(std::uint64_t /*size*/) {}
+
   // Closes the file; a failure of a delayed write shows here.
   virtual std::expected<void, std::error_code> close() = 0;
 };

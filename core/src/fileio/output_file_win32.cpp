@@ -1,20 +1,17 @@
-#include <windows.h>
-
 #include <algorithm>
 #include <cstdint>
 
 #include "fileio/output_file.h"
+#include "fileio/win32_file_pointer.h"
 
 namespace bs {
 namespace {
 
-std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+using win32::last_error;
 
-// Writes go out at the file pointer, moved only where a write does not start where the last one
-// ended, which the rewrite, writing front to back, never needs. (Wine answers every write given
-// its own offset with a round trip to its server, which costs more than the write.) No stream
-// buffer lies between the caller's bytes and the system: each call hands the system the
-// caller's whole run of bytes.
+// Writes go out at the file pointer, which the rewrite, writing front to back, never needs to
+// move. No stream buffer lies between the caller's bytes and the system: each call hands the
+// system the caller's whole run of bytes.
 class HandleOutputFile final : public OutputFile {
  public:
   explicit HandleOutputFile(HANDLE file) : file_(file) {}
@@ -25,28 +22,29 @@ class HandleOutputFile final : public OutputFile {
   HandleOutputFile& operator=(const HandleOutputFile&) = delete;
 
   std::expected<void, std::error_code> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    if (offset != position_) {
-      LARGE_INTEGER to{};
-      to.QuadPart = static_cast<LONGLONG>(offset);
-      if (offset > kMaxOffset || !SetFilePointerEx(file_, to, nullptr, FILE_BEGIN)) {
-        position_ = kUnknown;
-        return std::unexpected(offset > kMaxOffset ? std::make_error_code(std::errc::value_too_large) : last_error());
-      }
-      position_ = offset;
-    }
+    if (auto moved = pointer_.move_to(file_, offset); !moved) return std::unexpected(moved.error());
     while (!bytes.empty()) {
-      // WriteFile counts in 32 bits; 1 GiB a call keeps well inside that.
-      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::size_t{1} << 30));
+      const auto chunk = static_cast<DWORD>(std::min(bytes.size(), win32::kMaxWin32Transfer));
       DWORD put = 0;
       const BOOL ok = WriteFile(file_, bytes.data(), chunk, &put, nullptr);
       if (!ok || put == 0) {
-        position_ = kUnknown;
+        pointer_.lost();
         return std::unexpected(ok ? std::make_error_code(std::errc::io_error) : last_error());
       }
       bytes = bytes.subspan(put);
-      position_ += put;
+      pointer_.advance(put);
     }
     return {};
+  }
+
+  // The file is set to its final length at once. Writes into a file that must grow with every
+  // one of them are much slower under Wine (the system's own file copy sets the length first
+  // as well); a failure only leaves the writes to grow the file.
+  void expect_size(std::uint64_t size) override {
+    if (size > static_cast<std::uint64_t>(INT64_MAX)) return;
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    (void)SetFileInformationByHandle(file_, FileEndOfFileInfo, &end, sizeof end);
   }
 
   std::expected<void, std::error_code> close() override {
@@ -57,10 +55,8 @@ class HandleOutputFile final : public OutputFile {
   }
 
  private:
-  static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
-  static constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(INT64_MAX);
   HANDLE file_;
-  std::uint64_t position_ = 0;  // of the file pointer
+  win32::FilePointer pointer_;
 };
 
 }  // namespace

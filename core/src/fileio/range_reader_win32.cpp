@@ -1,20 +1,21 @@
-#include <windows.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "fileio/range_reader.h"
+#include "fileio/win32_file_pointer.h"
 
 namespace bs {
 namespace {
 
-std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+using win32::last_error;
 
-// One ReadFile per piece, at the file pointer, moved only where a run does not start where the
-// last one ended (Wine answers every read given its own offset with a round trip to its server).
+// Reads at the file pointer, with no stream buffer between the system's cache and the caller.
 // Windows has no scatter read into arbitrary memory (ReadFileScatter wants page-sized pieces and
-// unbuffered files); the bytes go from the system's cache straight to their places, with no
-// stream buffer between.
+// unbuffered files), and under Wine a ReadFile per piece of a few dozen KiB costs more than the
+// copy of its bytes; so a run of several pieces is read in ReadFile calls of up to 1 MiB into a
+// buffer of this reader's own and copied to the pieces from there. A run of one piece is read
+// straight to its place.
 class HandleRangeReader final : public RangeReader {
  public:
   explicit HandleRangeReader(HANDLE file) : file_(file) {}
@@ -24,38 +25,57 @@ class HandleRangeReader final : public RangeReader {
 
   std::expected<std::uint64_t, std::error_code> read_run(std::uint64_t offset,
                                                          std::span<const std::span<std::uint8_t>> pieces) override {
-    if (offset != position_) {
-      LARGE_INTEGER to{};
-      to.QuadPart = static_cast<LONGLONG>(offset);
-      if (offset > kMaxOffset || !SetFilePointerEx(file_, to, nullptr, FILE_BEGIN)) {
-        position_ = kUnknown;
-        return std::unexpected(offset > kMaxOffset ? std::make_error_code(std::errc::value_too_large) : last_error());
-      }
-      position_ = offset;
-    }
+    if (auto moved = pointer_.move_to(file_, offset); !moved) return std::unexpected(moved.error());
+    if (pieces.size() == 1) return read_into(pieces.front());
+    std::uint64_t wanted = 0;
+    for (const std::span<std::uint8_t> piece : pieces) wanted += piece.size();
     std::uint64_t delivered = 0;
+    std::span<std::uint8_t> have;  // read into the buffer and not yet handed out
     for (std::span<std::uint8_t> piece : pieces) {
       while (!piece.empty()) {
-        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(piece.size(), std::size_t{1} << 30));
-        DWORD got = 0;
-        if (!ReadFile(file_, piece.data(), chunk, &got, nullptr)) {
-          position_ = kUnknown;
-          return std::unexpected(last_error());
+        if (have.empty()) {
+          // Never past the run: the next run mostly starts where this one ends.
+          if (buffer_.empty()) buffer_.resize(kBufferSize);
+          const auto next = static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, wanted - delivered));
+          const auto got = read_into(std::span(buffer_).first(next));
+          if (!got) return std::unexpected(got.error());
+          if (*got == 0) return delivered;  // the end of the file
+          have = std::span(buffer_).first(static_cast<std::size_t>(*got));
         }
-        position_ += got;
-        if (got == 0) return delivered;  // the end of the file
-        delivered += got;
-        piece = piece.subspan(got);
+        const std::size_t n = std::min(piece.size(), have.size());
+        std::copy_n(have.begin(), n, piece.begin());
+        have = have.subspan(n);
+        piece = piece.subspan(n);
+        delivered += n;
       }
     }
     return delivered;
   }
 
  private:
-  static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
-  static constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(INT64_MAX);
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+  // Fills `into` as far as the file goes; how many bytes came.
+  std::expected<std::uint64_t, std::error_code> read_into(std::span<std::uint8_t> into) {
+    std::uint64_t delivered = 0;
+    while (!into.empty()) {
+      const auto chunk = static_cast<DWORD>(std::min(into.size(), win32::kMaxWin32Transfer));
+      DWORD got = 0;
+      if (!ReadFile(file_, into.data(), chunk, &got, nullptr)) {
+        pointer_.lost();
+        return std::unexpected(last_error());
+      }
+      pointer_.advance(got);
+      if (got == 0) break;  // the end of the file
+      delivered += got;
+      into = into.subspan(got);
+    }
+    return delivered;
+  }
+
   HANDLE file_;
-  std::uint64_t position_ = 0;  // of the file pointer
+  win32::FilePointer pointer_;
+  std::vector<std::uint8_t> buffer_;
 };
 
 }  // namespace

@@ -57,6 +57,8 @@ struct Layout {
 
   // The output position after entry `i`.
   std::uint64_t end(std::size_t i) const { return std::uint64_t{new_offsets[i]} + new_sizes[i]; }
+  // The length of the new container: data, directory and footer.
+  std::uint64_t total_size() const { return std::uint64_t{dir_offset} + directory.size() + 20; }
 };
 
 std::expected<Layout, ArchiveError> plan_layout(const UmdArchive& archive,
@@ -264,10 +266,9 @@ using NewData = std::vector<std::optional<std::span<const std::uint8_t>>>;
 // The directory and the footer that end the new container.
 std::vector<std::uint8_t> container_tail(const UmdArchive& archive, const Layout& layout) {
   std::vector<std::uint8_t> tail = layout.directory;
-  const std::uint64_t total = layout.dir_offset + tail.size() + 20;
   append_u32(tail, kFooterMagic);
   append_u32(tail, layout.dir_offset);
-  append_u32(tail, static_cast<std::uint32_t>(total));
+  append_u32(tail, static_cast<std::uint32_t>(layout.total_size()));
   append_u32(tail, archive.footer_word4);
   append_u32(tail, archive.footer_word5);
   return tail;
@@ -390,6 +391,7 @@ std::expected<bool, ArchiveError> write_spliced(const UmdArchive& archive, const
 std::expected<void, ArchiveError> write_buffered(const UmdArchive& archive, const NewData& data, const Layout& layout,
                                                  RangeReader& source, OutputFile& out,
                                                  const std::filesystem::path& output) {
+  out.expect_size(layout.total_size());
   CopyBuffer copy(archive, source, out, output);
   for (const std::size_t i : layout.data_order) {
     const std::uint64_t start = layout.new_offsets[i];
@@ -439,8 +441,7 @@ std::expected<void, ArchiveError> write_umd_container(const UmdArchive& archive,
 
   auto source = open_range_reader(archive.path);
   if (!source) return std::unexpected(io_failure("Oeffnen von", archive.path, source.error()));
-  const std::uint64_t total = layout->dir_offset + layout->directory.size() + 20;
-  if (auto spliced = open.spliced(output, archive.path, total)) {
+  if (auto spliced = open.spliced(output, archive.path, layout->total_size())) {
     auto written = write_spliced(archive, data, *layout, **spliced, output);
     if (!written) return std::unexpected(written.error());
     if (*written) return {};
