@@ -1,27 +1,35 @@
 // Rebuilding the content container is a streaming copy: a 1 GiB container with 20,000 entries,
 // 50 of them replaced, should be written at no less than 0.8x the speed of `cp` of the same file
-// in the same run, and the rewrite's peak memory stays flat (at most its one 8 MiB copy buffer)
-// whatever the container's size. Counters: rewrite and cp throughput (MiB/s), their ratio, and
-// the resident-set peak during the rewrite and during cp. The rewrite and cp take turns in going
-// first, so that neither always meets the page cache the other left behind.
+// in the same run, and the rewrite's peak memory stays flat (its one 8 MiB copy buffer) whatever
+// the container's size. Both ways of writing are measured: the spliced one (Linux moves the kept
+// entries itself) and the copy buffer (reads and writes through the program's buffer, the way
+// the Windows program always writes), each beside cp.
 //
-// Run alone (each of the two variants writes about 3 GiB under the temporary folder):
-//   build/bench/bench/bs_bench --benchmark_filter=UmdRewrite
+// Counters: the medians of the rewrite's and cp's throughput (MiB/s) and their ratio (medians,
+// since single runs on a shared machine now and then stall for a second in the system's writes);
+// the rewrite's resident-set growth, and cp's own resident-set peak, read from its
+// /proc/<pid>/status while it runs (a child's rusage would count the pages it shared with this
+// process). Every run starts after a sync, so that neither side waits for the system writing back
+// what the other wrote, and the rewrite and cp take turns in going first.
+//
+// Run alone (each variant writes about 10 GiB under the temporary folder):
+//   build/bench/bench/bs_bench --benchmark_filter=UmdRewrite1GiB
+// The Windows program's side under Wine, beside CopyFileExW: bench/umd_rewrite_wine.sh.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "reader/byte_writer.h"
+#include "testkit/bench_container.h"
 #include "testkit/temp_dir.h"
 #include "umd/umd_archive.h"
 #include "umd/umd_rewrite.h"
@@ -32,79 +40,71 @@ constexpr std::uint64_t kContainerBytes = std::uint64_t{1} << 30;
 constexpr std::size_t kEntries = 20000;
 constexpr std::size_t kReplaced = 50;
 
-// Writes the synthetic container straight to disk through one small buffer, so that making it
-// does not raise the process's memory peak: data in offset order, the directory in another order.
-// `aligned` puts every entry on a multiple of 16 with zeros between, as the rewrite itself lays
-// out a container; otherwise the entries lie back to back.
-void write_synthetic_container(const std::filesystem::path& path, bool aligned) {
-  std::mt19937_64 random(12345);
-  std::vector<std::uint32_t> sizes(kEntries);
-  const std::uint64_t average = kContainerBytes / kEntries;
-  for (auto& s : sizes) s = static_cast<std::uint32_t>(average / 2 + random() % average);
-  std::vector<std::uint8_t> chunk(1 << 20);
-  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<std::uint8_t>(i * 31 + 7);
-
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::vector<std::uint32_t> offsets(kEntries);
-  std::uint64_t pos = 0;
-  const char zeros[16] = {};
-  for (std::size_t i = 0; i < kEntries; ++i) {
-    if (aligned && pos % 16 != 0) {
-      out.write(zeros, static_cast<std::streamsize>(16 - pos % 16));
-      pos += 16 - pos % 16;
-    }
-    offsets[i] = static_cast<std::uint32_t>(pos);
-    for (std::uint64_t left = sizes[i]; left > 0;) {
-      const auto n = std::min<std::uint64_t>(left, chunk.size());
-      out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n));
-      left -= n;
-    }
-    pos += sizes[i];
-  }
-  std::vector<std::size_t> listing(kEntries);
-  for (std::size_t i = 0; i < kEntries; ++i) listing[i] = i;
-  std::shuffle(listing.begin(), listing.end(), random);
-  std::vector<std::uint8_t> dir;
-  bs::write_compact_index(static_cast<std::int64_t>(kEntries), dir);
-  for (const std::size_t i : listing) {
-    const std::string name = "Data\\Bench\\Folder" + std::to_string(i % 97) + "\\entry_" + std::to_string(i) + ".utx";
-    bs::write_compact_index(static_cast<std::int64_t>(name.size()) + 1, dir);
-    dir.insert(dir.end(), name.begin(), name.end());
-    dir.push_back(0);
-    bs::append_u32(dir, offsets[i]);
-    bs::append_u32(dir, sizes[i]);
-    bs::append_u32(dir, 0x10);
-  }
-  const auto dir_offset = static_cast<std::uint32_t>(pos);
-  const auto total = static_cast<std::uint32_t>(pos + dir.size() + 20);
-  bs::append_u32(dir, 0x9FE3C5A3);
-  bs::append_u32(dir, dir_offset);
-  bs::append_u32(dir, total);
-  bs::append_u32(dir, 0x11111111);
-  bs::append_u32(dir, 0x22222222);
-  out.write(reinterpret_cast<const char*>(dir.data()), static_cast<std::streamsize>(dir.size()));
-}
-
 // The resident-set peak since the last reset, in MiB (Linux: VmHWM, reset through clear_refs).
 void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double status_mib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
+double status_mib(const std::string& path, const std::string& field) {
+  std::ifstream status(path);
   for (std::string line; std::getline(status, line);) {
     if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024.0;
   }
   return 0;
 }
-double peak_rss_mib() { return status_mib("VmHWM:"); }
-double current_rss_mib() { return status_mib("VmRSS:"); }
+double peak_rss_mib() { return status_mib("/proc/self/status", "VmHWM:"); }
+double current_rss_mib() { return status_mib("/proc/self/status", "VmRSS:"); }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void rewrite_beside_cp(benchmark::State& state, bool aligned) {
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0;
+  double peak_mib = 0;  // the child's own, sampled every millisecond while it ran
+};
+
+// Runs `cp source target` as a child and watches its own peak memory. posix_spawn returns only
+// once the child runs cp, so every sample is of cp's own memory, never of this process's copy.
+ChildRun run_cp(const std::filesystem::path& source, const std::filesystem::path& target) {
+  ChildRun run;
+  std::string cp = "cp", from = source.string(), to = target.string();
+  char* const argv[] = {cp.data(), from.data(), to.data(), nullptr};
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0) return run;
+  const std::string status_path = "/proc/" + std::to_string(pid) + "/status";
+  int status = 0;
+  for (;;) {
+    run.peak_mib = std::max(run.peak_mib, status_mib(status_path, "VmHWM:"));
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return run;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  run.seconds = seconds_since(start);
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// The copy buffer alone: the system is said not to splice, as on Windows.
+bs::UmdOutputOpeners buffer_only() {
+  bs::UmdOutputOpeners open;
+  open.spliced = [](const std::filesystem::path&, const std::filesystem::path&,
+                    std::uint64_t) -> std::expected<std::unique_ptr<bs::SplicedOutput>, std::error_code> {
+    return std::unexpected(std::make_error_code(std::errc::operation_not_supported));
+  };
+  return open;
+}
+
+void rewrite_beside_cp(benchmark::State& state, bool aligned, bool spliced) {
   bs::testkit::TempDir dir("umd-bench");
   const auto source = dir.path() / "dynamic-pc.umd";
-  write_synthetic_container(source, aligned);
+  bs::testkit::write_bench_container(source, kContainerBytes, kEntries, aligned);
   const auto archive = bs::read_umd_directory(source);
   if (!archive) {
     state.SkipWithError("synthetic container does not read");
@@ -121,62 +121,65 @@ void rewrite_beside_cp(benchmark::State& state, bool aligned) {
   for (std::size_t k = 0; k < kReplaced; ++k) {
     replacements.push_back({archive->entries[k * (kEntries / kReplaced)].name, new_data[k]});
   }
+  const bs::UmdOutputOpeners openers = spliced ? bs::UmdOutputOpeners{} : buffer_only();
 
-  double cp_seconds = 0, rewrite_seconds = 0, rewrite_peak = 0, rewrite_growth = 0, cp_peak = 0;
+  std::vector<double> cp_seconds, rewrite_seconds;
+  double rewrite_growth = 0, cp_peak = 0;
   bool cp_first = true;
   for (auto _ : state) {
     const auto copy = dir.path() / "copy.umd";
     const auto rebuilt = dir.path() / "rebuilt.umd";
-    const auto run_cp = [&] {
-      const std::string command = "cp '" + source.string() + "' '" + copy.string() + "'";
-      const auto start = std::chrono::steady_clock::now();
-      if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
-      cp_seconds += seconds_since(start);
-      rusage children{};
-      getrusage(RUSAGE_CHILDREN, &children);
-      cp_peak = std::max(cp_peak, static_cast<double>(children.ru_maxrss) / 1024.0);
+    const auto run_copy = [&] {
+      ::sync();
+      const ChildRun cp = run_cp(source, copy);
+      if (!cp.ok) state.SkipWithError("cp failed");
+      cp_seconds.push_back(cp.seconds);
+      cp_peak = std::max(cp_peak, cp.peak_mib);
       std::filesystem::remove(copy);
     };
     const auto run_rewrite = [&] {
+      ::sync();
       reset_peak_rss();
       const double before = current_rss_mib();
       const auto start = std::chrono::steady_clock::now();
-      const auto written = bs::write_umd_container(*archive, replacements, rebuilt);
+      const auto written = bs::write_umd_container(*archive, replacements, rebuilt, openers);
       const double elapsed = seconds_since(start);
       if (!written) state.SkipWithError("rewrite failed");
-      rewrite_seconds += elapsed;
-      rewrite_peak = std::max(rewrite_peak, peak_rss_mib());
+      rewrite_seconds.push_back(elapsed);
       rewrite_growth = std::max(rewrite_growth, peak_rss_mib() - before);
       state.SetIterationTime(elapsed);
       std::filesystem::remove(rebuilt);
     };
     if (cp_first) {
-      run_cp();
+      run_copy();
       run_rewrite();
     } else {
       run_rewrite();
-      run_cp();
+      run_copy();
     }
     cp_first = !cp_first;
   }
-  const auto runs = static_cast<double>(state.iterations());
-  state.counters["rewrite_MiB_per_s"] = mib * runs / rewrite_seconds;
-  state.counters["cp_MiB_per_s"] = mib * runs / cp_seconds;
-  state.counters["ratio_to_cp"] = cp_seconds / rewrite_seconds;
-  state.counters["rewrite_peak_rss_MiB"] = rewrite_peak;
+  state.counters["rewrite_MiB_per_s"] = mib / median(rewrite_seconds);
+  state.counters["cp_MiB_per_s"] = mib / median(cp_seconds);
+  state.counters["ratio_to_cp"] = median(cp_seconds) / median(rewrite_seconds);
   state.counters["rewrite_rss_growth_MiB"] = rewrite_growth;
   state.counters["cp_peak_rss_MiB"] = cp_peak;
   state.counters["container_MiB"] = mib;
 }
+
 // Entries back to back: every kept entry moves by its own distance, so each is handed to the
 // system on its own, with the alignment gap before it.
-void BM_UmdRewrite1GiB(benchmark::State& state) { rewrite_beside_cp(state, false); }
-BENCHMARK(BM_UmdRewrite1GiB)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_UmdRewrite1GiB(benchmark::State& state) { rewrite_beside_cp(state, false, true); }
+BENCHMARK(BM_UmdRewrite1GiB)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Entries 16-aligned with zeros between, as the rewrite itself lays out a container (and so as
 // the container looks that a rewrite undoes): the kept entries between two replaced ones go to
 // the system as one stretch.
-void BM_UmdRewrite1GiBAligned(benchmark::State& state) { rewrite_beside_cp(state, true); }
-BENCHMARK(BM_UmdRewrite1GiBAligned)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_UmdRewrite1GiBAligned(benchmark::State& state) { rewrite_beside_cp(state, true, true); }
+BENCHMARK(BM_UmdRewrite1GiBAligned)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The copy buffer, the one way the Windows program writes, with the splicing switched off.
+void BM_UmdRewrite1GiBBuffered(benchmark::State& state) { rewrite_beside_cp(state, false, false); }
+BENCHMARK(BM_UmdRewrite1GiBBuffered)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
