@@ -43,10 +43,21 @@ std::uint32_t u32_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
          (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
-// A block with colour fields has its section count and sections elsewhere; writing the
-// counters at the fixed places would damage it. Needs at least 8 bytes.
-std::expected<void, MeshError> refuse_colour_fields(const std::vector<std::uint8_t>& rest) {
-  const std::uint32_t field_b4 = u32_at(rest, kColourFieldAt);
+// Length of a compact index starting at `at`, counted without reading past the block.
+std::size_t compact_length(const std::vector<std::uint8_t>& rest, std::size_t at) {
+  std::size_t length = 1;
+  if ((rest[at] & 0x40) == 0) return length;
+  while (length < 5 && at + length < rest.size()) {
+    const std::uint8_t b = rest[at + length];
+    ++length;
+    if ((b & 0x80) == 0) break;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::expected<void, MeshError> refuse_colour_fields(std::uint32_t field_b4) {
   if (field_b4 != 0) {
     return format_error(fmt::format(
         "Restblock mit Farbfeldern (Feld 0xB4 = {}) -- die Sections liegen nicht an festen Stellen", field_b4));
@@ -61,20 +72,6 @@ std::expected<void, MeshError> refuse_section_count(std::uint64_t sections) {
   }
   return {};
 }
-
-// Length of a compact index starting at `at`, counted without reading past the block.
-std::size_t compact_length(const std::vector<std::uint8_t>& rest, std::size_t at) {
-  std::size_t length = 1;
-  if ((rest[at] & 0x40) == 0) return length;
-  while (length < 5 && at + length < rest.size()) {
-    const std::uint8_t b = rest[at + length];
-    ++length;
-    if ((b & 0x80) == 0) break;
-  }
-  return length;
-}
-
-}  // namespace
 
 std::expected<void, MeshError> apply_gentle_rebuild(StaticMeshRecord& mesh, std::vector<StaticMeshVertex> vertices,
                                                     std::vector<std::uint16_t> indices) {
@@ -113,7 +110,7 @@ std::expected<void, MeshError> fix_single_section_counts(StaticMeshRecord& mesh)
   if (mesh.rest.size() < kNeeded) {
     return format_error(fmt::format("Sections-Block zu kurz ({} B, brauche {})", mesh.rest.size(), kNeeded));
   }
-  if (auto ok = refuse_colour_fields(mesh.rest); !ok) return ok;
+  if (auto ok = refuse_colour_fields(u32_at(mesh.rest, kColourFieldAt)); !ok) return ok;
   const std::size_t vertices = mesh.vertices.size();
   const std::size_t triangles = mesh.indices.size() / 3;
   if (vertices > kMaxVertices || triangles > 65'535) {
@@ -134,7 +131,7 @@ std::expected<void, MeshError> fix_section_counts(StaticMeshRecord& mesh, std::s
         fmt::format("Sections nicht lesbar ({} Stueck, Restblock {} B)", mesh.section_count, rest.size()));
   };
   if (mesh.section_count < 1 || mesh.section_count > 64 || rest.size() < 12) return unreadable();
-  if (auto ok = refuse_colour_fields(rest); !ok) return ok;
+  if (auto ok = refuse_colour_fields(u32_at(rest, kColourFieldAt)); !ok) return ok;
   if (auto ok = refuse_section_count(mesh.section_count); !ok) return ok;
 
   // Where each section starts; the walk ends at the first byte after the last one.

@@ -38,4 +38,9 @@ std::expected<bool, MeshError> check_collision_triangles(const StaticMeshRecord&
 // The collision check as an edit step: a tail block that does not parse counts as correct.
 std::expected<void, MeshError> verify_collision_refs(const StaticMeshRecord& mesh);
 
+// The refusals shared by every edit that relies on the fixed places: a tail block with colour
+// fields (`field_b4` not 0), and more sections than the one-byte count at block offset 8 holds.
+std::expected<void, MeshError> refuse_colour_fields(std::uint32_t field_b4);
+std::expected<void, MeshError> refuse_section_count(std::uint64_t sections);
+
 }  // namespace bs

@@ -1,0 +1,50 @@
+#include "testkit/mesh_edit.h"
+
+#include <span>
+#include <stdexcept>
+
+#include "einbau/mesh_jump_marks.h"
+#include "rest/restblock.h"
+#include "testkit/mesh_package.h"
+#include "upkg/package.h"
+#include "upkg/package_edit.h"
+
+namespace bs::testkit {
+
+StaticMeshRecord read_kit_mesh(const KitStaticMesh& kit) {
+  auto mesh = read_static_mesh(static_mesh_body(kit, 0));
+  if (!mesh) throw std::runtime_error("the kit mesh does not read: " + mesh_error_debug(mesh.error()));
+  return std::move(*mesh);
+}
+
+Bytes package_after_mesh_edit(const KitStaticMesh& original, const std::function<void(StaticMeshRecord&)>& edit) {
+  const Bytes before = package_with_objects({data_object("Texture", "Skin", Bytes(40, 0xFF)),
+                                             mesh_object("Part", original), mesh_object("Other", kit_square_mesh())});
+  auto package = parse_package(before);
+  if (!package) throw std::runtime_error("the kit package does not parse: " + debug_package_error(package.error()));
+  const ExportEntry& part = package->exports[1];
+  auto mesh = read_static_mesh(std::span(before).subspan(static_cast<std::size_t>(part.serial_offset),
+                                                         static_cast<std::size_t>(part.serial_size)));
+  if (!mesh) throw std::runtime_error("the kit mesh does not read: " + mesh_error_debug(mesh.error()));
+  const std::uint64_t old_block_at =
+      static_cast<std::uint64_t>(part.serial_offset + part.serial_size) - mesh->rest.size();
+  auto old_block = parse_restblock(mesh->rest, true, old_block_at);
+  if (!old_block) throw std::runtime_error("the kit mesh's tail block does not read: " + old_block.error());
+
+  edit(*mesh);
+  // The new body is marked for the object's old place, as a builder writes it; the rewrite then
+  // moves the mark with the object.
+  std::vector<std::uint8_t> body = write_static_mesh(*mesh);
+  const std::size_t block_in_body = body.size() - mesh->rest.size();
+  auto marked_body =
+      fix_skip_mark(std::span(body).subspan(block_in_body),
+                    static_cast<std::uint64_t>(part.serial_offset) + block_in_body, old_block->lazy_payload.size());
+  if (!marked_body) throw std::runtime_error("the new body cannot be marked: " + marked_body.error());
+  auto after = replace_object_data(*package, before, 1, body);
+  if (!after) throw std::runtime_error("the mesh cannot be replaced: " + debug_package_error(after.error()));
+  auto marked = rewrite_package_objects(before, *after);
+  if (!marked) throw std::runtime_error("the skip marks cannot be re-computed: " + marked.error());
+  return std::move(*after);
+}
+
+}  // namespace bs::testkit

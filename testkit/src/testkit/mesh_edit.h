@@ -1,0 +1,24 @@
+#pragma once
+// Kit meshes read by the content library, and the road of an edited static mesh through a
+// package, as the content build takes it, for tests that check an edit with the package
+// self-check.
+
+#include <functional>
+
+#include "staticmesh/static_mesh.h"
+#include "testkit/files.h"
+#include "testkit/static_mesh_kit.h"
+
+namespace bs::testkit {
+
+// The kit mesh's body (written for offset 0) as the static mesh reader gives it; throws when it
+// does not read.
+StaticMeshRecord read_kit_mesh(const KitStaticMesh& kit);
+
+// A package holding `original` as the StaticMesh "Part" between a texture and a second mesh;
+// "Part" is read from its place, changed by `edit` and written back the way the content build
+// does it: the body written anew, the package rewritten around it and every skip mark
+// re-computed. Returns the new package; throws when a package step fails.
+Bytes package_after_mesh_edit(const KitStaticMesh& original, const std::function<void(StaticMeshRecord&)>& edit);
+
+}  // namespace bs::testkit
