@@ -109,17 +109,8 @@ TEST(BevelSurface, PositionIdsWeldCoordinatesOnTheGrid) {
 // second tilted about the edge by `degrees`.
 StaticMeshRecord hinge(float degrees) {
   const float radians = degrees * 3.14159265f / 180;
-  StaticMeshRecord mesh;
-  for (const Vec3 p :
-       {Vec3{0, 0, 100}, Vec3{1, 0, 100}, Vec3{0, 1, 100}, Vec3{0, -std::cos(radians), 100 + std::sin(radians)}}) {
-    StaticMeshVertex v;
-    v.x = p.x;
-    v.y = p.y;
-    v.z = p.z;
-    mesh.vertices.push_back(v);
-  }
-  mesh.indices = {0, 1, 2, 1, 0, 3};
-  return mesh;
+  return testkit::bare_mesh({{0, 0, 100}, {1, 0, 100}, {0, 1, 100}, {0, -std::cos(radians), 100 + std::sin(radians)}},
+                            {0, 1, 2, 1, 0, 3});
 }
 
 TEST(BevelSurface, FacesNeedOneNormalAndOnePlane) {

@@ -5,8 +5,6 @@
 #include <limits>
 #include <map>
 
-#include "einbau/mesh_jump_marks.h"
-#include "selfcheck/package_check.h"
 #include "testkit/mesh_edit.h"
 #include "testkit/solid_meshes.h"
 
@@ -192,12 +190,7 @@ TEST(EdgeBevel, BevelledMeshPassesThePackageSelfCheck) {
   const auto package = testkit::package_after_mesh_edit(testkit::kit_prism_mesh(6), [](StaticMeshRecord& mesh) {
     EXPECT_EQ(bevel_ok(mesh, 0.045f, 2).filled_corners, 12u);
   });
-  const auto findings = check_package_structure(package, "Part.usx");
-  EXPECT_EQ(count_findings(findings), (FindingCounts{0, 0})) << testing::PrintToString(findings);
-  auto marks = read_package_static_meshes(package);
-  ASSERT_TRUE(marks) << marks.error();
-  EXPECT_EQ(marks->clean, 2u);
-  EXPECT_TRUE(marks->faults.empty()) << testing::PrintToString(marks->faults);
+  EXPECT_EQ(testkit::package_check_problems(package), "");
 }
 
 TEST(EdgeBevel, RefusesAResultPastTheU16VertexRange) {

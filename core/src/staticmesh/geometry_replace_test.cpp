@@ -4,9 +4,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "einbau/mesh_jump_marks.h"
 #include "rest/restblock.h"
-#include "selfcheck/package_check.h"
 #include "testkit/mesh_edit.h"
 #include "testkit/solid_meshes.h"
 #include "testkit/static_mesh_kit.h"
@@ -261,15 +259,7 @@ TEST(VertexNormals, FlatQuadGetsTheFaceNormalAndUnlistedVerticesStay) {
 TEST(VertexNormals, FaceNormalsAreWeightedByTheCornerAngle) {
   // Vertex 0 has a right angle in a triangle facing +z and a 45 degree angle in one facing +x:
   // its normal is (45, 0, 90) degrees' worth, normalised: (1, 0, 2) / sqrt(5).
-  StaticMeshRecord mesh;
-  for (const Vec3 p : {Vec3{0, 0, 0}, Vec3{0, 1, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 1}}) {
-    StaticMeshVertex v;
-    v.x = p.x;
-    v.y = p.y;
-    v.z = p.z;
-    mesh.vertices.push_back(v);
-  }
-  mesh.indices = {0, 1, 2, 0, 3, 1};
+  StaticMeshRecord mesh = testkit::bare_mesh({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 1}}, {0, 1, 2, 0, 3, 1});
   recompute_vertex_normals(mesh, std::vector<std::uint64_t>{0});
   const float root5 = std::sqrt(5.0f);
   EXPECT_EQ(mesh.vertices[0].normal, pack_unit_vector(1 / root5, 0, 2 / root5));
@@ -321,12 +311,7 @@ TEST(GeometryReplace, ReplacedMeshesPassThePackageSelfCheck) {
       EXPECT_EQ(error_text(edit(mesh)), "ok");
       edited = mesh;
     });
-    const auto findings = check_package_structure(package, "Part.usx");
-    EXPECT_EQ(count_findings(findings), (FindingCounts{0, 0})) << testing::PrintToString(findings);
-    auto marks = read_package_static_meshes(package);
-    ASSERT_TRUE(marks) << marks.error();
-    EXPECT_EQ(marks->clean, 2u);
-    EXPECT_TRUE(marks->faults.empty()) << testing::PrintToString(marks->faults);
+    EXPECT_EQ(testkit::package_check_problems(package), "");
 
     // The mesh reads back from its place with the new geometry.
     auto parsed = parse_package(package);

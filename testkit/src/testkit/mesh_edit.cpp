@@ -5,6 +5,7 @@
 
 #include "einbau/mesh_jump_marks.h"
 #include "rest/restblock.h"
+#include "selfcheck/package_check.h"
 #include "testkit/mesh_package.h"
 #include "upkg/package.h"
 #include "upkg/package_edit.h"
@@ -45,6 +46,30 @@ Bytes package_after_mesh_edit(const KitStaticMesh& original, const std::function
   auto marked = rewrite_package_objects(before, *after);
   if (!marked) throw std::runtime_error("the skip marks cannot be re-computed: " + marked.error());
   return std::move(*after);
+}
+
+std::string package_check_problems(const Bytes& package) {
+  std::string problems;
+  for (const CheckFinding& finding : check_package_structure(package, "package")) {
+    if (finding.severity != CheckSeverity::Note) problems += finding.message + "\n";
+  }
+  auto marks = read_package_static_meshes(package);
+  if (!marks) return problems + marks.error() + "\n";
+  for (const std::string& fault : marks->faults) problems += fault + "\n";
+  return problems;
+}
+
+StaticMeshRecord bare_mesh(const std::vector<Vec3>& positions, std::vector<std::uint16_t> indices) {
+  StaticMeshRecord mesh;
+  for (const Vec3& p : positions) {
+    StaticMeshVertex vertex;
+    vertex.x = p.x;
+    vertex.y = p.y;
+    vertex.z = p.z;
+    mesh.vertices.push_back(vertex);
+  }
+  mesh.indices = std::move(indices);
+  return mesh;
 }
 
 }  // namespace bs::testkit

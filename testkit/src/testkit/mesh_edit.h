@@ -4,7 +4,10 @@
 // self-check.
 
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "geometrie/vec3.h"
 #include "staticmesh/static_mesh.h"
 #include "testkit/files.h"
 #include "testkit/static_mesh_kit.h"
@@ -19,6 +22,14 @@ StaticMeshRecord read_kit_mesh(const KitStaticMesh& kit);
 // "Part" is read from its place, changed by `edit` and written back the way the content build
 // does it: the body written anew, the package rewritten around it and every skip mark
 // re-computed. Returns the new package; throws when a package step fails.
+// What the package self-check and the reading of every skip mark find wrong with a package:
+// its errors and warnings and its jump mark faults, one per line; empty when it passes.
+std::string package_check_problems(const Bytes& package);
+
+// A record with only vertices at these positions (all other fields 0) and these indices, for
+// geometry that needs no tail block.
+StaticMeshRecord bare_mesh(const std::vector<Vec3>& positions, std::vector<std::uint16_t> indices);
+
 Bytes package_after_mesh_edit(const KitStaticMesh& original, const std::function<void(StaticMeshRecord&)>& edit);
 
 }  // namespace bs::testkit
