@@ -45,8 +45,8 @@ std::optional<CommandReply> take_settings_file(const fs::path& folder, const fs:
   return std::nullopt;
 }
 
-// Whether the selection asks the content build for something: a row other than "one outfit
-// for all missions" with a choice that applies to the chosen weapons.
+}  // namespace
+
 bool selection_asks_for_content(const Selection& selection) {
   for (std::size_t row = 0; row < selection.size(); ++row) {
     if (row == kRowOneOutfit || selection[row] == 0) continue;
@@ -56,7 +56,29 @@ bool selection_asks_for_content(const Selection& selection) {
   return false;
 }
 
-}  // namespace
+ContentRequest content_request_for(const Selection& selection) {
+  return {selection_asks_for_content(selection), selection[kRowHud] == kHudModernized};
+}
+
+std::expected<std::optional<platform::FileLock>, std::string> lock_named_game_folder(const std::string& game_path) {
+  const auto game = locate_game_folder(path_from_utf8(game_path));
+  if (!game) return std::optional<platform::FileLock>{};
+  auto locked = lock_game_folder(game->root);
+  if (!locked) return std::unexpected(std::move(locked.error()));
+  return std::optional<platform::FileLock>(std::move(*locked));
+}
+
+UninstallOptions default_uninstall_options(bool keep_settings) {
+  UninstallOptions options;
+  options.keep_settings = keep_settings;
+  for (const SpindleFile& file : spindle_files()) options.spindle_digests.push_back(sha256_hex(file.bytes));
+  // The per-user launcher settings are shared by every copy of the game, so they stay while
+  // another copy found on this machine still has the spindle.
+  options.other_copy_installed = [](const std::filesystem::path& root) { return other_copy_installed(find_games(), root); };
+  options.user_data_dir = user_data_dir();
+  options.setup_result = setup_result_path();
+  return options;
+}
 
 bool is_user_note(std::string_view line) {
   return line.find("content file") != std::string_view::npos || line == kHudSkinNote;
@@ -88,12 +110,8 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   // It is taken before the status is read, so a second run never holds the manifest open while
   // the first replaces it (on Windows an open reader makes that rename fail). A path that is not
   // a game folder gets its message from the status.
-  std::optional<platform::FileLock> lock;
-  if (const auto game = locate_game_folder(path_from_utf8(game_path))) {
-    auto locked = lock_game_folder(game->root);
-    if (!locked) return error_reply(kCodeFailure, locked.error());
-    lock = std::move(*locked);
-  }
+  const auto lock = lock_named_game_folder(game_path);
+  if (!lock) return error_reply(kCodeFailure, lock.error());
 
   const auto status = gather_install_status(path_from_utf8(game_path), services.status);
   if (!status) return game_running_reply(status.error());
@@ -141,8 +159,7 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   const bool asks_for_content = selection_asks_for_content(selection);
   // With nothing selected the build still runs when content was installed before: it removes it.
   if (asks_for_content || !manifest->content.empty()) {
-    const ContentRequest request{asks_for_content, selection[kRowHud] == kHudModernized};
-    const auto built = build_content(root, request, services.content_build(selection));
+    const auto built = build_content(root, content_request_for(selection), services.content_build(selection));
     if (!built && !built.error().message) return game_running_reply(std::nullopt);
     if (!built) {
       notes.push_back(fmt::format("Content not built: {}", *built.error().message));
@@ -158,21 +175,9 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
 
 CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings) {
   // Held until the reply; a path that is not a game folder gets its message from the removal.
-  std::optional<platform::FileLock> lock;
-  if (const auto game = locate_game_folder(path_from_utf8(game_path))) {
-    auto locked = lock_game_folder(game->root);
-    if (!locked) return error_reply(kCodeFailure, locked.error());
-    lock = std::move(*locked);
-  }
-  UninstallOptions options;
-  options.keep_settings = keep_settings;
-  for (const SpindleFile& file : spindle_files()) options.spindle_digests.push_back(sha256_hex(file.bytes));
-  // The per-user launcher settings are shared by every copy of the game, so they stay while
-  // another copy found on this machine still has the spindle.
-  options.other_copy_installed = [](const std::filesystem::path& root) { return other_copy_installed(find_games(), root); };
-  options.user_data_dir = user_data_dir();
-  options.setup_result = setup_result_path();
-  const auto notes = uninstall_from_game(game_path, options);
+  const auto lock = lock_named_game_folder(game_path);
+  if (!lock) return error_reply(kCodeFailure, lock.error());
+  const auto notes = uninstall_from_game(game_path, default_uninstall_options(keep_settings));
   if (!notes) return game_running_reply(notes.error());
   return {fmt::format("{{\"ok\":true,\"notes\":{}}}", json_string_list(*notes)), kCodeSuccess};
 }

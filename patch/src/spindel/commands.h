@@ -3,6 +3,7 @@
 // folder in this process, answered with one JSON reply. This is also what the elevated helper
 // run executes.
 
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,7 +13,9 @@
 #include "auswahl/catalogue.h"
 #include "cli/reply.h"
 #include "spindel/content_build.h"
+#include "platform/platform.h"
 #include "spindel/status.h"
+#include "spindel/uninstall.h"
 
 namespace bs {
 
@@ -22,6 +25,21 @@ bool is_user_note(std::string_view line);
 
 // Appends the report lines that are notes for the user, in their order.
 void filter_content_notes(std::vector<std::string>& notes, const std::vector<std::string>& report_lines);
+
+// Whether the selection asks the content build for something: a row other than "one outfit
+// for all missions" with a choice that applies to the chosen weapons.
+bool selection_asks_for_content(const Selection& selection);
+
+// What a build of this selection asks of the content build.
+ContentRequest content_request_for(const Selection& selection);
+
+// Takes the lock of the game folder that `game_path` names (UTF-8, as the user gave it); nothing
+// to hold when the path is not a game folder, whose message the next step then gives.
+std::expected<std::optional<platform::FileLock>, std::string> lock_named_game_folder(const std::string& game_path);
+
+// The removal's options as the program uses them: the spindle's own digests, the other copies
+// of the game found on this machine, the per-user data folder and the setup-result file.
+UninstallOptions default_uninstall_options(bool keep_settings);
 
 // What the install asks of the rest of the program; tests hand in fakes.
 struct InstallServices {
