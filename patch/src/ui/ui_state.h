@@ -23,6 +23,7 @@
 #include "ui/action_id.h"
 #include "ui/canvas.h"
 #include "ui/geometry.h"
+#include "ui/jobs.h"
 #include "ui/ui_services.h"
 
 namespace bs::ui {
@@ -59,9 +60,6 @@ struct PictureCacheEntry {
   bool colour = false;
   std::shared_ptr<const platform::Bitmap> picture;
 };
-
-// What a job reports: the success text, or the error text.
-using JobResult = std::expected<std::string, std::string>;
 
 struct UiState {
   std::optional<std::size_t> gallery;  // picture 0..51 of the open model gallery

@@ -1,0 +1,221 @@
+#include "ui/jobs.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <utility>
+
+#include "auswahl/selection_file.h"
+#include "bsini/plugin_settings.h"
+#include "elevation/helper_run.h"
+#include "elevation/write_probe.h"
+#include "json/json.h"
+#include "spindel/commands.h"
+#include "spindel/default_services.h"
+#include "spindel/manifest.h"
+#include "spindel/spindle_files.h"
+#include "spindel/uninstall.h"
+#include "text/utf8.h"
+
+namespace bs::ui {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDllRemoved = ".dll removed";
+constexpr std::string_view kHelperWithoutText =
+    "The helper with administrator rights reported an error without a text.";
+
+JobResult failed(std::string text) { return std::unexpected(std::move(text)); }
+
+std::string in_the_game(std::string_view version, std::string_view last_content_note) {
+  if (last_content_note.empty()) {
+    return fmt::format("Brisca Spindle v{} is in the game: spindle and settings written.", version);
+  }
+  return fmt::format("Brisca Spindle v{} is in the game: spindle and settings written, {}.", version,
+                     last_content_note);
+}
+
+std::string joined(const std::vector<std::string>& notes) { return fmt::format("{}", fmt::join(notes, " ")); }
+
+JobResult install_in_process(const fs::path& root, const InstallStatus& status, const JobRequest& request,
+                             const JobServices& s) {
+  if (status.running) return failed(std::string(kGameRunningMessage));
+  std::vector<std::string> notes;
+  if (!status.legacy.empty()) {
+    auto removed = s.remove_lanthorn_install(root);
+    if (!removed) return failed(error_text_or_running(removed.error()));
+    notes.push_back(std::move(*removed));
+  }
+  const auto manifest = s.install_spindle_files(path_to_utf8(root));
+  if (!manifest) return failed(take_error_or_running(manifest.error()));
+  if (auto saved = s.save_plugin_settings(request.settings, root); !saved) return failed(std::move(saved.error()));
+  if (auto saved = s.save_selection(root, request.selection); !saved) return failed(std::move(saved.error()));
+  const auto built = s.build_content(root, request.selection);
+  if (!built) return failed(error_text_or_running(built.error()));
+  // The build's last note counts the loose content files; its other notes are not shown.
+  const std::string last = built->empty() ? std::string() : built->back();
+  notes.push_back(in_the_game(manifest->version, last));
+  return joined(notes);
+}
+
+// Makes the settings folder of the helper run new: whatever stands at its place goes first (a
+// link or junction as a link, never followed), and each level is then created where nothing
+// may stand, so the files are never written through something planted there.
+std::expected<fs::path, std::string> prepare_settings_folder(const fs::path& folder) {
+  const fs::path settings = folder / "System" / "BriscaSpindle";
+  platform::remove_tree(folder);
+  for (const fs::path& level : {folder, folder / "System", settings}) {
+    if (const std::error_code error = platform::create_directory(level)) {
+      return std::unexpected(fmt::format("The settings could not be prepared in {}: {}.", path_to_utf8(settings),
+                                         platform::io_error_text(error)));
+    }
+  }
+  return settings;
+}
+
+JobResult install_through_helper(const fs::path& root, const InstallStatus& status, const JobRequest& request,
+                                 const JobServices& s) {
+  if (status.running) return failed(std::string(kGameRunningMessage));
+  const fs::path folder = job_settings_folder(s.temp_folder, s.process_id);
+  const auto settings = prepare_settings_folder(folder);
+  if (!settings) return failed(settings.error());
+  // The game's own files go along, so that the helper keeps their other lines.
+  for (const fs::path& source : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
+    if (!platform::is_file(source)) continue;
+    if (const std::error_code error = platform::copy_file_new(source, *settings / source.filename())) {
+      return failed(fmt::format("{} could not be read: {}.", path_to_utf8(source), platform::io_error_text(error)));
+    }
+  }
+  if (auto saved = s.save_plugin_settings(request.settings, folder); !saved) return failed(std::move(saved.error()));
+  if (auto saved = s.save_selection(folder, request.selection); !saved) return failed(std::move(saved.error()));
+
+  const CommandReply reply =
+      s.run_elevated_helper({"--install", "--game", path_to_utf8(root), "--take-settings", path_to_utf8(*settings)});
+  const auto notes = helper_error_text(reply);
+  platform::remove_tree(folder);
+  if (!notes) return failed(notes.error());
+
+  JobNotes split = split_job_notes(*notes);
+  split.others.push_back(in_the_game(kToolVersion, split.content.empty() ? "" : split.content.back()));
+  return joined(split.others);
+}
+
+JobResult remove_in_process(const fs::path& root, const InstallStatus& status, JobMode mode, const JobServices& s) {
+  const bool keep = mode == JobMode::remove_keep_settings;
+  std::vector<std::string> notes;
+  if (!status.legacy.empty()) {
+    auto removed = s.remove_lanthorn_install(root);
+    if (!removed) return failed(error_text_or_running(removed.error()));
+    notes.push_back(std::move(*removed));
+  }
+  const auto removal = s.uninstall_from_game(path_to_utf8(root), keep);
+  if (!removal) return failed(take_error_or_running(removal.error()));
+  notes.push_back(uninstall_summary(*removal, keep && status.installed_version.has_value()));
+  return joined(notes);
+}
+
+JobResult remove_through_helper(const fs::path& root, const InstallStatus& status, JobMode mode,
+                                const JobServices& s) {
+  if (status.running) return failed(std::string(kGameRunningMessage));
+  const bool keep = mode == JobMode::remove_keep_settings;
+  std::vector<std::string> args = {"--uninstall", "--game", path_to_utf8(root)};
+  if (keep) args.emplace_back("--keep-settings");
+  const auto notes = helper_error_text(s.run_elevated_helper(args));
+  if (!notes) return failed(notes.error());
+  return uninstall_summary(*notes, keep && status.installed_version.has_value());
+}
+
+}  // namespace
+
+JobServices default_job_services() {
+  JobServices s;
+  s.helper_needed = [](const std::string& root, bool for_removal) { return helper_needed(root, for_removal); };
+  s.lock_game = [](const std::string& root) { return lock_named_game_folder(root); };
+  s.gather_install_status = [](const fs::path& root) { return gather_install_status(root, default_status_services()); };
+  s.remove_lanthorn_install = [](const fs::path& root) {
+    return remove_lanthorn_install(root, default_content_build_services(Selection{}));
+  };
+  s.install_spindle_files = [](const std::string& root) { return install_spindle_files(root, spindle_files()); };
+  s.save_plugin_settings = [](const SettingValues& values, const fs::path& root) {
+    return save_plugin_settings(values, root);
+  };
+  s.save_selection = [](const fs::path& root, const Selection& selection) { return save_selection(root, selection); };
+  s.build_content = [](const fs::path& root, const Selection& selection) {
+    return build_content(root, content_request_for(selection), default_content_build_services(selection));
+  };
+  s.uninstall_from_game = [](const std::string& root, bool keep_settings) {
+    return uninstall_from_game(root, default_uninstall_options(keep_settings));
+  };
+  s.run_elevated_helper = [](const std::vector<std::string>& args) { return run_elevated_helper(args); };
+  std::error_code ec;
+  s.temp_folder = fs::temp_directory_path(ec);
+  s.process_id = platform::current_process_id();
+  return s;
+}
+
+JobResult run_job(const fs::path& root, JobMode mode, const Selection& selection, const SettingValues& settings,
+                  const JobServices& services) {
+  const bool removal = mode != JobMode::install;
+  const auto helper = services.helper_needed(path_to_utf8(root), removal);
+  if (!helper) return failed(helper.error());
+
+  // In this process the job holds the game folder's lock like the command line does; through
+  // the helper the helper run takes it.
+  std::optional<platform::FileLock> lock;
+  if (!*helper) {
+    auto locked = services.lock_game(path_to_utf8(root));
+    if (!locked) return failed(std::move(locked.error()));
+    lock = std::move(*locked);
+  }
+
+  const auto status = services.gather_install_status(root);
+  if (!status) return failed(status.error());
+  const JobRequest request{root, selection, settings};
+  if (removal) {
+    return *helper ? remove_through_helper(root, *status, mode, services)
+                   : remove_in_process(root, *status, mode, services);
+  }
+  return *helper ? install_through_helper(root, *status, request, services)
+                 : install_in_process(root, *status, request, services);
+}
+
+fs::path job_settings_folder(const fs::path& temp_folder, unsigned long process_id) {
+  return temp_folder / fmt::format("{}_job_{}", "brisca-spindle", process_id);
+}
+
+std::string uninstall_summary(const std::vector<std::string>& notes, bool settings_kept) {
+  std::vector<std::string> items = drop_dll_removed_lines(notes);
+  const std::size_t removed = notes.size() - items.size();
+  if (removed > 0) items.insert(items.begin(), fmt::format("{} spindle file(s) removed", removed));
+  if (settings_kept) items.emplace_back("your settings were kept");
+  return fmt::format("Uninstall: {}.", fmt::join(items, "; "));
+}
+
+std::vector<std::string> drop_dll_removed_lines(const std::vector<std::string>& notes) {
+  std::vector<std::string> kept;
+  for (const std::string& note : notes) {
+    if (!note.ends_with(kDllRemoved)) kept.push_back(note);
+  }
+  return kept;
+}
+
+JobNotes split_job_notes(const std::vector<std::string>& notes) {
+  JobNotes split;
+  for (const std::string& note : notes) {
+    (note.find("content file") != std::string::npos ? split.content : split.others).push_back(note);
+  }
+  return split;
+}
+
+std::string take_error_or_running(const std::optional<std::string>& error) {
+  return error.value_or(std::string(kGameRunningMessage));
+}
+
+std::expected<std::vector<std::string>, std::string> helper_error_text(const CommandReply& reply) {
+  if (reply.code == kCodeSuccess) return json_string_array(reply.json, "notes");
+  return std::unexpected(json_string_value(reply.json, "error").value_or(std::string(kHelperWithoutText)));
+}
+
+}  // namespace bs::ui

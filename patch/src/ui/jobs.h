@@ -1,0 +1,94 @@
+#pragma once
+// What a job of the window does: one install (or apply) or removal of the spindle for one game
+// folder, in this process when the game folder is writable, else through the elevated helper
+// run with the command line's own commands. Either way it ends with one text for the status
+// line. The work itself is the command line's: the same install, removal, settings and content
+// build functions, reached through JobServices so that tests can watch the order.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auswahl/catalogue.h"
+#include "bsini/settings_table.h"
+#include "cli/reply.h"
+#include "platform/platform.h"
+#include "spindel/content_build.h"
+#include "spindel/install.h"
+#include "spindel/status.h"
+
+namespace bs::ui {
+
+// 2 install (or apply), 1 remove keeping the settings, 0 remove everything.
+enum class JobMode : std::uint8_t { remove_everything = 0, remove_keep_settings = 1, install = 2 };
+
+// What a job works on: copies taken from the window's state when it starts.
+struct JobRequest {
+  std::filesystem::path root;  // the game folder
+  Selection selection{};       // the effective selection
+  SettingValues settings{};
+};
+
+// What the job reports: the success text, or the error text.
+using JobResult = std::expected<std::string, std::string>;
+
+// The operations a job calls; `default_job_services` wires the command line's own.
+struct JobServices {
+  // Whether the job needs the elevated helper run (BRISCA_SPINDLE_FORCE_HELPER included), or
+  // the probe's message.
+  std::function<std::expected<bool, std::string>(const std::string& root, bool for_removal)> helper_needed;
+  // The game folder's lock, held by an in-process job from its first look at the game to its end.
+  std::function<std::expected<std::optional<platform::FileLock>, std::string>(const std::string& root)> lock_game;
+  std::function<std::expected<InstallStatus, std::string>(const std::filesystem::path& root)> gather_install_status;
+  std::function<std::expected<std::string, BuildFailure>(const std::filesystem::path& root)> remove_lanthorn_install;
+  std::function<std::expected<InstallManifest, InstallFailure>(const std::string& root)> install_spindle_files;
+  std::function<std::expected<void, std::string>(const SettingValues&, const std::filesystem::path& root)>
+      save_plugin_settings;
+  std::function<std::expected<void, std::string>(const std::filesystem::path& root, const Selection&)> save_selection;
+  std::function<std::expected<ReportLines, BuildFailure>(const std::filesystem::path& root, const Selection&)>
+      build_content;
+  std::function<std::expected<std::vector<std::string>, InstallFailure>(const std::string& root, bool keep_settings)>
+      uninstall_from_game;
+  // Runs a command in the elevated helper run and gives its reply.
+  std::function<CommandReply(const std::vector<std::string>& args)> run_elevated_helper;
+  std::filesystem::path temp_folder;  // where the helper's settings folder is made
+  unsigned long process_id = 0;
+};
+
+JobServices default_job_services();
+
+// Runs one job on the calling thread and gives its text.
+JobResult run_job(const std::filesystem::path& root, JobMode mode, const Selection& selection,
+                  const SettingValues& settings, const JobServices& services);
+
+// `<temporary folder>\brisca-spindle_job_<process id>`: the folder that carries an install's
+// settings to the helper run, in its subfolder System\BriscaSpindle.
+std::filesystem::path job_settings_folder(const std::filesystem::path& temp_folder, unsigned long process_id);
+
+// "Uninstall: {}." with the notes joined by "; ": the notes ending in ".dll removed" counted in
+// front as "N spindle file(s) removed" instead of listed, and "your settings were kept" last
+// when they were.
+std::string uninstall_summary(const std::vector<std::string>& notes, bool settings_kept);
+
+// The notes that do not end with ".dll removed".
+std::vector<std::string> drop_dll_removed_lines(const std::vector<std::string>& notes);
+
+// The notes that contain "content file", and the others, each in their order.
+struct JobNotes {
+  std::vector<std::string> content;
+  std::vector<std::string> others;
+};
+JobNotes split_job_notes(const std::vector<std::string>& notes);
+
+// The text, or the running-game text for a failure without one.
+std::string take_error_or_running(const std::optional<std::string>& error);
+
+// For a helper's reply of code 0 its "notes"; for any other its "error", or a fixed text when
+// it has none.
+std::expected<std::vector<std::string>, std::string> helper_error_text(const CommandReply& reply);
+
+}  // namespace bs::ui

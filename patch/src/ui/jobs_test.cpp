@@ -1,0 +1,423 @@
+#include "ui/jobs.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auswahl/selection_file.h"
+#include "auswahl/selection_pick_test.h"
+#include "bsini/plugin_settings.h"
+#include "testkit/files.h"
+#include "testkit/temp_dir.h"
+#include "text/utf8.h"
+
+namespace bs::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using auswahl_test::pick;
+
+// The operations of a job as fakes that log each call in order, with the answers a test sets.
+// The settings and selection are really written (into the game or the helper's folder), so
+// the helper's folder can be read when the helper is "run".
+struct FakeJobWorld {
+  testkit::TempDir temp{"jobs"};
+  fs::path root = temp.path() / "Game";
+  fs::path temp_folder = temp.path() / "tmp";
+  std::vector<std::string> log;
+  std::optional<std::string> probe_error;
+  bool needs_helper = false;
+  std::optional<std::string> lock_error;
+  std::optional<std::string> status_error;
+  InstallStatus status;
+  std::optional<BuildFailure> lanthorn_failure;
+  std::optional<InstallFailure> install_failure;
+  std::optional<std::string> save_error;
+  std::optional<BuildFailure> build_failure;
+  ReportLines build_notes = {"Paket gelesen", "4 loose content file(s) installed"};
+  std::optional<InstallFailure> uninstall_failure;
+  std::vector<std::string> removal_notes = {"System\\d3d9.dll removed", "System\\dsound.dll removed",
+                                            "0 content file(s) removed", "settings removed"};
+  CommandReply helper_reply{R"({"ok":true,"notes":[]})", 0};
+  std::vector<std::string> helper_args;
+  // What the helper's settings folder held while the helper ran: file name to text.
+  std::vector<std::pair<std::string, std::string>> helper_saw;
+
+  FakeJobWorld() {
+    fs::create_directories(root / "System");
+    fs::create_directories(temp_folder);
+  }
+
+  JobServices services() {
+    JobServices s;
+    s.helper_needed = [this](const std::string& game, bool for_removal) -> std::expected<bool, std::string> {
+      log.push_back(fmt::format("probe {} {}", game == path_to_utf8(root) ? "root" : game, for_removal));
+      if (probe_error) return std::unexpected(*probe_error);
+      return needs_helper;
+    };
+    s.lock_game = [this](const std::string&) -> std::expected<std::optional<platform::FileLock>, std::string> {
+      log.push_back("lock");
+      if (lock_error) return std::unexpected(*lock_error);
+      return std::optional<platform::FileLock>{};
+    };
+    s.gather_install_status = [this](const fs::path&) -> std::expected<InstallStatus, std::string> {
+      log.push_back("status");
+      if (status_error) return std::unexpected(*status_error);
+      return status;
+    };
+    s.remove_lanthorn_install = [this](const fs::path&) -> std::expected<std::string, BuildFailure> {
+      log.push_back("lanthorn");
+      if (lanthorn_failure) return std::unexpected(*lanthorn_failure);
+      return "The older SCCT Lanthorn install was removed (paket.bak).";
+    };
+    s.install_spindle_files = [this](const std::string&) -> std::expected<InstallManifest, InstallFailure> {
+      log.push_back("install");
+      if (install_failure) return std::unexpected(*install_failure);
+      InstallManifest manifest;
+      manifest.version = "2.01";
+      return manifest;
+    };
+    s.save_plugin_settings = [this](const SettingValues& values, const fs::path& game) -> std::expected<void, std::string> {
+      log.push_back(game == root ? "save settings" : "save settings elsewhere");
+      if (save_error) return std::unexpected(*save_error);
+      return save_plugin_settings(values, game);
+    };
+    s.save_selection = [this](const fs::path& game, const Selection& selection) -> std::expected<void, std::string> {
+      log.push_back(game == root ? "save selection" : "save selection elsewhere");
+      return save_selection(game, selection);
+    };
+    s.build_content = [this](const fs::path&, const Selection&) -> std::expected<ReportLines, BuildFailure> {
+      log.push_back("build");
+      if (build_failure) return std::unexpected(*build_failure);
+      return build_notes;
+    };
+    s.uninstall_from_game = [this](const std::string&,
+                                   bool keep) -> std::expected<std::vector<std::string>, InstallFailure> {
+      log.push_back(keep ? "uninstall keep" : "uninstall");
+      if (uninstall_failure) return std::unexpected(*uninstall_failure);
+      return removal_notes;
+    };
+    s.run_elevated_helper = [this](const std::vector<std::string>& args) {
+      log.push_back("helper");
+      helper_args = args;
+      const auto folder = std::find(args.begin(), args.end(), "--take-settings");
+      if (folder != args.end() && std::next(folder) != args.end()) {
+        for (const auto& entry : fs::directory_iterator(path_from_utf8(*std::next(folder)))) {
+          helper_saw.emplace_back(entry.path().filename().string(), testkit::read_text(entry.path()));
+        }
+      }
+      return helper_reply;
+    };
+    s.temp_folder = temp_folder;
+    s.process_id = 4711;
+    return s;
+  }
+
+  JobResult run(JobMode mode, const Selection& selection = {}, const SettingValues& settings = default_setting_values()) {
+    return run_job(root, mode, selection, settings, services());
+  }
+
+  fs::path job_folder() const { return temp_folder / "brisca-spindle_job_4711"; }
+};
+
+using Log = std::vector<std::string>;
+
+TEST(RunJob, InstallInProcessRunsTheCommandLinesStepsInOrder) {
+  FakeJobWorld world;
+  world.status.legacy = {"paket.bak"};
+  const Selection selection = pick({{"hud", "modernized"}});
+  const JobResult result = world.run(JobMode::install, selection);
+  EXPECT_EQ(result, JobResult("The older SCCT Lanthorn install was removed (paket.bak). Brisca Spindle v2.01 is in "
+                              "the game: spindle and settings written, 4 loose content file(s) installed."));
+  EXPECT_EQ(world.log, (Log{"probe root false", "lock", "status", "lanthorn", "install", "save settings",
+                            "save selection", "build"}));
+  // The job's own choices are in the game for the build.
+  EXPECT_EQ(load_selection(world.root), selection);
+}
+
+TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
+  const std::string running(kGameRunningMessage);
+  struct Case {
+    const char* name;
+    void (*arrange)(FakeJobWorld&);
+    std::string error;
+    Log log;
+  };
+  const Log start = {"probe root false", "lock", "status"};
+  const auto with = [&](Log tail) {
+    Log all = start;
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"probe", [](FakeJobWorld& w) { w.probe_error = "No game there."; }, "No game there.", {"probe root false"}},
+      {"lock", [](FakeJobWorld& w) { w.lock_error = "Another run is changing it."; }, "Another run is changing it.",
+       {"probe root false", "lock"}},
+      {"status", [](FakeJobWorld& w) { w.status_error = "Not a game."; }, "Not a game.", start},
+      {"running", [](FakeJobWorld& w) { w.status.running = true; }, running, start},
+      {"older tool, running",
+       [](FakeJobWorld& w) {
+         w.status.legacy = {"paket.bak"};
+         w.lanthorn_failure = BuildFailure{};
+       },
+       running, with({"lanthorn"})},
+      {"spindle files", [](FakeJobWorld& w) { w.install_failure = InstallFailure("Disk full."); }, "Disk full.",
+       with({"install"})},
+      {"spindle files, running", [](FakeJobWorld& w) { w.install_failure = InstallFailure(); }, running,
+       with({"install"})},
+      {"settings", [](FakeJobWorld& w) { w.save_error = "Cannot write the settings."; }, "Cannot write the settings.",
+       with({"install", "save settings"})},
+      {"content build", [](FakeJobWorld& w) { w.build_failure = BuildFailure{"Nicht das Original."}; },
+       "Nicht das Original.", with({"install", "save settings", "save selection", "build"})},
+      {"content build, running", [](FakeJobWorld& w) { w.build_failure = BuildFailure{}; }, running,
+       with({"install", "save settings", "save selection", "build"})},
+  };
+  for (const Case& c : cases) {
+    FakeJobWorld world;
+    c.arrange(world);
+    EXPECT_EQ(world.run(JobMode::install), JobResult(std::unexpected(c.error))) << c.name;
+    EXPECT_EQ(world.log, c.log) << c.name;
+  }
+}
+
+TEST(RunJob, InstallThroughTheHelperCarriesTheSettingsInAFolderOfItsOwn) {
+  FakeJobWorld world;
+  world.needs_helper = true;
+  // The game's files keep their other lines; the job's values are written over them.
+  testkit::write_text(plugin_settings_path(world.root), "; my comment\r\n[Display]\r\nWidth=1280\r\n");
+  testkit::write_text(game_launcher_ini_path(world.root), "[other]\r\nkeep=1\r\n");
+  world.helper_reply = {R"({"ok":true,"installiert":"2.01","notes":["Lanthorn removed.","3 loose content file(s) installed","HUD skin: note."]})",
+                        0};
+  SettingValues settings = default_setting_values();
+  settings[1] = 1600;  // Width
+  const Selection selection = pick({{"hud", "modernized"}});
+
+  const JobResult result = world.run(JobMode::install, selection, settings);
+  EXPECT_EQ(result, JobResult("Lanthorn removed. HUD skin: note. Brisca Spindle v2.01 is in the game: spindle and "
+                              "settings written, 3 loose content file(s) installed."));
+  EXPECT_EQ(world.log, (Log{"probe root false", "status", "save settings elsewhere", "save selection elsewhere",
+                            "helper"}));
+  const fs::path carried = world.job_folder() / "System" / "BriscaSpindle";
+  EXPECT_EQ(world.helper_args,
+            (std::vector<std::string>{"--install", "--game", path_to_utf8(world.root), "--take-settings",
+                                      path_to_utf8(carried)}));
+  ASSERT_EQ(world.helper_saw.size(), 2u);
+  for (const auto& [name, text] : world.helper_saw) {
+    if (name == "BriscaSpindle.ini") {
+      EXPECT_NE(text.find("; my comment"), std::string::npos) << text;
+      EXPECT_NE(text.find("Width=1600"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(name, "launcher.ini");
+      EXPECT_NE(text.find("keep=1"), std::string::npos) << text;
+      EXPECT_NE(text.find("hud=modernized"), std::string::npos) << text;
+    }
+  }
+  EXPECT_FALSE(fs::exists(world.job_folder())) << "removed after the helper ran";
+  // The game's own files were only read.
+  EXPECT_NE(testkit::read_text(plugin_settings_path(world.root)).find("Width=1280"), std::string::npos);
+}
+
+TEST(RunJob, HelperInstallAnswers) {
+  struct Case {
+    const char* name;
+    CommandReply reply;
+    JobResult result;
+  };
+  const Case cases[] = {
+      {"no notes", {R"({"ok":true,"installiert":"2.01","notes":[]})", 0},
+       "Brisca Spindle v2.01 is in the game: spindle and settings written."},
+      {"only other notes", {R"({"ok":true,"installiert":"2.01","notes":["Content not built: Nein."]})", 0},
+       "Content not built: Nein. Brisca Spindle v2.01 is in the game: spindle and settings written."},
+      {"error", {R"({"ok":false,"code":1,"error":"C:\\Game cannot be written."})", 1},
+       std::unexpected("C:\\Game cannot be written.")},
+      {"running", {R"({"ok":false,"code":3,"error":"The game is still running. Close it and try again."})", 3},
+       std::unexpected("The game is still running. Close it and try again.")},
+      {"error without a text", {R"({"ok":false,"code":1})", 1},
+       std::unexpected("The helper with administrator rights reported an error without a text.")},
+  };
+  for (const Case& c : cases) {
+    FakeJobWorld world;
+    world.needs_helper = true;
+    world.helper_reply = c.reply;
+    EXPECT_EQ(world.run(JobMode::install), c.result) << c.name;
+    EXPECT_FALSE(fs::exists(world.job_folder())) << c.name;
+  }
+}
+
+TEST(RunJob, HelperInstallRefusesARunningGameBeforeAnythingIsPrepared) {
+  FakeJobWorld world;
+  world.needs_helper = true;
+  world.status.running = true;
+  EXPECT_EQ(world.run(JobMode::install), JobResult(std::unexpected(std::string(kGameRunningMessage))));
+  EXPECT_EQ(world.log, (Log{"probe root false", "status"}));
+  EXPECT_FALSE(fs::exists(world.job_folder()));
+}
+
+TEST(RunJob, HelperInstallMakesTheSettingsFolderNewWithoutFollowingWhatStoodThere) {
+  FakeJobWorld world;
+  world.needs_helper = true;
+  // A folder left by an earlier run, with a stray file, and a link inside it to a folder
+  // outside that holds a file of its own.
+  const fs::path outside = world.temp.path() / "outside";
+  testkit::write_text(outside / "BriscaSpindle.ini", "not mine");
+  std::error_code ec;
+  fs::create_directory_symlink(outside, world.temp.path() / "probe", ec);
+  if (ec || !platform::is_link(world.temp.path() / "probe")) GTEST_SKIP() << "this system makes no links";
+  fs::create_directories(world.job_folder() / "System");
+  fs::create_directory_symlink(outside, world.job_folder() / "System" / "BriscaSpindle");
+  testkit::write_text(world.job_folder() / "stray.txt", "old");
+
+  EXPECT_TRUE(world.run(JobMode::install).has_value());
+  EXPECT_EQ(testkit::read_text(outside / "BriscaSpindle.ini"), "not mine");
+  EXPECT_EQ(fs::directory_iterator(outside)->path().filename(), "BriscaSpindle.ini");
+  // The helper saw only what this job wrote (no game files exist, so just the two saves).
+  ASSERT_EQ(world.helper_saw.size(), 2u);
+  for (const auto& [name, text] : world.helper_saw) EXPECT_NE(text, "not mine") << name;
+
+  // The folder itself a link: it goes as a link, and the job makes its own.
+  fs::create_directory_symlink(outside, world.job_folder());
+  world.helper_saw.clear();
+  EXPECT_TRUE(world.run(JobMode::install).has_value());
+  EXPECT_EQ(world.helper_saw.size(), 2u);
+  EXPECT_TRUE(fs::exists(outside / "BriscaSpindle.ini"));
+  EXPECT_FALSE(fs::exists(outside / "System"));
+}
+
+TEST(RunJob, HelperInstallWithoutASettingsFolderStopsBeforeTheHelper) {
+  FakeJobWorld world;
+  world.needs_helper = true;
+  // A file where the temporary folder should be: no folder can be made in it.
+  fs::remove_all(world.temp_folder);
+  testkit::write_text(world.temp_folder, "a file");
+  const JobResult result = world.run(JobMode::install);
+  ASSERT_FALSE(result.has_value());
+  const std::string prefix = "The settings could not be prepared in " +
+                             path_to_utf8(world.job_folder() / "System" / "BriscaSpindle") + ": ";
+  EXPECT_TRUE(result.error().starts_with(prefix)) << result.error();
+  EXPECT_TRUE(result.error().ends_with(".")) << result.error();
+  EXPECT_EQ(world.log, (Log{"probe root false", "status"}));
+}
+
+TEST(RunJob, RemovalInProcessSummarisesTheNotes) {
+  struct Case {
+    const char* name;
+    JobMode mode;
+    std::optional<std::string> installed;
+    Log legacy;
+    std::string uninstall_call;
+    JobResult result;
+  };
+  const Case cases[] = {
+      {"keep, installed", JobMode::remove_keep_settings, "2.01", {}, "uninstall keep",
+       "Uninstall: 2 spindle file(s) removed; 0 content file(s) removed; settings removed; your settings were kept."},
+      // Nothing was installed: nothing to say about kept settings.
+      {"keep, not installed", JobMode::remove_keep_settings, std::nullopt, {}, "uninstall keep",
+       "Uninstall: 2 spindle file(s) removed; 0 content file(s) removed; settings removed."},
+      {"everything, with the older tool", JobMode::remove_everything, "2.01", {"paket.bak"}, "uninstall",
+       "The older SCCT Lanthorn install was removed (paket.bak). Uninstall: 2 spindle file(s) removed; 0 content "
+       "file(s) removed; settings removed."},
+  };
+  for (const Case& c : cases) {
+    FakeJobWorld world;
+    world.status.installed_version = c.installed;
+    world.status.legacy = c.legacy;
+    EXPECT_EQ(world.run(c.mode), c.result) << c.name;
+    Log log = {"probe root true", "lock", "status"};
+    if (!c.legacy.empty()) log.emplace_back("lanthorn");
+    log.push_back(c.uninstall_call);
+    EXPECT_EQ(world.log, log) << c.name;
+  }
+
+  FakeJobWorld world;
+  world.uninstall_failure = InstallFailure();
+  EXPECT_EQ(world.run(JobMode::remove_everything), JobResult(std::unexpected(std::string(kGameRunningMessage))));
+}
+
+TEST(RunJob, RemovalThroughTheHelper) {
+  struct Case {
+    const char* name;
+    JobMode mode;
+    CommandReply reply;
+    std::vector<std::string> args;
+    JobResult result;
+  };
+  const std::string keep_reply = R"({"ok":true,"notes":["System\\dsound.dll removed","settings kept"]})";
+  const Case cases[] = {
+      {"keep", JobMode::remove_keep_settings, {keep_reply, 0}, {"--uninstall", "--game", "ROOT", "--keep-settings"},
+       "Uninstall: 1 spindle file(s) removed; settings kept; your settings were kept."},
+      {"everything", JobMode::remove_everything, {R"({"ok":true,"notes":[]})", 0}, {"--uninstall", "--game", "ROOT"},
+       "Uninstall: ."},
+      {"error", JobMode::remove_everything, {R"({"ok":false,"code":1,"error":"Damaged manifest."})", 1},
+       {"--uninstall", "--game", "ROOT"}, std::unexpected("Damaged manifest.")},
+  };
+  for (const Case& c : cases) {
+    FakeJobWorld world;
+    world.needs_helper = true;
+    world.status.installed_version = "2.01";
+    world.helper_reply = c.reply;
+    EXPECT_EQ(world.run(c.mode), c.result) << c.name;
+    std::vector<std::string> args = c.args;
+    args[2] = path_to_utf8(world.root);
+    EXPECT_EQ(world.helper_args, args) << c.name;
+    EXPECT_EQ(world.log, (Log{"probe root true", "status", "helper"})) << c.name;
+  }
+
+  FakeJobWorld world;
+  world.needs_helper = true;
+  world.status.running = true;
+  EXPECT_EQ(world.run(JobMode::remove_keep_settings), JobResult(std::unexpected(std::string(kGameRunningMessage))));
+  EXPECT_EQ(world.log, (Log{"probe root true", "status"}));
+}
+
+TEST(JobTexts, UninstallSummary) {
+  struct Case {
+    std::vector<std::string> notes;
+    bool kept;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {{}, false, "Uninstall: ."},
+      {{}, true, "Uninstall: your settings were kept."},
+      // Counted, not listed, wherever they stand; ".dll removed" alone is 12 bytes and counts.
+      {{"a", "System\\d3d9.dll removed", "b", ".dll removed"}, false, "Uninstall: 2 spindle file(s) removed; a; b."},
+      // Shorter than the ending, or the ending not at the end: listed.
+      {{"dll removed", "x.dll removed!"}, true, "Uninstall: dll removed; x.dll removed!; your settings were kept."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(uninstall_summary(c.notes, c.kept), c.summary);
+}
+
+TEST(JobTexts, SplitJobNotesKeepsTheOrderOfEachList) {
+  const JobNotes split =
+      split_job_notes({"one", "0 content file(s) removed", "two", "5 loose content file(s) installed", "Content"});
+  EXPECT_EQ(split.content, (std::vector<std::string>{"0 content file(s) removed", "5 loose content file(s) installed"}));
+  EXPECT_EQ(split.others, (std::vector<std::string>{"one", "two", "Content"}));
+}
+
+TEST(JobTexts, HelperErrorText) {
+  using Notes = std::vector<std::string>;
+  struct Case {
+    CommandReply reply;
+    std::expected<Notes, std::string> text;
+  };
+  const Case cases[] = {
+      {{R"({"ok":true,"notes":["a \"b\"","c"]})", 0}, Notes{"a \"b\"", "c"}},
+      {{R"({"ok":true})", 0}, Notes{}},
+      {{R"({"ok":false,"code":3,"error":"Still running."})", 3}, std::unexpected("Still running.")},
+      {{R"({"ok":false,"code":1,"error":42})", 1},
+       std::unexpected("The helper with administrator rights reported an error without a text.")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(helper_error_text(c.reply), c.text) << c.reply.json;
+}
+
+TEST(JobTexts, TakeErrorOrRunning) {
+  EXPECT_EQ(take_error_or_running("Broken."), "Broken.");
+  EXPECT_EQ(take_error_or_running(std::nullopt), "The game is still running. Close it and try again.");
+}
+
+}  // namespace
+}  // namespace bs::ui
