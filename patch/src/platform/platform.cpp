@@ -1,6 +1,8 @@
 // The parts of the platform layer that are the same on every system.
 #include "platform/platform.h"
 
+#include <thread>
+
 namespace bs::platform {
 
 std::filesystem::path replacing_temp_path(const std::filesystem::path& target) {
@@ -73,6 +75,15 @@ void remove_tree(const std::filesystem::path& path) {
   }
   for (const std::filesystem::path& entry : entries) remove_tree(entry);
   (void)remove_empty_folder(path);
+}
+
+std::error_code start_detached_thread(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+  } catch (const std::system_error& error) {
+    return error.code();
+  }
+  return {};
 }
 
 }  // namespace bs::platform

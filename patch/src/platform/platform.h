@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,6 +85,10 @@ IoErrorKind classify_io_error(std::error_code error);
 std::string io_error_text(std::error_code error);
 
 // ---- Processes
+
+// Runs `body` on a new thread that nobody waits for (detached). Gives the system's error when
+// the thread cannot be started; `body` has then not run and never will.
+std::error_code start_detached_thread(std::function<void()> body);
 
 // The full image path of every running process that this user may query, in snapshot order
 // (Toolhelp32 snapshot and QueryFullProcessImageNameW; /proc/<pid>/exe on POSIX). Processes that

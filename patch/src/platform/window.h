@@ -56,6 +56,10 @@ class WindowHandler {
 // The message a job's worker thread posts to the window when its result is ready.
 inline constexpr std::uint32_t kJobFinishedMessage = 0x8000 + 7;  // WM_APP + 7
 
+// Posts kJobFinishedMessage to the window from any thread; nothing happens when the window is
+// gone (or there is no window system).
+void post_job_finished(std::uintptr_t window);
+
 // The window, open and shown. Destroying it closes the window when it still exists.
 class Window {
  public:

@@ -11,4 +11,6 @@ bool Window::exists() const { return false; }
 
 void Window::run_message_loop() {}
 
+void post_job_finished(std::uintptr_t) {}
+
 }  // namespace bs::platform

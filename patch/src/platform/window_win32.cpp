@@ -245,6 +245,10 @@ Window::~Window() {
 
 bool Window::exists() const { return IsWindow(reinterpret_cast<HWND>(handle_)) != FALSE; }
 
+void post_job_finished(std::uintptr_t window) {
+  PostMessageW(reinterpret_cast<HWND>(window), kJobFinishedMessage, 0, 0);
+}
+
 void Window::run_message_loop() {
   MSG message{};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -79,8 +79,8 @@ WindowReaction WindowController::close_requested() {
 }
 
 WindowReaction WindowController::job_finished() {
-  // No job runs in this build, so there is no result to take; the window only shows itself anew.
-  return WindowReaction::repaint;
+  const bool close = cell_.with_state([&](UiState& state) { return take_job_result(state, services_); });
+  return close ? WindowReaction::destroy : WindowReaction::repaint;
 }
 
 void WindowController::move_size_ended(const Rect& window_rect) {
@@ -98,7 +98,10 @@ void WindowController::paint(Canvas& canvas, std::int32_t width, std::int32_t he
 
 WindowReaction WindowController::execute_action(ActionId id) {
   if (id == action::kNone) return WindowReaction::none;
-  cell_.with_state([&](UiState& state) { apply_action(state, id, services_); });
+  cell_.with_state([&](UiState& state) {
+    apply_action(state, id, services_);
+    if (const auto mode = job_mode_of(id)) start_job_thread(state, *mode, window_, jobs_, services_);
+  });
   return WindowReaction::repaint;
 }
 
@@ -106,7 +109,10 @@ void run_gui() {
   const UiServices services = default_ui_services();
   UiStateCell cell(ui_state_new(services));
   WindowController controller(cell, services);
-  if (auto window = platform::Window::open(controller)) window->run_message_loop();
+  if (auto window = platform::Window::open(controller)) {
+    controller.attach_window(window->handle());
+    window->run_message_loop();
+  }
   cell.with_state([](UiState& state) { free_fonts(state, platform::delete_gdi_font); });
 }
 

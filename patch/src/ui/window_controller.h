@@ -3,7 +3,11 @@
 // platform's window. Each message takes the state for its own duration through the cell and
 // answers whether the window repaints or ends; painting goes to the painter.
 
+#include <cstdint>
+#include <utility>
+
 #include "platform/window.h"
+#include "ui/job_thread.h"
 #include "ui/state_cell.h"
 #include "ui/ui_services.h"
 
@@ -11,7 +15,11 @@ namespace bs::ui {
 
 class WindowController final : public platform::WindowHandler {
  public:
-  WindowController(UiStateCell& cell, const UiServices& services) : cell_(cell), services_(services) {}
+  WindowController(UiStateCell& cell, const UiServices& services, JobLauncher jobs = default_job_launcher())
+      : cell_(cell), services_(services), jobs_(std::move(jobs)) {}
+
+  // The window whose job-finished message a job's worker posts; set once the window is open.
+  void attach_window(std::uintptr_t window) { window_ = window; }
 
   WindowPlacement placement(const platform::MonitorFacts& monitor) override;
   void opened(bool animate, std::int32_t width, std::int32_t height) override;
@@ -26,13 +34,16 @@ class WindowController final : public platform::WindowHandler {
   bool hand_cursor() override;
   void paint(Canvas& canvas, std::int32_t width, std::int32_t height) override;
 
-  // Runs an action from a click or a key: its state change (the side effects of the ids that
-  // open dialogs, web pages, the game or a job are not part of this build), then a repaint.
+  // Runs an action from a click or a key: its state change, then the job that 930, 932 and 933
+  // start, then a repaint. (The side effects of the ids that open dialogs, web pages or the game
+  // are not part of this build.)
   platform::WindowReaction execute_action(ActionId id);
 
  private:
   UiStateCell& cell_;
   const UiServices& services_;
+  JobLauncher jobs_;
+  std::uintptr_t window_ = 0;
 };
 
 // Opens the window with the state built for it and runs it until it is closed; returns at once

@@ -1,0 +1,124 @@
+#include "ui/job_thread.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "auswahl/selection_rules.h"
+#include "cli/reply.h"
+#include "platform/window.h"
+
+namespace bs::ui {
+
+namespace {
+
+constexpr std::string_view kNoAnswer = "The job ended without an answer.";
+constexpr std::string_view kNotStarted = "The job could not be started: {}. Nothing was changed.";
+
+// The job's result, or its error when it ended by an exception: an exception must not leave
+// the worker thread, where it would end the whole program.
+JobResult guarded_run(const JobLauncher& launcher, const JobRequest& request, JobMode mode) {
+  try {
+    return launcher.run(request, mode);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string(kOutOfMemoryMessage));
+  } catch (const std::exception& e) {
+    return std::unexpected(fmt::format(kUnexpectedErrorMessage, e.what()));
+  } catch (...) {
+    return std::unexpected(fmt::format(kUnexpectedErrorMessage, "unknown"));
+  }
+}
+
+}  // namespace
+
+JobLauncher default_job_launcher() {
+  JobLauncher launcher;
+  launcher.run = [services = default_job_services()](const JobRequest& request, JobMode mode) {
+    return run_job(request.root, mode, request.selection, request.settings, services);
+  };
+  launcher.start_thread = [](std::function<void()> body) { return platform::start_detached_thread(std::move(body)); };
+  launcher.notify = [](std::uintptr_t window) { platform::post_job_finished(window); };
+  return launcher;
+}
+
+std::optional<JobMode> job_mode_of(ActionId id) {
+  switch (id) {
+    case action::kInstallContinue:
+      return JobMode::install;
+    case action::kRemoveKeepSettings:
+      return JobMode::remove_keep_settings;
+    case action::kRemoveEverything:
+      return JobMode::remove_everything;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<JobRequest> make_job_record(UiState& state, JobMode mode) {
+  if (state.busy || !state.game_folder) return std::nullopt;
+  state.busy = true;
+  state.status.clear();  // its kind stays as it was
+  state.settings_removed = mode == JobMode::remove_everything;
+  return JobRequest{*state.game_folder, effective_selection(state), state.settings};
+}
+
+void store_job_receiver(UiState& state, std::future<JobResult> receiver) { state.job_receiver = std::move(receiver); }
+
+void start_job_thread(UiState& state, JobMode mode, std::uintptr_t window, const JobLauncher& launcher,
+                      const UiServices& services) {
+  auto request = make_job_record(state, mode);
+  if (!request) return;
+  // Shared so that the body stays copyable for std::function; the worker is its only user.
+  auto sender = std::make_shared<std::promise<JobResult>>();
+  store_job_receiver(state, sender->get_future());
+  auto body = [request = std::move(*request), mode, sender, launcher, window] {
+    job_thread_main(request, mode, *sender, launcher, window);
+  };
+  if (const std::error_code error = launcher.start_thread(std::move(body))) {
+    state.job_receiver = {};
+    on_job_finished(state, JobResult(std::unexpected(fmt::format(kNotStarted, platform::io_error_text(error)))),
+                    services);
+  }
+}
+
+void job_thread_main(const JobRequest& request, JobMode mode, std::promise<JobResult>& sender,
+                     const JobLauncher& launcher, std::uintptr_t window) {
+  sender.set_value(guarded_run(launcher, request, mode));
+  launcher.notify(window);
+}
+
+bool take_job_result(UiState& state, const UiServices& services) {
+  // No job runs: the message came from elsewhere and there is nothing to take.
+  if (!state.job_receiver.valid()) return false;
+  // The worker still runs: the message came early or from elsewhere. Its own comes later.
+  if (state.job_receiver.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  std::future<JobResult> receiver = std::move(state.job_receiver);
+  std::optional<JobResult> result;
+  try {
+    result = receiver.get();
+  } catch (const std::future_error&) {
+    // The worker is gone without sending.
+  }
+  on_job_finished(state, result, services);
+  return state.close_requested;
+}
+
+void on_job_finished(UiState& state, const std::optional<JobResult>& result, const UiServices& services) {
+  state.busy = false;
+  if (!result) {
+    set_status(state, kNoAnswer, StatusKind::error);
+  } else if (*result) {
+    set_status(state, **result, StatusKind::note);
+  } else {
+    state.settings_removed = false;
+    set_status(state, result->error(), StatusKind::error);
+  }
+  drop_unavailable_choices(state.selection, state.double_agent.has_value());
+  recheck_install_status(state, services);
+}
+
+}  // namespace bs::ui
