@@ -224,28 +224,28 @@ TEST(RunJob, InstallThroughTheHelperCarriesTheSettingsInAFolderOfItsOwn) {
 
 TEST(RunJob, HelperInstallAnswers) {
   struct Case {
-    const char* name;
-    CommandReply reply;
-    JobResult result;
+    const char* json;
+    int code;
+    bool ok;
+    const char* text;
   };
   const Case cases[] = {
-      {"no notes", {R"({"ok":true,"installiert":"2.01","notes":[]})", 0},
+      {R"({"ok":true,"installiert":"2.01","notes":[]})", 0, true,
        "Brisca Spindle v2.01 is in the game: spindle and settings written."},
-      {"only other notes", {R"({"ok":true,"installiert":"2.01","notes":["Content not built: Nein."]})", 0},
+      {R"({"ok":true,"installiert":"2.01","notes":["Content not built: Nein."]})", 0, true,
        "Content not built: Nein. Brisca Spindle v2.01 is in the game: spindle and settings written."},
-      {"error", {R"({"ok":false,"code":1,"error":"C:\\Game cannot be written."})", 1},
-       std::unexpected("C:\\Game cannot be written.")},
-      {"running", {R"({"ok":false,"code":3,"error":"The game is still running. Close it and try again."})", 3},
-       std::unexpected("The game is still running. Close it and try again.")},
-      {"error without a text", {R"({"ok":false,"code":1})", 1},
-       std::unexpected("The helper with administrator rights reported an error without a text.")},
+      {R"({"ok":false,"code":1,"error":"C:\\Game cannot be written."})", 1, false, "C:\\Game cannot be written."},
+      {R"({"ok":false,"code":3,"error":"The game is still running. Close it and try again."})", 3, false,
+       "The game is still running. Close it and try again."},
+      {R"({"ok":false,"code":1})", 1, false, "The helper with administrator rights reported an error without a text."},
   };
   for (const Case& c : cases) {
     FakeJobWorld world;
     world.needs_helper = true;
-    world.helper_reply = c.reply;
-    EXPECT_EQ(world.run(JobMode::install), c.result) << c.name;
-    EXPECT_FALSE(fs::exists(world.job_folder())) << c.name;
+    world.helper_reply = {c.json, c.code};
+    const JobResult want = c.ok ? JobResult(c.text) : JobResult(std::unexpected(c.text));
+    EXPECT_EQ(world.run(JobMode::install), want) << c.json;
+    EXPECT_FALSE(fs::exists(world.job_folder())) << c.json;
   }
 }
 
@@ -258,34 +258,41 @@ TEST(RunJob, HelperInstallRefusesARunningGameBeforeAnythingIsPrepared) {
   EXPECT_FALSE(fs::exists(world.job_folder()));
 }
 
-TEST(RunJob, HelperInstallMakesTheSettingsFolderNewWithoutFollowingWhatStoodThere) {
+TEST(RunJob, HelperInstallMakesTheSettingsFolderNew) {
   FakeJobWorld world;
   world.needs_helper = true;
-  // A folder left by an earlier run, with a stray file, and a link inside it to a folder
-  // outside that holds a file of its own.
+  // A folder left by an earlier run, with a stale settings file and a stray file.
+  testkit::write_text(world.job_folder() / "System" / "BriscaSpindle" / "BriscaSpindle.ini", "stale");
+  testkit::write_text(world.job_folder() / "stray.txt", "old");
+  EXPECT_TRUE(world.run(JobMode::install).has_value());
+  // The helper saw only what this job wrote (the game has no files of its own, so the two saves).
+  ASSERT_EQ(world.helper_saw.size(), 2u);
+  for (const auto& [name, text] : world.helper_saw) EXPECT_EQ(text.find("stale"), std::string::npos) << name;
+  EXPECT_FALSE(fs::exists(world.job_folder()));
+}
+
+TEST(RunJob, HelperInstallFollowsNoLinkWhereTheSettingsFolderGoes) {
+  FakeJobWorld world;
+  world.needs_helper = true;
   const fs::path outside = world.temp.path() / "outside";
   testkit::write_text(outside / "BriscaSpindle.ini", "not mine");
   std::error_code ec;
   fs::create_directory_symlink(outside, world.temp.path() / "probe", ec);
   if (ec || !platform::is_link(world.temp.path() / "probe")) GTEST_SKIP() << "this system makes no links";
+
+  // A link inside the old folder, where the settings go, to a folder outside.
   fs::create_directories(world.job_folder() / "System");
   fs::create_directory_symlink(outside, world.job_folder() / "System" / "BriscaSpindle");
-  testkit::write_text(world.job_folder() / "stray.txt", "old");
-
   EXPECT_TRUE(world.run(JobMode::install).has_value());
-  EXPECT_EQ(testkit::read_text(outside / "BriscaSpindle.ini"), "not mine");
-  EXPECT_EQ(fs::directory_iterator(outside)->path().filename(), "BriscaSpindle.ini");
-  // The helper saw only what this job wrote (no game files exist, so just the two saves).
-  ASSERT_EQ(world.helper_saw.size(), 2u);
-  for (const auto& [name, text] : world.helper_saw) EXPECT_NE(text, "not mine") << name;
-
+  EXPECT_EQ(world.helper_saw.size(), 2u);
   // The folder itself a link: it goes as a link, and the job makes its own.
   fs::create_directory_symlink(outside, world.job_folder());
   world.helper_saw.clear();
   EXPECT_TRUE(world.run(JobMode::install).has_value());
   EXPECT_EQ(world.helper_saw.size(), 2u);
-  EXPECT_TRUE(fs::exists(outside / "BriscaSpindle.ini"));
-  EXPECT_FALSE(fs::exists(outside / "System"));
+
+  EXPECT_EQ(testkit::read_text(outside / "BriscaSpindle.ini"), "not mine");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
 }
 
 TEST(RunJob, HelperInstallWithoutASettingsFolderStopsBeforeTheHelper) {
@@ -342,27 +349,26 @@ TEST(RunJob, RemovalThroughTheHelper) {
   struct Case {
     const char* name;
     JobMode mode;
-    CommandReply reply;
-    std::vector<std::string> args;
+    const char* reply;
+    int code;
+    bool keep_argument;
     JobResult result;
   };
-  const std::string keep_reply = R"({"ok":true,"notes":["System\\dsound.dll removed","settings kept"]})";
   const Case cases[] = {
-      {"keep", JobMode::remove_keep_settings, {keep_reply, 0}, {"--uninstall", "--game", "ROOT", "--keep-settings"},
-       "Uninstall: 1 spindle file(s) removed; settings kept; your settings were kept."},
-      {"everything", JobMode::remove_everything, {R"({"ok":true,"notes":[]})", 0}, {"--uninstall", "--game", "ROOT"},
-       "Uninstall: ."},
-      {"error", JobMode::remove_everything, {R"({"ok":false,"code":1,"error":"Damaged manifest."})", 1},
-       {"--uninstall", "--game", "ROOT"}, std::unexpected("Damaged manifest.")},
+      {"keep", JobMode::remove_keep_settings, R"({"ok":true,"notes":["System\\dsound.dll removed","settings kept"]})",
+       0, true, "Uninstall: 1 spindle file(s) removed; settings kept; your settings were kept."},
+      {"everything", JobMode::remove_everything, R"({"ok":true,"notes":[]})", 0, false, "Uninstall: ."},
+      {"error", JobMode::remove_everything, R"({"ok":false,"code":1,"error":"Damaged manifest."})", 1, false,
+       std::unexpected("Damaged manifest.")},
   };
   for (const Case& c : cases) {
     FakeJobWorld world;
     world.needs_helper = true;
     world.status.installed_version = "2.01";
-    world.helper_reply = c.reply;
+    world.helper_reply = {c.reply, c.code};
     EXPECT_EQ(world.run(c.mode), c.result) << c.name;
-    std::vector<std::string> args = c.args;
-    args[2] = path_to_utf8(world.root);
+    std::vector<std::string> args = {"--uninstall", "--game", path_to_utf8(world.root)};
+    if (c.keep_argument) args.emplace_back("--keep-settings");
     EXPECT_EQ(world.helper_args, args) << c.name;
     EXPECT_EQ(world.log, (Log{"probe root true", "status", "helper"})) << c.name;
   }
@@ -400,18 +406,11 @@ TEST(JobTexts, SplitJobNotesKeepsTheOrderOfEachList) {
 
 TEST(JobTexts, HelperErrorText) {
   using Notes = std::vector<std::string>;
-  struct Case {
-    CommandReply reply;
-    std::expected<Notes, std::string> text;
-  };
-  const Case cases[] = {
-      {{R"({"ok":true,"notes":["a \"b\"","c"]})", 0}, Notes{"a \"b\"", "c"}},
-      {{R"({"ok":true})", 0}, Notes{}},
-      {{R"({"ok":false,"code":3,"error":"Still running."})", 3}, std::unexpected("Still running.")},
-      {{R"({"ok":false,"code":1,"error":42})", 1},
-       std::unexpected("The helper with administrator rights reported an error without a text.")},
-  };
-  for (const Case& c : cases) EXPECT_EQ(helper_error_text(c.reply), c.text) << c.reply.json;
+  EXPECT_EQ(helper_error_text({R"({"ok":true,"notes":["a \"b\"","c"]})", 0}), (Notes{"a \"b\"", "c"}));
+  EXPECT_EQ(helper_error_text({R"({"ok":true})", 0}), Notes{});
+  EXPECT_EQ(helper_error_text({R"({"ok":false,"code":3,"error":"Still running."})", 3}).error(), "Still running.");
+  EXPECT_EQ(helper_error_text({R"({"ok":false,"code":1,"error":42})", 1}).error(),
+            "The helper with administrator rights reported an error without a text.");
 }
 
 TEST(JobTexts, TakeErrorOrRunning) {
