@@ -39,6 +39,10 @@ std::expected<bool, std::string> probe_write_access(const std::string& game_path
   for (const std::filesystem::path& folder : folders) {
     const std::filesystem::path test_file = folder / test_name;
     if (const std::error_code ec = ops.create_new_file(test_file)) {
+      // A removal running at the same moment may take the tool folder away between the look
+      // above and the test file; a folder that is gone needs no write access, and the install
+      // creates it again under the game's lock.
+      if (folder != game->system && !platform::entry_exists(folder)) continue;
       if (platform::classify_io_error(ec) != platform::IoErrorKind::access_denied) {
         return std::unexpected(describe_io_error("The game folder could not be checked for write access:", folder, ec));
       }

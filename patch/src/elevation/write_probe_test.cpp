@@ -55,6 +55,26 @@ TEST_F(WriteProbe, ARemovalWithNothingInstalledNeedsNothing) {
   EXPECT_EQ(probe_write_access(game(), false, ops("System", false)), true);
 }
 
+TEST_F(WriteProbe, AToolFolderRemovedDuringTheProbeIsPassedOver) {
+  const std::filesystem::path tool = root_ / "System" / "BriscaSpindle";
+  std::filesystem::create_directories(tool);
+  WriteProbeOps o = ops("", false);
+  const auto real_create = o.create_new_file;
+  o.create_new_file = [=](const std::filesystem::path& path) {
+    if (path.parent_path() == tool) std::filesystem::remove_all(tool);  // a removal gets there first
+    return real_create(path);
+  };
+  EXPECT_EQ(probe_write_access(game(), false, o), false);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "System" / "bs-write-test-77.tmp"));
+
+  // The System folder itself gone is still an error.
+  o.create_new_file = [=](const std::filesystem::path& path) {
+    std::filesystem::remove_all(root_ / "System");
+    return real_create(path);
+  };
+  EXPECT_FALSE(probe_write_access(game(), false, o).has_value());
+}
+
 TEST_F(WriteProbe, Messages) {
   const std::string system = path_to_utf8(root_ / "System");
   EXPECT_EQ(probe_write_access(game(), false, ops("System", true)),
