@@ -1,36 +1,12 @@
 #include "staticmesh/static_mesh.h"
 
-#include <atomic>
 #include <cmath>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "testkit/allocation_probe.h"
 #include "testkit/static_mesh_kit.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// Part of the sanitizer runtime; g++ ships no header that declares it.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-#define BS_HAVE_MALLOC_HOOKS 1
-#endif
-
-// Notes the largest single allocation while a test asks for it, to show that a damaged count
-// does not make the reader reserve room for it. The sanitizer build offers the hooks.
-namespace {
-std::atomic<bool> g_track{false};
-std::atomic<std::size_t> g_largest{0};
-
-#if defined(BS_HAVE_MALLOC_HOOKS)
-void note_malloc(const volatile void*, std::size_t size) {
-  if (!g_track.load(std::memory_order_relaxed)) return;
-  std::size_t seen = g_largest.load(std::memory_order_relaxed);
-  while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
-  }
-}
-void note_free(const volatile void*) {}
-#endif
-}  // namespace
 
 namespace bs {
 namespace {
@@ -210,23 +186,16 @@ TEST(StaticMesh, AcceptsTheLargestIndexBelowTheVertexCountAndAnyWireframeIndex) 
 }
 
 TEST(StaticMesh, ADamagedCountReservesOnlyWhatTheBytesCanHold) {
-#if defined(BS_HAVE_MALLOC_HOOKS)
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(note_malloc, note_free) != 0;
-  ASSERT_TRUE(installed);
-#else
-  GTEST_SKIP() << "allocation hooks exist only in the sanitizer build";
-#endif
   // Counts at their bounds with almost no bytes behind them, as in data that is no mesh.
   const std::vector<Bytes> bodies = {with_counts(1'000'000, 0, 0), with_counts(0, 3'000'000, 0),
                                      with_counts(0, 0, 6'000'000)};
   for (const Bytes& body : bodies) {
-    g_largest = 0;
-    g_track = true;
-    auto mesh = read_static_mesh(body);
-    g_track = false;
+    std::expected<StaticMeshRecord, MeshError> mesh;
+    auto largest = testkit::largest_allocation_during([&] { mesh = read_static_mesh(body); });
+    if (!largest) GTEST_SKIP() << "allocation hooks exist only in the sanitizer build";
     ASSERT_FALSE(mesh);
     EXPECT_EQ(mesh.error().kind, MeshError::Kind::Lese);
-    EXPECT_LT(g_largest.load(), 4096u);
+    EXPECT_LT(*largest, 4096u);
   }
 }
 

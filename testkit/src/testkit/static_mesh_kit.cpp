@@ -5,8 +5,6 @@
 
 namespace bs::testkit {
 
-namespace {
-
 void put_u16(Bytes& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -17,6 +15,8 @@ void put_u32(Bytes& out, std::uint32_t v) {
 }
 
 void put_f32(Bytes& out, float v) { put_u32(out, std::bit_cast<std::uint32_t>(v)); }
+
+namespace {
 
 // Everything of the block up to and including "Feld 0x1DC".
 Bytes restblock_head(const KitRestblock& block) {

@@ -86,7 +86,10 @@ KitStaticMesh kit_square_mesh();
 // laid out on a line.
 KitStaticMesh kit_sectioned_mesh(std::size_t sections, std::size_t triangles_each, std::size_t vertex_count);
 
-// Compact index bytes as the game writes them (shortest form).
+// Compact index bytes as the game writes them (shortest form), and little-endian values.
 void put_compact(Bytes& out, std::int64_t value);
+void put_u16(Bytes& out, std::uint16_t v);
+void put_u32(Bytes& out, std::uint32_t v);
+void put_f32(Bytes& out, float v);
 
 }  // namespace bs::testkit
