@@ -1,6 +1,7 @@
 // Writes the starting corpora of the fuzz targets from the test kit's writers: packages of both
 // layouts, containers, Magma layouts, DDS files, PNG files of every form, static mesh bodies,
-// tail blocks and packages holding them, prebuilt stages and deltas, one folder per target.
+// tail blocks and packages holding them, skeletal mesh bodies, skin blocks, prebuilt stages and
+// deltas, one folder per target.
 // Usage: bs_make_fuzz_seeds <folder>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "testkit/package_builder.h"
 #include "testkit/png_writer.h"
 #include "testkit/prebuilt_writer.h"
+#include "testkit/skeletal_mesh_kit.h"
 #include "testkit/static_mesh_kit.h"
 #include "testkit/umd_builder.h"
 
@@ -91,6 +93,13 @@ int main(int argc, char** argv) {
   seed("static_mesh", "sections-3", tk::static_mesh_body(sectioned));
   seed("static_mesh", "colour-fields", tk::static_mesh_body(coloured));
   seed("static_mesh", "tail-block", tk::restblock_bytes(square.rest));
+
+  tk::KitSkeletalMesh skeletal = tk::kit_skeletal_mesh();
+  seed("skeletal_mesh", "kit", tk::skeletal_mesh_body(skeletal).body);
+  tk::add_skeletal_decoys(skeletal, 2);
+  seed("skeletal_mesh", "kit-decoys", tk::skeletal_mesh_body(skeletal).body);
+  seed("hautblock", "kit", tk::hautblock_bytes(tk::kit_hautblock()));
+  seed("hautblock", "empty", tk::hautblock_bytes({}));
   for (const tk::PackageLayout layout : {tk::PackageLayout::Plain, tk::PackageLayout::Scx}) {
     seed("mesh_package", layout == tk::PackageLayout::Plain ? "plain" : "scx",
          tk::package_with_objects({tk::data_object("Texture", "Tex", tk::Bytes(5, 7)), tk::mesh_object("Square", square),
