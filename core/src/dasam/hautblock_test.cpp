@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "skelett/kit_mesh_testing.h"
 #include "testkit/skeletal_mesh_kit.h"
 
 namespace bs {
@@ -23,9 +24,9 @@ TEST(Hautblock, ReadsTheKitBlock) {
   auto block = read_hautblock(testkit::hautblock_bytes(kit));
   ASSERT_TRUE(block) << block.error();
   ASSERT_EQ(block->points.size(), 4u);
-  const testkit::KitSkinVertex& p = kit.points[2];
-  EXPECT_EQ(block->points[2], (SkinVertex{p.x, p.y, p.z, p.u, p.v, {p.packed1}, {p.packed2}, {p.normal}, p.bones,
-                                          p.weights}));
+  for (std::size_t i = 0; i < kit.points.size(); ++i) {
+    EXPECT_EQ(block->points[i], kit_mesh_testing::skin_vertex_of(kit.points[i])) << i;
+  }
   EXPECT_EQ(block->triangles, (std::vector<HautTriangle>{{{0, 1, 2}, 0}, {{0, 2, 3}, 1}}));
   EXPECT_TRUE(block->extra.empty());
   EXPECT_EQ(block->rounding, 0);

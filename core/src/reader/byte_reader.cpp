@@ -1,5 +1,7 @@
 #include "reader/byte_reader.h"
 
+#include <bit>
+
 namespace bs {
 
 std::expected<std::uint8_t, ReadError> ByteReader::read_u8() {
@@ -27,6 +29,21 @@ std::expected<std::int32_t, ReadError> ByteReader::read_i32() {
   auto v = read_u32();
   if (!v) return std::unexpected(v.error());
   return static_cast<std::int32_t>(*v);
+}
+
+std::expected<float, ReadError> ByteReader::read_f32() {
+  auto v = read_u32();
+  if (!v) return std::unexpected(v.error());
+  return std::bit_cast<float>(*v);
+}
+
+std::expected<void, ReadError> ByteReader::read_f32s(std::span<float> into) {
+  for (float& value : into) {
+    auto f = read_f32();
+    if (!f) return std::unexpected(f.error());
+    value = *f;
+  }
+  return {};
 }
 
 std::expected<std::int64_t, ReadError> ByteReader::read_compact_index() {

@@ -25,8 +25,12 @@ class ByteReader {
   std::expected<std::uint8_t, ReadError> read_u8();
   std::expected<std::uint16_t, ReadError> read_u16();
   std::expected<std::uint32_t, ReadError> read_u32();
-  // The same four bytes as read_u32, taken as two's complement.
+  // The same four bytes as read_u32, taken as two's complement, or as an IEEE single.
   std::expected<std::int32_t, ReadError> read_i32();
+  std::expected<float, ReadError> read_f32();
+
+  // One f32 per element of `into`, in order; the first that does not fit ends the read.
+  std::expected<void, ReadError> read_f32s(std::span<float> into);
 
   // One compact index: at most five bytes are read, so values up to 2^34 - 1 come back. A byte
   // missing after the first fails at its position; the bytes before it stay consumed.

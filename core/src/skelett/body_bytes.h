@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <vector>
@@ -48,12 +47,6 @@ inline std::optional<CompactAt> compact_at(std::span<const std::uint8_t> bytes, 
   auto value = reader.read_compact_index();
   if (!value) return std::nullopt;
   return CompactAt{*value, reader.pos};
-}
-
-inline std::expected<float, ReadError> read_f32(ByteReader& reader) {
-  auto bits = reader.read_u32();
-  if (!bits) return std::unexpected(bits.error());
-  return std::bit_cast<float>(*bits);
 }
 
 }  // namespace bs::skelett

@@ -23,8 +23,6 @@ constexpr std::size_t kWordsBeforePoints = 28;
 // counts and the seven words (the search's bound, as the format has always been searched).
 constexpr std::uint64_t kTableSearchSlack = 29;
 
-using skelett::read_f32;
-
 template <typename T>
 std::unexpected<MeshError> lese(std::expected<T, ReadError>& result) {
   return std::unexpected(MeshError::lese(std::move(result.error())));
@@ -32,15 +30,6 @@ std::unexpected<MeshError> lese(std::expected<T, ReadError>& result) {
 
 std::unexpected<MeshError> format_error(std::string message) {
   return std::unexpected(MeshError::format(std::move(message)));
-}
-
-std::expected<void, ReadError> read_floats(ByteReader& reader, std::span<float> into) {
-  for (float& value : into) {
-    auto f = read_f32(reader);
-    if (!f) return std::unexpected(f.error());
-    value = *f;
-  }
-  return {};
 }
 
 std::expected<void, ReadError> skip(ByteReader& reader, std::size_t n) {
@@ -89,9 +78,9 @@ std::expected<MeshWedge, ReadError> read_wedge(ByteReader& reader) {
   auto point = reader.read_u16();
   if (!point) return std::unexpected(point.error());
   wedge.point = *point;
-  auto u = read_f32(reader);
+  auto u = reader.read_f32();
   if (!u) return std::unexpected(u.error());
-  auto v = read_f32(reader);
+  auto v = reader.read_f32();
   if (!v) return std::unexpected(v.error());
   wedge.u = *u;
   wedge.v = *v;
@@ -108,7 +97,7 @@ std::expected<MaterialTableEntry, ReadError> read_table_entry(ByteReader& reader
 
 std::expected<std::array<float, 3>, ReadError> read_point(ByteReader& reader) {
   std::array<float, 3> point{};
-  if (auto ok = read_floats(reader, point); !ok) return std::unexpected(ok.error());
+  if (auto ok = reader.read_f32s(point); !ok) return std::unexpected(ok.error());
   return point;
 }
 
@@ -174,10 +163,10 @@ std::expected<LodMeshRecord, MeshError> read_lod_mesh(std::span<const std::uint8
   if (!props_end) return std::unexpected(props_end.error());
   ByteReader reader(body, *props_end);
 
-  if (auto ok = read_floats(reader, mesh.box_min); !ok) return lese(ok);
-  if (auto ok = read_floats(reader, mesh.box_max); !ok) return lese(ok);
+  if (auto ok = reader.read_f32s(mesh.box_min); !ok) return lese(ok);
+  if (auto ok = reader.read_f32s(mesh.box_max); !ok) return lese(ok);
   if (auto ok = skip(reader, 1); !ok) return lese(ok);  // the box validity byte
-  if (auto ok = read_floats(reader, mesh.sphere); !ok) return lese(ok);
+  if (auto ok = reader.read_f32s(mesh.sphere); !ok) return lese(ok);
   if (auto ok = skip(reader, 4); !ok) return lese(ok);
   auto point_count = reader.read_u32();
   if (!point_count) return lese(point_count);

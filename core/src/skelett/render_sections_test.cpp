@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "skelett/kit_mesh_testing.h"
 #include "testkit/skeletal_mesh_kit.h"
 
 namespace bs {
@@ -12,25 +13,12 @@ namespace {
 using testkit::Bytes;
 using testkit::KitSkeletalMesh;
 
-const std::vector<std::string> kNames = testkit::kit_skeleton_names();
-
-struct Read {
-  testkit::KitSkeletalBody written;
-  LodMeshRecord mesh;
-};
-
-Read read_kit(const KitSkeletalMesh& kit) {
-  Read read{testkit::skeletal_mesh_body(kit), {}};
-  auto mesh = read_lod_mesh(read.written.body, kNames);
-  EXPECT_TRUE(mesh) << mesh_error_debug(mesh.error());
-  if (mesh) read.mesh = std::move(*mesh);
-  return read;
-}
+const std::vector<std::string>& kNames = kit_mesh_testing::kit_names();
+using kit_mesh_testing::Read;
+using kit_mesh_testing::read_kit;
 
 TEST(RenderSections, FindsEachMaterialsSectionBehindDecoys) {
-  KitSkeletalMesh kit = testkit::kit_skeletal_mesh();
-  testkit::add_skeletal_decoys(kit, 2);
-  const Read read = read_kit(kit);
+  const Read read = kit_mesh_testing::read_decoyed_kit();
   const auto sections = find_render_sections(read.written.body, read.mesh);
   ASSERT_EQ(sections.size(), 2u);
   const auto& c = read.written.section_positions;

@@ -4,6 +4,7 @@
 
 #include "skelett/bones.h"
 #include "skelett/render_sections.h"
+#include "skelett/kit_mesh_testing.h"
 #include "testkit/skeletal_mesh_kit.h"
 
 namespace bs {
@@ -12,29 +13,14 @@ namespace {
 using testkit::Bytes;
 using testkit::KitSkeletalMesh;
 
-const std::vector<std::string> kNames = testkit::kit_skeleton_names();
-
-SkinVertex skin_vertex_of(const testkit::KitSkinVertex& k) {
-  return {k.x, k.y, k.z, k.u, k.v, {k.packed1}, {k.packed2}, {k.normal}, k.bones, k.weights};
-}
-
-struct Read {
-  testkit::KitSkeletalBody written;
-  LodMeshRecord mesh;
-};
-
-Read read_kit(const KitSkeletalMesh& kit) {
-  Read read{testkit::skeletal_mesh_body(kit), {}};
-  auto mesh = read_lod_mesh(read.written.body, kNames);
-  EXPECT_TRUE(mesh) << mesh_error_debug(mesh.error());
-  if (mesh) read.mesh = std::move(*mesh);
-  return read;
-}
+const std::vector<std::string>& kNames = kit_mesh_testing::kit_names();
+using kit_mesh_testing::Read;
+using kit_mesh_testing::read_kit;
+using kit_mesh_testing::skin_vertex_of;
 
 TEST(SkinStream, FindsTheStreamBehindDecoys) {
-  KitSkeletalMesh kit = testkit::kit_skeletal_mesh();
-  testkit::add_skeletal_decoys(kit, 2);
-  const Read read = read_kit(kit);
+  const KitSkeletalMesh kit = testkit::kit_skeletal_mesh();  // the decoys leave the stream as it is
+  const Read read = kit_mesh_testing::read_decoyed_kit();
   auto stream = find_skin_vertex_stream(read.written.body, read.mesh);
   ASSERT_TRUE(stream);
   EXPECT_EQ(stream->stream_start, read.written.stream_start);
@@ -110,18 +96,14 @@ TEST(SkinStream, AnIndexCountOfZeroOrBelowGivesNoIndices) {
 }
 
 TEST(SkinStream, WritingTheStreamBackGivesTheSameBody) {
-  KitSkeletalMesh kit = testkit::kit_skeletal_mesh();
-  testkit::add_skeletal_decoys(kit, 2);
-  const Read read = read_kit(kit);
+  const Read read = kit_mesh_testing::read_decoyed_kit();
   auto stream = find_skin_vertex_stream(read.written.body, read.mesh);
   ASSERT_TRUE(stream);
   EXPECT_EQ(write_vertex_stream(read.written.body, *stream, stream->vertices, stream->indices), read.written.body);
 }
 
 TEST(SkinStream, ANewStreamKeepsEverythingInFrontAndMovesWhatFollows) {
-  KitSkeletalMesh kit = testkit::kit_skeletal_mesh();
-  testkit::add_skeletal_decoys(kit, 2);
-  const Read read = read_kit(kit);
+  const Read read = kit_mesh_testing::read_decoyed_kit();
   auto stream = find_skin_vertex_stream(read.written.body, read.mesh);
   ASSERT_TRUE(stream);
 

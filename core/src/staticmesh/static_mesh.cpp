@@ -68,21 +68,6 @@ std::expected<void, ReadError> skip_properties(ByteReader& reader) {
   }
 }
 
-std::expected<float, ReadError> read_f32(ByteReader& reader) {
-  auto bits = reader.read_u32();
-  if (!bits) return std::unexpected(bits.error());
-  return std::bit_cast<float>(*bits);
-}
-
-std::expected<void, ReadError> read_floats(ByteReader& reader, std::span<float> into) {
-  for (float& value : into) {
-    auto f = read_f32(reader);
-    if (!f) return std::unexpected(f.error());
-    value = *f;
-  }
-  return {};
-}
-
 // Reads `count` u16 values; room is reserved only for what the bytes left can hold, so a wrong
 // count in a damaged body (or in data that is no mesh at all) never allocates much.
 // A compact count of at most `limit` (else the format error "{what} {count}"), then that many
@@ -105,7 +90,7 @@ std::expected<std::vector<std::uint16_t>, MeshError> read_counted_u16_list(ByteR
 std::expected<StaticMeshVertex, ReadError> read_vertex(ByteReader& reader) {
   StaticMeshVertex vertex;
   std::array<float, 3> position{};
-  if (auto ok = read_floats(reader, position); !ok) return std::unexpected(ok.error());
+  if (auto ok = reader.read_f32s(position); !ok) return std::unexpected(ok.error());
   vertex.x = position[0];
   vertex.y = position[1];
   vertex.z = position[2];
@@ -189,12 +174,12 @@ std::expected<StaticMeshRecord, MeshError> read_static_mesh(std::span<const std:
   if (auto ok = skip_properties(reader); !ok) return lese(ok);
   mesh.props.assign(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(reader.pos));
 
-  if (auto ok = read_floats(reader, mesh.box_min); !ok) return lese(ok);
-  if (auto ok = read_floats(reader, mesh.box_max); !ok) return lese(ok);
+  if (auto ok = reader.read_f32s(mesh.box_min); !ok) return lese(ok);
+  if (auto ok = reader.read_f32s(mesh.box_max); !ok) return lese(ok);
   auto valid = reader.read_u8();
   if (!valid) return lese(valid);
   if (*valid > 1) return std::unexpected(MeshError::format(fmt::format("Box-IsValid = {}", *valid)));
-  if (auto ok = read_floats(reader, mesh.sphere); !ok) return lese(ok);
+  if (auto ok = reader.read_f32s(mesh.sphere); !ok) return lese(ok);
 
   auto vertex_count = reader.read_compact_index();
   if (!vertex_count) return lese(vertex_count);
