@@ -177,10 +177,12 @@ TEST(LodMesh, ADamagedCountReservesOnlyWhatTheBytesCanHold) {
   const Bytes body = testkit::skeletal_mesh_body(kit).body;
   std::expected<LodMeshRecord, MeshError> mesh;
   auto largest = testkit::largest_allocation_during([&] { mesh = read_lod_mesh(body, kNames); });
-  if (!largest) GTEST_SKIP() << "allocation hooks exist only in the sanitizer build";
   ASSERT_FALSE(mesh);
   EXPECT_EQ(mesh.error().kind, MeshError::Kind::Lese);
-  EXPECT_LT(*largest, 4096u);
+  // Only the sanitizer build can watch allocations.
+  if (largest) {
+    EXPECT_LT(*largest, 4096u);
+  }
 }
 
 }  // namespace

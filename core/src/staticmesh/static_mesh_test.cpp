@@ -192,10 +192,12 @@ TEST(StaticMesh, ADamagedCountReservesOnlyWhatTheBytesCanHold) {
   for (const Bytes& body : bodies) {
     std::expected<StaticMeshRecord, MeshError> mesh;
     auto largest = testkit::largest_allocation_during([&] { mesh = read_static_mesh(body); });
-    if (!largest) GTEST_SKIP() << "allocation hooks exist only in the sanitizer build";
     ASSERT_FALSE(mesh);
     EXPECT_EQ(mesh.error().kind, MeshError::Kind::Lese);
-    EXPECT_LT(*largest, 4096u);
+    // Only the sanitizer build can watch allocations.
+    if (largest) {
+      EXPECT_LT(*largest, 4096u);
+    }
   }
 }
 

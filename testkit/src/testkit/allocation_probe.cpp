@@ -32,14 +32,17 @@ void note_free(const volatile void*) {}
 std::optional<std::size_t> largest_allocation_during(const std::function<void()>& work) {
 #if defined(BS_HAVE_MALLOC_HOOKS)
   static const bool installed = __sanitizer_install_malloc_and_free_hooks(note_malloc, note_free) != 0;
-  if (!installed) return std::nullopt;
+  if (!installed) {
+    work();
+    return std::nullopt;
+  }
   g_largest = 0;
   g_track = true;
   work();
   g_track = false;
   return g_largest.load();
 #else
-  (void)work;
+  work();
   return std::nullopt;
 #endif
 }

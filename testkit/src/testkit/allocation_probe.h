@@ -1,8 +1,8 @@
 #pragma once
 // Watching allocations in tests: the largest single allocation made while a piece of work runs,
 // to show that a reader given a damaged count reserves only what the bytes can hold. Only the
-// sanitizer build offers the allocation hooks; elsewhere the probe answers nothing and the test
-// skips.
+// sanitizer build offers the allocation hooks; elsewhere the work still runs, but the probe
+// answers nothing.
 
 #include <cstddef>
 #include <functional>
