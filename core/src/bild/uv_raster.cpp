@@ -65,17 +65,17 @@ constexpr std::array<std::uint8_t, 4> kFillColour = {96, 14, 16, 255};
 // The marking box widened by 0.2 in x and z: a triangle wholly outside it cannot reach the box.
 bool may_reach_marking(const ModelTriangle& triangle) {
   const auto& c = triangle.corners;
-  const auto least = [&](std::size_t i) { return std::min({c[0][i], c[1][i], c[2][i]}); };
-  const auto greatest = [&](std::size_t i) { return std::max({c[0][i], c[1][i], c[2][i]}); };
-  return least(4) <= 3.12f && greatest(4) >= 2.12f && greatest(2) >= 9.66f && least(2) <= 10.46f &&
-         greatest(3) >= 1.45f;
+  const auto least = [&](float MeshCorner::*field) { return std::min({c[0].*field, c[1].*field, c[2].*field}); };
+  const auto greatest = [&](float MeshCorner::*field) { return std::max({c[0].*field, c[1].*field, c[2].*field}); };
+  return least(&MeshCorner::z) <= 3.12f && greatest(&MeshCorner::z) >= 2.12f && greatest(&MeshCorner::x) >= 9.66f &&
+         least(&MeshCorner::x) <= 10.46f && greatest(&MeshCorner::y) >= 1.45f;
 }
 
 void paint_triangle(const ModelTriangle& triangle, RgbaImage& sheet) {
   const auto& c = triangle.corners;
   const float side = static_cast<float>(sheet.width);
   std::array<Point<float>, 3> p;
-  for (std::size_t k = 0; k < 3; ++k) p[k] = {c[k][0] * side, c[k][1] * side};
+  for (std::size_t k = 0; k < 3; ++k) p[k] = {c[k].u * side, c[k].v * side};
   const float d = (p[0].y - p[2].y) * (p[2].x - p[1].x) + (p[0].x - p[2].x) * (p[1].y - p[2].y);
   if (std::abs(d) < 1e-9f) return;
   const auto range = bounding_pixels(p, sheet.width, sheet.height);
@@ -87,8 +87,8 @@ void paint_triangle(const ModelTriangle& triangle, RgbaImage& sheet) {
       const float w1 = ((p[2].y - p[0].y) * (qx - p[2].x) + (p[0].x - p[2].x) * (qy - p[2].y)) / d;
       const float w2 = 1.0f - w0 - w1;
       if (w0 < -0.02f || w1 < -0.02f || w2 < -0.02f) continue;
-      const auto at = [&](std::size_t i) { return w0 * c[0][i] + w1 * c[1][i] + w2 * c[2][i]; };
-      const float x = at(2), y = at(3), z = at(4);
+      const auto at = [&](float MeshCorner::*field) { return w0 * c[0].*field + w1 * c[1].*field + w2 * c[2].*field; };
+      const float x = at(&MeshCorner::x), y = at(&MeshCorner::y), z = at(&MeshCorner::z);
       if (!(x >= 9.86f && x <= 10.26f && y >= 1.45f && z >= 2.32f && z <= 2.92f)) continue;
       const bool rim = z - 2.32f < 0.08f || 2.92f - z < 0.08f || x - 9.86f < 0.07f || 10.26f - x < 0.07f;
       const auto& colour = rim ? kRimColour : kFillColour;

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "bild/rgba_image.h"
+#include "staticmesh/mesh_triangle.h"
 
 namespace bs {
 
@@ -17,10 +18,8 @@ struct UvTriangle {
   std::array<std::array<float, 2>, 3> corners;
 };
 
-// Three corners of a model triangle, each: texture u, v; position x, y, z; normal x, y, z.
-struct ModelTriangle {
-  std::array<std::array<float, 8>, 3> corners;
-};
+// A model triangle: the triangle of the lists that new mesh parts are built from.
+using ModelTriangle = MeshTriangle;
 
 struct UvBrightness {
   std::uint64_t count = 0;  // distinct covered pixels
