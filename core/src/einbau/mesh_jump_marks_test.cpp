@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "testkit/mesh_package.h"
+#include "staticmesh/static_mesh.h"
 #include "upkg/package.h"
+#include "upkg/package_edit.h"
 
 namespace bs {
 namespace {
@@ -183,6 +185,63 @@ TEST(MeshJumpMarks, APatchThatWouldReachOutsideItsObjectIsNotWritten) {
   ASSERT_TRUE(patched) << patched.error();
   EXPECT_EQ(*patched, 1u);  // "Rifle" only; its new body was written right, so nothing changes
   EXPECT_EQ(new_bytes, before);
+}
+
+TEST(MeshJumpMarks, AFollowerMarksMovedMeshesAsARewriteWould) {
+  // A texture in front of the meshes changes size three times; a lookalike and a mesh whose mark
+  // was wrong from the start move with them. After every step the follower's package and count
+  // must be the rewrite's.
+  std::vector<KitObject> objects = objects_with_skin(50);
+  objects.insert(objects.begin() + 2, testkit::mesh_lookalike_object("Model", "Brush"));
+  objects.push_back(testkit::mesh_object("Stale", testkit::kit_square_mesh()));
+  Bytes bytes = testkit::package_with_objects(objects);
+  Package package = parse_package(bytes).value();
+  const ExportEntry stale = package.exports.back();
+  // "Stale"'s mark points 4 bytes short of its 8-byte payload: its block still reads, with a
+  // payload that is too short, and a rewrite keeps that length.
+  const std::size_t mark_at = static_cast<std::size_t>(stale.serial_offset + stale.serial_size) - 4 - 8 - 2;
+  std::uint32_t mark = 0;
+  for (std::size_t b = 0; b < 4; ++b) mark |= static_cast<std::uint32_t>(bytes[mark_at + b]) << (8 * b);
+  mark -= 4;
+  for (std::size_t b = 0; b < 4; ++b) bytes[mark_at + b] = static_cast<std::uint8_t>(mark >> (8 * b));
+
+  MeshMarkFollower follower(package, bytes);
+  const std::size_t counts[] = {3, 3, 0};  // Rifle, Pistol and Stale move, the lookalike is left
+  const std::size_t sizes[] = {70, 31, 31};
+  for (std::size_t step = 0; step < 3; ++step) {
+    const Bytes skin(sizes[step], 0xFF);
+    Bytes by_rewrite = replace_object_data(package, bytes, 1, skin).value();
+    Bytes by_follower = by_rewrite;
+    const Package next = parse_package(by_rewrite).value();
+    EXPECT_EQ(rewrite_package_objects(bytes, by_rewrite).value(), counts[step]) << step;
+    EXPECT_EQ(follower.follow_replacement(package, bytes, 1, next, by_follower).value(), counts[step]) << step;
+    EXPECT_EQ(by_follower, by_rewrite) << step;
+    bytes = std::move(by_follower);
+    package = next;
+  }
+  EXPECT_EQ(read_package_static_meshes(bytes)->clean, 4u);
+}
+
+TEST(MeshJumpMarks, AFollowerMarksAReplacedMeshWithItsOldPayload) {
+  // The pistol's new body is longer in front of its tail block and still carries the mark its old
+  // body had. That mark still reads, 8 bytes short of the payload; the follower marks the block
+  // for its place with the old payload of 300 bytes.
+  const Bytes bytes = testkit::package_with_objects(objects_with_skin(50));
+  const Package package = parse_package(bytes).value();
+  const ExportEntry& pistol = package.exports[3];
+  StaticMeshRecord mesh =
+      read_static_mesh(std::span(bytes).subspan(static_cast<std::size_t>(pistol.serial_offset),
+                                                static_cast<std::size_t>(pistol.serial_size)))
+          .value();
+  mesh.wireframe.insert(mesh.wireframe.end(), {0, 1, 1, 2});
+  Bytes replaced = replace_object_data(package, bytes, 3, write_static_mesh(mesh)).value();
+  const Package next = parse_package(replaced).value();
+
+  MeshMarkFollower follower(package, bytes);
+  EXPECT_EQ(follower.follow_replacement(package, bytes, 3, next, replaced).value(), 1u);
+  std::vector<KitObject> expected = objects_with_skin(50);
+  expected[3].mesh->wireframe.insert(expected[3].mesh->wireframe.end(), {0, 1, 1, 2});
+  EXPECT_EQ(replaced, testkit::package_with_objects(expected));
 }
 
 }  // namespace

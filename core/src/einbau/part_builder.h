@@ -14,13 +14,17 @@
 
 namespace bs {
 
-// Changes one mesh, or fails with a message. Values a builder needs are captured in it.
+// Changes one mesh, or fails with a message. Values a builder needs are captured in it; state
+// that several entries share (one bevel operation for many meshes) is held through a
+// std::shared_ptr and lives as long as the last entry holding it.
 using PartBuild = std::move_only_function<std::expected<void, std::string>(StaticMeshRecord&)>;
 // An optional step run on the mesh before the builder (for example a geometry check).
 using PartPrepare = std::move_only_function<std::expected<void, MeshError>(StaticMeshRecord&)>;
 
+// One entry of a package rebuild's list. The rebuild calls it at most once and releases its
+// builder right after the call, or unused when the run stops before it.
 struct PartBuilder {
-  std::string part;   // the static mesh's object name, e.g. "FN2000_SAM_Frame"
+  std::string part;   // the static mesh's object name, compared byte for byte, e.g. "FN2000_SAM_Frame"
   PartBuild build;    // never empty
   PartPrepare first;  // may be empty
 };

@@ -250,6 +250,15 @@ std::expected<Package, PackageError> parse_package(std::span<const std::uint8_t>
   return package;
 }
 
+std::optional<std::span<const std::uint8_t>> export_data(const ExportEntry& entry,
+                                                         std::span<const std::uint8_t> package) {
+  if (entry.serial_size < 0 || entry.serial_offset < 0) return std::nullopt;
+  const auto offset = static_cast<std::uint64_t>(entry.serial_offset);
+  const auto size = static_cast<std::uint64_t>(entry.serial_size);
+  if (offset > package.size() || size > package.size() - offset) return std::nullopt;
+  return package.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+}
+
 std::optional<std::int64_t> serial_data_end(std::span<const ExportEntry> exports) {
   std::optional<std::int64_t> end;
   for (const ExportEntry& e : exports) {

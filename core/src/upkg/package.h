@@ -93,6 +93,12 @@ void PrintTo(const PackageError& error, std::ostream* os);
 // "<name#i>", "<import#i>" and "<export#i>".
 std::expected<Package, PackageError> parse_package(std::span<const std::uint8_t> bytes);
 
+// The export's data: its serial range when that lies wholly inside the package (empty for an
+// export without data). Absent when the offset or the size is negative or the range overflows or
+// reaches past the end, so that no caller ever casts a negative size.
+std::optional<std::span<const std::uint8_t>> export_data(const ExportEntry& entry,
+                                                         std::span<const std::uint8_t> package);
+
 // The largest serial_offset + serial_size over the exports with data; absent when none has any.
 std::optional<std::int64_t> serial_data_end(std::span<const ExportEntry> exports);
 

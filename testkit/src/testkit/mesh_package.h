@@ -2,6 +2,7 @@
 // Packages holding static meshes whose tail-block skip marks are right for where their bodies
 // land, as in the game's packages.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,13 +24,24 @@ struct KitObject {
 KitObject mesh_object(std::string name, KitStaticMesh mesh);
 KitObject data_object(std::string class_name, std::string name, Bytes data);
 
+// One import, as PackageBuilder::add_import takes it.
+struct KitImport {
+  std::string class_package;
+  std::string class_name;
+  std::string object_name;
+  std::int32_t outer = 0;
+};
+
 // An object of another class whose bytes happen to read as a static mesh body, but whose tail
 // block does not read where the object stands (its skip mark points in front of it), as some
 // models, polygons, textures and fonts of real packages do.
 KitObject mesh_lookalike_object(std::string class_name, std::string name);
 
 // The package with every object in order. A first build finds where each body lands; the
-// second writes the bodies for those places (their lengths do not depend on it).
-Bytes package_with_objects(const std::vector<KitObject>& objects, PackageLayout layout = PackageLayout::Plain);
+// second writes the bodies for those places (their lengths do not depend on it). The imports
+// come first, in order, so the first is object -1, the next -2 and so on; the imports of the
+// objects' classes follow them.
+Bytes package_with_objects(const std::vector<KitObject>& objects, PackageLayout layout = PackageLayout::Plain,
+                           const std::vector<KitImport>& imports = {});
 
 }  // namespace bs::testkit
