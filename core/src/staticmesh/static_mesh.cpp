@@ -68,6 +68,22 @@ std::expected<void, ReadError> skip_properties(ByteReader& reader) {
   }
 }
 
+std::uint16_t u16_at(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+std::uint32_t u32_at(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void store_u16(std::uint8_t* p, std::uint16_t value) {
+  p[0] = static_cast<std::uint8_t>(value);
+  p[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void store_u32(std::uint8_t* p, std::uint32_t value) {
+  for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(value >> (8 * b));
+}
+
 // Reads `count` u16 values; room is reserved only for what the bytes left can hold, so a wrong
 // count in a damaged body (or in data that is no mesh at all) never allocates much.
 // A compact count of at most `limit` (else the format error "{what} {count}"), then that many
@@ -78,13 +94,36 @@ std::expected<std::vector<std::uint16_t>, MeshError> read_counted_u16_list(ByteR
   if (!count) return lese(count);
   if (*count < 0 || *count > limit) return std::unexpected(MeshError::format(fmt::format("{} {}", what, *count)));
   std::vector<std::uint16_t> list;
-  list.reserve(std::min<std::size_t>(static_cast<std::size_t>(*count), reader.remaining() / 2));
+  if (reader.remaining() / 2 >= static_cast<std::size_t>(*count)) {
+    // All of them fit: one run. A list cut short is read value by value below, so that it fails
+    // at the value where the bytes end.
+    const auto run = reader.read_bytes(2 * static_cast<std::size_t>(*count)).value();
+    list.resize(static_cast<std::size_t>(*count));
+    for (std::size_t i = 0; i < list.size(); ++i) list[i] = u16_at(run.data() + 2 * i);
+    return list;
+  }
+  list.reserve(reader.remaining() / 2);
   for (std::int64_t i = 0; i < *count; ++i) {
     auto value = reader.read_u16();
     if (!value) return lese(value);
     list.push_back(*value);
   }
   return list;
+}
+
+// A vertex from its 28 bytes.
+StaticMeshVertex vertex_at(const std::uint8_t* p) {
+  StaticMeshVertex vertex;
+  vertex.x = std::bit_cast<float>(u32_at(p));
+  vertex.y = std::bit_cast<float>(u32_at(p + 4));
+  vertex.z = std::bit_cast<float>(u32_at(p + 8));
+  // Texture coordinates are stored as i16 in units of 1/2048.
+  vertex.u = static_cast<float>(static_cast<std::int16_t>(u16_at(p + 12))) / 2048.0f;
+  vertex.v = static_cast<float>(static_cast<std::int16_t>(u16_at(p + 14))) / 2048.0f;
+  vertex.tangent.bits = u32_at(p + 16);
+  vertex.binormal.bits = u32_at(p + 20);
+  vertex.normal.bits = u32_at(p + 24);
+  return vertex;
 }
 
 std::expected<StaticMeshVertex, ReadError> read_vertex(ByteReader& reader) {
@@ -124,6 +163,14 @@ std::uint8_t pack_component(float c) {
 }
 
 void append_f32(std::vector<std::uint8_t>& out, float value) { append_u32(out, std::bit_cast<std::uint32_t>(value)); }
+
+// The compact count, then the values.
+void append_u16_list(std::vector<std::uint8_t>& out, const std::vector<std::uint16_t>& list) {
+  write_compact_index(static_cast<std::int64_t>(list.size()), out);
+  const std::size_t at = out.size();
+  out.resize(at + 2 * list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) store_u16(out.data() + at + 2 * i, list[i]);
+}
 
 }  // namespace
 
@@ -186,12 +233,20 @@ std::expected<StaticMeshRecord, MeshError> read_static_mesh(std::span<const std:
   if (*vertex_count < 0 || *vertex_count > kMaxVertices) {
     return std::unexpected(MeshError::format(fmt::format("Vertexanzahl {}", *vertex_count)));
   }
-  mesh.vertices.reserve(
-      std::min<std::size_t>(static_cast<std::size_t>(*vertex_count), reader.remaining() / kStaticMeshVertexBytes));
-  for (std::int64_t i = 0; i < *vertex_count; ++i) {
-    auto vertex = read_vertex(reader);
-    if (!vertex) return lese(vertex);
-    mesh.vertices.push_back(*vertex);
+  const auto vertex_total = static_cast<std::size_t>(*vertex_count);
+  if (reader.remaining() / kStaticMeshVertexBytes >= vertex_total) {
+    // All of them fit: one run. A list cut short is read field by field below, so that it fails
+    // at the field where the bytes end.
+    const auto run = reader.read_bytes(vertex_total * kStaticMeshVertexBytes).value();
+    mesh.vertices.resize(vertex_total);
+    for (std::size_t i = 0; i < vertex_total; ++i) mesh.vertices[i] = vertex_at(run.data() + i * kStaticMeshVertexBytes);
+  } else {
+    mesh.vertices.reserve(reader.remaining() / kStaticMeshVertexBytes);
+    for (std::int64_t i = 0; i < *vertex_count; ++i) {
+      auto vertex = read_vertex(reader);
+      if (!vertex) return lese(vertex);
+      mesh.vertices.push_back(*vertex);
+    }
   }
   auto after_vertices = reader.read_i32();
   if (!after_vertices) return lese(after_vertices);
@@ -234,22 +289,24 @@ std::vector<std::uint8_t> write_static_mesh(const StaticMeshRecord& mesh) {
   for (float value : mesh.sphere) append_f32(out, value);
 
   write_compact_index(static_cast<std::int64_t>(mesh.vertices.size()), out);
+  std::size_t at = out.size();
+  out.resize(at + kStaticMeshVertexBytes * mesh.vertices.size());
   for (const StaticMeshVertex& vertex : mesh.vertices) {
-    append_f32(out, vertex.x);
-    append_f32(out, vertex.y);
-    append_f32(out, vertex.z);
-    append_u16(out, pack_texture_coordinate(vertex.u));
-    append_u16(out, pack_texture_coordinate(vertex.v));
-    append_u32(out, vertex.tangent.bits);
-    append_u32(out, vertex.binormal.bits);
-    append_u32(out, vertex.normal.bits);
+    std::uint8_t* p = out.data() + at;
+    store_u32(p, std::bit_cast<std::uint32_t>(vertex.x));
+    store_u32(p + 4, std::bit_cast<std::uint32_t>(vertex.y));
+    store_u32(p + 8, std::bit_cast<std::uint32_t>(vertex.z));
+    store_u16(p + 12, pack_texture_coordinate(vertex.u));
+    store_u16(p + 14, pack_texture_coordinate(vertex.v));
+    store_u32(p + 16, vertex.tangent.bits);
+    store_u32(p + 20, vertex.binormal.bits);
+    store_u32(p + 24, vertex.normal.bits);
+    at += kStaticMeshVertexBytes;
   }
   append_u32(out, static_cast<std::uint32_t>(mesh.after_vertices));
-  write_compact_index(static_cast<std::int64_t>(mesh.indices.size()), out);
-  for (std::uint16_t index : mesh.indices) append_u16(out, index);
+  append_u16_list(out, mesh.indices);
   append_u32(out, static_cast<std::uint32_t>(mesh.after_indices));
-  write_compact_index(static_cast<std::int64_t>(mesh.wireframe.size()), out);
-  for (std::uint16_t index : mesh.wireframe) append_u16(out, index);
+  append_u16_list(out, mesh.wireframe);
   append_u32(out, static_cast<std::uint32_t>(mesh.after_wireframe));
   out.insert(out.end(), mesh.rest.begin(), mesh.rest.end());
   return out;
