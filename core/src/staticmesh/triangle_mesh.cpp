@@ -101,19 +101,22 @@ std::expected<DedupedMesh, std::string> dedupe_vertices(std::span<const MeshTria
 
   CornerTable table;
   std::vector<MeshCorner> corners;
-  std::vector<std::uint32_t> numbers;
-  numbers.reserve(3 * triangles.size());
+  DedupedMesh mesh;
+  mesh.indices.reserve(3 * triangles.size());
   for (const MeshTriangle& t : triangles) {
     for (std::size_t k : order) {
       const MeshCorner& corner = t.corners[k];
       bool added = false;
-      numbers.push_back(table.number(corner_key(corner), added));
+      const std::uint32_t number = table.number(corner_key(corner), added);
       if (added) corners.push_back(corner);
+      // Past the limit the indices are of no use; the vertices are still counted for the message.
+      if (corners.size() < kVertexLimit) mesh.indices.push_back(static_cast<std::uint16_t>(number));
     }
   }
   if (corners.size() >= kVertexLimit) {
     return std::unexpected(fmt::format("{} Vertices \u2014 mehr als u16 traegt", corners.size()));
   }
+  const std::vector<std::uint16_t>& numbers = mesh.indices;
 
   std::vector<Vec3> tangents(corners.size());
   std::vector<Vec3> bitangents(corners.size());
@@ -136,9 +139,7 @@ std::expected<DedupedMesh, std::string> dedupe_vertices(std::span<const MeshTria
     }
   }
 
-  DedupedMesh mesh;
   mesh.vertices = pack_vertex_tangent_frames(corners, tangents, bitangents);
-  mesh.indices.assign(numbers.begin(), numbers.end());  // each below 65,536, as checked above
   return mesh;
 }
 
