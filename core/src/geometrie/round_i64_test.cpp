@@ -19,7 +19,9 @@ TEST(RoundToI64, HalvesAwayFromZeroAndSaturatesWithoutUndefinedBehaviour) {
       {-0.5, -1},
       {2.5, 3},  // not to even
       {-2.5, -3},
-      {0.49999999999999994, 0},
+      {0.49999999999999994, 0},  // the largest double below 0.5
+      {-0.49999999999999994, 0},
+      {4503599627370495.5, 4503599627370496},  // 2^52 - 0.5: the last halves
       {-1.4, -1},
       {-0.0, 0},
       {std::nan(""), 0},
