@@ -246,6 +246,14 @@ TEST(MeshPackageRebuild, EveryFaultOfAnEntryEndsTheRunWithItsText) {
   std::vector<PartBuilder> list;
   list.push_back(std::move(first_step_fails));
   EXPECT_EQ(rebuild_static_mesh_package(package, std::move(list), {}).error(), "Frame: Format(\"Restblock fehlt\")");
+
+  // A static mesh whose mark was wrong before the run fails the last check, however small the run.
+  const Bytes broken = testkit::package_with_objects({testkit::mesh_object("Frame", testkit::kit_square_mesh()),
+                                                      testkit::mesh_lookalike_object("StaticMesh", "Broken")});
+  const std::string marks = rebuild_static_mesh_package(broken, {}, {}).error();
+  EXPECT_TRUE(marks.starts_with("1 Sprungmarken zeigen daneben -- so startet das Spiel nicht: Broken: Sprungmarke "
+                                "zeigt auf 0x"))
+      << marks;
 }
 
 TEST(MeshPackageRebuild, TheFinalComparisonFindsLostGeometryOutsideTheRebuiltNames) {
