@@ -3,8 +3,8 @@
 // as the painter frame calls them in its steps. Each draws into the paint's context and
 // registers its click regions in UiState in the order its page lays them out; none has a result.
 //
-// The START, RENDERER and option-group pages are drawn; the gallery and the overlays are not
-// part of this build and draw nothing, so the window shows an empty page area there.
+// The pages are in page_start.cpp, page_renderer.cpp and page_options.cpp; the gallery and the
+// overlays in overlays.cpp.
 
 #include <cstddef>
 #include <span>
@@ -25,7 +25,7 @@ void paint_renderer_page(const PaintContext& ctx, UiState& state);
 // Resets `preview_index` when the previewed item has fewer pictures.
 void paint_option_group_page(const PaintContext& ctx, UiState& state, std::span<const std::size_t> groups);
 
-// The model gallery, drawn in place of the page while `gallery` is set.
+// The model gallery, drawn in place of the page while `gallery` is set (overlays.cpp).
 void paint_gallery(const PaintContext& ctx, UiState& state);
 
 // The install and the remove overlay. The frame has emptied the regions before either is

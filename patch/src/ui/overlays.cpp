@@ -1,0 +1,297 @@
+// The model gallery, drawn in place of the page, and the two modal overlays drawn over the whole
+// window: INSTALL, which lists what an install is about to do, and UNINSTALL, which explains the
+// removal and offers to keep the settings.
+#include "ui/overlays.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "auswahl/selection_rules.h"
+#include "spindel/manifest.h"
+#include "text/utf8.h"
+#include "ui/colours.h"
+#include "ui/item_tables.h"
+#include "ui/pages.h"
+#include "ui/painter.h"
+#include "ui/preview_pictures.h"
+#include "ui/selection_summary.h"
+
+namespace bs::ui {
+
+namespace {
+
+struct GalleryModel {
+  std::string_view stem;  // the picture names' common start
+  std::string_view text;
+};
+
+// Thirteen models in table order, each shown in the four views below.
+constexpr std::array<GalleryModel, 13> kGalleryModels = {{
+    {"gal_orig_A", "ORIGINAL SAM A"},    {"gal_orig_B", "ORIGINAL SAM B"},    {"gal_orig_C", "ORIGINAL SAM C"},
+    {"gal_orig_D", "ORIGINAL SAM D"},    {"gal_mod_A", "HIGH DETAIL SAM A"},  {"gal_mod_B", "HIGH DETAIL SAM B"},
+    {"gal_mod_C", "HIGH DETAIL SAM C"},  {"gal_mod_D", "HIGH DETAIL SAM D"},  {"gal_suit_light", "DA LIGHT SUIT"},
+    {"gal_suit_dark", "DA DARK SUIT"},   {"gal_suit_swat", "DA SWAT"},        {"gal_suit_shanghai", "DA SHANGHAI"},
+    {"gal_suit_cozumel", "DA COZUMEL"},
+}};
+
+struct GalleryView {
+  std::string_view suffix;
+  std::string_view text;
+};
+
+constexpr std::array<GalleryView, 4> kGalleryViews = {{
+    {"ov", "upper body, front"},
+    {"oh", "upper body, back"},
+    {"gv", "full model, front"},
+    {"gh", "full model, back"},
+}};
+
+static_assert(kGalleryModels.size() * kGalleryViews.size() == kGalleryCount);
+
+constexpr std::string_view kEmDash = "\u2014";
+
+// The one line about administrator rights that both overlays end with.
+constexpr std::string_view kNeedsAdmin = "This game folder needs administrator rights. Windows will ask once.";
+
+class Lines {
+ public:
+  explicit Lines(std::size_t m) : m_(m) {}
+
+  void add(std::string text, Colour colour) { lines_.push_back({std::move(text), colour}); }
+
+  void add_wrapped(std::string_view text, Colour colour) {
+    for (std::string& line : wrap_text(text, m_)) add(std::move(line), colour);
+  }
+
+  std::vector<TextLine> take() { return std::move(lines_); }
+
+ private:
+  std::size_t m_;
+  std::vector<TextLine> lines_;
+};
+
+std::string game_folder_text(const UiState& state, std::size_t n) {
+  return state.game_folder ? shorten_middle(path_to_utf8(*state.game_folder), n) : std::string();
+}
+
+bool has_legacy(const UiState& state) { return state.install_status && !state.install_status->legacy.empty(); }
+
+std::string spindle_line(const UiState& state) {
+  const std::optional<std::string> installed =
+      state.install_status ? state.install_status->installed_version : std::nullopt;
+  std::string what;
+  if (!installed) {
+    what = fmt::format("will be installed, v{}", kToolVersion);
+  } else if (*installed == kToolVersion) {
+    what = fmt::format("stays installed, v{}", kToolVersion);
+  } else {
+    what = fmt::format("will be renewed: v{} becomes v{}", *installed, kToolVersion);
+  }
+  return fmt::format("> SPINDLE ......... {}", what);
+}
+
+void add_enhanced_lines(Lines& lines, const UiState& state, const Selection& effective) {
+  const std::uint8_t mode = state.install_status ? state.install_status->loader_mode : 0;
+  if (mode == 4) {
+    lines.add_wrapped("Enhanced SCCT was removed from this game; the spindle goes back to its own place.",
+                      colour::kAmber);
+    return;
+  }
+  if (mode < 1 || mode > 3) return;
+  const InstallStatus& status = *state.install_status;
+  lines.add("> ENHANCED SCCT ... detected - compatible mode", colour::kPale);
+  lines.add_wrapped(
+      "Brisca Spindle loads beside Enhanced SCCT and adds only what it does not have. Its files are not changed.",
+      colour::kLightGreen);
+  if (status.enhanced_version && status.enhanced_version->kind != "supported") {
+    lines.add_wrapped(
+        "This Enhanced SCCT is another version than the one Brisca Spindle was made for. It may need an update "
+        "of Brisca Spindle.",
+        colour::kAmber);
+  }
+  if (effective[kRowHud] != 0) {
+    lines.add_wrapped(
+        "HUD skin: drawn in Enhanced SCCT's widescreen HUD and menus. Apply again after an Enhanced SCCT update.",
+        colour::kLightGreen);
+  }
+  if (status.hud_layouts_stale) {
+    lines.add_wrapped("Enhanced SCCT was updated; the HUD skin is fitted to its new layouts.", colour::kAmber);
+  }
+}
+
+// Whether the install builds anything: some row other than the one-outfit switch is chosen
+// and applies to the chosen weapons.
+bool builds_content(const Selection& effective) {
+  for (std::size_t row = 0; row < kSelectionRowCount; ++row) {
+    if (row == kRowOneOutfit || effective[row] == 0) continue;
+    const auto hint = selection_row_hint(effective, row);
+    if (!hint || hint->kind != HintKind::DoesNotApply) return true;
+  }
+  return false;
+}
+
+// m characters of the normal font across an overlay of that design width less its margins,
+// with at least a few characters.
+std::size_t overlay_chars(const PaintContext& ctx, std::int32_t design_width) {
+  const std::int32_t m = (ctx.px(design_width) - ctx.px(36)) / ctx.char_width;
+  return static_cast<std::size_t>(m < 5 ? 4 : m);
+}
+
+// A modal box of the design width, as high as the fixed part plus its lines allow, centred in
+// the client area and never closer than 10 design pixels to its edges.
+Rect overlay_box(const PaintContext& ctx, std::int32_t design_width, std::int32_t fixed_height, std::size_t lines) {
+  const std::int32_t w = std::min(ctx.client_width - ctx.px(20), ctx.px(design_width));
+  const std::int32_t h = std::min(ctx.client_height - ctx.px(20),
+                                  fixed_height + static_cast<std::int32_t>(lines) * ctx.px(16));
+  const std::int32_t left = (ctx.client_width - w) / 2;
+  const std::int32_t top = (ctx.client_height - h) / 2;
+  return {left, top, left + w, top + h};
+}
+
+// The backdrop a little larger than the box and its amber frame.
+void draw_overlay_frame(const PaintContext& ctx, const Rect& box, std::string_view title) {
+  ctx.canvas.fill_rect({box.left - ctx.px(6), box.top - ctx.px(10), box.right + ctx.px(6), box.bottom + ctx.px(6)},
+                       colour::kBackground);
+  draw_titled_frame(ctx, box, title, colour::kAmber);
+}
+
+// The lines from y down, 16 design pixels apart, while each keeps clear of the buttons; the first
+// that does not fit is recorded as dropped, and it and the rest are left out.
+void draw_overlay_lines(const PaintContext& ctx, const Rect& box, std::int32_t y, const std::vector<TextLine>& lines) {
+  const std::int32_t step = ctx.px(16);
+  const std::int32_t x = box.left + ctx.px(18);
+  for (const TextLine& line : lines) {
+    if (y + step > box.bottom - ctx.px(60)) {
+      record_dropped_line(ctx.cuts, line.text);
+      return;
+    }
+    draw_text_clipped(ctx, x, y, line.text, line.colour, box.right - ctx.px(18));
+    y += step;
+  }
+}
+
+// The row of buttons at the bottom of an overlay: from its top and bottom edges.
+struct ButtonRow {
+  std::int32_t top;
+  std::int32_t bottom;
+};
+
+ButtonRow button_row(const PaintContext& ctx, const Rect& box) {
+  return {box.bottom - ctx.px(50), box.bottom - ctx.px(18)};
+}
+
+}  // namespace
+
+GalleryEntry gallery_entry(std::size_t index) {
+  index = std::min(index, kGalleryCount - 1);
+  const GalleryModel& model = kGalleryModels[index / kGalleryViews.size()];
+  const GalleryView& view = kGalleryViews[index % kGalleryViews.size()];
+  return {fmt::format("{}_{}", model.stem, view.suffix), fmt::format("{} {} {}", model.text, kEmDash, view.text)};
+}
+
+std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m) {
+  const Selection effective = effective_selection(state);
+  Lines lines(m);
+  lines.add("> GAME ............ " + game_folder_text(state, m >= 20 ? m - 20 : 0), colour::kLightGreen);
+  lines.add(spindle_line(state), colour::kLightGreen);
+  lines.add("> SETTINGS ........ saved to BriscaSpindle.ini", colour::kLightGreen);
+  add_enhanced_lines(lines, state, effective);
+  if (has_legacy(state)) {
+    lines.add_wrapped("An older SCCT Lanthorn install was found; the original game file is restored first.",
+                      colour::kAmber);
+  }
+  lines.add("", colour::kGreen);
+  if (builds_content(effective)) {
+    for (TextLine& line : selection_summary_lines(state)) lines.add(std::move(line.text), line.colour);
+  } else {
+    lines.add("> CONTENT ......... none - the game's own models", colour::kGreen);
+  }
+  lines.add("", colour::kGreen);
+  lines.add("The game's own files are not changed.", colour::kGreen);
+  if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
+  return lines.take();
+}
+
+std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) {
+  Lines lines(m);
+  lines.add("Remove Brisca Spindle from this game?", colour::kPale);
+  lines.add(game_folder_text(state, m), colour::kGreen);
+  lines.add("", colour::kLightGreen);
+  lines.add_wrapped(
+      "The spindle and all content it loads are taken out; files that were there before come back. The game's own "
+      "save games are never touched.",
+      colour::kLightGreen);
+  lines.add_wrapped(
+      "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING leaves nothing behind, on this "
+      "PC as well.",
+      colour::kLightGreen);
+  if (has_legacy(state)) {
+    lines.add_wrapped("An older SCCT Lanthorn install was found; the original game file is restored as well.",
+                      colour::kAmber);
+  }
+  if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
+  return lines.take();
+}
+
+void paint_gallery(const PaintContext& ctx, UiState& state) {
+  const GalleryEntry entry = gallery_entry(state.gallery.value_or(0));
+  const std::size_t index = std::min(state.gallery.value_or(0), kGalleryCount - 1);
+  const std::int32_t left = ctx.px(kOuterMargin);
+  const std::int32_t top = ctx.px(kContentTop);
+  const std::int32_t right = ctx.client_width - ctx.px(kOuterMargin);
+  const std::int32_t bottom = ctx.client_height - ctx.px(30);
+  const std::int32_t y1 = bottom - ctx.px(10) - ctx.line_height;  // the lowest text line
+
+  draw_titled_frame(ctx, {left, top, right, bottom}, "MODEL GALLERY", colour::kDarkGreen);
+  draw_view_toggle(ctx, state, right - ctx.px(10), top);
+  draw_picture_fitted(ctx.canvas, state, entry.picture,
+                      {left + ctx.px(8), top + ctx.px(12), right - ctx.px(8), y1 - ctx.px(8)});
+  const std::int32_t caption_right =
+      draw_viewer_frame(ctx, state, right - ctx.px(12), y1, index, kGalleryCount, action::kGalleryPrevious,
+                        action::kGalleryNext, action::kGalleryClose);
+  draw_text_clipped(ctx, ctx.px(10) + ctx.px(14), y1, entry.caption, colour::kLightGreen, caption_right);
+}
+
+void paint_install_overlay(const PaintContext& ctx, UiState& state) {
+  const std::vector<TextLine> lines = install_overlay_lines(state, overlay_chars(ctx, 620));
+  const Rect box = overlay_box(ctx, 620, ctx.px(48) + ctx.px(66), lines.size());
+  draw_overlay_frame(ctx, box, "INSTALL");
+  ctx.canvas.draw_text(box.left + ctx.px(18), box.top + ctx.px(18), "This is what happens now:", colour::kLightGreen);
+  draw_overlay_lines(ctx, box, box.top + ctx.px(44), lines);
+
+  const ButtonRow row = button_row(ctx, box);
+  const std::int32_t button_width = (box.width() - ctx.px(12) - ctx.px(36)) / 2;
+  const std::int32_t continue_left = box.left + ctx.px(18);
+  const std::int32_t cancel_right = box.right - ctx.px(18);
+  draw_button(ctx, state, {continue_left, row.top, continue_left + button_width, row.bottom}, "[ CONTINUE ]",
+              action::kInstallContinue, true, colour::kAmber);
+  draw_button(ctx, state, {cancel_right - button_width, row.top, cancel_right, row.bottom}, "[ CANCEL ]",
+              action::kInstallCancel, true, colour::kLightGreen);
+}
+
+void paint_remove_overlay(const PaintContext& ctx, UiState& state) {
+  const std::vector<TextLine> lines = remove_overlay_lines(state, overlay_chars(ctx, 660));
+  const Rect box = overlay_box(ctx, 660, ctx.px(26) + ctx.px(70), lines.size());
+  draw_overlay_frame(ctx, box, "UNINSTALL");
+  draw_overlay_lines(ctx, box, box.top + ctx.px(20), lines);
+
+  // The room for the three buttons is shared in proportion to their captions' lengths, 28, 21
+  // and 10 characters; the last takes what is left up to the margin.
+  const ButtonRow row = button_row(ctx, box);
+  const std::int32_t gap = ctx.px(10);
+  const std::int32_t room = box.width() - ctx.px(36) - 2 * gap;
+  const std::int32_t keep_left = box.left + ctx.px(18);
+  const std::int32_t keep_right = keep_left + room * 28 / 59;
+  const std::int32_t everything_right = keep_right + gap + room * 21 / 59;
+  draw_button(ctx, state, {keep_left, row.top, keep_right, row.bottom}, "[ REMOVE, KEEP MY SETTINGS ]",
+              action::kRemoveKeepSettings, true, colour::kAmber);
+  draw_button(ctx, state, {keep_right + gap, row.top, everything_right, row.bottom}, "[ REMOVE EVERYTHING ]",
+              action::kRemoveEverything, true, colour::kLightGreen);
+  draw_button(ctx, state, {everything_right + gap, row.top, box.right - ctx.px(18), row.bottom}, "[ CANCEL ]",
+              action::kRemoveCancel, true, colour::kLightGreen);
+}
+
+}  // namespace bs::ui

@@ -1,0 +1,343 @@
+#include "ui/overlays.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "auswahl/catalogue.h"
+#include "ui/colours.h"
+#include "ui/item_tables.h"
+#include "ui/pages.h"
+#include "ui/paint_fixture_test.h"
+#include "ui/painter.h"
+#include "ui/picture_tables.h"
+#include "ui/selection_summary.h"
+
+namespace bs::ui {
+namespace {
+
+// Wide enough that no line wraps.
+constexpr std::size_t kWide = 300;
+
+TEST(Gallery, TableOfPicturesAndCaptions) {
+  EXPECT_EQ(gallery_entry(0), (GalleryEntry{"gal_orig_A_ov", "ORIGINAL SAM A \u2014 upper body, front"}));
+  EXPECT_EQ(gallery_entry(22), (GalleryEntry{"gal_mod_B_gv", "HIGH DETAIL SAM B \u2014 full model, front"}));
+  EXPECT_EQ(gallery_entry(37), (GalleryEntry{"gal_suit_dark_oh", "DA DARK SUIT \u2014 upper body, back"}));
+  EXPECT_EQ(gallery_entry(51), (GalleryEntry{"gal_suit_cozumel_gh", "DA COZUMEL \u2014 full model, back"}));
+  EXPECT_EQ(gallery_entry(52), gallery_entry(51));
+  EXPECT_EQ(gallery_entry(1000), gallery_entry(51));
+
+  // The gallery's pictures are the previews named "gal_...", in the picture table's order.
+  std::vector<std::string> gallery_previews;
+  for (const std::string& name : picture_names(PictureTable::png_previews)) {
+    if (name.starts_with("gal_")) gallery_previews.push_back(name);
+  }
+  std::vector<std::string> pictures;
+  for (std::size_t i = 0; i < kGalleryCount; ++i) pictures.push_back(gallery_entry(i).picture);
+  EXPECT_EQ(pictures, gallery_previews);
+}
+
+struct GalleryPaint : ReferencePaint {
+  GalleryPaint() {
+    state.game_folder = "C:\\Games\\SCCT";
+    state.install_status = InstallStatus{};
+  }
+  void paint() {
+    canvas.clear();
+    paint_ui(canvas, cuts, 880, 800, state);
+  }
+};
+
+TEST(Gallery, LastEntryWithItsCounterCaptionAndNavigation) {
+  for (const std::size_t gallery : {std::size_t{51}, std::size_t{70}}) {
+    GalleryPaint page;
+    page.state.gallery = gallery;
+    page.paint();
+    EXPECT_EQ(page.state.gallery, gallery) << "the paint changes nothing";
+    // The frame runs from (14, 114) to (866, 770); its lowest text line is at 744.
+    EXPECT_EQ(page.texts_equal("52/52"), (std::vector{text_at(694, 744, "52/52", colour::kGreen)})) << gallery;
+    EXPECT_EQ(page.texts_equal("DA COZUMEL \u2014 full model, back"),
+              (std::vector{text_at(24, 744, "DA COZUMEL \u2014 full model, back", colour::kLightGreen)}));
+    EXPECT_EQ(page.texts_equal(" MODEL GALLERY ").size(), 1u);
+    EXPECT_TRUE(page.has_call(line_at(14, 769, 866, 769, colour::kDarkGreen)));
+    const std::vector<ActionId> ids = page.ids();
+    ASSERT_GE(ids.size(), 4u);
+    EXPECT_EQ(std::vector(ids.end() - 4, ids.end()), (std::vector<ActionId>{918, 913, 912, 911}));
+    EXPECT_EQ(page.region(911), (Rect{779, 742, 857, 762}));
+
+    // The picture is fitted into the frame's inside above the navigation.
+    std::vector<DrawCall> pictures;
+    for (const DrawCall& call : page.canvas.calls()) {
+      if (call.kind == DrawCall::Kind::picture && call.rect.top >= 114) pictures.push_back(call);
+    }
+    ASSERT_EQ(pictures.size(), 1u);
+    const auto picture = pictures.begin();
+    const Rect box{22, 126, 858, 736};
+    EXPECT_TRUE(box.contains(picture->rect.left, picture->rect.top) &&
+                picture->rect.right <= box.right && picture->rect.bottom <= box.bottom)
+        << picture->rect.left << "," << picture->rect.top << "," << picture->rect.right << "," << picture->rect.bottom;
+  }
+}
+
+TEST(Gallery, ALongCaptionEndsBeforeTheNavigation) {
+  ReferencePaint page;
+  page.state.gallery = 0;
+  // At 400 pixels across the navigation begins at 190 and the caption's room ends at 180.
+  page.ctx.client_width = 400;
+  paint_gallery(page.ctx, page.state);
+  EXPECT_EQ(page.texts_in({24, 744, 25, 745}),
+            (std::vector{text_at(24, 744, "ORIGINAL SAM A \u2014...", colour::kLightGreen)}));
+  EXPECT_EQ(page.cuts, (CutList{"ORIGINAL SAM A \u2014 upper body, front"}));
+  EXPECT_EQ(page.region(913), (Rect{187, 742, 217, 762}));
+}
+
+// The state an overlay is opened in: a game without the spindle, the default selection.
+UiState clean_game() {
+  UiState state;
+  state.game_folder = "/games/scct";
+  state.install_status = InstallStatus{};
+  return state;
+}
+
+std::vector<TextLine> with(std::vector<TextLine> head, const std::vector<TextLine>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+const TextLine kGame{"> GAME ............ /games/scct", colour::kLightGreen};
+const TextLine kWillInstall{"> SPINDLE ......... will be installed, v2.01", colour::kLightGreen};
+const TextLine kSettings{"> SETTINGS ........ saved to BriscaSpindle.ini", colour::kLightGreen};
+const TextLine kNoContent{"> CONTENT ......... none - the game's own models", colour::kGreen};
+const TextLine kBlank{"", colour::kGreen};
+const TextLine kUnchanged{"The game's own files are not changed.", colour::kGreen};
+const TextLine kEnhanced{"> ENHANCED SCCT ... detected - compatible mode", colour::kPale};
+const TextLine kBeside{
+    "Brisca Spindle loads beside Enhanced SCCT and adds only what it does not have. Its files are not changed.",
+    colour::kLightGreen};
+const TextLine kOtherVersion{
+    "This Enhanced SCCT is another version than the one Brisca Spindle was made for. It may need an update of "
+    "Brisca Spindle.",
+    colour::kAmber};
+const TextLine kHudSkin{
+    "HUD skin: drawn in Enhanced SCCT's widescreen HUD and menus. Apply again after an Enhanced SCCT update.",
+    colour::kLightGreen};
+const TextLine kStale{"Enhanced SCCT was updated; the HUD skin is fitted to its new layouts.", colour::kAmber};
+const TextLine kAdmin{"This game folder needs administrator rights. Windows will ask once.", colour::kAmber};
+
+TEST(InstallOverlay, LinesForEachInstallStatus) {
+  const std::vector<TextLine> tail = {kBlank, kNoContent, kBlank, kUnchanged};
+  struct Case {
+    const char* name;
+    std::function<void(UiState&)> set_up;
+    std::vector<TextLine> expected;
+  };
+  const Case cases[] = {
+      {"a clean game", [](UiState&) {}, with({kGame, kWillInstall, kSettings}, tail)},
+      {"no folder and no status",
+       [](UiState& s) {
+         s.game_folder.reset();
+         s.install_status.reset();
+       },
+       with({{"> GAME ............ ", colour::kLightGreen}, kWillInstall, kSettings}, tail)},
+      {"this version installed", [](UiState& s) { s.install_status->installed_version = "2.01"; },
+       with({kGame, {"> SPINDLE ......... stays installed, v2.01", colour::kLightGreen}, kSettings}, tail)},
+      {"an older version installed", [](UiState& s) { s.install_status->installed_version = "1.4"; },
+       with({kGame, {"> SPINDLE ......... will be renewed: v1.4 becomes v2.01", colour::kLightGreen}, kSettings},
+            tail)},
+      {"beside the supported Enhanced SCCT",
+       [](UiState& s) {
+         s.install_status->loader_mode = 1;
+         s.install_status->enhanced_version = EnhancedVersionFact{"supported", ""};
+       },
+       with({kGame, kWillInstall, kSettings, kEnhanced, kBeside}, tail)},
+      {"displaced by another Enhanced SCCT whose layouts changed",
+       [](UiState& s) {
+         s.install_status->loader_mode = 2;
+         s.install_status->enhanced_version = EnhancedVersionFact{"other", "1.1"};
+         s.install_status->hud_layouts_stale = true;
+       },
+       with({kGame, kWillInstall, kSettings, kEnhanced, kBeside, kOtherVersion, kStale}, tail)},
+      {"overwritten, no version known", [](UiState& s) { s.install_status->loader_mode = 3; },
+       with({kGame, kWillInstall, kSettings, kEnhanced, kBeside}, tail)},
+      {"Enhanced SCCT removed", [](UiState& s) { s.install_status->loader_mode = 4; },
+       with({kGame, kWillInstall, kSettings,
+             {"Enhanced SCCT was removed from this game; the spindle goes back to its own place.", colour::kAmber}},
+            tail)},
+      {"an unknown loader mode says nothing", [](UiState& s) { s.install_status->loader_mode = 9; },
+       with({kGame, kWillInstall, kSettings}, tail)},
+      {"the older tool's leftovers and administrator rights",
+       [](UiState& s) {
+         s.install_status->legacy = {"SCCTLanthorn.ini"};
+         s.needs_admin = true;
+       },
+       with({kGame, kWillInstall, kSettings,
+             {"An older SCCT Lanthorn install was found; the original game file is restored first.", colour::kAmber}},
+            {kBlank, kNoContent, kBlank, kUnchanged, kAdmin})},
+  };
+  for (const Case& c : cases) {
+    UiState state = clean_game();
+    c.set_up(state);
+    EXPECT_EQ(install_overlay_lines(state, kWide), c.expected) << c.name;
+  }
+}
+
+TEST(InstallOverlay, ContentLinesOnlyForChoicesThatApply) {
+  struct Case {
+    const char* name;
+    std::function<void(Selection&)> choose;
+    bool builds;
+  };
+  const Case cases[] = {
+      {"nothing chosen", [](Selection&) {}, false},
+      {"only one outfit for all missions", [](Selection& s) { s[kRowOneOutfit] = 1; }, false},
+      {"only parts of a rifle that is not chosen",
+       [](Selection& s) {
+         s[kRowRifleHdSight] = 1;
+         s[kRowRifleFinish] = 1;
+       },
+       false},
+      {"the HUD", [](Selection& s) { s[kRowHud] = 1; }, true},
+      {"the high-detail rifle, which needs Double Agent", [](Selection& s) { s[kRowRifle] = kWeaponHighDetail; },
+       false},
+      {"the high-detail pistol with a finish",
+       [](Selection& s) {
+         s[kRowPistol] = kWeaponHighDetail;
+         s[kRowPistolFinish] = 1;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    UiState state = clean_game();
+    c.choose(state.selection);
+    const std::vector<TextLine> lines = install_overlay_lines(state, kWide);
+    const std::vector<TextLine> content(lines.begin() + 4, lines.end() - 2);
+    EXPECT_EQ(content, c.builds ? selection_summary_lines(state) : std::vector{kNoContent}) << c.name;
+  }
+
+  // With Enhanced SCCT the HUD skin gets its own line.
+  UiState state = clean_game();
+  state.install_status->loader_mode = 1;
+  state.selection[kRowHud] = 1;
+  const std::vector<TextLine> lines = install_overlay_lines(state, kWide);
+  EXPECT_EQ(std::vector(lines.begin() + 3, lines.begin() + 6), (std::vector{kEnhanced, kBeside, kHudSkin}));
+}
+
+TEST(InstallOverlay, LongTextsAreWrappedAndTheFolderShortened) {
+  UiState state = clean_game();
+  state.game_folder = "/games/a very long folder name that cannot stand whole/Splinter Cell Chaos Theory";
+  state.install_status->loader_mode = 1;
+  const std::vector<TextLine> lines = install_overlay_lines(state, 40);
+  EXPECT_EQ(lines[0].text, "> GAME ............ /game...Chaos Theory");
+  EXPECT_EQ(lines[0].text.size(), 20u + 20u);
+  EXPECT_EQ(lines[4], (TextLine{"Brisca Spindle loads beside Enhanced", colour::kLightGreen}));
+  EXPECT_EQ(lines[5], (TextLine{"SCCT and adds only what it does not", colour::kLightGreen}));
+  EXPECT_EQ(lines[6], (TextLine{"have. Its files are not changed.", colour::kLightGreen}));
+  // Fewer than 20 characters leave no room for the folder.
+  EXPECT_EQ(install_overlay_lines(state, 12)[0].text, "> GAME ............ ");
+}
+
+// An overlay alone, at the reference unit (design pixels are pixels) in a client of any size.
+struct OverlayPaint : ReferencePaint {
+  OverlayPaint() { state = clean_game(); }
+  void paint(std::int32_t width = 880, std::int32_t height = 800) {
+    ctx.client_width = width;
+    ctx.client_height = height;
+    if (state.install_overlay) {
+      paint_install_overlay(ctx, state);
+    } else {
+      paint_remove_overlay(ctx, state);
+    }
+  }
+};
+
+TEST(InstallOverlay, DrawnCentredWithOnlyItsTwoButtons) {
+  OverlayPaint page;
+  page.state.install_overlay = true;
+  page.paint();
+  // Seven lines: 620 x (114 + 7 * 16) centred in 880 x 800.
+  const Rect box{130, 287, 750, 513};
+  EXPECT_TRUE(page.has_call(fill_at({124, 277, 756, 519}, colour::kBackground)));
+  EXPECT_TRUE(page.has_call(line_at(box.left, box.top, box.right - 1, box.top, colour::kAmber)));
+  EXPECT_EQ(page.texts_equal(" INSTALL ").size(), 1u);
+  EXPECT_TRUE(page.has_call(text_at(148, 305, "This is what happens now:", colour::kLightGreen)));
+  EXPECT_TRUE(page.has_call(text_at(148, 331, kGame.text, kGame.colour)));
+  EXPECT_TRUE(page.has_call(text_at(148, 427, kUnchanged.text, kUnchanged.colour)));
+  EXPECT_EQ(page.state.regions,
+            (std::vector<HitRegion>{{{148, 463, 434, 495}, action::kInstallContinue},
+                                    {{446, 463, 732, 495}, action::kInstallCancel}}));
+  EXPECT_TRUE(page.cuts.empty());
+}
+
+TEST(InstallOverlay, LinesThatDoNotFitAreDroppedAboveTheButtons) {
+  OverlayPaint page;
+  page.state.install_overlay = true;
+  page.state.needs_admin = true;
+  page.state.install_status->loader_mode = 2;
+  page.state.install_status->enhanced_version = EnhancedVersionFact{"other", "1.1"};
+  page.state.install_status->hud_layouts_stale = true;
+  page.state.install_status->legacy = {"SCCTLanthorn.ini"};
+  page.state.selection[kRowHud] = 1;
+  page.state.selection[kRowSam] = kWeaponHighDetail;
+  const std::vector<TextLine> lines = install_overlay_lines(page.state, 73);
+  ASSERT_GT(lines.size(), 18u);
+
+  // 880 x 400: the box is 380 high from 10 to 390; lines from 54 while they end by 330.
+  page.paint(880, 400);
+  for (std::size_t i = 0; i < 17; ++i) {
+    const auto y = static_cast<std::int32_t>(54 + 16 * i);
+    EXPECT_EQ(page.texts_in({148, y, 750, y + 1}), (std::vector{text_at(148, y, lines[i].text, lines[i].colour)}))
+        << i;
+  }
+  EXPECT_TRUE(page.texts_in({148, 54 + 16 * 17, 750, 340}).empty());
+  EXPECT_EQ(page.cuts, (CutList{"(line dropped) " + lines[17].text}));
+  EXPECT_EQ(page.region(action::kInstallContinue), (Rect{148, 340, 434, 372}));
+  EXPECT_EQ(page.region(action::kInstallCancel), (Rect{446, 340, 732, 372}));
+}
+
+TEST(RemoveOverlay, Lines) {
+  const TextLine question{"Remove Brisca Spindle from this game?", colour::kPale};
+  const TextLine taken_out{
+      "The spindle and all content it loads are taken out; files that were there before come back. The game's own "
+      "save games are never touched.",
+      colour::kLightGreen};
+  const TextLine keep{
+      "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING leaves nothing behind, on this "
+      "PC as well.",
+      colour::kLightGreen};
+  const TextLine legacy{"An older SCCT Lanthorn install was found; the original game file is restored as well.",
+                        colour::kAmber};
+
+  UiState state = clean_game();
+  const TextLine folder{"/games/scct", colour::kGreen};
+  const TextLine blank{"", colour::kLightGreen};
+  EXPECT_EQ(remove_overlay_lines(state, kWide), (std::vector{question, folder, blank, taken_out, keep}));
+
+  state.install_status->legacy = {"SCCTLanthorn.ini"};
+  state.needs_admin = true;
+  state.game_folder.reset();
+  EXPECT_EQ(remove_overlay_lines(state, kWide),
+            (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, keep, legacy, kAdmin}));
+
+  state.game_folder = "/games/a long folder name/Splinter Cell Chaos Theory";
+  EXPECT_EQ(remove_overlay_lines(state, 20)[1].text, "/game...Chaos Theory");
+}
+
+TEST(RemoveOverlay, ThreeButtonsInProportionAcrossANarrowWindow) {
+  OverlayPaint page;
+  page.state.uninstall_overlay = true;
+  // 660 wide: the box fills it less 20, from 10 to 650; seven lines make it 208 high.
+  page.paint(660, 800);
+  EXPECT_EQ(page.texts_equal(" UNINSTALL ").size(), 1u);
+  EXPECT_TRUE(page.has_call(line_at(10, 296, 649, 296, colour::kAmber)));
+  EXPECT_TRUE(page.has_call(text_at(28, 316, "Remove Brisca Spindle from this game?", colour::kPale)));
+  // 584 pixels of buttons, shared 28 : 21 : the rest.
+  EXPECT_EQ(page.state.regions, (std::vector<HitRegion>{{{28, 454, 305, 486}, action::kRemoveKeepSettings},
+                                                        {{315, 454, 522, 486}, action::kRemoveEverything},
+                                                        {{532, 454, 632, 486}, action::kRemoveCancel}}));
+}
+
+}  // namespace
+}  // namespace bs::ui
