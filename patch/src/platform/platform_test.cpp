@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/shell.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,12 @@ namespace bs {
 namespace {
 
 namespace fs = std::filesystem;
+
+TEST(FileDialog, FilterListEndsWithTwoNuls) {
+  using namespace std::string_literals;
+  EXPECT_EQ(platform::file_dialog_filter("SplinterCell4.exe", "SplinterCell4.exe"),
+            "SplinterCell4.exe\0SplinterCell4.exe\0All files\0*.*\0\0"s);
+}
 
 TEST(FileLock, ASecondLockIsRefusedUntilTheFirstIsReleased) {
   testkit::TempDir dir("lock");

@@ -81,6 +81,8 @@ std::vector<std::string> steam_library_paths(std::string_view text, std::string_
   return values;
 }
 
+std::string steam_start_link() { return fmt::format("steam://rungameid/{}", kSteamAppId); }
+
 bool same_folder(const fs::path& a, const fs::path& b) {
   return a.root_name() == b.root_name() && a.has_root_directory() == b.has_root_directory() &&
          folder_names(a) == folder_names(b);
@@ -93,7 +95,7 @@ void add_game_candidate(std::vector<GameCandidate>& list, const fs::path& path, 
     if (same_folder(c.folder, game->root)) return;
   }
   if (steam) {
-    list.push_back({game->root, fmt::format("steam://rungameid/{}", kSteamAppId), "steam"});
+    list.push_back({game->root, steam_start_link(), "steam"});
     return;
   }
   const std::string lower = ascii_lower(path_to_utf8(game->root));

@@ -15,6 +15,9 @@ namespace bs {
 // The game's Steam app id; it names the app manifest and forms the start link.
 inline constexpr unsigned kSteamAppId = 13570;
 
+// The Steam client's link that starts the game: "steam://rungameid/13570".
+std::string steam_start_link();
+
 struct GameCandidate {
   std::filesystem::path folder;  // the game folder's root
   std::string start;             // "steam://rungameid/13570" or <folder>\System\splintercell3.exe

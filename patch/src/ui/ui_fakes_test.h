@@ -7,11 +7,13 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ui/action_effects.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
 
@@ -93,6 +95,48 @@ struct FakeWorld {
       probes.push_back(for_removal);
       if (probe_error) return std::unexpected(*probe_error);
       return for_removal;
+    };
+    return s;
+  }
+};
+
+// A dialog and a shell that start nothing: they log every call with its owner window and
+// answer the dialog with the path a test set (none: the user cancels). `during_dialog` runs
+// while the dialog is "open", as the real dialog's message loop would dispatch messages.
+struct FakeShell {
+  struct DialogCall {
+    std::uintptr_t window;
+    std::string title;
+    std::string type_name;
+    std::string pattern;
+  };
+  struct OpenCall {
+    std::uintptr_t window;
+    std::string target;
+    std::optional<std::filesystem::path> folder;
+  };
+  std::optional<std::filesystem::path> picked;
+  std::function<void()> during_dialog;
+  std::vector<GameCandidate> games;
+  int searches = 0;
+  std::vector<DialogCall> dialogs;
+  std::vector<OpenCall> opened;
+
+  ui::ShellServices services() {
+    ui::ShellServices s;
+    s.open_file_dialog = [this](std::uintptr_t window, std::string_view title, std::string_view type_name,
+                                std::string_view pattern) {
+      dialogs.push_back({window, std::string(title), std::string(type_name), std::string(pattern)});
+      if (during_dialog) during_dialog();
+      return picked;
+    };
+    s.shell_open = [this](std::uintptr_t window, std::string_view target,
+                          const std::optional<std::filesystem::path>& folder) {
+      opened.push_back({window, std::string(target), folder});
+    };
+    s.find_games = [this] {
+      ++searches;
+      return games;
     };
     return s;
   }

@@ -1,7 +1,6 @@
 #include "ui/window_controller.h"
 
 #include "platform/gdi_canvas.h"
-#include "ui/apply_action.h"
 #include "ui/input.h"
 #include "ui/painter.h"
 #include "ui/window_rules.h"
@@ -98,10 +97,7 @@ void WindowController::paint(Canvas& canvas, std::int32_t width, std::int32_t he
 
 WindowReaction WindowController::execute_action(ActionId id) {
   if (id == action::kNone) return WindowReaction::none;
-  cell_.with_state([&](UiState& state) {
-    apply_action(state, id, services_);
-    if (const auto mode = job_mode_of(id)) start_job_thread(state, *mode, window_, jobs_, services_);
-  });
+  ui::execute_action(cell_, window_, id, services_, shell_, jobs_);
   return WindowReaction::repaint;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/window.h"
+#include "ui/action_effects.h"
 #include "ui/job_thread.h"
 #include "ui/state_cell.h"
 #include "ui/ui_services.h"
@@ -15,8 +16,9 @@ namespace bs::ui {
 
 class WindowController final : public platform::WindowHandler {
  public:
-  WindowController(UiStateCell& cell, const UiServices& services, JobLauncher jobs = default_job_launcher())
-      : cell_(cell), services_(services), jobs_(std::move(jobs)) {}
+  WindowController(UiStateCell& cell, const UiServices& services, JobLauncher jobs = default_job_launcher(),
+                   ShellServices shell = default_shell_services())
+      : cell_(cell), services_(services), jobs_(std::move(jobs)), shell_(std::move(shell)) {}
 
   // The window whose job-finished message a job's worker posts; set once the window is open.
   void attach_window(std::uintptr_t window) { window_ = window; }
@@ -34,15 +36,15 @@ class WindowController final : public platform::WindowHandler {
   bool hand_cursor() override;
   void paint(Canvas& canvas, std::int32_t width, std::int32_t height) override;
 
-  // Runs an action from a click or a key: its state change, then the job that 930, 932 and 933
-  // start, then a repaint. (The side effects of the ids that open dialogs, web pages or the game
-  // are not part of this build.)
+  // Runs an action from a click or a key with this window as the owner of what it opens (see
+  // `execute_action` of action_effects.h), then repaints.
   platform::WindowReaction execute_action(ActionId id);
 
  private:
   UiStateCell& cell_;
   const UiServices& services_;
   JobLauncher jobs_;
+  ShellServices shell_;
   std::uintptr_t window_ = 0;
 };
 

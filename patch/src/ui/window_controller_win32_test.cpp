@@ -47,9 +47,11 @@ class OpenWindow : public testing::Test {
     world.launcher.window_size = WindowSize{900, 820};
     services = world.services();
     cell = std::make_unique<UiStateCell>(ui_state_new(services));
-    controller = std::make_unique<WindowController>(*cell, services);
+    // The fake shell opens no browser, game or dialog when a test runs one of those actions.
+    controller = std::make_unique<WindowController>(*cell, services, default_job_launcher(), shell.services());
     window = platform::Window::open(*controller);
     ASSERT_TRUE(window) << "no window: is a virtual X display set in DISPLAY?";
+    controller->attach_window(window->handle());
     hwnd = reinterpret_cast<HWND>(window->handle());
   }
 
@@ -67,6 +69,12 @@ class OpenWindow : public testing::Test {
     return cell->with_state(std::forward<F>(f));
   }
 
+  void click(ActionId id) {
+    const std::optional<Rect> r = region(id);
+    ASSERT_TRUE(r) << "no region " << id;
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, point((r->left + r->right) / 2, (r->top + r->bottom) / 2));
+  }
+
   bool repaint_pending() { return GetUpdateRect(hwnd, nullptr, FALSE) != FALSE; }
 
   std::optional<Rect> region(ActionId id) {
@@ -79,6 +87,7 @@ class OpenWindow : public testing::Test {
   }
 
   ui_test::FakeWorld world;
+  ui_test::FakeShell shell;
   UiServices services;
   std::unique_ptr<UiStateCell> cell;
   std::unique_ptr<WindowController> controller;
@@ -167,6 +176,57 @@ TEST_F(OpenWindow, KeysAndTheMouseBecomeActionsAndRepaints) {
   // Moving into empty space (the footer's row, below every page): nothing hovered, the arrow cursor.
   SendMessageW(hwnd, WM_MOUSEMOVE, 0, point(client.right / 2, client.bottom - 2));
   EXPECT_EQ(state([](UiState& s) { return s.hover; }), 0u);
+}
+
+TEST_F(OpenWindow, WebsiteAndBrowseGoToTheShellOwnedByTheWindow) {
+  click(903);
+  ASSERT_EQ(shell.opened.size(), 1u);
+  EXPECT_EQ(shell.opened[0].window, reinterpret_cast<std::uintptr_t>(hwnd));
+  EXPECT_EQ(shell.opened[0].target, "https://oakvane.example");
+
+  // The window keeps painting and ticking while the dialog's own loop runs.
+  world.games.push_back("C:\\Games\\Other");
+  shell.picked = "C:\\Games\\Other";
+  std::uint32_t ticks_during_dialog = 0;
+  shell.during_dialog = [&] {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+    SendMessageW(hwnd, WM_TIMER, 1, 0);
+    ticks_during_dialog = state([](UiState& s) { return s.frame_counter; });
+  };
+  UpdateWindow(hwnd);
+  const std::uint32_t ticks_before = state([](UiState& s) { return s.frame_counter; });
+  click(906);
+  ASSERT_EQ(shell.dialogs.size(), 1u);
+  EXPECT_EQ(shell.dialogs[0].window, reinterpret_cast<std::uintptr_t>(hwnd));
+  EXPECT_EQ(ticks_during_dialog, ticks_before + 1);
+  EXPECT_EQ(state([](UiState& s) { return s.game_folder; }), std::filesystem::path("C:\\Games\\Other"));
+  EXPECT_EQ(state([](UiState& s) { return s.status; }), "Game folder selected.");
+  EXPECT_TRUE(repaint_pending());
+}
+
+TEST_F(OpenWindow, TheInstallOverlayTakesOnlyItsButtons) {
+  const Rect sam_tab = *region(953);
+  click(900);
+  UpdateWindow(hwnd);
+  EXPECT_TRUE(state([](UiState& s) { return s.install_overlay; }));
+  EXPECT_EQ(state([](UiState& s) {
+              std::vector<ActionId> ids;
+              for (const HitRegion& r : s.regions) ids.push_back(r.id);
+              return ids;
+            }),
+            (std::vector<ActionId>{930, 931}));
+  // Its amber frame is on the window, and a click where a tab was does nothing.
+  const Rect cancel = *region(931);
+  HDC dc = GetDC(hwnd);
+  EXPECT_EQ(colour_at(dc, cancel.right + design_px(18, state([](UiState& s) { return s.font_unit; })) - 1,
+                      cancel.top),
+            colour::kAmber);
+  ReleaseDC(hwnd, dc);
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, point(sam_tab.left + 2, sam_tab.top + 2));
+  EXPECT_EQ(state([](UiState& s) { return s.tab; }), 0u);
+  click(931);
+  EXPECT_FALSE(state([](UiState& s) { return s.install_overlay; }));
 }
 
 TEST_F(OpenWindow, TimerTicksRepaintOnlyWhileAnimatingOrBusy) {

@@ -1,0 +1,316 @@
+#include "ui/action_effects.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/game_folder.h"
+#include "testkit/files.h"
+#include "testkit/temp_dir.h"
+#include "text/utf8.h"
+#include "ui/maker.h"
+#include "ui/ui_fakes_test.h"
+
+namespace bs::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uintptr_t kWindow = 0x5150;
+
+// The window's side of an action: the fake world behind the services, a fake shell and a job
+// launcher that only counts the threads it is asked to start.
+struct Actions : testing::Test {
+  ui_test::FakeWorld world;
+  ui_test::FakeShell shell;
+  UiServices services;
+  ShellServices shell_services;
+  JobLauncher jobs;
+  int job_starts = 0;
+  std::vector<std::function<void()>> job_bodies;  // kept, never run
+  std::optional<UiStateCell> cell;
+
+  void SetUp() override {
+    world.status = InstallStatus{};
+    world.games = {"/games/scct", "/games/other"};
+    world.launcher.game = "/games/scct";
+    services = world.services();
+    shell_services = shell.services();
+    jobs.start_thread = [this](std::function<void()> body) {
+      ++job_starts;
+      job_bodies.push_back(std::move(body));
+      return std::error_code();
+    };
+    cell.emplace(ui_state_new(services));
+  }
+
+  void run(ActionId id, std::optional<std::uintptr_t> window = kWindow) {
+    execute_action(*cell, window, id, services, shell_services, jobs);
+  }
+
+  template <class F>
+  decltype(auto) state(F&& f) {
+    return cell->with_state(std::forward<F>(f));
+  }
+};
+
+TEST_F(Actions, WebPagesAreTheMakersOwnEvenWhileAJobRuns) {
+  run(action::kWebsite);
+  state([](UiState& s) { s.busy = true; });
+  run(action::kGetTrestle);
+  ASSERT_EQ(shell.opened.size(), 2u);
+  EXPECT_EQ(shell.opened[0].window, kWindow);
+  EXPECT_EQ(shell.opened[0].target, kMakerWebAddress);
+  EXPECT_EQ(shell.opened[0].folder, std::nullopt);
+  EXPECT_EQ(shell.opened[1].target, kTrestleWebAddress);
+}
+
+TEST_F(Actions, WithoutAWindowWhatReachesOutsideDoesNothingAtAll) {
+  shell.picked = "/games/other";
+  state([](UiState& s) { s.install_overlay = true; });
+  for (const ActionId id : {action::kPlay, action::kWebsite, action::kGetTrestle, action::kBrowseGame,
+                            action::kLinkDoubleAgent, action::kInstallContinue}) {
+    run(id, std::nullopt);
+  }
+  state([](UiState& s) {
+    s.install_overlay = false;
+    s.uninstall_overlay = true;
+  });
+  run(action::kRemoveKeepSettings, std::nullopt);
+  run(action::kRemoveEverything, std::nullopt);
+  EXPECT_TRUE(shell.opened.empty());
+  EXPECT_TRUE(shell.dialogs.empty());
+  EXPECT_EQ(shell.searches, 0);
+  EXPECT_EQ(job_starts, 0);
+  EXPECT_TRUE(state([](UiState& s) { return s.uninstall_overlay; })) << "not even the overlay closes";
+  EXPECT_EQ(state([](UiState& s) { return s.game_folder; }), fs::path("/games/scct"));
+
+  // The actions that stay inside the window still run.
+  run(action::kRemoveCancel, std::nullopt);
+  run(action::kModelGallery, std::nullopt);
+  EXPECT_FALSE(state([](UiState& s) { return s.uninstall_overlay; }));
+  EXPECT_EQ(state([](UiState& s) { return s.gallery; }), 0u);
+}
+
+TEST_F(Actions, ContinueAndRemoveCloseTheirOverlayAndStartTheirJob) {
+  struct Case {
+    ActionId id;
+    bool removal;
+    bool settings_removed;
+  };
+  for (const Case c : {Case{action::kInstallContinue, false, false}, Case{action::kRemoveKeepSettings, true, false},
+                       Case{action::kRemoveEverything, true, true}}) {
+    SCOPED_TRACE(c.id);
+    state([&](UiState& s) {
+      s.busy = false;
+      (c.removal ? s.uninstall_overlay : s.install_overlay) = true;
+    });
+    const int before = job_starts;
+    run(c.id);
+    EXPECT_EQ(job_starts, before + 1);
+    state([&](UiState& s) {
+      EXPECT_TRUE(s.busy);
+      EXPECT_FALSE(s.install_overlay || s.uninstall_overlay);
+      EXPECT_EQ(s.settings_removed, c.settings_removed);
+    });
+  }
+}
+
+TEST_F(Actions, BrowseTakesThePickedGameFolderAndSavesIt) {
+  shell.picked = "/games/other";
+  shell.during_dialog = [this] { EXPECT_TRUE(cell->available()) << "the state is held over the dialog"; };
+  state([](UiState& s) { s.settings_removed = true; });
+  run(action::kBrowseGame);
+
+  ASSERT_EQ(shell.dialogs.size(), 1u);
+  EXPECT_EQ(shell.dialogs[0].window, kWindow);
+  EXPECT_EQ(shell.dialogs[0].title, "Select splintercell3.exe in the System folder of the game");
+  EXPECT_EQ(shell.dialogs[0].type_name, "splintercell3.exe");
+  EXPECT_EQ(shell.dialogs[0].pattern, "splintercell3.exe");
+  state([](UiState& s) {
+    EXPECT_EQ(s.game_folder, fs::path("/games/other"));
+    EXPECT_EQ(s.launcher.game, fs::path("/games/other"));
+    EXPECT_EQ(s.install_status->root, fs::path("/games/other")) << "the new game's status is gathered";
+    EXPECT_FALSE(s.settings_removed);
+    EXPECT_EQ(s.status, "Game folder selected.");
+    EXPECT_EQ(s.status_kind, StatusKind::note);
+  });
+  ASSERT_EQ(world.launcher_saves.size(), 1u) << "saved again after a removal of the settings";
+  EXPECT_EQ(world.launcher_saves[0].game, fs::path("/games/other"));
+}
+
+TEST_F(Actions, APickedFileWithoutAGameKeepsTheFolder) {
+  shell.picked = "/downloads/setup.exe";
+  run(action::kBrowseGame);
+  state([](UiState& s) {
+    EXPECT_EQ(s.game_folder, fs::path("/games/scct"));
+    EXPECT_EQ(s.status,
+              "No Splinter Cell Chaos Theory was found there. Select System\\splintercell3.exe in the game folder.");
+    EXPECT_EQ(s.status_kind, StatusKind::error);
+  });
+  EXPECT_TRUE(world.launcher_saves.empty());
+}
+
+TEST_F(Actions, ACancelledDialogOrABusyWindowChangesNothing) {
+  state([](UiState& s) { set_status(s, "before", StatusKind::hint); });
+  run(action::kBrowseGame);
+  run(action::kLinkDoubleAgent);
+  EXPECT_EQ(shell.dialogs.size(), 2u);
+
+  shell.picked = "/games/other";
+  state([](UiState& s) { s.busy = true; });
+  run(action::kBrowseGame);
+  run(action::kLinkDoubleAgent);
+  run(action::kPlay);
+  EXPECT_EQ(shell.dialogs.size(), 2u) << "no dialog while a job runs";
+  EXPECT_TRUE(shell.opened.empty());
+  EXPECT_EQ(shell.searches, 0);
+  state([](UiState& s) {
+    EXPECT_EQ(s.status, "before");
+    EXPECT_EQ(s.game_folder, fs::path("/games/scct"));
+    EXPECT_FALSE(s.double_agent);
+  });
+  EXPECT_TRUE(world.launcher_saves.empty());
+}
+
+TEST_F(Actions, TheDoubleAgentLinkTakesARecognisedProgram) {
+  shell.picked = "/da/System/SplinterCell4.exe";
+  run(action::kLinkDoubleAgent);
+  ASSERT_EQ(shell.dialogs.size(), 1u);
+  EXPECT_EQ(shell.dialogs[0].title, "Select SplinterCell4.exe of your Double Agent");
+  EXPECT_EQ(shell.dialogs[0].type_name, "SplinterCell4.exe");
+  EXPECT_EQ(shell.dialogs[0].pattern, "SplinterCell4.exe");
+  state([](UiState& s) {
+    EXPECT_EQ(s.double_agent, "Splinter Cell: Double Agent -- SplinterCell4.exe");
+    EXPECT_EQ(s.launcher.double_agent_exe, fs::path("/da/System/SplinterCell4.exe"));
+    EXPECT_EQ(s.status, "Double Agent found: Splinter Cell: Double Agent.");
+    EXPECT_EQ(s.status_kind, StatusKind::note);
+  });
+  ASSERT_EQ(world.launcher_saves.size(), 1u);
+  EXPECT_EQ(world.launcher_saves[0].double_agent_exe, fs::path("/da/System/SplinterCell4.exe"));
+
+  // Another file is refused with the fixed text, not the check's own, and the link stays.
+  world.da_display_name.reset();
+  shell.picked = "/da/System/Launcher.exe";
+  run(action::kLinkDoubleAgent);
+  state([](UiState& s) {
+    EXPECT_EQ(s.double_agent, "Splinter Cell: Double Agent -- SplinterCell4.exe");
+    EXPECT_EQ(s.status, "That is not the Double Agent program file (SplinterCell4.exe).");
+    EXPECT_EQ(s.status_kind, StatusKind::error);
+  });
+  EXPECT_EQ(world.launcher_saves.size(), 1u);
+}
+
+TEST_F(Actions, AFailedSaveReplacesTheNoteButKeepsTheChoice) {
+  world.save_error = "Could not write launcher.ini: access denied.";
+  shell.picked = "/games/other";
+  run(action::kBrowseGame);
+  state([](UiState& s) {
+    EXPECT_EQ(s.game_folder, fs::path("/games/other"));
+    EXPECT_EQ(s.status, "Could not write launcher.ini: access denied.");
+    EXPECT_EQ(s.status_kind, StatusKind::error);
+  });
+}
+
+TEST_F(Actions, PlayNeedsAGameFolder) {
+  state([&](UiState& s) { set_game_folder(s, std::nullopt, services); });
+  run(action::kPlay);
+  EXPECT_EQ(shell.searches, 0);
+  EXPECT_TRUE(shell.opened.empty());
+}
+
+TEST_F(Actions, PlayStartsASteamCopyThroughSteam) {
+  shell.games = {{"/games/other", "/games/other/System/splintercell3.exe", "retail"},
+                 {"/games//scct/", steam_start_link(), "steam"}};
+  run(action::kPlay);
+  ASSERT_EQ(shell.opened.size(), 1u);
+  EXPECT_EQ(shell.opened[0].window, kWindow);
+  EXPECT_EQ(shell.opened[0].target, "steam://rungameid/13570");
+  EXPECT_EQ(shell.opened[0].folder, std::nullopt);
+}
+
+// A real game folder on disk, since the program's place is checked with every link resolved.
+struct PlayTarget : testing::Test {
+  testkit::TempDir temp{"play"};
+  fs::path root = temp.path() / "Game";
+  fs::path exe = game_exe_path(root);
+
+  void SetUp() override {
+    fs::create_directories(root / "System");
+    testkit::write_text(exe, "MZ");
+  }
+
+  // A link, or a skip where this system makes none.
+  void link(const fs::path& target, const fs::path& at, bool folder) {
+    std::error_code error;
+    if (folder) {
+      fs::create_directory_symlink(target, at, error);
+    } else {
+      fs::create_symlink(target, at, error);
+    }
+    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  }
+
+  ShellTarget program() const { return {path_to_utf8(exe), exe.parent_path()}; }
+};
+
+TEST_F(PlayTarget, TheProgramInTheGameFolderUnlessTheSearchFoundASteamCopy) {
+  const std::string exe_text = path_to_utf8(exe);
+  struct Case {
+    const char* name;
+    std::vector<GameCandidate> candidates;
+    bool steam;
+  };
+  const Case cases[] = {
+      {"not found by the search", {}, false},
+      {"found with its program", {{root, exe_text, "gog"}}, false},
+      {"another folder is the Steam copy", {{temp.path() / "Other", steam_start_link(), "steam"}}, false},
+      {"a start text that is no Steam link is never opened", {{root, "https://elsewhere.example/x.exe", "steam"}},
+       false},
+      {"a Steam copy", {{root, steam_start_link(), "steam"}}, true},
+  };
+  for (const Case& c : cases) {
+    const auto target = play_target(root, c.candidates);
+    ASSERT_TRUE(target) << c.name;
+    EXPECT_EQ(*target, (c.steam ? ShellTarget{steam_start_link(), std::nullopt} : program())) << c.name;
+  }
+}
+
+TEST_F(PlayTarget, AMissingProgramStartsNothing) {
+  fs::remove(exe);
+  EXPECT_EQ(play_target(root, {}), std::nullopt);
+}
+
+TEST_F(PlayTarget, AProgramLinkedFromOutsideTheGameFolderIsNotStarted) {
+  const fs::path outside = temp.path() / "elsewhere.exe";
+  testkit::write_text(outside, "MZ");
+  fs::remove(exe);
+  link(outside, exe, false);
+  if (HasFatalFailure() || IsSkipped()) return;
+  EXPECT_EQ(play_target(root, {}), std::nullopt);
+}
+
+TEST_F(PlayTarget, ASystemFolderLinkedFromOutsideIsNotFollowed) {
+  const fs::path outside = temp.path() / "OtherSystem";
+  fs::create_directories(outside);
+  testkit::write_text(outside / "splintercell3.exe", "MZ");
+  fs::remove_all(root / "System");
+  link(outside, root / "System", true);
+  if (HasFatalFailure() || IsSkipped()) return;
+  EXPECT_EQ(play_target(root, {}), std::nullopt);
+}
+
+TEST_F(PlayTarget, AGameFolderReachedThroughALinkStillStarts) {
+  const fs::path alias = temp.path() / "Alias";
+  link(root, alias, true);
+  if (HasFatalFailure() || IsSkipped()) return;
+  const fs::path alias_exe = game_exe_path(alias);
+  EXPECT_EQ(play_target(alias, {}), (ShellTarget{path_to_utf8(alias_exe), alias_exe.parent_path()}));
+}
+
+}  // namespace
+}  // namespace bs::ui
