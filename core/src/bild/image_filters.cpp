@@ -1,4 +1,5 @@
 #include "bild/image_filters.h"
+#include "geometrie/round_half_away.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@ std::size_t offset(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
 
 // Rounded half away from zero, then limited to a byte.
 std::uint8_t to_byte(float value) {
-  return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f));
+  return static_cast<std::uint8_t>(std::clamp(round_half_away(value), 0.0f, 255.0f));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "geometrie/bevel_surface.h"
+#include "geometrie/round_half_away.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@ using PositionKey = std::array<std::int32_t, 3>;
 
 // A coordinate in units of 1/2048, rounded half away from zero, saturated to i32, NaN as 0.
 std::int32_t key_coordinate(float value) {
-  const float scaled = std::round(value * 2048.0f);
+  const float scaled = round_half_away(value * 2048.0f);
   if (std::isnan(scaled)) return 0;
   if (scaled >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
   if (scaled <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();

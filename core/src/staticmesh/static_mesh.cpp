@@ -7,6 +7,7 @@
 
 #include "reader/byte_writer.h"
 #include "text/debug_text.h"
+#include "geometrie/round_half_away.h"
 
 namespace bs {
 
@@ -150,14 +151,14 @@ std::expected<StaticMeshVertex, ReadError> read_vertex(ByteReader& reader) {
 
 // The nearest i16 to value * 2048, halves away from zero, clamped; NaN gives 0.
 std::uint16_t pack_texture_coordinate(float value) {
-  const float scaled = std::round(value * 2048.0f);
+  const float scaled = round_half_away(value * 2048.0f);
   if (std::isnan(scaled)) return 0;
   const float clamped = std::clamp(scaled, -32768.0f, 32767.0f);
   return static_cast<std::uint16_t>(static_cast<std::int16_t>(clamped));
 }
 
 std::uint8_t pack_component(float c) {
-  const float scaled = std::round(c * 127.0f + 128.0f);
+  const float scaled = round_half_away(c * 127.0f + 128.0f);
   if (std::isnan(scaled)) return 0;
   return static_cast<std::uint8_t>(std::clamp(scaled, 0.0f, 255.0f));
 }
