@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "geometrie/round_half_away.h"
+
 namespace bs {
 
 // The nearest integer to `value`, halves away from zero. A NaN gives 0 and a value beyond the
@@ -17,13 +19,7 @@ inline std::int64_t round_to_i64(double value) {
   constexpr double kLimit = 9223372036854775808.0;
   if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
   if (value <= -kLimit) return std::numeric_limits<std::int64_t>::min();
-  // Not std::round: one C runtime of the Windows build adds 0.5 and floors, which turns the
-  // largest double below 0.5 into 1. The fraction beside the truncated value is exact.
-  const double whole = std::trunc(value);
-  const double fraction = value - whole;
-  if (fraction >= 0.5) return static_cast<std::int64_t>(whole) + 1;
-  if (fraction <= -0.5) return static_cast<std::int64_t>(whole) - 1;
-  return static_cast<std::int64_t>(whole);
+  return static_cast<std::int64_t>(round_half_away(value));
 }
 
 }  // namespace bs
