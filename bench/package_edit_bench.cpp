@@ -1,13 +1,16 @@
 // Editing one package many times over: a 200 MB package of 2,000 objects with 50 of them
 // replaced. All 50 at once should cost no more than twice one copy of the package (counter
 // at_once_over_copy, goal at most 2); the old way, one edit after another with a parse between,
-// copies the package for every edit and is measured beside it.
+// copies the package for every edit and is measured beside it. A prebuilt stage with 50 object
+// parts for the package goes the same way (counter stage_over_copy).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
 
+#include "stages/prebuilt_install.h"
 #include "testkit/package_builder.h"
+#include "testkit/prebuilt_writer.h"
 #include "upkg/package.h"
 #include "upkg/package_edit.h"
 
@@ -89,5 +92,36 @@ void BM_PackageEdits50InTurn(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PackageEdits50InTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_PrebuiltStage50Parts(benchmark::State& state) {
+  const BigPackage& p = big_package();
+  bs::PrebuiltStage stage{"Bench", {}};
+  for (const bs::PackageEdit& edit : p.edits) {
+    const auto& replace = std::get<bs::ReplaceObjectData>(edit);
+    const bs::ExportEntry& e = p.package.exports[replace.export_index];
+    const std::vector<std::uint8_t> original(p.bytes.begin() + e.serial_offset,
+                                             p.bytes.begin() + e.serial_offset + e.serial_size);
+    const std::vector<std::uint8_t> result(replace.data.begin(), replace.data.end());
+    stage.entries.push_back(bs::testkit::make_prebuilt_entry("Big.uax", e.object_name, original, result));
+  }
+  double copy_seconds = 0, stage_seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::uint8_t> copy(p.bytes);
+    benchmark::DoNotOptimize(copy.data());
+    copy_seconds += seconds_since(start);
+    copy = {};
+
+    std::vector<std::string> report;
+    start = std::chrono::steady_clock::now();
+    auto installed = bs::install_prebuilt_stage(stage, "Big.uax", p.bytes, {}, report);
+    const double elapsed = seconds_since(start);
+    if (!installed) state.SkipWithError(installed.error().c_str());
+    stage_seconds += elapsed;
+    state.SetIterationTime(elapsed);
+  }
+  state.counters["stage_over_copy"] = stage_seconds / copy_seconds;
+}
+BENCHMARK(BM_PrebuiltStage50Parts)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

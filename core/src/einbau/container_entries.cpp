@@ -11,9 +11,14 @@ std::expected<std::vector<std::uint8_t>, std::string> read_container_entry(const
                                                                           std::string_view name) {
   auto archive = read_umd_directory(game.container);
   if (!archive) return std::unexpected(display_archive_error(archive.error()));
-  for (const UmdEntry& entry : archive->entries) {
+  return read_container_entry(*archive, name);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_container_entry(const UmdArchive& archive,
+                                                                          std::string_view name) {
+  for (const UmdEntry& entry : archive.entries) {
     if (!entry.name.ends_with(name)) continue;
-    auto bytes = read_umd_entry(*archive, entry);
+    auto bytes = read_umd_entry(archive, entry);
     // Reading an entry only fails with the system's text (or a file cut short before the entry).
     if (!bytes) return std::unexpected(bytes.error().message);
     return std::move(*bytes);

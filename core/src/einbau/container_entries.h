@@ -16,6 +16,7 @@
 #include "einbau/einbau.h"
 #include "loose/loose_files.h"
 #include "stages/prebuilt_stage.h"
+#include "umd/umd_archive.h"
 
 namespace bs {
 
@@ -25,6 +26,11 @@ namespace bs {
 // container's display text ("E/A-Fehler: {}", ...), "{} steht nicht im Container", or the
 // system's text when the entry cannot be read.
 std::expected<std::vector<std::uint8_t>, std::string> read_container_entry(const BuildGame& game,
+                                                                          std::string_view name);
+
+// The same from a directory read once: a build that takes several entries reads the container's
+// directory once and shares it.
+std::expected<std::vector<std::uint8_t>, std::string> read_container_entry(const UmdArchive& archive,
                                                                           std::string_view name);
 
 // Whether `a` names `b`: equal after ASCII lower-casing, or `a` ends with "\" or "/" followed by

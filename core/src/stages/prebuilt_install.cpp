@@ -1,6 +1,7 @@
 #include "stages/prebuilt_install.h"
 
 #include <algorithm>
+#include <optional>
 #include <fmt/format.h>
 
 #include "einbau/mesh_jump_marks.h"
@@ -32,41 +33,110 @@ std::expected<void, std::string> apply_whole_file(const PrebuiltStage& stage, co
   return {};
 }
 
-std::expected<void, std::string> apply_object(const PrebuiltStage& stage, const PrebuiltEntry& entry,
-                                              std::string_view package_name, Bytes& current) {
-  const std::string& object = *entry.object;
-  // Every part applied before may have moved the data behind it, so the tables are read anew.
-  const auto package = parse_package(current);
-  if (!package) return std::unexpected(fmt::format("{}: {}", package_name, display_package_error(package.error())));
-  const auto found = std::find_if(package->exports.begin(), package->exports.end(), [&](const ExportEntry& e) {
-    return e.object_name == object && e.serial_size > 0;
-  });
-  if (found == package->exports.end()) {
-    return std::unexpected(fmt::format("{}: {} is missing in {}.", stage.name, object, package_name));
+// The object parts of a stage gathered between whole-file parts and written into the package
+// together, so that the package is copied once for all of them. Each part is checked as it comes,
+// against the object as the parts before it left it, with the checks and in the order that
+// applying the parts one at a time has; the first that fails is the one reported.
+class ObjectBatch {
+ public:
+  ObjectBatch(const PrebuiltStage& stage, std::string_view package_name, Bytes& current)
+      : stage_(stage), package_name_(package_name), current_(current) {}
+
+  std::expected<void, std::string> add(const PrebuiltEntry& entry) {
+    const std::string& object = *entry.object;
+    if (!base_) {
+      auto parsed = parse_package(current_);
+      if (!parsed) return std::unexpected(fmt::format("{}: {}", package_name_, display_package_error(parsed.error())));
+      base_ = std::move(*parsed);
+    }
+    const std::vector<ExportEntry>& exports = base_->exports;
+    std::size_t index = 0;
+    while (index < exports.size() && !(exports[index].object_name == object && size_of(index) > 0)) ++index;
+    if (index == exports.size()) {
+      return std::unexpected(fmt::format("{}: {} is missing in {}.", stage_.name, object, package_name_));
+    }
+    Pending* pending = pending_for(index);
+    std::span<const std::uint8_t> data;
+    if (pending) {
+      data = pending->data;
+    } else {
+      const auto offset = static_cast<std::uint64_t>(exports[index].serial_offset);
+      const auto size = static_cast<std::uint64_t>(exports[index].serial_size);
+      if (size > UINT64_MAX - offset || offset + size > current_.size()) {
+        return std::unexpected(fmt::format("{} lies outside {}", object, package_name_));
+      }
+      data = std::span<const std::uint8_t>(current_).subspan(static_cast<std::size_t>(offset),
+                                                             static_cast<std::size_t>(size));
+    }
+    if (sha256(data) != entry.original_digest) {
+      return std::unexpected(fmt::format("{}: {} in {} is not the game's original, the prebuilt data does not fit it.",
+                                         stage_.name, object, package_name_));
+    }
+    auto result = apply_prebuilt_delta(data, entry.delta);
+    if (!result) return std::unexpected(fmt::format("{}: {}: {}.", stage_.name, object, result.error()));
+    if (sha256(std::span<const std::uint8_t>(*result)) != entry.result_digest) {
+      return std::unexpected(
+          fmt::format("{}: {} did not come out as it was built. Nothing was installed.", stage_.name, object));
+    }
+    growth_ += static_cast<std::int64_t>(result->size()) - static_cast<std::int64_t>(data.size());
+    if (auto fits = check_object_replacement(*base_, current_, growth_); !fits) {
+      return std::unexpected(fmt::format("{}: {}", object, display_package_error(fits.error())));
+    }
+    if (pending) {
+      pending->data = std::move(*result);
+    } else {
+      pending_.push_back({index, object, std::move(*result)});
+    }
+    return {};
   }
-  const auto offset = static_cast<std::uint64_t>(found->serial_offset);
-  const auto size = static_cast<std::uint64_t>(found->serial_size);
-  if (size > UINT64_MAX - offset || offset + size > current.size()) {
-    return std::unexpected(fmt::format("{} lies outside {}", object, package_name));
+
+  // Writes the gathered parts into the package; the next part reads the package anew.
+  std::expected<void, std::string> flush() {
+    if (pending_.empty()) {
+      base_.reset();
+      return {};
+    }
+    std::vector<PackageEdit> edits;
+    edits.reserve(pending_.size());
+    for (const Pending& p : pending_) edits.push_back(ReplaceObjectData{p.export_index, p.data});
+    auto replaced = apply_package_edits(*base_, current_, edits);
+    if (!replaced) {
+      return std::unexpected(fmt::format("{}: {}", pending_.front().object, display_package_error(replaced.error())));
+    }
+    current_ = std::move(*replaced);
+    pending_.clear();
+    base_.reset();
+    growth_ = 0;
+    return {};
   }
-  const std::span<const std::uint8_t> data =
-      std::span<const std::uint8_t>(current).subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
-  if (sha256(data) != entry.original_digest) {
-    return std::unexpected(fmt::format("{}: {} in {} is not the game's original, the prebuilt data does not fit it.",
-                                       stage.name, object, package_name));
+
+ private:
+  struct Pending {
+    std::size_t export_index;
+    std::string object;
+    Bytes data;
+  };
+
+  Pending* pending_for(std::size_t index) {
+    for (Pending& p : pending_) {
+      if (p.export_index == index) return &p;
+    }
+    return nullptr;
   }
-  auto result = apply_prebuilt_delta(data, entry.delta);
-  if (!result) return std::unexpected(fmt::format("{}: {}: {}.", stage.name, object, result.error()));
-  if (sha256(std::span<const std::uint8_t>(*result)) != entry.result_digest) {
-    return std::unexpected(
-        fmt::format("{}: {} did not come out as it was built. Nothing was installed.", stage.name, object));
+
+  // The size of the export's data as the gathered parts leave it.
+  std::int64_t size_of(std::size_t index) {
+    if (const Pending* p = pending_for(index)) return static_cast<std::int64_t>(p->data.size());
+    return base_->exports[index].serial_size;
   }
-  const auto index = static_cast<std::size_t>(found - package->exports.begin());
-  auto replaced = replace_object_data(*package, current, index, *result);
-  if (!replaced) return std::unexpected(fmt::format("{}: {}", object, display_package_error(replaced.error())));
-  current = std::move(*replaced);
-  return {};
-}
+
+  const PrebuiltStage& stage_;
+  std::string_view package_name_;
+  Bytes& current_;
+  std::optional<Package> base_;  // the package as `current_` holds it, read at the first part
+  std::vector<Pending> pending_;
+  std::int64_t growth_ = 0;  // the change in size of the object data by the gathered parts
+};
 
 std::string wrong_marks(const PrebuiltStage& stage, std::size_t count, std::string_view package_name) {
   return fmt::format("{}: {} jump marks in {} are wrong. Nothing was installed.", stage.name, count, package_name);
@@ -104,11 +174,13 @@ std::expected<std::vector<std::uint8_t>, std::string> install_prebuilt_stage(con
                                                                              std::span<const std::string> leave_out,
                                                                              std::vector<std::string>& report) {
   Bytes current(package.begin(), package.end());
+  ObjectBatch objects(stage, package_name, current);
   std::size_t applied = 0;
   std::size_t left_out = 0;
   bool names_object = false;
   for (const PrebuiltEntry* entry : entries_matching_name(stage.entries, package_name)) {
     if (!entry->object) {
+      if (auto flushed = objects.flush(); !flushed) return std::unexpected(std::move(flushed.error()));
       if (auto done = apply_whole_file(stage, *entry, package_name, current); !done) {
         return std::unexpected(std::move(done.error()));
       }
@@ -120,11 +192,10 @@ std::expected<std::vector<std::uint8_t>, std::string> install_prebuilt_stage(con
       ++left_out;
       continue;
     }
-    if (auto done = apply_object(stage, *entry, package_name, current); !done) {
-      return std::unexpected(std::move(done.error()));
-    }
+    if (auto done = objects.add(*entry); !done) return std::unexpected(std::move(done.error()));
     ++applied;
   }
+  if (auto flushed = objects.flush(); !flushed) return std::unexpected(std::move(flushed.error()));
   if (applied > 0 && names_object) {
     if (auto repaired = repair_jump_marks(stage, package_name, package, current); !repaired) {
       return std::unexpected(std::move(repaired.error()));

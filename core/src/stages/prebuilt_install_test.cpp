@@ -210,6 +210,50 @@ TEST(InstallPrebuiltStage, PartsApplyInStageOrderEachOnTheBytesBefore) {
   EXPECT_EQ(result.report.back(), "Fertigteil Zweimal: Data\\StaticMeshes\\Ingredients_Obj.usx -- 2 Stueck(e) eingesetzt");
 }
 
+// Object parts are gathered and written into the package together: the result is byte for
+// byte what replacing the objects one at a time gives, across a whole-file part and with one
+// object patched twice.
+TEST(InstallPrebuiltStage, GatheredObjectPartsGiveWhatSingleReplacementsGive) {
+  const Bytes original = mesh_package();
+  const Bytes grown_rifle = object_data(mesh_package(grown_square()), "Rifle");
+  const Bytes sectioned_rifle = object_data(mesh_package(testkit::kit_sectioned_mesh(1, 2, 5)), "Rifle");
+  const Bytes new_skin = Bytes(13, 9);
+  const Bytes new_pistol = object_data(mesh_package(grown_square()), "Rifle");
+
+  // The same replacements, one at a time.
+  const auto replaced = [](const Bytes& bytes, std::string_view object, const Bytes& data) {
+    const Package package = parse_package(bytes).value();
+    std::size_t index = 0;
+    while (package.exports[index].object_name != object) ++index;
+    return replace_object_data(package, bytes, index, data).value();
+  };
+  const Bytes step1 = replaced(original, "Pistol", new_pistol);
+  const Bytes step2 = replaced(step1, "Rifle", grown_rifle);
+  const Bytes step3 = replaced(step2, "Skin", new_skin);
+  const Bytes whole = replaced(step3, "Skin", Bytes(5, 1));  // a whole-file part makes this
+  const Bytes step4 = replaced(whole, "Rifle", sectioned_rifle);
+  const Bytes step5 = replaced(step4, "Pistol", grown_rifle);
+
+  const PrebuiltStage stage{
+      "Viele",
+      {make_prebuilt_entry("Kit.uax", "Pistol", object_data(original, "Pistol"), new_pistol),
+       make_prebuilt_entry("Kit.uax", "Rifle", object_data(original, "Rifle"), grown_rifle),
+       make_prebuilt_entry("Kit.uax", "Skin", Bytes(40, 7), new_skin),
+       make_prebuilt_entry("Kit.uax", std::nullopt, step3, whole),
+       make_prebuilt_entry("Kit.uax", "Rifle", grown_rifle, sectioned_rifle),
+       make_prebuilt_entry("Kit.uax", "Pistol", new_pistol, grown_rifle)}};
+  const Installed result = install(stage, "Kit.uax", original);
+  ASSERT_TRUE(result.bytes) << result.bytes.error();
+  EXPECT_EQ(*result.bytes, step5);
+  EXPECT_EQ(result.report.back(), "Fertigteil Viele: Kit.uax -- 6 Stueck(e) eingesetzt");
+
+  // A part that fails after others were gathered is the one reported, and nothing is returned.
+  PrebuiltStage broken = stage;
+  broken.entries[4].original_digest[0] ^= 1;
+  EXPECT_EQ(install(broken, "Kit.uax", original).bytes.error(),
+            "Viele: Rifle in Kit.uax is not the game's original, the prebuilt data does not fit it.");
+}
+
 TEST(InstallPrebuiltStage, Messages) {
   const Bytes original = mesh_package();
   const Bytes rifle = object_data(original, "Rifle");

@@ -57,15 +57,12 @@ std::expected<Bytes, PackageError> replace_one(const Package& package, std::span
   }
   const ExportEntry& target = package.exports[export_index];
   if (target.serial_size <= 0) return refuse("Zielobjekt hat keine Daten");
-  if (auto checked = check_layout(package, bytes); !checked) return std::unexpected(checked.error());
+  const std::int64_t delta = static_cast<std::int64_t>(new_data.size()) - target.serial_size;
+  if (auto checked = check_object_replacement(package, bytes, delta); !checked) return std::unexpected(checked.error());
 
   const auto old_offset = static_cast<std::size_t>(target.serial_offset);
   const auto old_size = static_cast<std::size_t>(target.serial_size);
-  const std::int64_t delta = static_cast<std::int64_t>(new_data.size()) - target.serial_size;
   const std::int64_t new_export_offset = static_cast<std::int64_t>(package.export_offset) + delta;
-  if (new_export_offset > static_cast<std::int64_t>(kMaxU32)) {
-    return refuse(fmt::format("Paket waere groesser als 4 GiB (Exporttabelle bei {})", new_export_offset));
-  }
 
   Bytes out;
   out.reserve(static_cast<std::size_t>(new_export_offset) + (bytes.size() - package.export_offset) + 64);
@@ -214,6 +211,16 @@ std::expected<Bytes, PackageError> apply_in_turn(const Package& package, std::sp
 }  // namespace
 
 PackageError read_error_to_message(const ReadError& error) { return PackageError::kein_paket(display_read_error(error)); }
+
+std::expected<void, PackageError> check_object_replacement(const Package& package, std::span<const std::uint8_t> bytes,
+                                                           std::int64_t growth) {
+  if (auto checked = check_layout(package, bytes); !checked) return std::unexpected(checked.error());
+  const std::int64_t new_export_offset = static_cast<std::int64_t>(package.export_offset) + growth;
+  if (new_export_offset > static_cast<std::int64_t>(kMaxU32)) {
+    return refuse(fmt::format("Paket waere groesser als 4 GiB (Exporttabelle bei {})", new_export_offset));
+  }
+  return {};
+}
 
 std::expected<Bytes, PackageError> apply_package_edits(const Package& package, std::span<const std::uint8_t> bytes,
                                                        std::span<const PackageEdit> edits) {

@@ -48,6 +48,14 @@ std::expected<std::vector<std::uint8_t>, PackageError> apply_package_edits(const
                                                                            std::span<const std::uint8_t> bytes,
                                                                            std::span<const PackageEdit> edits);
 
+// The checks replace_object_data makes of the package before it replaces an object, with its
+// errors: the tables in order, every object's data inside the file and before the import table,
+// and the export table, moved by `growth` bytes (the change in size of the object data), still
+// within the u32 offsets. For callers that gather replacements and apply them together but must
+// refuse at the one that fails.
+std::expected<void, PackageError> check_object_replacement(const Package& package, std::span<const std::uint8_t> bytes,
+                                                           std::int64_t growth);
+
 // The package with the data of export `export_index` replaced by `new_data`. Later objects move
 // by the difference in size, the import and export tables follow, the export table is written
 // anew and the header's import and export offsets are patched; bytes after the old export table
