@@ -2,6 +2,7 @@
 
 #include "cli/cli.h"
 #include "platform/platform.h"
+#include "ui/snapshot.h"
 #include "ui/window_controller.h"
 
 namespace bs {
@@ -24,10 +25,8 @@ int program_main() {
   std::set_terminate(fail_without_abort);
   const std::vector<std::string> args = platform::command_line_arguments();
   if (!args.empty() && args.front() == "--snapshot") {
-    // The snapshot mode renders the window off-screen; it is not part of this build yet.
-    const CommandReply reply = error_reply(kCodeFailure, "The snapshot mode is not available in this build.");
-    platform::write_console_output(reply.json);
-    platform::exit_process(reply.code);
+    // The snapshot mode renders the window off-screen and answers with its exit code alone.
+    platform::exit_process(ui::snapshot_main(std::span(args).subspan(1)));
   }
   const auto reply = run_command_line(args, default_command_handlers());
   if (!reply) {

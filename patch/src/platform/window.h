@@ -60,6 +60,16 @@ inline constexpr std::uint32_t kJobFinishedMessage = 0x8000 + 7;  // WM_APP + 7
 // gone (or there is no window system).
 void post_job_finished(std::uintptr_t window);
 
+// The primary monitor as the window would open on it, asked without a window: its work area
+// (SPI_GETWORKAREA), the system DPI (GetDpiForSystem, with the process made DPI aware first so
+// that the answer is the real one; at least 96) and the frame at that DPI. Zeros and 96 where
+// there is no window system.
+MonitorFacts primary_monitor_facts();
+
+// What the frame of the window (an overlapped window without menu or extended style) adds to
+// the client area at a DPI; zeros where there is no window system.
+ui::FrameSize window_frame_at_dpi(std::int32_t dpi);
+
 // The window, open and shown. Destroying it closes the window when it still exists.
 class Window {
  public:

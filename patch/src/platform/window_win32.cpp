@@ -28,6 +28,7 @@ constexpr DWORD kExStyle = 0;
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
 using SetProcessDpiAwarenessContextFn = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+using GetDpiForSystemFn = UINT(WINAPI*)();
 
 template <class Fn>
 Fn user32_function(const char* name) {
@@ -63,6 +64,17 @@ ui::FrameSize frame_size(std::int32_t dpi) {
     AdjustWindowRectEx(&rect, kStyle, FALSE, kExStyle);
   }
   return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+std::int32_t system_dpi() {
+  UINT dpi = 0;
+  if (const auto get_dpi = user32_function<GetDpiForSystemFn>("GetDpiForSystem")) {
+    dpi = get_dpi();
+  } else if (HDC screen = GetDC(nullptr)) {
+    dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+  }
+  return static_cast<std::int32_t>(std::max<UINT>(dpi, 96));
 }
 
 ui::WorkArea work_area(HWND window) {
@@ -238,6 +250,20 @@ std::unique_ptr<Window> Window::open(WindowHandler& handler) {
   UpdateWindow(window);
   return opened;
 }
+
+MonitorFacts primary_monitor_facts() {
+  become_dpi_aware();
+  MonitorFacts facts;
+  RECT work{};
+  if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+    facts.work = {work.left, work.top, work.right - work.left, work.bottom - work.top};
+  }
+  facts.dpi = system_dpi();
+  facts.frame = frame_size(facts.dpi);
+  return facts;
+}
+
+ui::FrameSize window_frame_at_dpi(std::int32_t dpi) { return frame_size(dpi); }
 
 Window::~Window() {
   if (exists()) DestroyWindow(reinterpret_cast<HWND>(handle_));

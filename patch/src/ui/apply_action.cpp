@@ -73,18 +73,6 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
   }
 }
 
-void switch_tab(UiState& state, std::size_t tab) {
-  state.tab = tab;
-  state.gallery.reset();
-  state.preview_index = 0;
-  state.previewed_item = action::kNone;
-  const TabDef& def = tab_defs()[tab];
-  if (def.kind == PageKind::option_groups) {
-    const std::size_t group = def.groups.front();
-    state.selected_item = item_choice_id(group, state.selection[item_groups()[group].selection_row]);
-  }
-}
-
 void step_setting(UiState& state, SettingRef ref, const UiServices& services) {
   // Enhanced SCCT sets these itself while the spindle stands beside it.
   if (enhanced_provides_setting(state, ref.setting)) return;
@@ -166,6 +154,18 @@ void choose_item(UiState& state, ItemChoiceRef ref, ActionId id) {
 }
 
 }  // namespace
+
+void switch_tab(UiState& state, std::size_t tab) {
+  state.tab = tab;
+  state.gallery.reset();
+  state.preview_index = 0;
+  state.previewed_item = action::kNone;
+  const TabDef& def = tab_defs()[tab];
+  if (def.kind == PageKind::option_groups) {
+    const std::size_t group = def.groups.front();
+    state.selected_item = item_choice_id(group, state.selection[item_groups()[group].selection_row]);
+  }
+}
 
 void apply_action(UiState& state, ActionId id, const UiServices& services) {
   if (state.busy) return;

@@ -15,4 +15,8 @@ namespace bs::ui {
 // the new value.
 void apply_action(UiState& state, ActionId id, const UiServices& services);
 
+// Shows tab 0..4: the gallery closes, the preview starts again at the selected item, and on an
+// option-group tab the selected item becomes the choice of its first group.
+void switch_tab(UiState& state, std::size_t tab);
+
 }  // namespace bs::ui

@@ -48,14 +48,13 @@ KeyResult escape(UiState& state) {
   return kRepaint;
 }
 
-// An item id newly under the mouse or the focus is previewed from its first picture on.
-void preview(UiState& state, ActionId id) {
+}  // namespace
+
+void preview_item(UiState& state, ActionId id) {
   if (!is_item_id(id)) return;
   if (id != state.previewed_item) state.preview_index = 0;
   state.previewed_item = id;
 }
-
-}  // namespace
 
 ActionId hit_test(const UiState& state, std::int32_t x, std::int32_t y) {
   for (const HitRegion& region : state.regions) {
@@ -104,7 +103,7 @@ void move_focus(UiState& state, int direction) {
     if (const auto setting = as_setting(id); setting && setting->op != SettingOp::row) continue;
     state.focus = UiFocus{static_cast<std::size_t>(index), id};
     state.hover = action::kNone;
-    preview(state, id);
+    preview_item(state, id);
     return;
   }
 }
@@ -113,7 +112,7 @@ bool on_mouse_move(UiState& state, ActionId id, std::int32_t x, std::int32_t y) 
   const ActionId old = state.hover;
   state.hover = id;
   state.mouse = {x, y};
-  preview(state, id);
+  preview_item(state, id);
   return id != old;
 }
 

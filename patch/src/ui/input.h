@@ -50,6 +50,10 @@ void move_focus(UiState& state, int direction);
 // previewed and stays previewed when the mouse leaves it. Gives whether the hovered id changed.
 bool on_mouse_move(UiState& state, ActionId id, std::int32_t x, std::int32_t y);
 
+// An item id newly under the mouse or the focus is previewed from its first picture on; other
+// ids change nothing.
+void preview_item(UiState& state, ActionId id);
+
 // The window was activated: the install status is gathered again (unless a job runs), so that a
 // game started or closed meanwhile shows; `animate` is the system's animation setting.
 void on_activate(UiState& state, bool animate, const UiServices& services);

@@ -19,8 +19,8 @@ namespace {
 constexpr std::string_view kNoAnswer = "The job ended without an answer.";
 constexpr std::string_view kNotStarted = "The job could not be started: {}. Nothing was changed.";
 
-// The job's result, or its error when it ended by an exception: an exception must not leave
-// the worker thread, where it would end the whole program.
+}  // namespace
+
 JobResult guarded_run(const JobLauncher& launcher, const JobRequest& request, JobMode mode) {
   try {
     return launcher.run(request, mode);
@@ -32,8 +32,6 @@ JobResult guarded_run(const JobLauncher& launcher, const JobRequest& request, Jo
     return std::unexpected(fmt::format(kUnexpectedErrorMessage, "unknown"));
   }
 }
-
-}  // namespace
 
 JobLauncher default_job_launcher() {
   JobLauncher launcher;

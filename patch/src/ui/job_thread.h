@@ -45,6 +45,11 @@ void store_job_receiver(UiState& state, std::future<JobResult> receiver);
 void start_job_thread(UiState& state, JobMode mode, std::uintptr_t window, const JobLauncher& launcher,
                       const UiServices& services);
 
+// Runs the job's work through the launcher on the calling thread: its result, or its error when
+// it ended by an exception (an exception must not leave a worker thread, where it would end the
+// whole program).
+JobResult guarded_run(const JobLauncher& launcher, const JobRequest& request, JobMode mode);
+
 // The worker's body: runs the job (an exception becomes its error), sends the result and tells
 // the window.
 void job_thread_main(const JobRequest& request, JobMode mode, std::promise<JobResult>& sender,

@@ -1,0 +1,164 @@
+#include "ui/snapshot_script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "ui/apply_action.h"
+#include "ui/input.h"
+#include "ui/item_tables.h"
+
+namespace bs::ui {
+
+namespace {
+
+// What a linked Double Agent program shows as; the `da` item links none for real.
+constexpr std::string_view kScriptDoubleAgent = "Double Agent -- SplinterCell4.exe";
+
+template <class T>
+T parse_number(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+  T value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// `w`: "<row id>:<n>" chooses choice n of that selection row, at most its last.
+void choose_row(UiState& state, std::string_view value) {
+  const std::size_t colon = value.find(':');
+  if (colon == std::string_view::npos) return;
+  const auto row = find_selection_row(value.substr(0, colon));
+  if (!row) return;
+  const std::size_t last = selection_rows()[*row].choices.size() - 1;
+  const std::uint64_t n = script_number(value.substr(colon + 1));
+  state.selection[*row] = static_cast<std::uint8_t>(std::min<std::uint64_t>(n, last));
+}
+
+// `do`: the job of the window's install or removal, run here and now.
+void run_script_job(UiState& state, std::string_view value, const UiServices& services, const JobLauncher& jobs) {
+  if (!state.game_folder) return;
+  JobMode mode{};
+  if (value == "install") {
+    mode = JobMode::install;
+  } else if (value == "remove") {
+    mode = JobMode::remove_keep_settings;
+  } else if (value == "remove-all") {
+    mode = JobMode::remove_everything;
+  } else {
+    // A misspelt value must not fall through to the removal that takes the settings too.
+    return;
+  }
+  state.settings_removed = mode == JobMode::remove_everything;
+  const JobRequest request{*state.game_folder, effective_selection(state), state.settings};
+  on_job_finished(state, guarded_run(jobs, request, mode), services);
+}
+
+void apply_item(UiState& state, std::string_view key, std::string_view value, SnapshotScript& script,
+                const UiServices& services, const JobLauncher& jobs) {
+  if (key == "w") {
+    choose_row(state, value);
+  } else if (key == "da") {
+    state.double_agent = std::string(kScriptDoubleAgent);
+  } else if (key == "do") {
+    run_script_job(state, value, services, jobs);
+  } else if (key == "size") {
+    const std::size_t x = value.find('x');
+    if (x == std::string_view::npos) return;
+    script.width = script_size(value.substr(0, x));
+    script.height = script_size(value.substr(x + 1));
+  } else if (key == "plan") {
+    state.install_overlay = true;
+  } else if (key == "remove") {
+    state.uninstall_overlay = true;
+  } else if (key == "admin") {
+    state.needs_admin = true;
+  } else if (key == "busy") {
+    state.busy = true;
+  } else if (key == "closing") {
+    state.busy = true;
+    state.close_requested = true;
+  } else if (key == "view") {
+    state.launcher.preview_green = value == "green";
+  } else if (key == "gallery") {
+    state.gallery = static_cast<std::size_t>(std::min<std::uint64_t>(script_number(value), kGalleryCount - 1));
+  } else if (key == "page") {
+    state.settings_page = static_cast<std::size_t>(std::min<std::uint64_t>(script_number(value), kSettingsPageCount - 1));
+  } else if (key == "click") {
+    apply_action(state, script_number(value), services);
+  } else if (key == "error") {
+    set_status(state, value, StatusKind::error);
+  } else if (key == "status") {
+    set_status(state, value, StatusKind::note);
+  } else if (key == "hover") {
+    script.hover = script_number(value);
+  } else if (key == "focus") {
+    script.focus = script_number(value);
+  } else if (key == "keys") {
+    script.keys = std::string(value);
+  }
+}
+
+}  // namespace
+
+std::uint64_t script_number(std::string_view text) { return parse_number<std::uint64_t>(text); }
+
+std::int32_t script_size(std::string_view text) { return parse_number<std::int32_t>(text); }
+
+std::optional<std::size_t> find_snapshot_tab(std::string_view argument) {
+  const std::string wanted = ascii_lower(argument);
+  for (std::size_t tab = 0; tab < kTabCount; ++tab) {
+    if (ascii_lower(tab_defs()[tab].name).starts_with(wanted)) return tab;
+  }
+  return std::nullopt;
+}
+
+std::optional<ScriptKey> script_key(char letter) {
+  switch (letter) {
+    case 'T':
+      return ScriptKey{key::kTab, false};
+    case 'B':
+      return ScriptKey{key::kTab, true};
+    case 'U':
+      return ScriptKey{key::kUp, false};
+    case 'D':
+      return ScriptKey{key::kDown, false};
+    case 'L':
+      return ScriptKey{key::kLeft, false};
+    case 'R':
+      return ScriptKey{key::kRight, false};
+    case 'E':
+      return ScriptKey{key::kEnter, false};
+    case 'X':
+      return ScriptKey{key::kEscape, false};
+    default:
+      return std::nullopt;
+  }
+}
+
+bool apply_snapshot_script(UiState& state, std::span<const std::string> args, SnapshotScript& script,
+                           const UiServices& services, const JobLauncher& jobs) {
+  if (args.empty()) return false;
+  const auto tab = find_snapshot_tab(args[0]);
+  if (!tab) return false;
+  switch_tab(state, *tab);
+  state.animate = false;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string_view item = args[i];
+    const std::size_t equals = item.find('=');
+    const std::string_view key = item.substr(0, equals);
+    const std::string_view value = equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
+    apply_item(state, key, value, script, services, jobs);
+  }
+  return true;
+}
+
+}  // namespace bs::ui
