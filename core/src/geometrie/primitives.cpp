@@ -39,26 +39,6 @@ bool has_zero_area(Vec3 ab, Vec3 ac) {
   return dot(n, n) <= 1e-12f * dot(ab, ab) * dot(ac, ac);
 }
 
-// The byte length of the Unicode white-space character at the start of `s`, or 0. Only these
-// characters have the White_Space property; every other byte, valid UTF-8 or not, is token text.
-std::size_t white_space_length(std::string_view s) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  if (s.empty()) return 0;
-  const unsigned char b0 = byte(0);
-  if (b0 == 0x20 || (b0 >= 0x09 && b0 <= 0x0D)) return 1;
-  if (s.size() >= 2 && b0 == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;  // U+0085, U+00A0
-  if (s.size() < 3) return 0;
-  const unsigned char b1 = byte(1);
-  const unsigned char b2 = byte(2);
-  if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
-  if (b0 == 0xE2 && b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) {
-    return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
-  }
-  if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
-  if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
-  return 0;
-}
-
 // An optional sign and one or more ASCII digits, within the signed 64-bit range.
 std::optional<std::int64_t> obj_index_field(std::string_view field) {
   bool negative = false;
@@ -101,6 +81,24 @@ ObjCorner obj_corner(std::string_view token) {
 }
 
 }  // namespace
+
+std::size_t unicode_white_space_length(std::string_view s) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (s.empty()) return 0;
+  const unsigned char b0 = byte(0);
+  if (b0 == 0x20 || (b0 >= 0x09 && b0 <= 0x0D)) return 1;
+  if (s.size() >= 2 && b0 == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;  // U+0085, U+00A0
+  if (s.size() < 3) return 0;
+  const unsigned char b1 = byte(1);
+  const unsigned char b2 = byte(2);
+  if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
+  if (b0 == 0xE2 && b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) {
+    return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
+  }
+  if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
+  if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
+  return 0;
+}
 
 bool is_degenerate_triangle(std::span<const StaticMeshVertex> vertices, CornerTriple corners) {
   const Vec3 p0 = position_of(vertices[corners[0]]);
@@ -192,14 +190,14 @@ ObjFaceCorners::iterator& ObjFaceCorners::iterator::operator++() {
 }
 
 void ObjFaceCorners::iterator::advance() {
-  while (const std::size_t n = white_space_length(rest_)) rest_.remove_prefix(n);
+  while (const std::size_t n = unicode_white_space_length(rest_)) rest_.remove_prefix(n);
   if (rest_.empty()) {
     done_ = true;
     rest_ = {};
     return;
   }
   std::size_t end = 0;
-  while (end < rest_.size() && white_space_length(rest_.substr(end)) == 0) ++end;
+  while (end < rest_.size() && unicode_white_space_length(rest_.substr(end)) == 0) ++end;
   corner_ = obj_corner(rest_.substr(0, end));
   rest_.remove_prefix(end);
 }

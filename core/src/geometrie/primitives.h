@@ -40,6 +40,10 @@ struct TexCoord {
 // gives (0, 0). Scans every triangle; meant for meshes of a few thousand triangles.
 TexCoord uv_from_nearest_triangle(const StaticMeshRecord& mesh, Vec3 p);
 
+// The byte length of the Unicode white-space character (White_Space property) at the start of
+// `s`, or 0. Every other byte, valid UTF-8 or not, is token text.
+std::size_t unicode_white_space_length(std::string_view s);
+
 // One corner of an OBJ face: position, texture-coordinate and normal index, each lowered by one
 // (the OBJ text counts from 1). Negative (relative) indices are not resolved.
 struct ObjCorner {

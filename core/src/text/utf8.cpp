@@ -1,5 +1,7 @@
 #include "text/utf8.h"
 
+#include <fmt/format.h>
+
 namespace bs {
 
 namespace {
@@ -122,6 +124,27 @@ std::string utf8_from_utf32(std::u32string_view text) {
   out.reserve(text.size());
   for (const char32_t cp : text) append_utf8(out, cp);
   return out;
+}
+
+std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = decode_utf8(bytes, pos);
+    if (cp == kReplacement && !(pos - start == 3 && bytes.substr(start, 3) == "\xEF\xBF\xBD")) {
+      // decode_utf8 stops just before the first byte that cannot continue the sequence, or at
+      // the end of the bytes; a sequence with a lead byte that ran into the end is cut short.
+      const auto lead = static_cast<unsigned char>(bytes[start]);
+      const bool incomplete = lead >= 0xC2 && lead <= 0xF4 && pos >= bytes.size();
+      return Utf8Fault{start, pos - start, incomplete};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string Utf8Fault::describe() const {
+  if (incomplete) return fmt::format("unvollstaendige UTF-8-Folge ab Byte {}", offset);
+  return fmt::format("ungueltige UTF-8-Folge von {} Byte ab Byte {}", length, offset);
 }
 
 std::string utf8_lossy(std::string_view bytes) {

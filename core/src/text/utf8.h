@@ -2,7 +2,9 @@
 // Conversions between UTF-8 (the program's text everywhere), UTF-16 (Windows' text) and paths.
 // Every conversion is lossy in the same way: what is not valid Unicode becomes U+FFFD.
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,20 @@ std::u16string utf16_from_utf8(std::string_view text);
 // sequence becomes U+FFFD, and so does a value that is no scalar value.
 std::u32string utf32_from_utf8(std::string_view text);
 std::string utf8_from_utf32(std::u32string_view text);
+
+// The first invalid UTF-8 sequence of some bytes: where it starts, how many bytes belong to it,
+// and whether it is only cut short by the end of the bytes.
+struct Utf8Fault {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  bool incomplete = false;
+
+  // "ungueltige UTF-8-Folge von {} Byte ab Byte {}" or "unvollstaendige UTF-8-Folge ab Byte {}".
+  std::string describe() const;
+};
+
+// Nothing when the bytes are valid UTF-8 throughout, else their first fault.
+std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes);
 
 // The bytes as UTF-8 with each invalid sequence replaced by U+FFFD (one per maximal bad part).
 std::string utf8_lossy(std::string_view bytes);

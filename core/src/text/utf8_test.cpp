@@ -33,6 +33,35 @@ TEST(Utf8, LossyKeepsValidTextAndReplacesBadSequences) {
   EXPECT_EQ(utf8_lossy("\xE2\x82"), "\xEF\xBF\xBD");  // cut short
 }
 
+TEST(Utf8, FindsTheFirstFaultAndTellsACutShortSequenceApart) {
+  EXPECT_FALSE(find_utf8_fault(""));
+  EXPECT_FALSE(find_utf8_fault("a\u00e9\u3000\U0001F600\uFFFD"));
+  struct Case {
+    std::string_view bytes;
+    std::size_t offset;
+    std::size_t length;
+    bool incomplete;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"ab\xFF" "cd", 2, 1, false, "ungueltige UTF-8-Folge von 1 Byte ab Byte 2"},
+      {"a\xC3(", 1, 1, false, "ungueltige UTF-8-Folge von 1 Byte ab Byte 1"},
+      {"\xE2\x82(", 0, 2, false, "ungueltige UTF-8-Folge von 2 Byte ab Byte 0"},
+      {"\xED\xA0\x80", 0, 1, false, "ungueltige UTF-8-Folge von 1 Byte ab Byte 0"},  // a surrogate
+      {"\xC0\x80", 0, 1, false, "ungueltige UTF-8-Folge von 1 Byte ab Byte 0"},      // overlong
+      {"ok\xE2\x82", 2, 2, true, "unvollstaendige UTF-8-Folge ab Byte 2"},
+      {"\xF0", 0, 1, true, "unvollstaendige UTF-8-Folge ab Byte 0"},
+  };
+  for (const Case& c : cases) {
+    const auto fault = find_utf8_fault(c.bytes);
+    ASSERT_TRUE(fault) << c.text;
+    EXPECT_EQ(fault->offset, c.offset) << c.text;
+    EXPECT_EQ(fault->length, c.length) << c.text;
+    EXPECT_EQ(fault->incomplete, c.incomplete) << c.text;
+    EXPECT_EQ(fault->describe(), c.text);
+  }
+}
+
 TEST(Utf8, AsciiCaseFolding) {
   EXPECT_TRUE(iequals_ascii("System\\Dynamic-PC.umd", "system\\dynamic-pc.UMD"));
   EXPECT_FALSE(iequals_ascii("\xC3\x9C", "\xC3\xBC"));
