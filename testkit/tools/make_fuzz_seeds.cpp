@@ -1,7 +1,7 @@
 // Writes the starting corpora of the fuzz targets from the test kit's writers: packages of both
 // layouts, containers, Magma layouts, DDS files, PNG files of every form, static mesh bodies,
 // tail blocks and packages holding them, skeletal mesh bodies, skin blocks, prebuilt stages and
-// deltas, one folder per target.
+// deltas, OBJ texts, one folder per target.
 // Usage: bs_make_fuzz_seeds <folder>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "testkit/game_folder.h"
 #include "testkit/magma_writer.h"
 #include "testkit/mesh_package.h"
+#include "testkit/obj_text.h"
 #include "testkit/package_builder.h"
 #include "testkit/png_writer.h"
 #include "testkit/prebuilt_writer.h"
@@ -130,6 +131,15 @@ int main(int argc, char** argv) {
                                    tk::make_prebuilt_entry("Ingredients_Obj.usx", std::nullopt, package, grown)}};
   seed("prebuilt_stage", "two-parts", tk::write_prebuilt_stage(stage, "dropped"));
   seed("prebuilt_stage", "empty", tk::write_prebuilt_stage(bs::PrebuiltStage{"leer", {}}));
+
+  // OBJ texts: boxes and loose triangles, and a hand-written model with every kind of line.
+  tk::ObjText parts;
+  parts.box({-0.01f, -0.01f, 0.13f}, {0.01f, 0.01f, 0.33f}).box({-0.01f, -0.1f, -0.08f}, {0.01f, -0.02f, -0.02f});
+  parts.triangle({0, 0.1f, 0.5f}, {0.01f, 0.3f, 0.5f}, {0, 0.4f, 0.6f});
+  seed("obj", "boxes", tk::bytes_of(parts.text()));
+  seed("obj", "all-lines",
+       tk::bytes_of("# model\r\no x\r\nv 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 -1e-3\r\nvt 0.5 1.2 0\r\n"
+                    "vn 0 0 1\r\nf 1/1/1 2/1/1 3//1 4\r\nf 1 3 4/x/\r\n"));
 
   std::printf("fuzz seeds: %s\n", root.string().c_str());
   return 0;
