@@ -24,11 +24,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "peak_memory.h"
 #include "testkit/bench_container.h"
 #include "testkit/temp_dir.h"
 #include "umd/umd_archive.h"
@@ -40,17 +40,10 @@ constexpr std::uint64_t kContainerBytes = std::uint64_t{1} << 30;
 constexpr std::size_t kEntries = 20000;
 constexpr std::size_t kReplaced = 50;
 
-// The resident-set peak since the last reset, in MiB (Linux: VmHWM, reset through clear_refs).
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double status_mib(const std::string& path, const std::string& field) {
-  std::ifstream status(path);
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024.0;
-  }
-  return 0;
-}
-double peak_rss_mib() { return status_mib("/proc/self/status", "VmHWM:"); }
-double current_rss_mib() { return status_mib("/proc/self/status", "VmRSS:"); }
+using bs::bench::current_rss_mib;
+using bs::bench::peak_rss_mib;
+using bs::bench::reset_peak_rss;
+using bs::bench::status_mib;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

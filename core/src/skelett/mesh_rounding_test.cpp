@@ -145,6 +145,14 @@ void expect_no_cracks(const RoundedMesh& mesh, float top) {
   }
 }
 
+// A cylinder of the fixtures rounded, checked to be sound and without cracks.
+RoundedMesh rounded_cylinder(const RoundingInput& input, const RoundingParams& params) {
+  RoundedMesh mesh = rounded(input, params);
+  expect_sound(input, mesh);
+  expect_no_cracks(mesh, 2.0f);
+  return mesh;
+}
+
 TEST(MeshRounding, DefaultsAreTheOutfitConversionsValues) {
   const RoundingParams params;
   EXPECT_EQ(params.crease_angles, (std::array<float, 4>{0.0f, 44.0f, 75.0f, 75.0f}));
@@ -296,9 +304,7 @@ TEST(MeshRounding, TextureSeamGetsOneNewVertexPerSide) {
 TEST(MeshRounding, CylinderClosesTrianglesUpToTheRims) {
   const SkinnedSheet shape = cylinder(2);
   const RoundingInput input = skinned_sheet(shape);
-  const RoundedMesh mesh = rounded(input, one_level());
-  expect_sound(input, mesh);
-  expect_no_cracks(mesh, 2.0f);
+  const RoundedMesh mesh = rounded_cylinder(input, one_level());
 
   // 84 edges: 36 ring, 24 vertical, 24 diagonal; 36 of them bulge (middle ring, diagonals).
   EXPECT_EQ(mesh.level_stats, (std::vector<LevelStats>{{84, 36}}));
@@ -353,9 +359,7 @@ TEST(MeshRounding, CylinderClosesTrianglesUpToTheRims) {
 // Radius 5: the second level's ring edges (15 degrees) still bulge by more than min_bulge.
 TEST(MeshRounding, TwoLevelsKeepTheCylinderRoundAndWhole) {
   const RoundingInput input = skinned_sheet(cylinder(5));
-  const RoundedMesh mesh = rounded(input, RoundingParams{});
-  expect_sound(input, mesh);
-  expect_no_cracks(mesh, 2.0f);
+  const RoundedMesh mesh = rounded_cylinder(input, RoundingParams{});
   ASSERT_EQ(mesh.level_stats.size(), 2u);
   EXPECT_EQ(mesh.level_stats[0], (LevelStats{84, 36}));
   const std::uint64_t first_level_vertices = 125;
@@ -377,9 +381,7 @@ TEST(MeshRounding, JointsStopSplitsAcrossThem) {
   SkinnedSheet shape = cylinder(2);
   shape.joint_row = 1;
   const RoundingInput input = skinned_sheet(shape);
-  const RoundedMesh mesh = rounded(input, one_level());
-  expect_sound(input, mesh);
-  expect_no_cracks(mesh, 2.0f);
+  const RoundedMesh mesh = rounded_cylinder(input, one_level());
   EXPECT_EQ(mesh.level_stats, (std::vector<LevelStats>{{48, 24}}));
   EXPECT_EQ(mesh.vertices.size(), 39u + 49u);
   // Lower row: the first triangle of each quad stays, the second (one split side) becomes two;
