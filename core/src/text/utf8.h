@@ -38,6 +38,11 @@ std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes);
 // The bytes as UTF-8 with each invalid sequence replaced by U+FFFD (one per maximal bad part).
 std::string utf8_lossy(std::string_view bytes);
 
+// Whether the bytes are valid UTF-8, and whether the units are valid UTF-16 (every surrogate
+// paired).
+bool is_valid_utf8(std::string_view bytes);
+bool is_valid_utf16(std::u16string_view units);
+
 // Appends the UTF-8 form of one Unicode scalar value.
 void append_utf8(std::string& out, char32_t code_point);
 

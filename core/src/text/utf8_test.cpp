@@ -62,6 +62,19 @@ TEST(Utf8, FindsTheFirstFaultAndTellsACutShortSequenceApart) {
   }
 }
 
+TEST(Utf8, ValidityOfUtf8AndUtf16) {
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_TRUE(is_valid_utf8("Gr\xC3\xBC\xC3\x9F \xEF\xBF\xBD"));  // a real U+FFFD is valid text
+  EXPECT_FALSE(is_valid_utf8("\xFF"));
+  EXPECT_FALSE(is_valid_utf8("ab\xC3"));
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // an encoded surrogate
+
+  EXPECT_TRUE(is_valid_utf16(u"a\U0001F600b"));
+  EXPECT_FALSE(is_valid_utf16(std::u16string{u'a', char16_t(0xD800)}));
+  EXPECT_FALSE(is_valid_utf16(std::u16string{char16_t(0xDC00), u'a'}));
+  EXPECT_FALSE(is_valid_utf16(std::u16string{char16_t(0xD800), u'a'}));
+}
+
 TEST(Utf8, AsciiCaseFolding) {
   EXPECT_TRUE(iequals_ascii("System\\Dynamic-PC.umd", "system\\dynamic-pc.UMD"));
   EXPECT_FALSE(iequals_ascii("\xC3\x9C", "\xC3\xBC"));
