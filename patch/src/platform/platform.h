@@ -26,6 +26,12 @@ void write_console_output(std::string_view text);
 
 // Environment variables (wide on Windows). A variable that is unset gives nothing.
 std::optional<std::string> get_env(std::string_view name);
+// The value only when it is set and valid text: on Windows its UTF-16 must pair every surrogate
+// (checked before it is converted, so no U+FFFD stands in for a broken unit), elsewhere its bytes
+// must be valid UTF-8. The content build's developer variables are read through it.
+std::optional<std::string> get_env_text(std::string_view name);
+// Writes one diagnostic line and its line break to standard error, which never carries a reply.
+void write_diagnostic_line(std::string_view line);
 void set_env(std::string_view name, std::string_view value);
 
 // The roots "C:\\" to "Z:\\" of the drives that exist and answer, in letter order. A drive

@@ -45,6 +45,18 @@ std::optional<std::string> get_env(std::string_view name) {
   return std::string(value);
 }
 
+std::optional<std::string> get_env_text(std::string_view name) {
+  std::optional<std::string> value = get_env(name);
+  if (value && !is_valid_utf8(*value)) return std::nullopt;
+  return value;
+}
+
+void write_diagnostic_line(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 void set_env(std::string_view name, std::string_view value) {
   ::setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,18 +49,41 @@ void write_console_output(std::string_view text) {
   CloseHandle(console);
 }
 
-std::optional<std::string> get_env(std::string_view name) {
+namespace {
+
+// The variable's UTF-16 value as it is; nothing when it is unset.
+std::optional<std::wstring> get_env_wide(std::string_view name) {
   const std::wstring wide_name = to_wide(name);
   SetLastError(ERROR_SUCCESS);
   const DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
   if (needed == 0) {
     if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    return std::string();
+    return std::wstring();
   }
   std::wstring value(needed, L'\0');
   const DWORD got = GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
   value.resize(got);
-  return from_wide(value);
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> get_env(std::string_view name) {
+  const std::optional<std::wstring> value = get_env_wide(name);
+  if (!value) return std::nullopt;
+  return from_wide(*value);
+}
+
+std::optional<std::string> get_env_text(std::string_view name) {
+  const std::optional<std::wstring> value = get_env_wide(name);
+  if (!value || !is_valid_utf16(std::u16string(value->begin(), value->end()))) return std::nullopt;
+  return from_wide(*value);
+}
+
+void write_diagnostic_line(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
 }
 
 void set_env(std::string_view name, std::string_view value) {
