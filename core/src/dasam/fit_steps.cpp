@@ -1,0 +1,115 @@
+#include "dasam/fit_steps.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace bs {
+
+namespace {
+
+using enum FitWhen;
+
+// The steps' functions join this table as they are built; where each step's rule is written
+// down is said beside its function.
+constexpr FitStep kFitSteps[] = {
+    {1, "read_target", always, nullptr},
+    {2, "compare_skeletons", with_reference, nullptr},
+    {3, "repose_skin", with_differing_bones, nullptr},
+    {4, "lay_arms", per_side, nullptr},
+    {5, "twist_hands", per_side, nullptr},
+    {6, "scale_hands", per_side, nullptr},
+    {7, "turn_fingers", per_side, nullptr},
+    {8, "shift_finger_row", per_side, nullptr},
+    {9, "inherit_target_binding", always, nullptr},
+    {10, "steep_steps", always, nullptr},
+    {11, "head_pairs", always, nullptr},
+    {12, "fit_eyes", always, nullptr},
+    {13, "mouth_side", always, nullptr},
+    {14, "open_mouth", always, nullptr},
+    {15, "drop_device_bones", always, nullptr},
+    {16, "rigid_devices", always, nullptr},
+    {17, "neighbourhood_median", always, nullptr},
+    {18, "free_stiff_parts_from_jaw", always, nullptr},
+    {19, "head_chain", always, nullptr},
+    {20, "skull_bone_and_collar", always, nullptr},
+    {21, "free_head_shell", always, nullptr},
+    {22, "neck_share_to_da_scale", always, nullptr},
+    {23, "restore_da_neck", always, nullptr},
+    {24, "covered_face_2g", always, nullptr},
+    {25, "skull_from_face_rig", always, nullptr},
+    {26, "seams_saum", always, nullptr},
+    {27, "smooth_rigid_pieces", always, nullptr},
+    {28, "holster_shell", always, nullptr},
+    {29, "neck_region_from_da", always, nullptr},
+    {30, "chin_follows_jaw", always, nullptr},
+    {31, "bind_hands_field", always, nullptr},
+    {32, "special_material", always, nullptr},
+    {33, "eye_section", always, nullptr},
+    {34, "gaze_for_lips", always, nullptr},
+    {35, "palettes", always, nullptr},
+    {36, "lips", always, nullptr},
+    {37, "seams_naht", always, nullptr},
+    {38, "goggle_light_spot", with_light_materials, nullptr},
+    {39, "prepare_output", with_rounding, nullptr},
+    {40, "round_3d", with_rounding, nullptr},
+    {41, "sections_and_strips", always, nullptr},
+    {42, "write_render_part", always, nullptr},
+};
+
+static_assert(std::size(kFitSteps) == 42);
+
+FitStepResult run_one(FitContext& context, const FitStep& step) {
+  if (!step.run) return std::unexpected(fmt::format("Schritt {} ({}) ist in diesem Build nicht gebaut", step.number, step.name));
+  return step.run(context);
+}
+
+}  // namespace
+
+std::span<const FitStep> fit_steps() { return kFitSteps; }
+
+std::vector<FitStep> chosen_fit_steps(std::initializer_list<int> numbers) {
+  std::vector<FitStep> chosen;
+  for (const FitStep& step : kFitSteps) {
+    if (std::find(numbers.begin(), numbers.end(), step.number) != numbers.end()) chosen.push_back(step);
+  }
+  return chosen;
+}
+
+bool fit_step_applies(const FitStep& step, const FitContext& context) {
+  switch (step.when) {
+    case always:
+    case per_side: return true;
+    case with_reference: return context.inputs.reference_mesh.has_value();
+    case with_differing_bones: return context.inputs.reference_mesh.has_value() && context.model.differing_count > 0;
+    case with_light_materials: return !context.inputs.light_materials.empty();
+    case with_rounding: return context.model.rounding != 0;
+  }
+  return false;
+}
+
+FitStepResult run_fit_steps(FitContext& context, std::span<const FitStep> steps) {
+  std::size_t i = 0;
+  while (i < steps.size()) {
+    if (steps[i].when != per_side) {
+      if (fit_step_applies(steps[i], context)) {
+        if (auto done = run_one(context, steps[i]); !done) return done;
+      }
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < steps.size() && steps[end].when == per_side) ++end;
+    for (const std::string_view side : {std::string_view("L"), std::string_view("R")}) {
+      context.side = side;
+      for (std::size_t k = i; k < end; ++k) {
+        if (auto done = run_one(context, steps[k]); !done) return done;
+      }
+    }
+    context.side = {};
+    i = end;
+  }
+  return {};
+}
+
+}  // namespace bs
