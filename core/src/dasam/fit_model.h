@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <optional>
@@ -63,14 +64,6 @@ struct SectionEntry {
   std::vector<std::uint8_t> palette;
 
   friend bool operator==(const SectionEntry&, const SectionEntry&) = default;
-};
-
-// A bone's place in the skeleton's world frame.
-struct BoneTransform {
-  std::array<float, 3> position{};
-  std::array<float, 4> rotation{0, 0, 0, 1};  // quaternion x, y, z, w
-
-  friend bool operator==(const BoneTransform&, const BoneTransform&) = default;
 };
 
 // How one reference bone stands against the same-named target bone; read only when `differs`.
@@ -188,5 +181,8 @@ struct FitContext {
     if (inputs.diagnostics) inputs.diagnostics(line);
   }
 };
+
+// What a step gives back: nothing, or the German error text that ends the fit.
+using FitStepResult = std::expected<void, std::string>;
 
 }  // namespace bs

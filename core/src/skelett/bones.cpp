@@ -111,36 +111,35 @@ std::vector<MeshBone> read_skeleton_bones(std::span<const std::uint8_t> body, st
   return bones;
 }
 
-std::vector<std::array<float, 3>> bone_world_positions(std::span<const MeshBone> bones) {
-  std::vector<Quaternion> rotations;
-  std::vector<Vec3> positions;
-  rotations.reserve(bones.size());
-  positions.reserve(bones.size());
-  std::vector<std::array<float, 3>> points;
-  points.reserve(bones.size());
+std::vector<BoneTransform> bone_world_transforms(std::span<const MeshBone> bones) {
+  std::vector<BoneTransform> transforms;
+  transforms.reserve(bones.size());
   for (std::size_t i = 0; i < bones.size(); ++i) {
     const MeshBone& bone = bones[i];
     const Vec3& v = bone.position;
     const std::uint64_t k = bone.parent;
-    Vec3 p;
-    Quaternion r;
+    BoneTransform t;
     if (i == 0 || k >= i) {
-      p = v;
-      r = conjugate(bone.orientation);
+      t.position = v;
+      t.rotation = conjugate(bone.orientation);
     } else {
-      const Quaternion& parent = rotations[static_cast<std::size_t>(k)];
-      const Vec3& base = positions[static_cast<std::size_t>(k)];
-      const Vec3 axis = {parent[0], parent[1], parent[2]};
-      const float d = parent[3];
+      const BoneTransform& parent = transforms[static_cast<std::size_t>(k)];
+      const Vec3 axis = {parent.rotation[0], parent.rotation[1], parent.rotation[2]};
+      const float d = parent.rotation[3];
       const Vec3 once = cross(axis, v);
       const Vec3 twice = cross(axis, once);
-      for (std::size_t c = 0; c < 3; ++c) p[c] = base[c] + v[c] + 2.0f * d * once[c] + 2.0f * twice[c];
-      r = multiply(parent, conjugate(bone.orientation));
+      for (std::size_t c = 0; c < 3; ++c) t.position[c] = parent.position[c] + v[c] + 2.0f * d * once[c] + 2.0f * twice[c];
+      t.rotation = multiply(parent.rotation, conjugate(bone.orientation));
     }
-    rotations.push_back(r);
-    positions.push_back(p);
-    points.push_back({-p[0], -p[1], p[2]});
+    transforms.push_back(t);
   }
+  return transforms;
+}
+
+std::vector<std::array<float, 3>> bone_world_positions(std::span<const MeshBone> bones) {
+  std::vector<std::array<float, 3>> points;
+  points.reserve(bones.size());
+  for (const BoneTransform& t : bone_world_transforms(bones)) points.push_back({-t.position[0], -t.position[1], t.position[2]});
   return points;
 }
 

@@ -42,6 +42,21 @@ std::optional<BoneProbe> probe_bone_record(std::span<const std::uint8_t> body, s
 // A record that ends right where the pelvis record begins is taken as the first bone.
 std::vector<MeshBone> read_skeleton_bones(std::span<const std::uint8_t> body, std::span<const std::string> names);
 
+// A bone's place in the skeleton's world frame.
+struct BoneTransform {
+  std::array<float, 3> position{};
+  std::array<float, 4> rotation{0, 0, 0, 1};  // quaternion x, y, z, w
+
+  friend bool operator==(const BoneTransform&, const BoneTransform&) = default;
+};
+
+// One transform per bone in the skeleton's world frame: bone 0, and any bone whose parent number
+// is not below its own, stands at its stored position turned by the conjugate of its stored
+// quaternion; any other bone at its parent's position plus the parent's rotation applied to its
+// stored position, turned by the parent's rotation times its own conjugate. Nothing is
+// normalised.
+std::vector<BoneTransform> bone_world_transforms(std::span<const MeshBone> bones);
+
 // One point per bone in the mesh's frame: each stored orientation is conjugated, a child's world
 // position is its parent's plus the parent's world rotation applied to its stored position (a
 // bone whose parent number is not below its own is placed like a root), no quaternion is
