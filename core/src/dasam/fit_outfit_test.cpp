@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "dasam/fit_env.h"
@@ -111,12 +113,15 @@ TEST(FitOutfitTest, TheWholeTableNamesEveryStepInOrder) {
   EXPECT_EQ(chosen[0].number, 1);
   EXPECT_EQ(chosen[2].name, "sections_and_strips");
 
-  // Until step 1 is built, the real fit ends there with its name.
+  // The real fit ends at the first step this build does not hold, with its name.
+  const std::span<const FitStep> all = fit_steps();
+  const auto missing = std::find_if(all.begin(), all.end(), [](const FitStep& step) { return step.run == nullptr && step.when == FitWhen::always; });
+  ASSERT_NE(missing, all.end());
+  const FitStep chosen_steps[] = {*missing};
   Call call;
-  const std::string body[] = {"Body"};
-  auto result = fit_outfit_skin({}, call.package, call.donor, body, {}, std::nullopt, {}, {});
+  auto result = fit_outfit_skin_with_steps(call.inputs(), chosen_steps);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Schritt 1 (read_target) ist in diesem Build nicht gebaut");
+  EXPECT_EQ(result.error(), fmt::format("Schritt {} ({}) ist in diesem Build nicht gebaut", missing->number, missing->name));
 }
 
 TEST(FitOutfitTest, DonorIsCheckedBeforeAnyStep) {

@@ -4,16 +4,17 @@
 
 #include <fmt/format.h>
 
+#include "dasam/target_surface.h"
+
 namespace bs {
 
 namespace {
 
 using enum FitWhen;
 
-// The steps' functions join this table as they are built; where each step's rule is written
-// down is said beside its function.
+// The steps' functions join this table as they are built.
 constexpr FitStep kFitSteps[] = {
-    {1, "read_target", always, nullptr},
+    {1, "read_target", always, read_target},
     {2, "compare_skeletons", with_reference, nullptr},
     {3, "repose_skin", with_differing_bones, nullptr},
     {4, "lay_arms", per_side, nullptr},
@@ -21,7 +22,7 @@ constexpr FitStep kFitSteps[] = {
     {6, "scale_hands", per_side, nullptr},
     {7, "turn_fingers", per_side, nullptr},
     {8, "shift_finger_row", per_side, nullptr},
-    {9, "inherit_target_binding", always, nullptr},
+    {9, "inherit_target_binding", always, inherit_target_binding},
     {10, "steep_steps", always, nullptr},
     {11, "head_pairs", always, nullptr},
     {12, "fit_eyes", always, nullptr},

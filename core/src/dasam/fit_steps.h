@@ -16,7 +16,6 @@
 
 namespace bs {
 
-using FitStepResult = std::expected<void, std::string>;
 using FitStepFunction = FitStepResult (*)(FitContext& context);
 
 // When the runner runs a step.
