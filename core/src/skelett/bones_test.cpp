@@ -166,6 +166,24 @@ TEST(Bones, WorldPositionsFollowTheConjugatedParentRotations) {
   EXPECT_NEAR(chained[4][2], 0.0f, 1e-5f);
 }
 
+TEST(Bones, WorldTransformsChainTheConjugatedRotations) {
+  const testkit::KitSkeletalBody written = testkit::skeletal_mesh_body(testkit::kit_skeletal_mesh());
+  const std::vector<MeshBone> bones = read_skeleton_bones(written.body, kNames);
+  const std::vector<BoneTransform> transforms = bone_world_transforms(bones);
+  ASSERT_EQ(transforms.size(), 3u);
+  const float h = 0.7071068f;
+  EXPECT_EQ(transforms[0], (BoneTransform{{1, 2, 3}, {-0.0f, -0.0f, -0.0f, 1}}));
+  EXPECT_EQ(transforms[1].position, (std::array<float, 3>{2, 2, 3}));
+  // The spine's stored quarter turn about z is conjugated under an unturned parent.
+  EXPECT_EQ(transforms[2].position, (std::array<float, 3>{2, 2, 5}));
+  EXPECT_EQ(transforms[2].rotation, (std::array<float, 4>{0, 0, -h, h}));
+  // The positions are the transforms' positions with x and y negated.
+  const auto points = bone_world_positions(bones);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(points[i], (std::array<float, 3>{-transforms[i].position[0], -transforms[i].position[1], transforms[i].position[2]}));
+  }
+}
+
 TEST(Bones, TheKitSkeletonsWorldPositions) {
   const testkit::KitSkeletalBody written = testkit::skeletal_mesh_body(testkit::kit_skeletal_mesh());
   const auto points = bone_world_positions(read_skeleton_bones(written.body, kNames));

@@ -1,0 +1,208 @@
+#include "dasam/target_surface.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+
+#include "dasam/fit_outfit.h"
+#include "dasam/triangle_grid.h"
+#include "geometrie/primitives.h"
+#include "testkit/synthetic_sam.h"
+#include "upkg/package.h"
+
+namespace bs {
+namespace {
+
+SectionEntry strip_section(std::uint64_t first, std::uint64_t strip_length, std::uint64_t min_vertex,
+                           std::uint64_t max_vertex, std::vector<std::uint8_t> palette = {}) {
+  SectionEntry entry;
+  entry.section.first_index = first;
+  entry.section.after_palette = strip_length;
+  entry.section.min_vertex = min_vertex;
+  entry.section.max_vertex = max_vertex;
+  entry.palette = std::move(palette);
+  return entry;
+}
+
+TEST(TargetSurfaceTest, StripsAlternateForTheTargetOnly) {
+  const std::uint16_t A = 0, B = 1, C = 2, D = 3;
+  const std::vector<std::uint16_t> indices{A, B, A, C, D};
+  const SectionEntry sections[] = {strip_section(0, 3, 0, 3)};
+  // (A, B, A) is degenerate; (B, A, C) at an odd place becomes (B, C, A); (A, C, D) stays.
+  EXPECT_EQ(strip_triangles(sections, indices, 4, StripRule::target).value(),
+            (std::vector<TargetTriangle>{{{B, C, A}, 0}, {{A, C, D}, 0}}));
+  EXPECT_EQ(strip_triangles(sections, indices, 4, StripRule::reference).value(),
+            (std::vector<TargetTriangle>{{{B, A, C}, 0}, {{A, C, D}, 0}}));
+
+  const std::vector<std::uint16_t> flat{A, A, B, B, C, C};
+  const SectionEntry whole[] = {strip_section(0, 4, 0, 3)};
+  EXPECT_TRUE(strip_triangles(whole, flat, 4, StripRule::target).value().empty());
+
+  // A corner beyond the vertex list is a damaged mesh, refused where the triangles are built.
+  EXPECT_EQ(strip_triangles(sections, indices, 3, StripRule::target).error(),
+            "Abschnitt 0 verweist auf Vertex 3, der Strom hat 3 Vertices");
+}
+
+TEST(TargetSurfaceTest, AVertexInTwoSectionsKeepsTheFirstBinding) {
+  std::vector<SkinVertex> vertices(3);
+  vertices[0].bones = {0, 3, 0, 0};  // slot 1 names a place beyond the palettes
+  vertices[0].weights = {200, 55, 0, 0};
+  vertices[1].bones = {1, 0, 0, 0};
+  vertices[1].weights = {255, 0, 0, 0};
+  vertices[2].bones = {0, 1, 0, 0};
+  vertices[2].weights = {100, 155, 0, 0};
+  const SectionEntry sections[] = {strip_section(0, 0, 0, 1, {7}), strip_section(0, 0, 1, 9, {8, 9})};
+  const VertexBindings bound = vertex_bindings(sections, vertices);
+  EXPECT_EQ(bound.bindings[0], (InfluenceList{{7, 200}}));
+  // Vertex 1 names palette place 1, which the first section lacks: the second section binds it.
+  EXPECT_EQ(bound.bindings[1], (InfluenceList{{9, 255}}));
+  EXPECT_EQ(bound.bindings[2], (InfluenceList{{8, 100}, {9, 155}}));
+  EXPECT_EQ(bound.section_vertices, (std::vector<std::vector<std::uint16_t>>{{0, 1}, {1, 2}}));
+}
+
+TEST(TargetSurfaceTest, TurningPackedVectors) {
+  const std::array<float, 9> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const std::array<float, 9> quarter_z{0, -1, 0, 1, 0, 0, 0, 0, 1};  // x -> y
+  const PackedVector x_axis{0xABFF8080u};                            // w 0xAB, x 255, y 128, z 128
+  EXPECT_EQ(turn_packed_vector(x_axis, identity), x_axis);
+  EXPECT_EQ(turn_packed_vector(x_axis, quarter_z).bits, 0xAB80FF80u);  // the y axis, w kept
+  // The length is kept: a matrix that doubles gives the same bytes.
+  const std::array<float, 9> doubling{0, -2, 0, 2, 0, 0, 0, 0, 2};
+  EXPECT_EQ(turn_packed_vector(x_axis, doubling), turn_packed_vector(x_axis, quarter_z));
+  const PackedVector centre{0x12808080u};
+  EXPECT_EQ(turn_packed_vector(centre, quarter_z), centre);
+  const std::array<float, 9> nothing{};
+  EXPECT_EQ(turn_packed_vector(x_axis, nothing), x_axis);
+}
+
+SkinVertex at(float x, float y, float z) {
+  SkinVertex v;
+  v.x = x;
+  v.y = y;
+  v.z = z;
+  return v;
+}
+
+TEST(TargetSurfaceTest, GridSearchFindsWhatBruteForceFinds) {
+  std::mt19937 random(51);
+  std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f);
+  std::uniform_real_distribution<float> step(-2.0f, 2.0f);
+  std::vector<SkinVertex> vertices;
+  std::vector<TargetTriangle> triangles;
+  for (std::uint16_t t = 0; t < 300; ++t) {
+    const SkinVertex a = at(coordinate(random), coordinate(random), coordinate(random));
+    vertices.push_back(a);
+    vertices.push_back(at(a.x + step(random), a.y + step(random), a.z + step(random)));
+    vertices.push_back(at(a.x + step(random), a.y + step(random), a.z + step(random)));
+    triangles.push_back({{static_cast<std::uint16_t>(3 * t), static_cast<std::uint16_t>(3 * t + 1),
+                          static_cast<std::uint16_t>(3 * t + 2)},
+                         0});
+  }
+  const TriangleGrid grid = build_triangle_grid(triangles, vertices).value();
+  std::vector<std::uint32_t> scratch;
+  for (int probe = 0; probe < 400; ++probe) {
+    const Vec3 p{coordinate(random), coordinate(random), coordinate(random)};
+    float best = std::numeric_limits<float>::max();
+    std::uint32_t best_triangle = 0;
+    for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+      const auto& c = triangles[t].corners;
+      const Vec3 d = p - closest_point_on_triangle(p, position_of(vertices[c[0]]), position_of(vertices[c[1]]),
+                                                    position_of(vertices[c[2]]));
+      if (dot(d, d) < best) {
+        best = dot(d, d);
+        best_triangle = t;
+      }
+    }
+    const NearestSurface hit = nearest_surface(grid, triangles, vertices, p, scratch);
+    EXPECT_EQ(hit.triangle, best_triangle);
+    EXPECT_EQ(hit.squared_distance, best);
+  }
+}
+
+TEST(TargetSurfaceTest, FarPointsAndHugeGrids) {
+  // Two triangles 100 units apart: a point between them has nothing within six cells.
+  const std::vector<SkinVertex> vertices{at(0, 0, 0), at(1, 0, 0), at(0, 1, 0), at(100, 0, 0), at(101, 0, 0), at(100, 1, 0)};
+  const std::vector<TargetTriangle> triangles{{{0, 1, 2}, 0}, {{3, 4, 5}, 0}};
+  const TriangleGrid grid = build_triangle_grid(triangles, vertices).value();
+  std::vector<std::uint32_t> scratch;
+  const NearestSurface none = nearest_surface(grid, triangles, vertices, {50, 0, 0}, scratch);
+  EXPECT_EQ(none.triangle, 0u);
+  EXPECT_EQ(none.weights, (std::array<float, 3>{1, 0, 0}));
+  EXPECT_EQ(none.squared_distance, std::numeric_limits<float>::max());
+
+  // One vertex far off, on every axis: the cell count is refused before anything is allocated.
+  std::vector<SkinVertex> far = vertices;
+  far.push_back(at(1e30f, 1e30f, 1e30f));
+  EXPECT_EQ(build_triangle_grid(triangles, far).error(), "Dreiecksgitter mit 4194305 x 4194305 x 4194305 Zellen ist zu gross");
+}
+
+struct SamFit {
+  testkit::SyntheticSam sam = testkit::synthetic_sam(0.6);
+  Package package = parse_package(sam.package).value();
+  ParsedHautblock donor;
+  FitInputs inputs() const {
+    FitInputs in;
+    in.target_mesh = sam.body;
+    in.target_package = &package;
+    in.donor = &donor;
+    return in;
+  }
+};
+
+TEST(TargetSurfaceTest, ReadTargetOnTheSyntheticSam) {
+  SamFit fit;
+  fit.donor.points.resize(1);
+  const FitInputs inputs = fit.inputs();
+  FitModel model = start_fit_model(fit.donor);
+  FitContext context{inputs, model, {}};
+  ASSERT_TRUE(read_target(context));
+  ASSERT_EQ(model.sections.size(), 3u);
+  EXPECT_EQ(model.sections[1].material, testkit::kSamMaterials[1]);
+  EXPECT_EQ(model.sections[2].palette.size(), fit.sam.mesh.sections[2].palette.size());
+  EXPECT_EQ(model.target_triangles.size(), fit.sam.mesh.faces.size());
+  EXPECT_EQ(model.bones.size(), testkit::synthetic_sam_bones().size());
+  for (const InfluenceList& binding : model.target_binding) EXPECT_EQ(influence_total(binding), 255u);
+
+  // Strips that are all degenerate leave no triangle.
+  testkit::KitSkeletalMesh flat = fit.sam.mesh;
+  for (std::size_t i = 0; i + 1 < flat.stream_indices.size(); i += 2) flat.stream_indices[i + 1] = flat.stream_indices[i];
+  const testkit::Bytes flat_body = testkit::skeletal_mesh_body(flat).body;
+  FitInputs flat_inputs = inputs;
+  flat_inputs.target_mesh = flat_body;
+  FitModel flat_model = start_fit_model(fit.donor);
+  FitContext flat_context{flat_inputs, flat_model, {}};
+  EXPECT_EQ(read_target(flat_context).error(), "Zielmodell hat keine Dreiecke");
+}
+
+TEST(TargetSurfaceTest, ADonorOfTheTargetsOwnVerticesInheritsTheirBindings) {
+  SamFit fit;
+  for (const testkit::KitSkinVertex& v : fit.sam.mesh.stream_vertices) fit.donor.points.push_back(at(v.x, v.y, v.z));
+  const FitInputs inputs = fit.inputs();
+  FitModel model = start_fit_model(fit.donor);
+  FitContext context{inputs, model, {}};
+  ASSERT_TRUE(run_fit_steps(context, chosen_fit_steps({1, 9})));
+  ASSERT_EQ(model.binding.size(), model.target_binding.size());
+  // Where two parts of the skin cross, a vertex lies on another part's triangle as well; the
+  // search then takes the first such triangle. Every other vertex finds one of its own.
+  std::size_t on_crossings = 0;
+  for (std::size_t i = 0; i < model.binding.size(); ++i) {
+    EXPECT_LT(model.nearest_distance[i], 1e-4f);
+    const auto& corners = model.target_triangles[model.nearest_triangle[i]].corners;
+    const bool own = std::any_of(corners.begin(), corners.end(), [&](std::uint16_t c) {
+      return position_of(model.target_vertices[c]) == position_of(model.target_vertices[i]);
+    });
+    if (!own) {
+      ++on_crossings;
+      continue;
+    }
+    InfluenceList expected = model.target_binding[i];
+    sort_canonical(expected);
+    EXPECT_EQ(model.binding[i], expected) << "vertex " << i;
+  }
+  EXPECT_LT(on_crossings, model.binding.size() / 100);
+}
+
+}  // namespace
+}  // namespace bs
