@@ -90,6 +90,8 @@ class FrameBuilder {
     }
   }
 
+  const std::vector<KitVertex>& vertices() const { return mesh_.vertices; }
+
   std::vector<Triangle> part;
   std::vector<Triangle> frame;
 
@@ -201,7 +203,92 @@ void apply_variant(KitWeaponFrame& frame, FrameVariant variant) {
   }
 }
 
+// The triangle turned, when needed, so that its outward normal -((p1 - p0) x (p2 - p0)) does not
+// point against `outward`.
+Triangle facing(const std::vector<KitVertex>& vertices, Triangle t, std::array<double, 3> outward) {
+  const auto at = [&](std::uint16_t i) { return std::array<double, 3>{vertices[i].x, vertices[i].y, vertices[i].z}; };
+  const auto p0 = at(t[0]), p1 = at(t[1]), p2 = at(t[2]);
+  const std::array<double, 3> e1{p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+  const std::array<double, 3> e2{p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+  const std::array<double, 3> n{-(e1[1] * e2[2] - e1[2] * e2[1]), -(e1[2] * e2[0] - e1[0] * e2[2]),
+                                -(e1[0] * e2[1] - e1[1] * e2[0])};
+  if (n[0] * outward[0] + n[1] * outward[1] + n[2] * outward[2] < 0) std::swap(t[1], t[2]);
+  return t;
+}
+
 }  // namespace
+
+KitBracket fn2000_reflex_sight(const BracketShape& shape) {
+  constexpr double kBack = 5.0;
+  constexpr double kFront = 5.6;
+  constexpr double kOuter = 1.0;
+  constexpr double kInner = 0.8;
+  const std::size_t segments = shape.all_outer ? 16 : 4;
+  FrameBuilder b;
+  const auto point = [&](double radius, double degrees, double x) {
+    const double a = radians(degrees);
+    KitVertex v;
+    v.x = static_cast<float>(x);
+    v.y = static_cast<float>(radius * std::cos(a));
+    v.z = static_cast<float>(static_cast<double>(shape.foot_z) + radius * std::sin(a));
+    v.u = sheet_units(0.2 + degrees / 900.0);
+    v.v = sheet_units(x / 10.0 + radius / 5.0);
+    v.normal = packed(0, std::cos(a), std::sin(a));
+    return v;
+  };
+  // One edge of a flank: its points along the arch, 0 to 180 degrees.
+  const auto edge = [&](double radius, double x, bool collapsed = false) {
+    std::vector<std::uint16_t> numbers;
+    for (std::size_t j = 0; j <= segments; ++j) {
+      const double degrees = collapsed ? 90.0 : 180.0 * static_cast<double>(j) / static_cast<double>(segments);
+      numbers.push_back(b.add(point(radius, degrees, x)));
+    }
+    return numbers;
+  };
+  const auto strip = [&](const std::vector<std::uint16_t>& p, const std::vector<std::uint16_t>& q, int kind) {
+    for (std::size_t j = 0; j < segments; ++j) {
+      const double mid = radians(180.0 * (static_cast<double>(j) + 0.5) / static_cast<double>(segments));
+      // kind: 0 outer surface, 1 front face, 2 inner surface, 3 back face.
+      const std::array<double, 3> outward = kind == 1   ? std::array<double, 3>{1, 0, 0}
+                                            : kind == 3 ? std::array<double, 3>{-1, 0, 0}
+                                            : kind == 0 ? std::array<double, 3>{0, std::cos(mid), std::sin(mid)}
+                                                        : std::array<double, 3>{0, -std::cos(mid), -std::sin(mid)};
+      b.part.push_back(facing(b.vertices(), {p[j], p[j + 1], q[j + 1]}, outward));
+      b.part.push_back(facing(b.vertices(), {p[j], q[j + 1], q[j]}, outward));
+    }
+  };
+
+  // The base block below the arch (z 1.5 to 2.1, outside the bracket's box).
+  b.add_box({4.6f, -1.2f, 1.5f}, {6.0f, 1.2f, 2.1f});
+  const auto outer_back = edge(kOuter, kBack);
+  const auto outer_front = edge(kOuter, kFront);
+  KitBracket result;
+  result.foot_vertex = outer_back[0];
+  result.raised_vertex = outer_back[segments / 4];
+  if (shape.all_outer) {
+    strip(outer_back, outer_front, 0);
+  } else {
+    strip(outer_back, outer_front, 0);
+    const auto front_outer = edge(kOuter, kFront);
+    const auto front_inner = edge(shape.vorn_inner_radius, kFront);
+    strip(front_outer, front_inner, 1);
+    const auto inner_front = edge(shape.innen_front_radius, kFront);
+    const auto inner_back = edge(kInner, kBack, shape.collapse_inner_back);
+    strip(inner_front, inner_back, 2);
+    const auto back_inner = edge(kInner, kBack, shape.collapse_inner_back);
+    const auto back_outer = edge(kOuter, kBack);
+    strip(back_inner, back_outer, 3);
+  }
+  // The base holds on to the arch's two foot points (the first box corners lie at y -1.2, z 1.5).
+  b.frame.push_back({result.foot_vertex, 0, 2});
+  b.frame.push_back({outer_front[segments], 1, 3});
+
+  KitWeaponFrame frame = b.finish({});
+  result.mesh = std::move(frame.mesh);
+  result.bracket_slots = std::move(frame.part_slots);
+  result.base_slots = std::move(frame.frame_slots);
+  return result;
+}
 
 KitWeaponFrame fn57_sam_frame(const FrameShape& shape) {
   const std::size_t n = shape.sides;

@@ -43,4 +43,26 @@ struct KitWeaponFrame {
 KitWeaponFrame fn57_sam_frame(const FrameShape& shape = {});
 KitWeaponFrame fn2000_sam_frame(const FrameShape& shape = {});
 
+// The reflex sight's bracket: an arch over the axis (y 0, z `foot_z`) from 0 to 180 degrees in
+// four segments, outer radius 1, inner radius 0.8, from x 5 (back) to x 5.6 (front); each of its
+// four flanks (outer, front, inner, back surface) a strip of 8 triangles with vertices of its
+// own, facing outward. A base block below it holds on to its two foot points.
+struct BracketShape {
+  float foot_z = 2.15f;
+  float innen_front_radius = 0.8f;   // the inner surface's front edge
+  float vorn_inner_radius = 0.8f;    // the front face's inner edge
+  bool collapse_inner_back = false;  // the inner back edge's points all at one place (90 degrees)
+  bool all_outer = false;            // instead, 32 triangles on the outer surface alone
+};
+
+struct KitBracket {
+  KitStaticMesh mesh;
+  std::vector<std::size_t> bracket_slots;  // ascending; the flanks in the order outer, front, inner, back
+  std::vector<std::size_t> base_slots;     // the base block's triangles, ascending
+  std::uint16_t foot_vertex = 0;           // a bracket vertex that a base triangle uses
+  std::uint16_t raised_vertex = 0;         // a bracket vertex at 45 degrees, above the foot
+};
+
+KitBracket fn2000_reflex_sight(const BracketShape& shape = {});
+
 }  // namespace bs::testkit
