@@ -12,11 +12,7 @@ namespace {
 
 // Everything a bake knows about one texel until the pictures are written.
 struct WorkTexel {
-  float r = 0;
-  float g = 0;
-  float b = 0;
-  float height = 0;
-  float specular = 0;
+  ShadedTexel shaded;              // as the shader left it, or grown from the neighbours
   std::uint32_t owner = kNoGroup;  // group word of the triangle that shaded it last
   Vec3 normal{0, 0, 1};
 };
@@ -104,11 +100,7 @@ void rasterise(const TriangleRef& ref, float scale, const TexelShader& shader, G
       const std::uint64_t texel_index = std::uint64_t{y} * grid.size + x;
       const ShadedTexel shaded = shader(ref.list_index, ref.triangle_index, {b0, b1, b2}, texel_index, t.kind,
                                         position, normal, texel_size);
-      texel.r = shaded.r;
-      texel.g = shaded.g;
-      texel.b = shaded.b;
-      texel.height = shaded.height;
-      texel.specular = shaded.specular;
+      texel.shaded = shaded;
       texel.owner = t.group;
     }
   }
@@ -125,7 +117,7 @@ void derive_normals(float scale, Grid& grid) {
       WorkTexel& texel = texels[i];
       if (texel.owner == kNoGroup) continue;
       const auto height_at = [&](bool on_sheet, std::size_t j) {
-        return on_sheet && texels[j].owner == texel.owner ? texels[j].height : texel.height;
+        return on_sheet && texels[j].owner == texel.owner ? texels[j].shaded.height : texel.shaded.height;
       };
       const float right = height_at(x + 1 < size, i + 1);
       const float left = height_at(x > 0, i - 1);
@@ -165,20 +157,20 @@ std::vector<std::uint8_t> grow_islands(Grid& grid) {
           const std::size_t j = grid.at(static_cast<std::uint32_t>(nx), static_cast<std::uint32_t>(ny));
           if (!before[j]) continue;
           const WorkTexel& source = grid.texels[j];
-          r += source.r;
-          g += source.g;
-          b += source.b;
-          specular += source.specular;
+          r += source.shaded.r;
+          g += source.shaded.g;
+          b += source.shaded.b;
+          specular += source.shaded.specular;
           normal = normal + source.normal;
           ++count;
         }
         if (count == 0) continue;
         const float n = static_cast<float>(count);
         WorkTexel& texel = grid.texels[i];
-        texel.r = r / n;
-        texel.g = g / n;
-        texel.b = b / n;
-        texel.specular = specular / n;
+        texel.shaded.r = r / n;
+        texel.shaded.g = g / n;
+        texel.shaded.b = b / n;
+        texel.shaded.specular = specular / n;
         texel.normal = unit_or_up(normal);
         covered[i] = 1;
       }
@@ -218,9 +210,9 @@ BakedSheets write_sheets(const Grid& grid, const std::vector<std::uint8_t>& cove
       put(sheets.S, i, 90, 90, 90);
       continue;
     }
-    put(sheets.D, i, channel_byte(texel.r), channel_byte(texel.g), channel_byte(texel.b));
+    put(sheets.D, i, channel_byte(texel.shaded.r), channel_byte(texel.shaded.g), channel_byte(texel.shaded.b));
     put(sheets.N, i, normal_byte(texel.normal.x), normal_byte(texel.normal.y), normal_byte(texel.normal.z));
-    const std::uint8_t specular = channel_byte(texel.specular);
+    const std::uint8_t specular = channel_byte(texel.shaded.specular);
     put(sheets.S, i, specular, specular, specular);
   }
   return sheets;
