@@ -1,0 +1,181 @@
+// The new weapons' sheet packing: six render jobs whose renderer only copies prepared noise
+// pictures, so that packing dominates, at sheet edges 2048 and 4096, with the process held to 1,
+// 2, 4 and all processors (affinity; the worker count follows), with the default memory budget
+// and without one. Goals: a speed-up of at least 0.7·k over one processor at k = 2 and 4, and a
+// resident-set peak no higher than the budget plus one job plus a fixed margin.
+//
+// Beside it: one 4096² level of the colour-true DXT1 compressor (hue measure on and off), and the
+// sheet baker at 1024 and 4096 with its peak bytes per texel, which checks the estimate the
+// budget plans with (kBakerBytesPerTexel).
+//
+//   build/bench/bench/bs_bench --benchmark_filter='SheetPacking|SheetBake|SheetDxt1'
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "neuwaffen/mesh_sheet_baker.h"
+#include "neuwaffen/sheet_packing.h"
+#include "textur/dxt1_colour_true.h"
+
+namespace {
+
+using namespace bs;
+
+// The resident-set peak since the last reset, in MiB (Linux: VmHWM, reset through clear_refs).
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double status_mib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024.0;
+  return 0;
+}
+
+RgbaImage noise(std::uint32_t edge, std::uint32_t seed) {
+  RgbaImage image{std::vector<std::uint8_t>(std::size_t{edge} * edge * 4), edge, edge};
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+    state = state * 1664525u + 1013904223u;
+    image.pixels[i] = static_cast<std::uint8_t>(state >> 24);
+    image.pixels[i + 1] = static_cast<std::uint8_t>(state >> 16);
+    image.pixels[i + 2] = static_cast<std::uint8_t>(state >> 8);
+    image.pixels[i + 3] = 255;
+  }
+  return image;
+}
+
+// Holds the calling thread, and every thread it starts, to the first `count` processors it may
+// use (0: all of them); restores the old set when it goes.
+class Affinity {
+ public:
+  explicit Affinity(int count) {
+    sched_getaffinity(0, sizeof(old_), &old_);
+    if (count == 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+      if (CPU_ISSET(cpu, &old_)) CPU_SET(cpu, &set), ++taken;
+    sched_setaffinity(0, sizeof(set), &set);
+  }
+  ~Affinity() { sched_setaffinity(0, sizeof(old_), &old_); }
+  int processors() const {
+    cpu_set_t now;
+    sched_getaffinity(0, sizeof(now), &now);
+    return CPU_COUNT(&now);
+  }
+
+ private:
+  cpu_set_t old_;
+};
+
+constexpr int kJobs = 6;
+
+// Args: sheet edge, processors (0 = all), budget (1 = default, 0 = none).
+void SheetPacking(benchmark::State& state) {
+  const auto edge = static_cast<std::uint32_t>(state.range(0));
+  const bool budgeted = state.range(2) != 0;
+  const SheetImages prepared = {noise(edge, 1), noise(edge, 2), noise(edge, 3)};
+  std::vector<SheetJob> jobs;
+  for (int i = 0; i < kJobs; ++i) jobs.push_back({{"D", "N", "S"}, SheetRender{[&prepared] { return prepared; }, edge}});
+  const std::vector<StopSizes> stops(kJobs, StopSizes{4, 4, 4});
+
+  const Affinity affinity(static_cast<int>(state.range(1)));
+  const int processors = affinity.processors();
+  SheetPackingOptions options;
+  options.processors = static_cast<unsigned>(processors);
+  options.memory_budget = budgeted ? kDefaultSheetMemoryBudget : UINT64_MAX;
+  double seconds = 0, peak_mib = 0;
+  const double base_mib = status_mib("VmRSS:");
+  for (auto _ : state) {
+    reset_peak_rss();
+    const auto start = std::chrono::steady_clock::now();
+    auto slots = pack_sheet_jobs(jobs, stops, options);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    peak_mib = std::max(peak_mib, status_mib("VmHWM:"));
+    if (!slots) state.SkipWithError(slots.error().c_str());
+    benchmark::DoNotOptimize(slots);
+  }
+  const double ms_per_job = seconds * 1000 / static_cast<double>(state.iterations() * kJobs);
+  static std::map<std::pair<std::uint32_t, bool>, double> one_processor_ms;
+  if (processors == 1) one_processor_ms[{edge, budgeted}] = ms_per_job;
+  const auto one = one_processor_ms.find({edge, budgeted});
+  state.counters["processors"] = processors;
+  state.counters["ms/job"] = ms_per_job;
+  state.counters["Mtexel/s"] = 3.0 * edge * edge / (ms_per_job * 1000);
+  if (one != one_processor_ms.end()) state.counters["speedup"] = one->second / ms_per_job;
+  state.counters["rss_peak_MiB"] = peak_mib;
+  state.counters["rss_base_MiB"] = base_mib;
+  state.counters["job_estimate_MiB"] = static_cast<double>(sheet_job_bytes({{}, edge})) / (1 << 20);
+  if (budgeted) state.counters["budget_MiB"] = static_cast<double>(kDefaultSheetMemoryBudget) / (1 << 20);
+}
+BENCHMARK(SheetPacking)
+    ->ArgNames({"edge", "cpus", "budget"})
+    ->ArgsProduct({{2048, 4096}, {1, 2, 4, 0}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void SheetDxt1(benchmark::State& state) {
+  const RgbaImage image = noise(4096, 7);
+  const bool keep_hue = state.range(0) != 0;
+  for (auto _ : state) benchmark::DoNotOptimize(compress_dxt1(image, keep_hue));
+  state.counters["Mtexel/s"] =
+      benchmark::Counter(4096.0 * 4096 * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(SheetDxt1)->ArgName("hue")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A grid of square islands over about 60 % of the sheet, 2 × 32 × 32 triangles in eight groups.
+std::vector<PartTriangle> island_grid() {
+  std::vector<PartTriangle> triangles;
+  const float cell = 1.0f / 32;
+  for (int row = 0; row < 32; ++row)
+    for (int column = 0; column < 32; ++column) {
+      const float u0 = column * cell, v0 = row * cell, u1 = u0 + 0.78f * cell, v1 = v0 + 0.78f * cell;
+      const auto corner = [](float u, float v) { return TexCoord{u, v}; };
+      PartTriangle a;
+      a.uv = {corner(u0, v0), corner(u1, v0), corner(u1, v1)};
+      a.group = static_cast<std::uint32_t>((row + column) % 8);
+      for (std::size_t k = 0; k < 3; ++k) {
+        a.position[k] = {a.uv[k].u * 10, a.uv[k].v * 10, 0};
+        a.normal[k] = {0, 0, 1};
+      }
+      PartTriangle b = a;
+      b.uv = {corner(u0, v0), corner(u1, v1), corner(u0, v1)};
+      for (std::size_t k = 0; k < 3; ++k) b.position[k] = {b.uv[k].u * 10, b.uv[k].v * 10, 0};
+      triangles.push_back(a);
+      triangles.push_back(b);
+    }
+  return triangles;
+}
+
+void SheetBake(benchmark::State& state) {
+  const auto size = static_cast<std::uint32_t>(state.range(0));
+  const std::vector<PartTriangle> triangles = island_grid();
+  const std::vector<std::span<const PartTriangle>> lists = {triangles};
+  const TexelShader shader = [](std::size_t, std::size_t, std::array<float, 3>, std::uint64_t, PartKind, Vec3 p, Vec3,
+                                float) {
+    return ShadedTexel{p.x * 20, p.y * 20, 90, 0.01f * (p.x - p.y), 120};
+  };
+  double growth_mib = 0;
+  for (auto _ : state) {
+    const double before = status_mib("VmRSS:");
+    reset_peak_rss();
+    BakedSheets sheets = bake_mesh_sheets(lists, size, static_cast<float>(size) / 10, shader);
+    growth_mib = std::max(growth_mib, status_mib("VmHWM:") - before);
+    benchmark::DoNotOptimize(sheets);
+  }
+  const double texels = double(size) * size;
+  state.counters["texels/s"] =
+      benchmark::Counter(texels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["peak_B/texel"] = growth_mib * (1 << 20) / texels;
+  state.counters["estimate_B/texel"] = static_cast<double>(kBakerBytesPerTexel);
+}
+BENCHMARK(SheetBake)->ArgName("size")->Arg(1024)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
