@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <system_error>
@@ -300,10 +301,8 @@ class StretchScan {
 
   // Whether the entry at place `k + 1` in data order continues the one at `k`.
   bool continues(std::size_t k) {
-    for (std::size_t known = decided_.load(std::memory_order_acquire); known <= k;
-         known = decided_.load(std::memory_order_acquire)) {
-      decided_.wait(known, std::memory_order_acquire);
-    }
+    std::unique_lock lock(mutex_);
+    decided_changed_.wait(lock, [&] { return decided_ > k; });
     return joins_[k] != 0;
   }
 
@@ -332,9 +331,15 @@ class StretchScan {
            std::all_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(gap), [](std::uint8_t v) { return v == 0; });
   }
 
+  // A mutex and a condition variable rather than an atomic's wait: the C++ library of the
+  // Windows build has no native wait for atomics, and the fallback it takes instead is known to
+  // miss a wake-up now and then, which would leave the rewrite waiting here for ever.
   void publish(std::size_t decided) {
-    decided_.store(decided, std::memory_order_release);
-    decided_.notify_all();
+    {
+      const std::lock_guard lock(mutex_);
+      decided_ = decided;
+    }
+    decided_changed_.notify_all();
   }
 
   // Everything not decided yet stays apart.
@@ -344,7 +349,9 @@ class StretchScan {
   const Layout& layout_;
   const NewData& data_;
   std::vector<std::uint8_t> joins_;  // per place in data order, written before `decided_` passes it
-  std::atomic<std::size_t> decided_{0};
+  std::mutex mutex_;
+  std::condition_variable decided_changed_;
+  std::size_t decided_ = 0;  // places decided so far, guarded by `mutex_`
   std::jthread thread_;  // last: stops and ends before the members it uses go
 };
 
