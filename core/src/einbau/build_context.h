@@ -66,6 +66,7 @@ struct BuildContext {
   std::optional<AssetSet> spare_set_b;
   std::optional<AssetHandle> da_daten;            // the Double Agent object package (or a .lin holding it)
   std::optional<AssetHandle> da_texture_package;  // the Double Agent texture package
+  std::optional<AssetHandle> da_texture_lin;      // the CommonTex.lin read for it, whole (goggle sheets)
   std::optional<AssetSet> da_buendel;             // parts, sheets and outfits taken from Double Agent
   std::optional<AssetSet> hud_pictures;
   std::optional<AssetSet> map_pictures;
