@@ -2,6 +2,7 @@
 
 #include "reader/byte_writer.h"
 #include "upkg/object_index.h"
+#include "upkg/package.h"
 
 namespace bs::testkit {
 
@@ -137,6 +138,18 @@ Bytes PackageBuilder::build() const {
   put_u32(out, fields + 16, static_cast<std::uint32_t>(imports_.size()));
   put_u32(out, fields + 20, import_offset);
   return out;
+}
+
+Bytes with_last_export_size(Bytes package, std::int64_t size) {
+  const auto parsed = parse_package(package).value();
+  const auto& last = parsed.exports.back();
+  Bytes tail;
+  write_compact_index(last.serial_size, tail);
+  write_compact_index(last.serial_offset, tail);
+  package.resize(package.size() - tail.size());
+  write_compact_index(size, package);
+  write_compact_index(last.serial_offset, package);
+  return package;
 }
 
 }  // namespace bs::testkit

@@ -80,4 +80,9 @@ class PackageBuilder {
   std::vector<Export> exports_;
 };
 
+// The package with its last export's serial size changed, for a range that leaves the package:
+// the export table ends a package this builder wrote, and its last entry ends with the compact
+// size and offset.
+Bytes with_last_export_size(Bytes package, std::int64_t size);
+
 }  // namespace bs::testkit
