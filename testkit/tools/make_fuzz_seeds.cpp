@@ -1,14 +1,16 @@
 // Writes the starting corpora of the fuzz targets from the test kit's writers: packages of both
 // layouts, containers, Magma layouts, DDS files, PNG files of every form, static mesh bodies,
 // tail blocks and packages holding them, skeletal mesh bodies, skin blocks, prebuilt stages and
-// deltas, OBJ texts, one folder per target.
+// deltas, OBJ texts, Double Agent .lin files and bundle mesh parts, one folder per target.
 // Usage: bs_make_fuzz_seeds <folder>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "testkit/da_mesh_kit.h"
 #include "testkit/dds_builder.h"
 #include "testkit/game_folder.h"
+#include "testkit/lin_writer.h"
 #include "testkit/magma_writer.h"
 #include "testkit/mesh_package.h"
 #include "testkit/obj_text.h"
@@ -140,6 +142,22 @@ int main(int argc, char** argv) {
   seed("obj", "all-lines",
        tk::bytes_of("# model\r\no x\r\nv 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 -1e-3\r\nvt 0.5 1.2 0\r\n"
                     "vn 0 0 1\r\nf 1/1/1 2/1/1 3//1 4\r\nf 1 3 4/x/\r\n"));
+
+  // Double Agent .lin files around a small file, with decoy names, holes and a cut-off chunk, and
+  // the bundle's mesh parts.
+  const tk::Bytes embedded = tk::bytes_of("a small embedded file of some bytes");
+  tk::LinWriter lin;
+  lin.text("Ingredients_obj.usx").path_list({"..\\Common\\Ingredients_obj.usx"});
+  lin.file(tk::whole_file("..\\Common\\Ingredients_obj.usx", embedded, 8));
+  lin.file(tk::lin_file("..\\Textures\\Ingredients_Tex.utx", 40, {tk::chunk_of(embedded, 0, 4), tk::chunk_of(embedded, 20, 30)}));
+  seed("lin_extract", "two-files", lin.build());
+  const tk::Bytes whole = tk::LinWriter().file(tk::whole_file("..\\Ingredients_Tex.utx", embedded, 16)).build();
+  seed("lin_extract", "cut-off", tk::Bytes(whole.begin(), whole.end() - 5));
+  seed("bundle_part", "two-sections",
+       tk::bundle_part_bytes({{{1, 2, 3, 0.5f, 0.25f, 1, 2, 3}, {4, 5, 6, 0, 1, 4, 5, 6}, {0, 0, 1, 0, 0, 0, 0, 0}},
+                              {0, 1, 2, 2, 1, 0},
+                              {{1, "FN2000new"}, {1, "Glow"}}}));
+  seed("bundle_part", "empty", tk::bundle_part_bytes({}));
 
   std::printf("fuzz seeds: %s\n", root.string().c_str());
   return 0;

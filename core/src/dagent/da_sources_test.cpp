@@ -68,8 +68,9 @@ TEST(LoadDaPackages, Routes) {
   const auto empty = dir.path() / "empty";
   std::filesystem::create_directories(empty);
 
-  const auto common = path_to_utf8(full / "SCDA-Offline" / "System" / "Common.lin");
-  const auto common_tex = path_to_utf8(full / "SCDA-Offline" / "System" / "CommonTex.lin");
+  // The last place joins "SCDA-Offline/System" as one component, slash and all.
+  const auto common = path_to_utf8(full / "SCDA-Offline/System" / "Common.lin");
+  const auto common_tex = path_to_utf8(full / "SCDA-Offline/System" / "CommonTex.lin");
   const AssetHandle given = handle(testkit::bytes_of("given"));
   const AssetSet bundle = std::make_shared<const std::vector<AssetItem>>();
 

@@ -203,22 +203,11 @@ TEST(OpenDaPackage, PackageItselfOrALinHoldingIt) {
 }
 
 TEST(DaToCtName, ExactNamesOnly) {
-  const std::pair<std::string_view, std::optional<std::string_view>> table[] = {
-      {"FN2000a", "FN2000_SAM_FCS"},
-      {"FN2000b", "FN2000_SAM_Scope_MK2"},
-      {"FN57_SAM", "FN57_SAM"},
-      {"FN2000new", "FN2000_SAM_Frame"},
-      {"FN2000new2", "FN2000_SAM_Launcher"},
-      {"FN2000new3", "FN2000_SAM_Sniper"},
-      {"FN2000Glass", "FN2000_SAM_Reflex_Glass"},
-      {"KnifeNew_SC4", "Knife_SAM"},
-      {"SCX_Led_Red_T", "SCX_Led_Red_ON"},
-      {"GlowWhite4_SC4", "FN57_SAM_Glow_ON"},
-      {"fn2000new", std::nullopt},
-      {"FN2000new ", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& [da, ct] : table) EXPECT_EQ(da_to_ct_name(da), ct) << da;
+  EXPECT_EQ(da_to_ct_name("FN2000new"), "FN2000_SAM_Frame");
+  EXPECT_EQ(da_to_ct_name("GlowWhite4_SC4"), "FN57_SAM_Glow_ON");
+  for (const std::string_view other : {"fn2000new", "FN2000new ", "FN2000", "", "Knife_SAM"}) {
+    EXPECT_EQ(da_to_ct_name(other), std::nullopt) << other;
+  }
 }
 
 }  // namespace

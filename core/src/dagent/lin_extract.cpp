@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <optional>
 
 namespace bs {
@@ -54,6 +53,56 @@ std::optional<std::size_t> find_size_mark(std::span<const std::uint8_t> lin, std
   return static_cast<std::size_t>(at - lin.begin());
 }
 
+// Finds a name in a large .lin as fast as a plain scan of its bytes: Horspool's search over
+// pairs of bytes, whose shifts stay long even where the bytes are mostly letters of the name.
+class NameSearch {
+ public:
+  explicit NameSearch(std::string_view name)
+      : name_(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()), shift_(65536) {
+    const std::size_t m = name_.size();
+    if (m < 2) return;
+    // Shifts are capped at 255 so that the table stays small; a shorter shift is always safe.
+    std::fill(shift_.begin(), shift_.end(), capped(m - 1));
+    after_match_ = m - 1;
+    for (std::size_t j = 0; j + 2 < m; ++j) {
+      shift_[pair_at(name_.data() + j)] = capped(m - 2 - j);
+      if (pair_at(name_.data() + j) == pair_at(name_.data() + m - 2)) after_match_ = m - 2 - j;
+    }
+    shift_[pair_at(name_.data() + m - 2)] = 0;
+  }
+
+  // The first position at or after `from` where the name starts, or nothing.
+  std::optional<std::size_t> find(std::span<const std::uint8_t> bytes, std::size_t from) const {
+    const std::size_t m = name_.size();
+    if (m == 0 || from > bytes.size() || bytes.size() - from < m) return std::nullopt;
+    if (m == 1) {
+      const void* at = std::memchr(bytes.data() + from, name_[0], bytes.size() - from);
+      if (!at) return std::nullopt;
+      return static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - bytes.data());
+    }
+    const std::size_t last = bytes.size() - m;
+    for (std::size_t pos = from; pos <= last;) {
+      const std::uint8_t step = shift_[pair_at(bytes.data() + pos + m - 2)];
+      if (step != 0) {
+        pos += step;
+      } else if (std::memcmp(bytes.data() + pos, name_.data(), m - 2) == 0) {
+        return pos;
+      } else {
+        pos += after_match_;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static std::uint32_t pair_at(const std::uint8_t* at) { return at[0] | static_cast<std::uint32_t>(at[1]) << 8; }
+  static std::uint8_t capped(std::size_t shift) { return static_cast<std::uint8_t>(std::min<std::size_t>(shift, 255)); }
+
+  std::span<const std::uint8_t> name_;
+  std::vector<std::uint8_t> shift_;  // by the window's last two bytes
+  std::size_t after_match_ = 1;       // the shift once the last pair matched and the rest did not
+};
+
 // Copies the chunks that follow the size mark into `file` until a head is cut off or does not
 // hold a plain range inside the file. Data cut off by the end of the .lin delivers what is there.
 void copy_chunks(std::span<const std::uint8_t> lin, std::size_t h, std::vector<std::uint8_t>& file) {
@@ -76,13 +125,12 @@ void copy_chunks(std::span<const std::uint8_t> lin, std::size_t h, std::vector<s
 
 std::expected<std::vector<std::uint8_t>, std::string> find_in_lin(std::span<const std::uint8_t> lin,
                                                                   std::string_view name) {
-  const auto* needle = reinterpret_cast<const std::uint8_t*>(name.data());
-  const std::boyer_moore_horspool_searcher searcher(needle, needle + name.size());
+  const NameSearch search(name);
   std::size_t s = 0;
   for (;;) {
-    const auto found = std::search(lin.begin() + static_cast<std::ptrdiff_t>(s), lin.end(), searcher);
-    if (found == lin.end() || name.empty()) return std::unexpected(fmt::format("{} steht nicht im lin", name));
-    const auto o = static_cast<std::size_t>(found - lin.begin());
+    const auto found = search.find(lin, s);
+    if (!found) return std::unexpected(fmt::format("{} steht nicht im lin", name));
+    const std::size_t o = *found;
     // Only the "..\" nearest to the name counts; a name in a path list or a text has none with
     // an "X"-framed length in front of it.
     const auto p = last_path_start(lin, o > kPathSearch ? o - kPathSearch : 0, o);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <variant>
 
 #include "testkit/files.h"
@@ -123,6 +124,25 @@ TEST(FindInLin, ScansHeadersSizeMarksAndChunks) {
     } else {
       ASSERT_FALSE(got);
       EXPECT_EQ(got.error(), std::get<std::string>(c.want));
+    }
+  }
+}
+
+// The name search jumps by pairs of bytes; noise made of the name's own letters (without the
+// frame byte, so no header can form in it) and names with repeated pairs must never hide the
+// real file.
+TEST(FindInLin, FindsNamesInNoiseOfTheirOwnLetters) {
+  std::mt19937 random(7);
+  for (const std::string name : {"ab", "aab", "abab.usx", "..\\a", "Ingredients_obj.usx", "usxusxusx"}) {
+    for (int round = 0; round < 20; ++round) {
+      Bytes noise(random() % 3000);
+      const std::string letters = name + "..\\";
+      for (auto& b : noise) b = static_cast<std::uint8_t>(letters[random() % letters.size()]);
+      const Bytes file = counting(1 + random() % 50);
+      const Bytes lin = LinWriter().raw(noise).file(testkit::whole_file("..\\" + name, file, 7)).raw(noise).build();
+      const auto got = find_in_lin(lin, name);
+      ASSERT_TRUE(got) << name << " round " << round << ": " << got.error();
+      EXPECT_EQ(*got, file) << name << " round " << round;
     }
   }
 }
