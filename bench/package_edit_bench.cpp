@@ -53,17 +53,21 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One plain copy of the package, the yardstick of the edits.
+double seconds_to_copy(const std::vector<std::uint8_t>& bytes) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::uint8_t> copy(bytes);
+  benchmark::DoNotOptimize(copy.data());
+  return seconds_since(start);
+}
+
 void BM_PackageEdits50AtOnce(benchmark::State& state) {
   const BigPackage& p = big_package();
   double copy_seconds = 0, edit_seconds = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    std::vector<std::uint8_t> copy(p.bytes);
-    benchmark::DoNotOptimize(copy.data());
-    copy_seconds += seconds_since(start);
-    copy = {};
+    copy_seconds += seconds_to_copy(p.bytes);
 
-    start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     auto edited = bs::apply_package_edits(p.package, p.bytes, p.edits);
     const double elapsed = seconds_since(start);
     if (!edited) state.SkipWithError("edits refused");
@@ -106,14 +110,10 @@ void BM_PrebuiltStage50Parts(benchmark::State& state) {
   }
   double copy_seconds = 0, stage_seconds = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    std::vector<std::uint8_t> copy(p.bytes);
-    benchmark::DoNotOptimize(copy.data());
-    copy_seconds += seconds_since(start);
-    copy = {};
+    copy_seconds += seconds_to_copy(p.bytes);
 
     std::vector<std::string> report;
-    start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     auto installed = bs::install_prebuilt_stage(stage, "Big.uax", p.bytes, {}, report);
     const double elapsed = seconds_since(start);
     if (!installed) state.SkipWithError(installed.error().c_str());

@@ -5,10 +5,8 @@
 #include <fstream>
 #include <system_error>
 
-#include <fmt/format.h>
-
 #include "bild/png.h"
-#include "text/utf8.h"
+#include "fileio/whole_file.h"
 
 namespace bs {
 namespace {
@@ -17,29 +15,16 @@ using Error = std::unexpected<std::string>;
 
 constexpr std::size_t kWriteBuffer = 8192;
 
-std::string system_text(int error, std::string_view fallback) {
-  return error != 0 ? std::generic_category().message(error) : std::string(fallback);
-}
-
 Error file_error(const std::filesystem::path& path, int error, std::string_view fallback) {
-  return Error(fmt::format("{}: {}", path_to_utf8(path), system_text(error, fallback)));
+  return Error(file_error_message(path, error, fallback));
 }
 
 }  // namespace
 
 std::expected<RgbaImage, std::string> load_png_file(const std::filesystem::path& path) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return file_error(path, errno, "Datei laesst sich nicht oeffnen");
-  std::vector<std::uint8_t> bytes;
-  std::vector<char> block(64 * 1024);
-  while (in) {
-    errno = 0;
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    bytes.insert(bytes.end(), block.data(), block.data() + in.gcount());
-  }
-  if (in.bad() || !in.eof()) return file_error(path, errno, "Datei laesst sich nicht lesen");
-  return decode_png(bytes);
+  auto bytes = read_whole_file(path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return decode_png(*bytes);
 }
 
 std::expected<void, std::string> save_png(const std::filesystem::path& path, const RgbaImage& image) {
