@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -53,54 +56,43 @@ std::optional<std::size_t> find_size_mark(std::span<const std::uint8_t> lin, std
   return static_cast<std::size_t>(at - lin.begin());
 }
 
-// Finds a name in a large .lin as fast as a plain scan of its bytes: Horspool's search over
-// pairs of bytes, whose shifts stay long even where the bytes are mostly letters of the name.
+// Finds a name in a large .lin as fast as a plain scan of its bytes: sixteen start positions at
+// a time are tested for the name's first and last byte with SSE2 (part of every x86-64
+// processor), and only the positions where both match are compared whole.
 class NameSearch {
  public:
   explicit NameSearch(std::string_view name)
-      : name_(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()), shift_(65536) {
-    const std::size_t m = name_.size();
-    if (m < 2) return;
-    // Shifts are capped at 255 so that the table stays small; a shorter shift is always safe.
-    std::fill(shift_.begin(), shift_.end(), capped(m - 1));
-    after_match_ = m - 1;
-    for (std::size_t j = 0; j + 2 < m; ++j) {
-      shift_[pair_at(name_.data() + j)] = capped(m - 2 - j);
-      if (pair_at(name_.data() + j) == pair_at(name_.data() + m - 2)) after_match_ = m - 2 - j;
-    }
-    shift_[pair_at(name_.data() + m - 2)] = 0;
-  }
+      : name_(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()) {}
 
   // The first position at or after `from` where the name starts, or nothing.
   std::optional<std::size_t> find(std::span<const std::uint8_t> bytes, std::size_t from) const {
     const std::size_t m = name_.size();
     if (m == 0 || from > bytes.size() || bytes.size() - from < m) return std::nullopt;
-    if (m == 1) {
-      const void* at = std::memchr(bytes.data() + from, name_[0], bytes.size() - from);
-      if (!at) return std::nullopt;
-      return static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - bytes.data());
-    }
-    const std::size_t last = bytes.size() - m;
-    for (std::size_t pos = from; pos <= last;) {
-      const std::uint8_t step = shift_[pair_at(bytes.data() + pos + m - 2)];
-      if (step != 0) {
-        pos += step;
-      } else if (std::memcmp(bytes.data() + pos, name_.data(), m - 2) == 0) {
-        return pos;
-      } else {
-        pos += after_match_;
+    const std::uint8_t* data = bytes.data();
+    const std::size_t last = bytes.size() - m;  // the last position the name can start at
+    const __m128i first = _mm_set1_epi8(static_cast<char>(name_.front()));
+    const __m128i final = _mm_set1_epi8(static_cast<char>(name_.back()));
+    std::size_t pos = from;
+    // Both loads of a block end at or before the last byte while pos + 15 <= last.
+    for (; pos <= last && last - pos >= 15; pos += 16) {
+      const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+      const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + m - 1));
+      auto hits = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, final))));
+      while (hits != 0) {
+        const std::size_t at = pos + static_cast<std::size_t>(std::countr_zero(hits));
+        if (std::memcmp(data + at, name_.data(), m) == 0) return at;
+        hits &= hits - 1;
       }
+    }
+    for (; pos <= last; ++pos) {
+      if (data[pos] == name_.front() && std::memcmp(data + pos, name_.data(), m) == 0) return pos;
     }
     return std::nullopt;
   }
 
  private:
-  static std::uint32_t pair_at(const std::uint8_t* at) { return at[0] | static_cast<std::uint32_t>(at[1]) << 8; }
-  static std::uint8_t capped(std::size_t shift) { return static_cast<std::uint8_t>(std::min<std::size_t>(shift, 255)); }
-
   std::span<const std::uint8_t> name_;
-  std::vector<std::uint8_t> shift_;  // by the window's last two bytes
-  std::size_t after_match_ = 1;       // the shift once the last pair matched and the rest did not
 };
 
 // Copies the chunks that follow the size mark into `file` until a head is cut off or does not

@@ -128,9 +128,9 @@ TEST(FindInLin, ScansHeadersSizeMarksAndChunks) {
   }
 }
 
-// The name search jumps by pairs of bytes; noise made of the name's own letters (without the
-// frame byte, so no header can form in it) and names with repeated pairs must never hide the
-// real file.
+// The name search tests sixteen positions at a time by the name's first and last byte; noise
+// made of the name's own letters (without the frame byte, so no header can form in it), so that
+// most positions are candidates, and names with repeated letters must never hide the real file.
 TEST(FindInLin, FindsNamesInNoiseOfTheirOwnLetters) {
   std::mt19937 random(7);
   for (const std::string name : {"ab", "aab", "abab.usx", "..\\a", "Ingredients_obj.usx", "usxusxusx"}) {
