@@ -17,19 +17,33 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The package as the parts applied so far left it: the caller's bytes until the first part
+// changes them, so that a stage copies the package only when it writes it anew.
+struct PackageBytes {
+  std::span<const std::uint8_t> view;
+  Bytes owned;
+  bool changed = false;
+
+  void take(Bytes bytes) {
+    owned = std::move(bytes);
+    view = owned;
+    changed = true;
+  }
+};
+
 std::expected<void, std::string> apply_whole_file(const PrebuiltStage& stage, const PrebuiltEntry& entry,
-                                                  std::string_view package_name, Bytes& current) {
-  if (sha256(std::span<const std::uint8_t>(current)) != entry.original_digest) {
+                                                  std::string_view package_name, PackageBytes& current) {
+  if (sha256(current.view) != entry.original_digest) {
     return std::unexpected(fmt::format("{}: {} is not the game's original any more, the prebuilt data does not fit it.",
                                        stage.name, package_name));
   }
-  auto result = apply_prebuilt_delta(current, entry.delta);
+  auto result = apply_prebuilt_delta(current.view, entry.delta);
   if (!result) return std::unexpected(fmt::format("{}: {}: {}.", stage.name, package_name, result.error()));
   if (sha256(std::span<const std::uint8_t>(*result)) != entry.result_digest) {
     return std::unexpected(
         fmt::format("{}: {} did not come out as it was built. Nothing was installed.", stage.name, package_name));
   }
-  current = std::move(*result);
+  current.take(std::move(*result));
   return {};
 }
 
@@ -39,13 +53,13 @@ std::expected<void, std::string> apply_whole_file(const PrebuiltStage& stage, co
 // applying the parts one at a time has; the first that fails is the one reported.
 class ObjectBatch {
  public:
-  ObjectBatch(const PrebuiltStage& stage, std::string_view package_name, Bytes& current)
+  ObjectBatch(const PrebuiltStage& stage, std::string_view package_name, PackageBytes& current)
       : stage_(stage), package_name_(package_name), current_(current) {}
 
   std::expected<void, std::string> add(const PrebuiltEntry& entry) {
     const std::string& object = *entry.object;
     if (!base_) {
-      auto parsed = parse_package(current_);
+      auto parsed = parse_package(current_.view);
       if (!parsed) return std::unexpected(fmt::format("{}: {}", package_name_, display_package_error(parsed.error())));
       base_ = std::move(*parsed);
     }
@@ -62,10 +76,10 @@ class ObjectBatch {
     } else {
       const auto offset = static_cast<std::uint64_t>(exports[index].serial_offset);
       const auto size = static_cast<std::uint64_t>(exports[index].serial_size);
-      if (size > UINT64_MAX - offset || offset + size > current_.size()) {
+      if (size > UINT64_MAX - offset || offset + size > current_.view.size()) {
         return std::unexpected(fmt::format("{} lies outside {}", object, package_name_));
       }
-      data = std::span<const std::uint8_t>(current_).subspan(static_cast<std::size_t>(offset),
+      data = current_.view.subspan(static_cast<std::size_t>(offset),
                                                              static_cast<std::size_t>(size));
     }
     if (sha256(data) != entry.original_digest) {
@@ -79,7 +93,7 @@ class ObjectBatch {
           fmt::format("{}: {} did not come out as it was built. Nothing was installed.", stage_.name, object));
     }
     growth_ += static_cast<std::int64_t>(result->size()) - static_cast<std::int64_t>(data.size());
-    if (auto fits = check_object_replacement(*base_, current_, growth_); !fits) {
+    if (auto fits = check_object_replacement(*base_, current_.view, growth_); !fits) {
       return std::unexpected(fmt::format("{}: {}", object, display_package_error(fits.error())));
     }
     if (pending) {
@@ -99,11 +113,11 @@ class ObjectBatch {
     std::vector<PackageEdit> edits;
     edits.reserve(pending_.size());
     for (const Pending& p : pending_) edits.push_back(ReplaceObjectData{p.export_index, p.data});
-    auto replaced = apply_package_edits(*base_, current_, edits);
+    auto replaced = apply_package_edits(*base_, current_.view, edits);
     if (!replaced) {
       return std::unexpected(fmt::format("{}: {}", pending_.front().object, display_package_error(replaced.error())));
     }
-    current_ = std::move(*replaced);
+    current_.take(std::move(*replaced));
     pending_.clear();
     base_.reset();
     growth_ = 0;
@@ -132,7 +146,7 @@ class ObjectBatch {
 
   const PrebuiltStage& stage_;
   std::string_view package_name_;
-  Bytes& current_;
+  PackageBytes& current_;
   std::optional<Package> base_;  // the package as `current_` holds it, read at the first part
   std::vector<Pending> pending_;
   std::int64_t growth_ = 0;  // the change in size of the object data by the gathered parts
@@ -173,7 +187,7 @@ std::expected<std::vector<std::uint8_t>, std::string> install_prebuilt_stage(con
                                                                              std::span<const std::uint8_t> package,
                                                                              std::span<const std::string> leave_out,
                                                                              std::vector<std::string>& report) {
-  Bytes current(package.begin(), package.end());
+  PackageBytes current{package, {}, false};
   ObjectBatch objects(stage, package_name, current);
   std::size_t applied = 0;
   std::size_t left_out = 0;
@@ -197,13 +211,15 @@ std::expected<std::vector<std::uint8_t>, std::string> install_prebuilt_stage(con
   }
   if (auto flushed = objects.flush(); !flushed) return std::unexpected(std::move(flushed.error()));
   if (applied > 0 && names_object) {
-    if (auto repaired = repair_jump_marks(stage, package_name, package, current); !repaired) {
+    // Every applied part has written the package anew, so `owned` holds it.
+    if (auto repaired = repair_jump_marks(stage, package_name, package, current.owned); !repaired) {
       return std::unexpected(std::move(repaired.error()));
     }
   }
   report.push_back(fmt::format("Fertigteil {}: {} -- {} Stueck(e) eingesetzt{}", stage.name, package_name, applied,
                                left_out > 0 ? fmt::format(", {} ausgelassen (anderer Durchgang)", left_out) : ""));
-  return current;
+  if (!current.changed) return Bytes(package.begin(), package.end());
+  return std::move(current.owned);
 }
 
 }  // namespace bs
