@@ -1,7 +1,8 @@
 // Writes the starting corpora of the fuzz targets from the test kit's writers: packages of both
 // layouts, containers, Magma layouts, DDS files, PNG files of every form, static mesh bodies,
 // tail blocks and packages holding them, skeletal mesh bodies, skin blocks, prebuilt stages and
-// deltas, OBJ texts, Double Agent .lin files and bundle mesh parts, one folder per target.
+// deltas, OBJ texts, Double Agent .lin files and bundle mesh parts, and the high-detail rifle
+// data, one folder per target.
 // Usage: bs_make_fuzz_seeds <folder>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "testkit/package_builder.h"
 #include "testkit/png_writer.h"
 #include "testkit/prebuilt_writer.h"
+#include "testkit/rifle_data_writer.h"
 #include "testkit/skeletal_mesh_kit.h"
 #include "testkit/static_mesh_kit.h"
 #include "testkit/umd_builder.h"
@@ -158,6 +160,14 @@ int main(int argc, char** argv) {
                               {0, 1, 2, 2, 1, 0},
                               {{1, "FN2000new"}, {1, "Glow"}}}));
   seed("bundle_part", "empty", tk::bundle_part_bytes({}));
+
+  // The high-detail rifle data: the kit's, and one without glass, glow or part triangles.
+  seed("hd_rifle_data", "kit", tk::rifle_data_bytes(tk::kit_rifle_data()));
+  tk::KitRifleData bare = tk::kit_rifle_data();
+  for (auto& part : bare.parts) part.triangles.clear();
+  bare.glass = {};
+  bare.glow = {};
+  seed("hd_rifle_data", "no-triangles", tk::rifle_data_bytes(bare));
 
   std::printf("fuzz seeds: %s\n", root.string().c_str());
   return 0;

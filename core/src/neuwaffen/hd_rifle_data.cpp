@@ -4,9 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "skelett/body_bytes.h"
+
 namespace bs {
 
 namespace {
+
+using skelett::f32_at;
+using skelett::u16_at;
+using skelett::u32_at;
 
 constexpr std::string_view kMagic = "BSGEWDA1";
 constexpr std::uint8_t kFinishCount = 5;
@@ -21,17 +27,6 @@ constexpr std::uint64_t kExtraCornerBytes = 32;
 constexpr PartKind kExtraTriangleKind = 10;
 
 std::unexpected<std::string> damaged() { return std::unexpected(std::string(kRifleDataDamaged)); }
-
-std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-float f32_at(std::span<const std::uint8_t> b, std::size_t at) { return std::bit_cast<float>(u32_at(b, at)); }
 
 float i8_over_127(std::uint8_t byte) { return static_cast<float>(static_cast<std::int8_t>(byte)) / 127.0f; }
 
