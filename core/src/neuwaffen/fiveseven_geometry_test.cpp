@@ -13,6 +13,7 @@
 
 #include "testkit/files.h"
 #include "testkit/obj_text.h"
+#include "testkit/pistol_models.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
 
@@ -21,32 +22,9 @@ namespace {
 
 namespace tk = testkit;
 
-// The four models: an island of each kind in model_0.obj, a box for the other three. The
-// suppressor spans z -1.0 to -0.2; the laser box measures 1 x 1 x 1 in game units.
-std::map<std::string, std::string> fiveseven_models() {
-  const float unit = 1.0f / 13.4874f;
-  tk::ObjText parts;
-  parts.box({-0.05f, -0.7f, 0.0f}, {0.05f, -0.3f, 0.2f})            // magazine: reaches below y -0.556
-      .box({-0.1f, 0.31f, -0.5f}, {0.1f, 0.4f, 0.5f})               // slide
-      .box({-0.1f, -0.3f, -0.5f}, {0.1f, 0.3f, 0.5f})               // frame
-      .triangle({0, 0.1f, 0.5f}, {0.01f, 0.3f, 0.5f}, {0, 0.4f, 0.6f})    // magazine, cut at y 0.2
-      .triangle({0, 0.3f, 0.5f}, {0.01f, 0.35f, 0.5f}, {0, 0.4f, 0.6f})   // magazine, wholly above 0.2
-      .triangle({2, 2, 2}, {2.0000002f, 2, 2}, {2, 3, 2});                // two corners weld: no island
-  return {
-      {"model_0.obj", parts.text()},
-      {"model_1.obj", tk::ObjText().box({-0.1f, -0.2f, 0.0f}, {0.1f, 0.0f, 0.3f}).text()},
-      {"model_2.obj", tk::ObjText().box({0, 0, 0}, {unit, unit, unit}).text()},
-      {"model_3.obj", tk::ObjText().box({-0.02f, -0.02f, -1.0f}, {0.02f, 0.02f, -0.2f}).text()},
-  };
-}
+using tk::fiveseven_models;
 
-FileSource source_of(const std::map<std::string, std::string>& models) {
-  auto items = std::make_shared<std::vector<AssetItem>>();
-  for (const auto& [name, text] : models) {
-    items->push_back({name, std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end())});
-  }
-  return embedded_file_source(std::move(items));
-}
+FileSource source_of(const tk::ObjFiles& models) { return embedded_file_source(tk::obj_asset_set(models)); }
 
 FiveSevenMesh built(const std::map<std::string, std::string>& models, Fassung fassung) {
   auto mesh = build_fiveseven_geometry(source_of(models), fassung);

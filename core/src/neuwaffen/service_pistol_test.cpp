@@ -9,6 +9,7 @@
 
 #include "testkit/files.h"
 #include "testkit/obj_text.h"
+#include "testkit/pistol_models.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
 
@@ -23,8 +24,7 @@ ObjModel parsed(const std::string& text) {
   return model ? std::move(*model) : ObjModel{};
 }
 
-// The suppressor alone: in front of z 0.122, from z 0.13 to 0.33.
-tk::ObjText& add_suppressor(tk::ObjText& obj) { return obj.box({-0.01f, -0.01f, 0.13f}, {0.01f, 0.01f, 0.33f}); }
+using tk::add_service_suppressor;
 
 TEST(FindObjIslands, JoinsTrianglesThroughSharedPositionNumbersOnly) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -53,31 +53,8 @@ TEST(FindObjIslands, JoinsTrianglesThroughSharedPositionNumbersOnly) {
   EXPECT_EQ(apart.size(), 2u);
 }
 
-// One model of each kind of island, with the thresholds written exactly where they hold.
-struct PistolFixture {
-  std::string body;
-  std::string parts;
-};
-
-PistolFixture pistol_fixture() {
-  tk::ObjText body;
-  body.box({-0.01f, -0.0117f, 0.0f}, {0.01f, 0.02f, 0.1f})     // slide: min y at the seam's lower limit
-      .box({-0.01f, -0.05f, 0.0f}, {0.01f, -0.0093f, 0.1f})    // frame: max y at the seam's upper limit
-      .box({-0.01f, -0.013f, 0.0f}, {0.01f, -0.007f, 0.1f})    // across, middle -0.010: slide
-      .box({-0.01f, -0.014f, 0.0f}, {0.01f, -0.008f, 0.1f});   // across, middle -0.011: frame
-  tk::ObjText parts;
-  add_suppressor(parts)
-      .box({-0.01f, -0.1f, -0.08f}, {0.01f, -0.02f, -0.02f})           // magazine
-      .box({-0.002f, -0.046f, -0.05f}, {0.002f, -0.04f, -0.045f})      // cartridge hidden in the grip
-      .box({-0.002f, -0.036f, -0.05f}, {0.002f, -0.03f, -0.045f})      // cartridge that shows
-      .box({0.02f, 0.008f, 0.0f}, {0.03f, 0.02f, 0.05f})               // slide part
-      .box({-0.005f, -0.005f, 0.08f}, {0.005f, 0.005f, 0.12f})         // barrel: only its front face shows
-      .box({0.05f, -0.05f, -0.2f}, {0.06f, -0.04f, -0.1f});            // anything else: frame
-  return {body.text(), parts.text()};
-}
-
 TEST(BuildServicePistol, SortsEveryIslandAndReportsInOrder) {
-  const PistolFixture fixture = pistol_fixture();
+  const tk::ServicePistolModels fixture = tk::service_pistol_models();
   const auto mesh = build_service_pistol(fixture.body, fixture.parts);
   ASSERT_TRUE(mesh) << mesh.error();
   EXPECT_EQ(mesh->report, (std::vector<std::string>{
@@ -133,7 +110,7 @@ TEST(BuildServicePistol, ThresholdsDecideWhereAPartsIslandGoes) {
   };
   for (const Case& c : cases) {
     tk::ObjText parts;
-    add_suppressor(parts).box(c.low, c.high);
+    add_service_suppressor(parts).box(c.low, c.high);
     const auto mesh = build_service_pistol(tk::ObjText().box({0, 0, 0}, {0.01f, 0.01f, 0.01f}).text(), parts.text());
     ASSERT_TRUE(mesh) << c.name << ": " << mesh.error();
     EXPECT_EQ(mesh->slide.size(), 12 + c.slide) << c.name;  // the body box sits above the seam
@@ -181,7 +158,7 @@ TEST(EmitServiceTriangle, MovesCornersIntoGameSpaceAndSheetQuarter) {
 }
 
 TEST(BuildServicePistol, FailsWithTheFirstModelsFault) {
-  const PistolFixture fixture = pistol_fixture();
+  const tk::ServicePistolModels fixture = tk::service_pistol_models();
   const std::string bad_face = "v 0 0 0\nv 1 0 0\nf 1 2\n";
   EXPECT_EQ(build_service_pistol(bad_face, "v 1\n").error(), "Zeile 3: f mit 2 Ecken");
   EXPECT_EQ(build_service_pistol(fixture.body, "v 1\n").error(), "Zeile 1: v unvollstaendig");
@@ -198,7 +175,7 @@ TEST(BuildServicePistol, FailsWithTheFirstModelsFault) {
 
 TEST(BuildServicePistolFromModels, ReadsBodyThenPartsFromTheFolder) {
   tk::TempDir dir("service-pistol");
-  const PistolFixture fixture = pistol_fixture();
+  const tk::ServicePistolModels fixture = tk::service_pistol_models();
 
   const auto missing = build_service_pistol_from_models(dir.path());
   ASSERT_FALSE(missing);
