@@ -1,5 +1,7 @@
 #include "einbau/einbau.h"
 
+#include "einbau/error_texts.h"
+
 namespace bs {
 
 BuildGame with_staging_folder(BuildGame game, std::filesystem::path staging) {
@@ -21,8 +23,7 @@ std::expected<std::vector<std::string>, std::string> einbau_install(const BuildG
   if (!game.staging) return std::unexpected(std::string("Kein Zwischenordner fuer die losen Dateien angegeben"));
   // No build step is part of this program yet; a request for content must not look like a
   // build that changed nothing.
-  return std::unexpected(std::string(
-      "Der Inhaltsbau ist in diesem Programm noch nicht enthalten: kein Bauschritt fuer die gewaehlten Inhalte"));
+  return std::unexpected(not_in_this_build_text("Der Inhaltsbau") + ": kein Bauschritt fuer die gewaehlten Inhalte");
 }
 
 }  // namespace bs

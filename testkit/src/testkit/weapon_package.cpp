@@ -1,0 +1,36 @@
+#include "testkit/weapon_package.h"
+
+#include <string>
+#include <vector>
+
+#include "testkit/mesh_package.h"
+#include "testkit/solid_meshes.h"
+#include "testkit/weapon_frames.h"
+
+namespace bs::testkit {
+
+Bytes weapon_meshes_package() {
+  std::vector<KitObject> objects;
+  const auto add = [&objects](std::string_view name, KitStaticMesh mesh) {
+    objects.push_back(mesh_object(std::string(name), std::move(mesh)));
+  };
+  add("FN2000_SAM_Frame", fn2000_sam_frame().mesh);
+  add("FN57_SAM_Frame", fn57_sam_frame().mesh);
+  objects.push_back(data_object("Texture", "FN57_SAM_Skin", Bytes(64, 0xA5)));
+  add("FN2000_SAM_ReflexSight", fn2000_reflex_sight().mesh);
+  add("FN57_SAM_Slide", kit_box_mesh({-8.0f, -1.0f, 2.4f}, {12.0f, 1.0f, 3.4f}));
+  add("FN2000_SAM_Grip", kit_box_mesh({2.0f, -1.0f, -4.0f}, {4.0f, 1.0f, 1.0f}));
+  add("FN57_SAM_Mag", kit_box_mesh({-2.0f, -0.6f, -4.0f}, {0.0f, 0.6f, 0.0f}));
+  // The laser sight reaches out of the bevel's exclusion box at the front and holds the hiding
+  // point, so a hidden sight stays inside its bounds.
+  add("FN57_SAM_OCPMK2", kit_box_mesh({8.0f, -1.0f, -1.5f}, {13.0f, 1.0f, 0.5f}));
+  std::vector<KitPolygon> glow = kit_box_faces({9.0f, kGlowLowY, 2.5f}, {9.5f, 1.61f, 3.0f});
+  for (KitPolygon& face : kit_box_faces({9.0f, 1.7f, 2.5f}, {9.5f, 1.8f, 3.0f})) glow.push_back(std::move(face));
+  add("FN57_SAM_Glow", kit_solid_mesh(glow));
+  add("FN2000_SAM_Stock", kit_box_mesh({-12.0f, -1.5f, 0.0f}, {-4.0f, 1.5f, 4.0f}));
+  add("FN2000_SAM_Scope_MK2", kit_box_mesh({-2.0f, -1.0f, -1.9f}, {6.0f, 1.0f, 1.0f}));
+  add(kUntouchedMeshName, kit_box_mesh({0.0f, -0.2f, 0.0f}, {9.0f, 0.2f, 1.0f}));
+  return package_with_objects(objects);
+}
+
+}  // namespace bs::testkit
