@@ -29,6 +29,14 @@ void prefix_lines(Lines& out, std::string_view model, const Lines& lines) {
   for (const std::string& line : lines) out.push_back(fmt::format("{}: {}", model, line));
 }
 
+// The FiveSeven from the built-in files when the build has them, else from the user's folder.
+std::expected<FiveSevenMesh, std::string> fiveseven_mesh(const BuildContext& context) {
+  const auto fassung = static_cast<Fassung>(context.fiveseven_fassung);
+  if (context.fiveseven_files) return build_fiveseven_geometry(embedded_file_source(*context.fiveseven_files), fassung);
+  if (context.service_ordner) return build_fiveseven_geometry_from_folder(*context.service_ordner, fassung);
+  return std::unexpected("FiveSeven braucht service_ordner (model_0..3.obj)");
+}
+
 // The pistol's parts for this pass, with the model's report lines; the game's own parts need
 // no model.
 std::expected<PistolParts, std::string> pistol_parts(const BuildContext& context, Lines& lines) {
@@ -41,15 +49,7 @@ std::expected<PistolParts, std::string> pistol_parts(const BuildContext& context
       return service_pistol_parts(std::make_shared<const ServicePistolMesh>(std::move(*mesh)));
     }
     case PistolSource::FiveSeven: {
-      const auto fassung = static_cast<Fassung>(context.fiveseven_fassung);
-      std::expected<FiveSevenMesh, std::string> mesh = std::unexpected("");
-      if (context.fiveseven_files) {
-        mesh = build_fiveseven_geometry(embedded_file_source(*context.fiveseven_files), fassung);
-      } else if (context.service_ordner) {
-        mesh = build_fiveseven_geometry_from_folder(*context.service_ordner, fassung);
-      } else {
-        return std::unexpected("FiveSeven braucht service_ordner (model_0..3.obj)");
-      }
+      auto mesh = fiveseven_mesh(context);
       if (!mesh) return std::unexpected(std::move(mesh.error()));
       prefix_lines(lines, "FN Five-seveN", mesh->report);
       return fiveseven_parts(std::make_shared<const FiveSevenMesh>(std::move(*mesh)));

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -250,17 +251,16 @@ TEST(BuildWeapons, AFullRebuildReadsBackWithEveryOtherMeshAndMarkIntact) {
   EXPECT_EQ(rebuilt_meshes(result->report),
             (Lines{"FN2000_SAM_Frame", "FN57_SAM_Frame", "FN2000_SAM_ReflexSight", "FN57_SAM_Slide", "FN2000_SAM_Grip",
                    "FN57_SAM_Mag", "FN57_SAM_OCPMK2", "FN2000_SAM_Stock", "FN2000_SAM_Scope_MK2"}));
-  Lines changed = changed_meshes(package, result->package);
-  std::erase(changed, "FN57_SAM_Glow");  // not part of this pass: must stay, checked below
-  EXPECT_EQ(changed.size(), 9u);
+  // Every weapon mesh but the glow changed; the glow and the mesh of no weapon kept their geometry.
+  Lines weapon_meshes(tk::kWeaponMeshNames.begin(), tk::kWeaponMeshNames.end());
+  std::erase(weapon_meshes, "FN57_SAM_Glow");
+  std::ranges::sort(weapon_meshes);
+  EXPECT_EQ(changed_meshes(package, result->package), weapon_meshes);
 
   const auto before = meshes_of(package);
   const auto after = meshes_of(result->package);
-  EXPECT_TRUE(same_geometry(after.at("FN57_SAM_Glow"), before.at("FN57_SAM_Glow")));
-  EXPECT_TRUE(same_geometry(after.at(std::string(tk::kUntouchedMeshName)), before.at(std::string(tk::kUntouchedMeshName))));
-  for (const std::string_view name : tk::kWeaponMeshNames) {
-    if (name == "FN57_SAM_Glow") continue;
-    EXPECT_GT(after.at(std::string(name)).indices.size(), before.at(std::string(name)).indices.size()) << name;
+  for (const std::string& name : weapon_meshes) {
+    EXPECT_GT(after.at(name).indices.size(), before.at(name).indices.size()) << name;  // only ever appended to
   }
 
   EXPECT_EQ(tk::package_check_problems(result->package), "");
