@@ -14,9 +14,9 @@
 namespace bs {
 
 // Colour, relief and specular of one knife texel of kind `kind` at model position `p` with unit
-// normal `n`; `ts` is the size of one texel in model units. Finishes in the order of the knife
-// finish row's choices: 0 original, 1 stonewash, every other value black. The knife uses kinds 0 (grip), 12
-// (blade), 17, 19 (two dark rings) and 20; every other kind is painted as 20.
+// normal `n`; `ts` is the size of one texel in model units. Finishes follow the knife finish
+// row's choices: 0 original, 1 stonewash, every other value black. The knife uses kinds 0 (grip),
+// 12 (blade), 17, 19 (two dark rings) and 20; every other kind is painted as 20.
 ShadedTexel shade_knife_texel(std::uint8_t finish, PartKind kind, Vec3 p, Vec3 n, float ts);
 
 // `count` points of the upper half of a superellipse of half height a, half width b and exponent
