@@ -4,10 +4,20 @@ namespace bs {
 
 BackgroundWriter::BackgroundWriter(OutputFile& out) : out_(out) {
   try {
-    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    thread_ = std::thread([this] { run(); });
   } catch (const std::system_error&) {
     // No thread: write_at writes each block itself.
   }
+}
+
+BackgroundWriter::~BackgroundWriter() {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
 }
 
 void BackgroundWriter::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
@@ -30,11 +40,11 @@ std::expected<void, std::error_code> BackgroundWriter::wait(std::size_t pending)
   return {};
 }
 
-void BackgroundWriter::run(const std::stop_token& stop) {
+void BackgroundWriter::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, stop, [&] { return !blocks_.empty(); });
-    if (stop.stop_requested()) return;
+    changed_.wait(lock, [&] { return stopping_ || !blocks_.empty(); });
+    if (stopping_) return;
     const Block block = blocks_.front();
     lock.unlock();
     const auto written = out_.write_at(block.offset, block.bytes);

@@ -24,7 +24,7 @@ class BackgroundWriter {
   // Where no thread can be started, every block is written at once in write_at.
   explicit BackgroundWriter(OutputFile& out);
   // Stops after the write in progress; blocks not yet written are dropped.
-  ~BackgroundWriter() = default;
+  ~BackgroundWriter();
   BackgroundWriter(const BackgroundWriter&) = delete;
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
@@ -42,14 +42,18 @@ class BackgroundWriter {
     std::span<const std::uint8_t> bytes;
   };
 
-  void run(const std::stop_token& stop);
+  void run();
 
+  // A plain flag and condition variable, not a stop token's wait: ending that wait can leave the
+  // thread waiting on a semaphore, whose wake-up the C++ library of the Windows build now and
+  // then misses, and the destructor would then wait for the thread for ever.
   OutputFile& out_;
   std::mutex mutex_;
-  std::condition_variable_any changed_;
+  std::condition_variable changed_;
   std::deque<Block> blocks_;  // handed over and not yet written; the first may be in writing
   std::optional<std::error_code> error_;
-  std::jthread thread_;  // last: stops and ends before the members it uses go
+  bool stopping_ = false;  // guarded by `mutex_`
+  std::thread thread_;  // last: started after the members it uses
 };
 
 }  // namespace bs
