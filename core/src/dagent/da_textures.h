@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "bild/rgba_image.h"
+#include "neuwaffen/sheet.h"
 
 namespace bs {
-
-struct Sheet {
-  std::string name;  // the game's sheet, such as "FN2000_SAM_Frame_D"
-  RgbaImage image;
-
-  friend bool operator==(const Sheet&, const Sheet&) = default;
-};
 
 struct DaSheets {
   std::vector<Sheet> sheets;

@@ -13,6 +13,11 @@ std::vector<TextureMip> encoded_mips(const RgbaImage& image, TextureFormat forma
 Bytes texture_body(PackageBuilder& b, TextureFormat format, const std::vector<TextureMip>& mips, std::uint32_t base) {
   const std::uint32_t width = mips.empty() ? 0 : mips[0].usize;
   const std::uint32_t height = mips.empty() ? 0 : mips[0].vsize;
+  return texture_body_sized(b, format, width, height, mips, base);
+}
+
+Bytes texture_body_sized(PackageBuilder& b, TextureFormat format, std::uint32_t width, std::uint32_t height,
+                         const std::vector<TextureMip>& mips, std::uint32_t base) {
   std::vector<PropertySpec> properties;
   for (const char* name : {"USize", "UClamp"})
     properties.push_back({b.add_name(name), PropertyInt{static_cast<std::int32_t>(width)}});

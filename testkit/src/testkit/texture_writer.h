@@ -23,4 +23,8 @@ std::vector<TextureMip> encoded_mips(const RgbaImage& image, TextureFormat forma
 // starts at the absolute file offset `base`.
 Bytes texture_body(PackageBuilder& b, TextureFormat format, const std::vector<TextureMip>& mips, std::uint32_t base);
 
+// The same with the size properties given apart from the levels (for a body without levels).
+Bytes texture_body_sized(PackageBuilder& b, TextureFormat format, std::uint32_t width, std::uint32_t height,
+                         const std::vector<TextureMip>& mips, std::uint32_t base);
+
 }  // namespace bs::testkit
