@@ -52,17 +52,24 @@ std::uint32_t smallest_side(const TextureRecord& texture) {
   return std::max<std::uint32_t>(1, std::min(last.usize, last.vsize));
 }
 
-// Writes one sheet into its texture: the package rebuilt around the new body, and the report line.
-std::expected<Bytes, std::string> write_sheet(std::span<const std::uint8_t> working, const Sheet& sheet,
-                                              std::vector<std::string>& report) {
-  auto package = parse_package(working);
-  if (!package) return std::unexpected(package_error_debug_text(package.error()));
-  const auto index = texture_export(*package, sheet.name);
+// One texture's new body, made for the place where the body then stands.
+struct TextureEdit {
+  std::size_t export_index = 0;
+  Bytes body;
+};
+
+// The new body of the sheet's texture in `package` (parsed from `bytes`) and its report line.
+// `place` gives the absolute offset at which the body will be written, from the export entry.
+template <typename Place>
+std::expected<TextureEdit, std::string> texture_edit(const Package& package, std::span<const std::uint8_t> bytes,
+                                                     const Sheet& sheet, Place place,
+                                                     std::vector<std::string>& report) {
+  const auto index = texture_export(package, sheet.name);
   if (!index) return std::unexpected(fmt::format("{}: Ersatzblatt gebaut, aber das Paket hat keinen Platz dafuer", sheet.name));
-  const ExportEntry& entry = package->exports[*index];
-  const auto body = export_data(entry, working);
+  const ExportEntry& entry = package.exports[*index];
+  const auto body = export_data(entry, bytes);
   if (!body) return std::unexpected(fmt::format("{} liegt ausserhalb", sheet.name));
-  auto texture = read_texture(*body, package->names);
+  auto texture = read_texture(*body, package.names);
   if (!texture) return std::unexpected(named_read_error_text(sheet.name, texture.error()));
 
   const RgbaImage& picture = sheet.image;
@@ -83,14 +90,81 @@ std::expected<Bytes, std::string> write_sheet(std::span<const std::uint8_t> work
   record.mips = std::move(*mips);
   record.usize = static_cast<std::int32_t>(picture.width);
   record.vsize = static_cast<std::int32_t>(picture.height);
-  auto new_body = write_texture_body(*body, package->names, record, static_cast<std::uint32_t>(entry.serial_offset), {});
+  auto new_body = write_texture_body(*body, package.names, record, place(entry), {});
   if (!new_body) return std::unexpected(std::move(new_body.error()));
 
   report.push_back(fmt::format("{}: {}x{} -> {}x{} ({}, {}), {} -> {} Mipstufen", sheet.name, texture->usize,
                                texture->vsize, picture.width, picture.height, texture_format_name(texture->format),
                                "Atlas", texture->mips.size(), record.mips.size()));
+  return TextureEdit{*index, std::move(*new_body)};
+}
 
-  auto rebuilt = replace_object_data(*package, working, *index, *new_body);
+// Whether the objects' data lie one after another without overlapping: then replacing one moves
+// exactly the objects behind it, and every texture's place can be worked out in advance.
+bool data_in_separate_stretches(const Package& package) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+  for (const ExportEntry& e : package.exports) {
+    if (e.serial_size > 0) ranges.emplace_back(e.serial_offset, e.serial_size);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    if (ranges[i].first - ranges[i - 1].first < ranges[i - 1].second) return false;
+  }
+  return true;
+}
+
+// The sheets written one after another, the package rebuilt after each. Used for packages whose
+// object data overlap, where only this order of edits says what the result is.
+std::expected<Bytes, std::string> write_in_turn(const Package& input_package, std::span<const std::uint8_t> input,
+                                                const std::vector<const Sheet*>& sheets,
+                                                std::vector<std::string>& report) {
+  Bytes working(input.begin(), input.end());
+  Package package = input_package;
+  for (std::size_t k = 0; k < sheets.size(); ++k) {
+    if (k > 0) {
+      auto parsed = parse_package(working);
+      if (!parsed) return std::unexpected(package_error_debug_text(parsed.error()));
+      package = std::move(*parsed);
+    }
+    auto edit = texture_edit(package, working, *sheets[k],
+                             [](const ExportEntry& e) { return static_cast<std::uint32_t>(e.serial_offset); }, report);
+    if (!edit) return std::unexpected(std::move(edit.error()));
+    auto rebuilt = replace_object_data(package, working, edit->export_index, edit->body);
+    if (!rebuilt) return std::unexpected(package_error_debug_text(rebuilt.error()));
+    working = std::move(*rebuilt);
+  }
+  return working;
+}
+
+// The same result with the package copied once: each body is made for the place it has after
+// the sheets before it (the objects in front of it that have already grown or shrunk), each
+// replacement is checked as it would be on its own, and all are applied together.
+std::expected<Bytes, std::string> write_at_once(const Package& package, std::span<const std::uint8_t> input,
+                                                const std::vector<const Sheet*>& sheets,
+                                                std::vector<std::string>& report) {
+  std::vector<TextureEdit> done;
+  done.reserve(sheets.size());
+  std::int64_t growth = 0;
+  for (const Sheet* sheet : sheets) {
+    const auto place = [&](const ExportEntry& entry) {
+      std::int64_t offset = entry.serial_offset;
+      for (const TextureEdit& earlier : done) {
+        const ExportEntry& e = package.exports[earlier.export_index];
+        if (e.serial_offset < entry.serial_offset) offset += static_cast<std::int64_t>(earlier.body.size()) - e.serial_size;
+      }
+      return static_cast<std::uint32_t>(offset);
+    };
+    auto edit = texture_edit(package, input, *sheet, place, report);
+    if (!edit) return std::unexpected(std::move(edit.error()));
+    growth += static_cast<std::int64_t>(edit->body.size()) - package.exports[edit->export_index].serial_size;
+    if (auto checked = check_object_replacement(package, input, growth); !checked) {
+      return std::unexpected(package_error_debug_text(checked.error()));
+    }
+    done.push_back(std::move(*edit));
+  }
+  std::vector<PackageEdit> edits;
+  for (const TextureEdit& edit : done) edits.push_back(ReplaceObjectData{edit.export_index, edit.body});
+  auto rebuilt = apply_package_edits(package, input, edits);
   if (!rebuilt) return std::unexpected(package_error_debug_text(rebuilt.error()));
   return std::move(*rebuilt);
 }
@@ -123,26 +197,27 @@ std::expected<AtlasResult, std::string> build_weapon_texture_atlas(std::span<con
                                                                    std::span<const Sheet> sheets) {
   if (sheets.empty()) return AtlasResult{Bytes(package.begin(), package.end()), {}};
 
-  AtlasResult result;
-  // The caller's bytes are read until the first texture is written; each rebuild is a new package.
-  std::optional<Bytes> working;
+  std::vector<const Sheet*> chosen;
   for (const std::string_view name : processing_order(sheets)) {
-    const Sheet* sheet = first_sheet_named(sheets, name);
-    if (sheet == nullptr) continue;
-    auto rebuilt = write_sheet(working ? std::span<const std::uint8_t>(*working) : package, *sheet, result.report);
-    if (!rebuilt) return std::unexpected(std::move(rebuilt.error()));
-    working = std::move(*rebuilt);
+    if (const Sheet* sheet = first_sheet_named(sheets, name)) chosen.push_back(sheet);
   }
-  if (!working) working.emplace(package.begin(), package.end());
+  auto parsed = parse_package(package);
+  if (!parsed) return std::unexpected(package_error_debug_text(parsed.error()));
 
-  auto refreshed = refresh_texture_jump_marks(*working);
+  AtlasResult result;
+  auto written = data_in_separate_stretches(*parsed) ? write_at_once(*parsed, package, chosen, result.report)
+                                                     : write_in_turn(*parsed, package, chosen, result.report);
+  if (!written) return std::unexpected(std::move(written.error()));
+  Bytes working = std::move(*written);
+
+  auto refreshed = refresh_texture_jump_marks(working);
   if (!refreshed) return std::unexpected(std::move(refreshed.error()));
   if (*refreshed > 0) result.report.push_back(fmt::format("{} Textur-Sprungmarken nachgezogen", *refreshed));
 
-  auto closing = check_result(package, *working);
+  auto closing = check_result(package, working);
   if (!closing) return std::unexpected(std::move(closing.error()));
   result.report.push_back(std::move(*closing));
-  result.package = std::move(*working);
+  result.package = std::move(working);
   return result;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Writes replacement sheets into the Texture exports of the weapon texture package
 // (Ingredients_Tex.utx) that bear their names: each texture gets the new picture in its own
-// format with a whole new mip chain, the package is rebuilt around the export's new size, the
-// texture jump marks are brought up to date and every texture of the result is read back.
+// format with a whole new mip chain, the package is rebuilt around the exports' new sizes, the
+// texture jump marks are brought up to date and every texture of the result is read back. The
+// result is that of writing the sheets one after another, rebuilding the package after each;
+// where the objects' data do not overlap, the package is copied only once for all of them.
 
 #include <array>
 #include <cstdint>

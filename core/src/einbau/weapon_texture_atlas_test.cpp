@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "bild/image_filters.h"
+#include "reader/byte_writer.h"
 #include "testkit/package_builder.h"
 #include "testkit/pictures.h"
 #include "testkit/weapon_textures.h"
@@ -144,6 +145,75 @@ TEST(WeaponTextureAtlas, TheChainEndsAtTheSideOfTheTexturesLastLevel) {
   EXPECT_EQ(result->report[1], "FN57_SAM_S: 16x16 -> 16x16 (DXT1, Atlas), 0 -> 3 Mipstufen");
   EXPECT_EQ(level_sizes(texture_of(result->package, "FN57_SAM_D")).back(), std::pair(4u, 4u));
   EXPECT_EQ(level_sizes(texture_of(result->package, "FN57_SAM_S")).back(), std::pair(4u, 4u));
+}
+
+TEST(WeaponTextureAtlas, SheetsWrittenTogetherGiveTheBytesOfOneAtATime) {
+  // One call writes every body for the place it will have and copies the package once; three
+  // calls of one sheet each rebuild it in between. Growing, shrinking and untouched textures
+  // in front of and behind each other must come out the same.
+  const Bytes package = testkit::weapon_texture_package({
+      {.name = "FN2000_SAM_Frame_D"},
+      {.name = "Filler", .class_name = "StaticMesh", .raw_body = Bytes(300, 0x3C)},
+      {.name = "FN57_SAM_D", .format = kDxt5},
+      {.name = "FN57_SAM_N", .width = 32, .height = 32},
+      {.name = "Pal", .format = kP8, .width = 8, .height = 8},
+  });
+  const std::vector<Sheet> sheets = {sheet("FN2000_SAM_Frame_D", 64, 64), sheet("FN57_SAM_N", 8, 8),
+                                     sheet("FN57_SAM_D", 32, 16)};
+  const auto together = build_weapon_texture_atlas(package, sheets);
+  ASSERT_TRUE(together) << together.error();
+
+  Bytes in_turn = package;
+  for (const std::size_t k : {2, 1, 0}) {  // the order the names are worked on
+    auto step = build_weapon_texture_atlas(in_turn, std::span(&sheets[k], 1));
+    ASSERT_TRUE(step) << step.error();
+    in_turn = std::move(step->package);
+  }
+  EXPECT_EQ(together->package, in_turn);
+}
+
+TEST(WeaponTextureAtlas, EachBodyIsWrittenForThePlaceItEndsUpAt) {
+  // FN57_SAM_N stands behind FN57_SAM_D, which grows first: N's marks are made for its new
+  // place, so nothing is left for the refresh.
+  const Bytes package = testkit::weapon_texture_package({{.name = "FN57_SAM_D"}, {.name = "FN57_SAM_N"}});
+  const auto result =
+      build_weapon_texture_atlas(package, std::vector<Sheet>{sheet("FN57_SAM_N", 32, 32), sheet("FN57_SAM_D", 64, 64)});
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_EQ(result->report.size(), 3u);
+  EXPECT_TRUE(result->report[2].starts_with("Texturpaket ")) << result->report[2];
+}
+
+// The package with its last export's data moved to `offset` (the entry ends with the compact
+// size and offset).
+Bytes with_last_export_offset(Bytes package, std::int64_t offset) {
+  const ExportEntry last = parse_package(package).value().exports.back();
+  Bytes tail;
+  write_compact_index(last.serial_size, tail);
+  write_compact_index(last.serial_offset, tail);
+  package.resize(package.size() - tail.size());
+  write_compact_index(last.serial_size, package);
+  write_compact_index(offset, package);
+  return package;
+}
+
+TEST(WeaponTextureAtlas, PackagesWithSharedObjectDataAreRebuiltSheetBySheet) {
+  // "Alias" shares the data of FN57_SAM_D: replacing one object's data then says nothing about
+  // where the other's goes, so the sheets are written one at a time.
+  const Bytes plain = testkit::weapon_texture_package({{.name = "FN57_SAM_D"}, {.name = "FN57_SAM_S"}});
+  const ExportEntry d = parse_package(plain).value().exports[0];
+  const Bytes package = with_last_export_offset(
+      testkit::weapon_texture_package(
+          {{.name = "FN57_SAM_D"},
+           {.name = "FN57_SAM_S"},
+           {.name = "Alias", .class_name = "Material", .raw_body = Bytes(static_cast<std::size_t>(d.serial_size), 0)}}),
+      d.serial_offset);
+  const auto result =
+      build_weapon_texture_atlas(package, std::vector<Sheet>{sheet("FN57_SAM_S", 32, 32), sheet("FN57_SAM_D", 32, 32)});
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(texture_of(result->package, "FN57_SAM_D").usize, 32);
+  EXPECT_EQ(texture_of(result->package, "FN57_SAM_S").usize, 32);
+  EXPECT_EQ(result->report.back(), fmt::format("Texturpaket {} -> {} B, 2 Bilder lesbar, 2 Sprungmarken stimmen",
+                                               package.size(), result->package.size()));
 }
 
 struct AtlasFailure {
