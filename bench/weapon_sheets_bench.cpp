@@ -42,11 +42,13 @@ Bytes atlas_package() {
   std::vector<bs::testkit::KitWeaponTexture> exports;
   const std::size_t filler = kPackageBytes / (bs::kWeaponSheetOrder.size() + 1);
   for (std::size_t i = 0; i < bs::kWeaponSheetOrder.size(); ++i) {
-    exports.push_back({.name = "Filler" + std::to_string(i), .class_name = "StaticMesh", .raw_body = Bytes(filler, 0x3C)});
-    exports.push_back({.name = std::string(bs::kWeaponSheetOrder[i]),
-                       .format = bs::TextureFormat::of(i % 3 == 0 ? bs::TextureFormatTag::DXT5 : bs::TextureFormatTag::DXT1),
-                       .width = kTextureSide,
-                       .height = kTextureSide});
+    exports.push_back(
+        {.name = "Filler" + std::to_string(i), .class_name = "StaticMesh", .raw_body = Bytes(filler, 0x3C)});
+    exports.push_back(
+        {.name = std::string(bs::kWeaponSheetOrder[i]),
+         .format = bs::TextureFormat::of(i % 3 == 0 ? bs::TextureFormatTag::DXT5 : bs::TextureFormatTag::DXT1),
+         .width = kTextureSide,
+         .height = kTextureSide});
   }
   return bs::testkit::weapon_texture_package(exports);
 }

@@ -55,8 +55,8 @@ std::expected<std::vector<Sheet>, std::string> fiveseven_sheets(const BuildConte
     return std::unexpected("FiveSeven braucht service_ordner oder eingebettete Daten");
   }
   const std::uint32_t edge = kBaseSheetEdge * (1u + context.fiveseven_sheet_size);
-  auto sheets = build_fiveseven_sheets(source, edge, context.fiveseven_grey_frame != 0,
-                                       context.fiveseven_dark_suppressor != 0);
+  auto sheets =
+      build_fiveseven_sheets(source, edge, context.fiveseven_grey_frame != 0, context.fiveseven_dark_suppressor != 0);
   if (!sheets) return std::unexpected(std::move(sheets.error()));
   if (context.fiveseven_marking != 0) {
     const Fassung fassung = context.fiveseven_fassung == 1 ? Fassung::Genau : Fassung::Bewaehrt;
@@ -91,8 +91,8 @@ struct WeaponFilter {
 };
 
 std::expected<RgbaImage, std::string> decode_entry(const AssetItem& entry) {
-  const std::span<const std::uint8_t> bytes = entry.payload ? std::span<const std::uint8_t>(*entry.payload)
-                                                            : std::span<const std::uint8_t>();
+  const std::span<const std::uint8_t> bytes =
+      entry.payload ? std::span<const std::uint8_t>(*entry.payload) : std::span<const std::uint8_t>();
   return decode_png(bytes);
 }
 
@@ -109,9 +109,8 @@ std::expected<std::vector<Sheet>, std::string> build_new_design_sheets(const Bui
   return service_pistol_sheets(context, texture_package);
 }
 
-std::expected<std::vector<Sheet>, std::string> load_bundle_weapon_sheets(std::span<const AssetItem> bundle,
-                                                                         bool rifle, bool pistol, bool knife,
-                                                                         std::uint8_t skin) {
+std::expected<std::vector<Sheet>, std::string> load_bundle_weapon_sheets(std::span<const AssetItem> bundle, bool rifle,
+                                                                         bool pistol, bool knife, std::uint8_t skin) {
   const WeaponFilter filter{rifle, pistol, knife};
   std::vector<Sheet> sheets;
   for (const AssetItem& entry : bundle) {

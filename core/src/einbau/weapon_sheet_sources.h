@@ -32,9 +32,8 @@ std::expected<std::vector<Sheet>, std::string> build_new_design_sheets(const Bui
 // then for skin 1, 2 or 3 (camo, arctic, white) that skin's pictures, each replacing the plain
 // sheet of its name or appended. Pictures of skipped sheets are never decoded; a picture that
 // does not decode ends the call with the decoder's text.
-std::expected<std::vector<Sheet>, std::string> load_bundle_weapon_sheets(std::span<const AssetItem> bundle,
-                                                                         bool rifle, bool pistol, bool knife,
-                                                                         std::uint8_t skin);
+std::expected<std::vector<Sheet>, std::string> load_bundle_weapon_sheets(std::span<const AssetItem> bundle, bool rifle,
+                                                                         bool pistol, bool knife, std::uint8_t skin);
 
 // "Name.word" with word camo, arctic, white or standard after the last dot: (Name, word).
 std::optional<std::pair<std::string_view, std::string_view>> split_extension(std::string_view stem);

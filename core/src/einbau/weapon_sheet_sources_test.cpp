@@ -30,9 +30,7 @@ AssetItem flat_png(std::string name, Colour colour) {
   return testkit::png_asset(std::move(name), testkit::flat_picture(4, 4, colour));
 }
 
-Colour first_pixel(const RgbaImage& image) {
-  return {image.pixels[0], image.pixels[1], image.pixels[2], image.pixels[3]};
-}
+Colour first_pixel(const RgbaImage& image) { return testkit::colour_at(image, 0, 0); }
 
 std::vector<std::pair<std::string, Colour>> named_colours(const std::vector<Sheet>& sheets) {
   std::vector<std::pair<std::string, Colour>> out;
@@ -81,8 +79,12 @@ TEST(BundleWeaponSheets, PlainSheetsThenTheSkinsPictures) {
   using List = std::vector<std::pair<std::string, Colour>>;
   const std::pair<std::uint8_t, List> cases[] = {
       {0, {{"FN2000_SAM_Frame_D", frame}, {"", unnamed}, {"FN57_SAM_D", pistol}, {"Knife_SAM_D", knife}}},
-      {1, {{"FN2000_SAM_Frame_D", camo}, {"", unnamed}, {"FN57_SAM_D", pistol}, {"Knife_SAM_D", knife},
-           {"FN2000_SAM_Grip_D", grip_camo}}},
+      {1,
+       {{"FN2000_SAM_Frame_D", camo},
+        {"", unnamed},
+        {"FN57_SAM_D", pistol},
+        {"Knife_SAM_D", knife},
+        {"FN2000_SAM_Grip_D", grip_camo}}},
       {2, {{"FN2000_SAM_Frame_D", arctic}, {"", unnamed}, {"FN57_SAM_D", pistol}, {"Knife_SAM_D", knife}}},
       {3, {{"FN2000_SAM_Frame_D", frame}, {"", unnamed}, {"FN57_SAM_D", pistol}, {"Knife_SAM_D", knife}}},
   };
@@ -251,8 +253,8 @@ TEST_F(ServicePistolSheets, BuildsOverTheGamesCurrentSheets) {
   for (const std::uint32_t at : {0u, 333u, 1023u}) {
     const std::size_t in_sheet = (std::size_t{at} * n.width + at) * 4;
     const std::size_t in_game = (std::size_t{at} * game.width + at) * 4;
-    EXPECT_TRUE(std::equal(game.pixels.begin() + in_game, game.pixels.begin() + in_game + 4,
-                           n.pixels.begin() + in_sheet))
+    EXPECT_TRUE(
+        std::equal(game.pixels.begin() + in_game, game.pixels.begin() + in_game + 4, n.pixels.begin() + in_sheet))
         << at;
   }
 }

@@ -1,9 +1,9 @@
 #include "einbau/weapon_texture_atlas.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <optional>
-
-#include <fmt/format.h>
 
 #include "bild/image_filters.h"
 #include "einbau/error_texts.h"
@@ -65,7 +65,8 @@ std::expected<TextureEdit, std::string> texture_edit(const Package& package, std
                                                      const Sheet& sheet, Place place,
                                                      std::vector<std::string>& report) {
   const auto index = texture_export(package, sheet.name);
-  if (!index) return std::unexpected(fmt::format("{}: Ersatzblatt gebaut, aber das Paket hat keinen Platz dafuer", sheet.name));
+  if (!index)
+    return std::unexpected(fmt::format("{}: Ersatzblatt gebaut, aber das Paket hat keinen Platz dafuer", sheet.name));
   const ExportEntry& entry = package.exports[*index];
   const auto body = export_data(entry, bytes);
   if (!body) return std::unexpected(fmt::format("{} liegt ausserhalb", sheet.name));
@@ -126,8 +127,9 @@ std::expected<Bytes, std::string> write_in_turn(const Package& input_package, st
       if (!parsed) return std::unexpected(package_error_debug_text(parsed.error()));
       package = std::move(*parsed);
     }
-    auto edit = texture_edit(package, working, *sheets[k],
-                             [](const ExportEntry& e) { return static_cast<std::uint32_t>(e.serial_offset); }, report);
+    auto edit = texture_edit(
+        package, working, *sheets[k], [](const ExportEntry& e) { return static_cast<std::uint32_t>(e.serial_offset); },
+        report);
     if (!edit) return std::unexpected(std::move(edit.error()));
     auto rebuilt = replace_object_data(package, working, edit->export_index, edit->body);
     if (!rebuilt) return std::unexpected(package_error_debug_text(rebuilt.error()));
@@ -150,7 +152,8 @@ std::expected<Bytes, std::string> write_at_once(const Package& package, std::spa
       std::int64_t offset = entry.serial_offset;
       for (const TextureEdit& earlier : done) {
         const ExportEntry& e = package.exports[earlier.export_index];
-        if (e.serial_offset < entry.serial_offset) offset += static_cast<std::int64_t>(earlier.body.size()) - e.serial_size;
+        if (e.serial_offset < entry.serial_offset)
+          offset += static_cast<std::int64_t>(earlier.body.size()) - e.serial_size;
       }
       return static_cast<std::uint32_t>(offset);
     };
@@ -187,8 +190,8 @@ std::expected<std::string, std::string> check_result(std::span<const std::uint8_
   if (!marks->wrong.empty()) {
     return std::unexpected(fmt::format("Textur-Sprungmarken daneben: {}", debug_text_list(marks->wrong)));
   }
-  return fmt::format("Texturpaket {} -> {} B, {} Bilder lesbar, {} Sprungmarken stimmen", input.size(),
-                     working.size(), readable, marks->right);
+  return fmt::format("Texturpaket {} -> {} B, {} Bilder lesbar, {} Sprungmarken stimmen", input.size(), working.size(),
+                     readable, marks->right);
 }
 
 }  // namespace

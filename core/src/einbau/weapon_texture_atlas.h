@@ -20,13 +20,15 @@ namespace bs {
 
 // The weapon sheets, in the order they are worked on (and reported) before any other name.
 inline constexpr std::array<std::string_view, 26> kWeaponSheetOrder = {
-    "FN57_SAM_D",           "FN57_SAM_N",           "FN57_SAM_S",           "FN2000_SAM_Frame_D",
-    "FN2000_SAM_Frame_N",   "FN2000_SAM_Frame_S",   "FN2000_SAM_Grip_D",    "FN2000_SAM_Grip_N",
-    "FN2000_SAM_Grip_S",    "FN2000_SAM_Scope_MK2_D", "FN2000_SAM_Scope_MK2_N", "FN2000_SAM_Scope_MK2_S",
-    "FN2000_SAM_Reflex_D",  "FN2000_SAM_Reflex_N",  "FN2000_SAM_Launcher_D", "FN2000_SAM_Launcher_N",
-    "FN2000_SAM_Launcher_S", "FN2000_SAM_Sniper_D", "FN2000_SAM_Sniper_N",  "FN2000_SAM_Sniper_S",
-    "FN2000_SAM_FCS_D",     "FN2000_SAM_FCS_N",     "FN2000_SAM_FCS_S",     "FN2000_SAM_Shotgun_D",
-    "FN2000_SAM_Shotgun_N", "FN2000_SAM_Shotgun_S",
+    "FN57_SAM_D",             "FN57_SAM_N",             "FN57_SAM_S",
+    "FN2000_SAM_Frame_D",     "FN2000_SAM_Frame_N",     "FN2000_SAM_Frame_S",
+    "FN2000_SAM_Grip_D",      "FN2000_SAM_Grip_N",      "FN2000_SAM_Grip_S",
+    "FN2000_SAM_Scope_MK2_D", "FN2000_SAM_Scope_MK2_N", "FN2000_SAM_Scope_MK2_S",
+    "FN2000_SAM_Reflex_D",    "FN2000_SAM_Reflex_N",
+    "FN2000_SAM_Launcher_D",  "FN2000_SAM_Launcher_N",  "FN2000_SAM_Launcher_S",
+    "FN2000_SAM_Sniper_D",    "FN2000_SAM_Sniper_N",    "FN2000_SAM_Sniper_S",
+    "FN2000_SAM_FCS_D",       "FN2000_SAM_FCS_N",       "FN2000_SAM_FCS_S",
+    "FN2000_SAM_Shotgun_D",   "FN2000_SAM_Shotgun_N",   "FN2000_SAM_Shotgun_S",
 };
 
 struct AtlasResult {

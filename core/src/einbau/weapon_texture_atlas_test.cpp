@@ -75,7 +75,8 @@ TEST(WeaponTextureAtlas, WritesAWiderSheetAndReportsEveryStep) {
   EXPECT_EQ(written.format, kDxt1);
   // The chain of the picture as it is, down to 2 x 1.
   std::vector<TextureMip> chain = build_mip_chain(sheets[0].image, kDxt1, 1).value();
-  for (std::size_t i = 0; i < chain.size() && i < written.mips.size(); ++i) chain[i].jump_mark = written.mips[i].jump_mark;
+  for (std::size_t i = 0; i < chain.size() && i < written.mips.size(); ++i)
+    chain[i].jump_mark = written.mips[i].jump_mark;
   EXPECT_EQ(written.mips, chain);
   EXPECT_EQ(level_sizes(written).back(), std::pair(2u, 1u));
   // The texture without a sheet is moved, not changed.
@@ -118,8 +119,8 @@ TEST(WeaponTextureAtlas, SizeChangesMoveLaterTexturesAndTheirMarksAreMadeRight) 
 }
 
 TEST(WeaponTextureAtlas, NormalMapsAreRenormalisedOtherSheetsNot) {
-  const Bytes package =
-      testkit::weapon_texture_package({{.name = "FN57_SAM_D", .format = kRgba8}, {.name = "FN57_SAM_N", .format = kRgba8}});
+  const Bytes package = testkit::weapon_texture_package(
+      {{.name = "FN57_SAM_D", .format = kRgba8}, {.name = "FN57_SAM_N", .format = kRgba8}});
   const testkit::Colour short_vector = {170, 128, 128, 255};
   const std::vector<Sheet> sheets = {sheet("FN57_SAM_D", 8, 8, short_vector), sheet("FN57_SAM_N", 8, 8, short_vector)};
   const auto result = build_weapon_texture_atlas(package, sheets);
@@ -240,11 +241,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {{.name = "FN57_SAM_D"}, {.name = "Extra_D", .class_name = "Material"}},
                      {sheet("Extra_D", 16, 16), sheet("FN57_SAM_D", 16, 16)},
                      "Extra_D: Ersatzblatt gebaut, aber das Paket hat keinen Platz dafuer"},
-        AtlasFailure{"NotAPowerOfTwo", {{.name = "FN57_SAM_D"}}, {sheet("FN57_SAM_D", 600, 600)},
+        AtlasFailure{"NotAPowerOfTwo",
+                     {{.name = "FN57_SAM_D"}},
+                     {sheet("FN57_SAM_D", 600, 600)},
                      "600x600 ist keine Zweierpotenz"},
-        AtlasFailure{"EmptyPicture", {{.name = "FN57_SAM_D"}}, {sheet("FN57_SAM_D", 0, 0)},
-                     "0x0 ist keine Zweierpotenz"},
-        AtlasFailure{"PaletteTexture", {{.name = "FN57_SAM_D", .format = kP8}}, {sheet("FN57_SAM_D", 16, 16)},
+        AtlasFailure{
+            "EmptyPicture", {{.name = "FN57_SAM_D"}}, {sheet("FN57_SAM_D", 0, 0)}, "0x0 ist keine Zweierpotenz"},
+        AtlasFailure{"PaletteTexture",
+                     {{.name = "FN57_SAM_D", .format = kP8}},
+                     {sheet("FN57_SAM_D", 16, 16)},
                      "P8 kann ich noch nicht packen"},
         AtlasFailure{"UnreadableBody",
                      {{.name = "FN57_SAM_D", .raw_body = Bytes{0x01}}},
@@ -264,7 +269,8 @@ TEST(WeaponTextureAtlas, RefusesBrokenPackages) {
   EXPECT_EQ(build_weapon_texture_atlas(junk, sheets).error(),
             "KeinPaket(\"Signatur 0x70206F6E, erwartet 0x9E2A83C1\")");
 
-  const Bytes outside = testkit::with_last_export_size(testkit::weapon_texture_package({{.name = "FN57_SAM_D"}}), 1 << 20);
+  const Bytes outside =
+      testkit::with_last_export_size(testkit::weapon_texture_package({{.name = "FN57_SAM_D"}}), 1 << 20);
   EXPECT_EQ(build_weapon_texture_atlas(outside, sheets).error(), "FN57_SAM_D liegt ausserhalb");
 }
 

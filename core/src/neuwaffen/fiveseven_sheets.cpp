@@ -22,9 +22,7 @@ constexpr std::array<AtlasQuarter, 4> kQuarters = {{
     {"suppressor", 1, 1},
 }};
 
-bool usable_edge(std::uint32_t edge) {
-  return edge >= 512 && edge <= kMaxFiveSevenEdge && (edge & (edge - 1)) == 0;
-}
+bool usable_edge(std::uint32_t edge) { return edge >= 512 && edge <= kMaxFiveSevenEdge && (edge & (edge - 1)) == 0; }
 
 std::expected<RgbaImage, std::string> fitted_picture(const FileSource& source, std::string_view material,
                                                      std::string_view kind, std::uint32_t half) {
@@ -126,7 +124,7 @@ std::array<std::uint8_t, 3> grey_tan_pixel(std::uint8_t r, std::uint8_t g, std::
 }
 
 std::expected<PictureSheets, std::string> build_fiveseven_sheets(const FileSource& source, std::uint32_t edge,
-                                                                   bool grey_frame, bool dark_suppressor) {
+                                                                 bool grey_frame, bool dark_suppressor) {
   if (!usable_edge(edge)) return std::unexpected(fmt::format("Atlaskante {} ist keine brauchbare Zweierpotenz", edge));
   auto d = diffuse_sheet(source, edge, grey_frame, dark_suppressor);
   if (!d) return std::unexpected(std::move(d.error()));
@@ -138,8 +136,8 @@ std::expected<PictureSheets, std::string> build_fiveseven_sheets(const FileSourc
 }
 
 std::expected<PictureSheets, std::string> build_fiveseven_sheets_from_folder(const std::filesystem::path& folder,
-                                                                               std::uint32_t edge, bool grey_frame,
-                                                                               bool dark_suppressor) {
+                                                                             std::uint32_t edge, bool grey_frame,
+                                                                             bool dark_suppressor) {
   return build_fiveseven_sheets(folder_file_source(folder), edge, grey_frame, dark_suppressor);
 }
 

@@ -30,12 +30,12 @@ std::expected<RgbaImage, std::string> load_source_png(const FileSource& source, 
 // be a power of two from 512 to 8192, else "Atlaskante {} ist keine brauchbare Zweierpotenz".
 // The first failing picture ends the build with its text.
 std::expected<PictureSheets, std::string> build_fiveseven_sheets(const FileSource& source, std::uint32_t edge,
-                                                                   bool grey_frame, bool dark_suppressor);
+                                                                 bool grey_frame, bool dark_suppressor);
 
 // The same with the pictures read from a folder.
 std::expected<PictureSheets, std::string> build_fiveseven_sheets_from_folder(const std::filesystem::path& folder,
-                                                                               std::uint32_t edge, bool grey_frame,
-                                                                               bool dark_suppressor);
+                                                                             std::uint32_t edge, bool grey_frame,
+                                                                             bool dark_suppressor);
 
 // One albedo pixel's colour change with the frame flag: tan and orange (G < R, B < G, R > 59,
 // R − B > 19) become a cool grey; any other colour stays.

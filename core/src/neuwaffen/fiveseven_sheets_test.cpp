@@ -19,11 +19,6 @@ namespace {
 
 using testkit::Colour;
 
-Colour pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
-  const std::size_t i = (std::size_t{y} * image.width + x) * 4;
-  return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], image.pixels[i + 3]};
-}
-
 // Every picture of the four materials, one flat colour each, by file name.
 using PictureSet = std::map<std::string, RgbaImage>;
 
@@ -60,12 +55,13 @@ FileSource source_of(const PictureSet& pictures, const std::map<std::string, tes
 // The colour in the middle of quarter (column, row) of a sheet.
 Colour quarter(const RgbaImage& sheet, std::uint32_t column, std::uint32_t row) {
   const std::uint32_t half = sheet.width / 2;
-  return pixel(sheet, column * half + half / 2, row * half + half / 2);
+  return testkit::colour_at(sheet, column * half + half / 2, row * half + half / 2);
 }
 
 TEST(FitSquareImage, HalvesWhileLargerThenScalesUp) {
   const RgbaImage big = testkit::picture(3000, 3000, [](std::uint32_t x, std::uint32_t y) {
-    return Colour{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 3), static_cast<std::uint8_t>(x ^ y), 255};
+    return Colour{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 3), static_cast<std::uint8_t>(x ^ y),
+                  255};
   });
   const RgbaImage expected = resize_image(halve_image(halve_image(big)), 1024, 1024);
   EXPECT_EQ(fit_square_image(big, 1024).value(), expected);
@@ -110,8 +106,8 @@ TEST(FiveSevenSheets, PacksTheFourMaterialsWithTheirColourSteps) {
 
 TEST(FiveSevenSheets, WithoutFlagsOnlyTheOcclusionChangesColours) {
   // The bullets' AO file is no PNG and is left out like a missing one.
-  const auto sheets = build_fiveseven_sheets(source_of(flat_materials(256), {{"bullets_AO.png", {1, 2, 3}}}), 512,
-                                             false, false);
+  const auto sheets =
+      build_fiveseven_sheets(source_of(flat_materials(256), {{"bullets_AO.png", {1, 2, 3}}}), 512, false, false);
   ASSERT_TRUE(sheets) << sheets.error();
   EXPECT_EQ(quarter(sheets->d, 0, 0), (Colour{200, 150, 100, 255}));
   EXPECT_EQ(quarter(sheets->d, 1, 0), (Colour{100, 75, 50, 255}));
@@ -124,11 +120,11 @@ TEST(FiveSevenSheets, GreyingTakesOnlyTanAndOrange) {
     std::array<std::uint8_t, 3> in, out;
   };
   const Case cases[] = {
-      {{200, 150, 100}, {58, 61, 65}},  // tan
-      {{255, 128, 0}, {55, 58, 62}},    // orange: luma 151, L 58
-      {{60, 50, 40}, {22, 23, 24}},     // R just above 59 and R − B just above 19
-      {{59, 50, 30}, {59, 50, 30}},     // R too low
-      {{80, 70, 61}, {80, 70, 61}},     // R − B too small
+      {{200, 150, 100}, {58, 61, 65}},     // tan
+      {{255, 128, 0}, {55, 58, 62}},       // orange: luma 151, L 58
+      {{60, 50, 40}, {22, 23, 24}},        // R just above 59 and R − B just above 19
+      {{59, 50, 30}, {59, 50, 30}},        // R too low
+      {{80, 70, 61}, {80, 70, 61}},        // R − B too small
       {{200, 100, 150}, {200, 100, 150}},  // B above G
       {{100, 100, 50}, {100, 100, 50}},    // G not below R
   };
@@ -143,7 +139,8 @@ TEST(FiveSevenSheets, TheFirstMissingOrBrokenPictureEndsTheBuild) {
 
   PictureSet broken = flat_materials(8);
   broken.erase("suppressor_roughness.png");
-  const auto decoded = build_fiveseven_sheets(source_of(broken, {{"suppressor_roughness.png", {1, 2}}}), 512, true, true);
+  const auto decoded =
+      build_fiveseven_sheets(source_of(broken, {{"suppressor_roughness.png", {1, 2}}}), 512, true, true);
   ASSERT_FALSE(decoded);
   EXPECT_EQ(decoded.error(), "suppressor_roughness.png: " + decode_png(testkit::Bytes{1, 2}).error());
 

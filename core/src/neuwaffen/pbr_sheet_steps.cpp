@@ -1,9 +1,9 @@
 #include "neuwaffen/pbr_sheet_steps.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "bild/image_filters.h"
 
@@ -37,7 +37,8 @@ void copy_tile(RgbaImage& sheet, const RgbaImage& tile, std::uint32_t x, std::ui
 }
 
 void invert_green(RgbaImage& image) {
-  for (std::size_t i = 1; i < image.pixels.size(); i += 4) image.pixels[i] = static_cast<std::uint8_t>(255 - image.pixels[i]);
+  for (std::size_t i = 1; i < image.pixels.size(); i += 4)
+    image.pixels[i] = static_cast<std::uint8_t>(255 - image.pixels[i]);
 }
 
 std::uint8_t specular_level(std::uint8_t metallic_red, std::uint8_t roughness_red) {

@@ -1,9 +1,9 @@
 #include "neuwaffen/service_textures.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
-
-#include <fmt/format.h>
 
 #include "bild/png.h"
 #include "text/utf8.h"
@@ -30,7 +30,8 @@ std::expected<RgbaImage, std::string> fitted_picture(const std::filesystem::path
 }
 
 // The sheet's background with the game's current sheet of the same kind in the top left tile.
-std::expected<RgbaImage, std::string> sheet_with_current(const RgbaImage& current, std::array<std::uint8_t, 4> background) {
+std::expected<RgbaImage, std::string> sheet_with_current(const RgbaImage& current,
+                                                         std::array<std::uint8_t, 4> background) {
   auto fitted = fit_square_image(current, kTile);
   if (!fitted) return std::unexpected(std::move(fitted.error()));
   RgbaImage sheet = filled_sheet(kServiceSheetEdge, background);
@@ -100,8 +101,7 @@ std::expected<RgbaImage, std::string> load_folder_png(const std::filesystem::pat
 }
 
 std::expected<PictureSheets, std::string> build_service_textures(const std::filesystem::path& folder,
-                                                                 const RgbaImage& current_d,
-                                                                 const RgbaImage& current_n,
+                                                                 const RgbaImage& current_d, const RgbaImage& current_n,
                                                                  const RgbaImage& current_s) {
   auto d = diffuse_sheet(folder, current_d);
   if (!d) return std::unexpected(std::move(d.error()));

@@ -25,8 +25,7 @@ std::expected<RgbaImage, std::string> load_folder_png(const std::filesystem::pat
 // game's current sheets, which must be square like every picture. The first failure ends the
 // build with its text.
 std::expected<PictureSheets, std::string> build_service_textures(const std::filesystem::path& folder,
-                                                                   const RgbaImage& current_d,
-                                                                   const RgbaImage& current_n,
-                                                                   const RgbaImage& current_s);
+                                                                 const RgbaImage& current_d, const RgbaImage& current_n,
+                                                                 const RgbaImage& current_s);
 
 }  // namespace bs

@@ -16,11 +16,6 @@ namespace {
 
 using testkit::Colour;
 
-Colour pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
-  const std::size_t i = (std::size_t{y} * image.width + x) * 4;
-  return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], image.pixels[i + 3]};
-}
-
 // The user's pictures, one flat colour each; the magazine has no emission picture.
 std::map<std::string, Colour> service_pictures() {
   return {
@@ -62,8 +57,8 @@ TEST_F(ServiceTextures, FillsTheFourQuarters) {
   auto corners = [&](const RgbaImage& sheet) {
     std::vector<Colour> colours;
     for (const auto& t : tiles) {
-      colours.push_back(pixel(sheet, t[0], t[1]));
-      colours.push_back(pixel(sheet, t[0] + 1023, t[1] + 1023));
+      colours.push_back(testkit::colour_at(sheet, t[0], t[1]));
+      colours.push_back(testkit::colour_at(sheet, t[0] + 1023, t[1] + 1023));
     }
     return colours;
   };
@@ -72,7 +67,7 @@ TEST_F(ServiceTextures, FillsTheFourQuarters) {
   const Colour d[] = {{11, 12, 13, 255}, {255, 237, 247, 200}, {40, 50, 60, 255}, {58, 58, 58, 255}};
   const Colour n[] = {{21, 22, 23, 255}, {7, 255, 250, 255}, {7, 55, 250, 255}, {128, 128, 255, 255}};
   const Colour s[] = {{31, 32, 33, 255}, {255, 255, 255, 255}, {24, 24, 24, 255}, {20, 20, 20, 255}};
-  auto twice = [](const Colour (&c)[4]) {
+  auto twice = [](const Colour(&c)[4]) {
     std::vector<Colour> out;
     for (const Colour& colour : c) out.insert(out.end(), {colour, colour});
     return out;
@@ -90,14 +85,17 @@ TEST_F(ServiceTextures, TheGameSheetIsFittedIntoItsQuarter) {
   const auto sheets = build();
   ASSERT_TRUE(sheets) << sheets.error();
   const RgbaImage halved = halve_image(n_);
-  for (const std::uint32_t at : {0u, 517u, 1023u}) EXPECT_EQ(pixel(sheets->n, at, at), pixel(halved, at, at));
+  for (const std::uint32_t at : {0u, 517u, 1023u}) {
+    EXPECT_EQ(testkit::colour_at(sheets->n, at, at), testkit::colour_at(halved, at, at)) << at;
+  }
 }
 
 TEST_F(ServiceTextures, EmissionAddsSevenEighthsOfItsLight) {
-  ASSERT_TRUE(save_png(folder_.path() / "ServicePistol_Body_BaseColor.png", testkit::flat_picture(16, 16, {10, 20, 30, 255})));
+  ASSERT_TRUE(
+      save_png(folder_.path() / "ServicePistol_Body_BaseColor.png", testkit::flat_picture(16, 16, {10, 20, 30, 255})));
   const auto sheets = build();
   ASSERT_TRUE(sheets) << sheets.error();
-  EXPECT_EQ(pixel(sheets->d, 1500, 500), (Colour{227, 237, 247, 255}));
+  EXPECT_EQ(testkit::colour_at(sheets->d, 1500, 500), (Colour{227, 237, 247, 255}));
 }
 
 TEST_F(ServiceTextures, TheFirstFailingPictureEndsTheBuild) {
@@ -122,8 +120,8 @@ TEST(LoadFolderPng, BrokenFileGivesThePathAndTheDecoderText) {
   testkit::write_file(folder.path() / "x.png", testkit::bytes_of("not a png"));
   const auto result = load_folder_png(folder.path(), "x.png");
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), path_to_utf8(folder.path() / "x.png") + ": " +
-                                decode_png(testkit::bytes_of("not a png")).error());
+  EXPECT_EQ(result.error(),
+            path_to_utf8(folder.path() / "x.png") + ": " + decode_png(testkit::bytes_of("not a png")).error());
 }
 
 }  // namespace

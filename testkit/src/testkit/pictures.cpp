@@ -19,4 +19,9 @@ RgbaImage flat_picture(std::uint32_t width, std::uint32_t height, Colour colour)
   return picture(width, height, [colour](std::uint32_t, std::uint32_t) { return colour; });
 }
 
+Colour colour_at(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+  return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], image.pixels[i + 3]};
+}
+
 }  // namespace bs::testkit

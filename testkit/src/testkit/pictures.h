@@ -17,4 +17,7 @@ RgbaImage picture(std::uint32_t width, std::uint32_t height,
 
 RgbaImage flat_picture(std::uint32_t width, std::uint32_t height, Colour colour);
 
+// The colour of one pixel, which must lie inside the picture.
+Colour colour_at(const RgbaImage& image, std::uint32_t x, std::uint32_t y);
+
 }  // namespace bs::testkit

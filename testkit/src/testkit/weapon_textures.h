@@ -20,9 +20,9 @@ struct KitWeaponTexture {
   TextureFormat format = TextureFormat::of(TextureFormatTag::DXT1);
   std::uint32_t width = 16;
   std::uint32_t height = 16;
-  std::uint32_t min_side = 1;     // the chain is halved while both sides are greater than this
-  bool no_mips = false;           // a body with the properties and a level count of 0
-  std::size_t trailing = 0;       // bytes after the last level, which a rewrite would drop
+  std::uint32_t min_side = 1;  // the chain is halved while both sides are greater than this
+  bool no_mips = false;        // a body with the properties and a level count of 0
+  std::size_t trailing = 0;    // bytes after the last level, which a rewrite would drop
   std::string class_name = "Texture";
   std::optional<Bytes> raw_body = std::nullopt;  // the export's data as it is, in place of a texture body
 };
