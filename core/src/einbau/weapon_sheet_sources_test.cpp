@@ -110,7 +110,9 @@ TEST(BundleWeaponSheets, SkippedWeaponsAreNeverDecoded) {
   ASSERT_TRUE(without_pistol);
   EXPECT_EQ(without_pistol->size(), 2u);
 
-  const std::string decoder_text = decode_png(junk).error();
+  const auto broken = decode_png(junk);
+  ASSERT_FALSE(broken);
+  const std::string& decoder_text = broken.error();
   EXPECT_EQ(load_bundle_weapon_sheets(items, true, false, false, 0).error(), decoder_text);
   // The camo picture is broken too, and only the camo skin reads it.
   items[items.size() - 2] = flat_png("blatt/FN2000_SAM_Sniper_D.png", {});
