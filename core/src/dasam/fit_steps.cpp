@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "dasam/reposing.h"
 #include "dasam/target_surface.h"
+#include "dasam/weight_steps.h"
 
 namespace bs {
 
@@ -15,16 +17,16 @@ using enum FitWhen;
 // The steps' functions join this table as they are built.
 constexpr FitStep kFitSteps[] = {
     {1, "read_target", always, read_target},
-    {2, "compare_skeletons", with_reference, nullptr},
-    {3, "repose_skin", with_differing_bones, nullptr},
+    {2, "compare_skeletons", with_reference, compare_skeletons},
+    {3, "repose_skin", with_differing_bones, repose_skin},
     {4, "lay_arms", per_side, nullptr},
     {5, "twist_hands", per_side, nullptr},
     {6, "scale_hands", per_side, nullptr},
     {7, "turn_fingers", per_side, nullptr},
     {8, "shift_finger_row", per_side, nullptr},
     {9, "inherit_target_binding", always, inherit_target_binding},
-    {10, "steep_steps", always, nullptr},
-    {11, "head_pairs", always, nullptr},
+    {10, "steep_steps", always, steep_steps},
+    {11, "head_pairs", always, head_pairs},
     {12, "fit_eyes", always, nullptr},
     {13, "mouth_side", always, nullptr},
     {14, "open_mouth", always, nullptr},

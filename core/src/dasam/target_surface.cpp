@@ -9,7 +9,6 @@
 #include "geometrie/round_half_away.h"
 #include "skelett/bones.h"
 #include "skelett/skin_stream.h"
-#include "upkg/object_index.h"
 
 namespace bs {
 
@@ -17,14 +16,7 @@ namespace {
 
 std::string material_name(const Package& package, const LodMeshRecord& mesh, std::uint16_t material) {
   if (material >= mesh.materials.size()) return {};
-  const ObjectRef ref = decode_object_index(mesh.materials[material]);
-  if (ref.kind == ObjectRef::Kind::Import && ref.index < package.imports.size()) {
-    return package.imports[static_cast<std::size_t>(ref.index)].object_name;
-  }
-  if (ref.kind == ObjectRef::Kind::Export && ref.index < package.exports.size()) {
-    return package.exports[static_cast<std::size_t>(ref.index)].object_name;
-  }
-  return {};
+  return referenced_name(package, mesh.materials[material]).value_or(std::string());
 }
 
 // The low bytes of the palette behind the section's face count: a count byte at c + 2, then
@@ -44,6 +36,17 @@ std::uint8_t pack_component(float c) {
   const float packed = round_half_away(c * 127.0f + 128.0f);
   if (!(packed > 0.0f)) return 0;
   return packed >= 255.0f ? 255 : static_cast<std::uint8_t>(packed);
+}
+
+std::string target_fault_text(SurfaceFault fault) {
+  switch (fault.kind) {
+    case SurfaceFault::Kind::no_stream: return "kein Renderteil";
+    case SurfaceFault::Kind::no_sections: return "keine Abschnitte gefunden";
+    case SurfaceFault::Kind::no_triangles: return "Zielmodell hat keine Dreiecke";
+    case SurfaceFault::Kind::unreadable:
+    case SurfaceFault::Kind::damaged_strip: break;
+  }
+  return std::move(fault.text);
 }
 
 }  // namespace
@@ -116,27 +119,41 @@ PackedVector turn_packed_vector(PackedVector vector, const std::array<float, 9>&
           pack_component(tz * k)};
 }
 
+std::expected<MeshSurface, SurfaceFault> read_mesh_surface(std::span<const std::uint8_t> body, const Package& package,
+                                                            StripRule rule) {
+  using enum SurfaceFault::Kind;
+  auto mesh = read_lod_mesh(body, package.names);
+  if (!mesh) return std::unexpected(SurfaceFault{unreadable, fmt_mesh_error(mesh.error())});
+  auto stream = find_skin_vertex_stream(body, *mesh);
+  if (!stream) return std::unexpected(SurfaceFault{no_stream, {}});
+  MeshSurface surface;
+  surface.sections = section_entries(body, *mesh, package);
+  if (surface.sections.empty()) return std::unexpected(SurfaceFault{no_sections, {}});
+  surface.vertices = std::move(stream->vertices);
+  surface.indices = std::move(stream->indices);
+  surface.bound = vertex_bindings(surface.sections, surface.vertices);
+  auto triangles = strip_triangles(surface.sections, surface.indices, surface.vertices.size(), rule);
+  if (!triangles) return std::unexpected(SurfaceFault{damaged_strip, triangles.error()});
+  if (triangles->empty()) return std::unexpected(SurfaceFault{no_triangles, {}});
+  surface.triangles = std::move(*triangles);
+  return surface;
+}
+
 FitStepResult read_target(FitContext& context) {
   FitModel& model = context.model;
   const Package& package = *context.inputs.target_package;
   const std::span<const std::uint8_t> body = context.inputs.target_mesh;
-  auto mesh = read_lod_mesh(body, package.names);
-  if (!mesh) return std::unexpected(fmt_mesh_error(mesh.error()));
-  auto stream = find_skin_vertex_stream(body, *mesh);
-  if (!stream) return std::unexpected(std::string("kein Renderteil"));
-  model.sections = section_entries(body, *mesh, package);
-  if (model.sections.empty()) return std::unexpected(std::string("keine Abschnitte gefunden"));
-  model.target_vertices = std::move(stream->vertices);
-  model.target_indices = std::move(stream->indices);
-  VertexBindings bound = vertex_bindings(model.sections, model.target_vertices);
-  model.target_binding = std::move(bound.bindings);
-  model.section_vertices = std::move(bound.section_vertices);
-  auto triangles = strip_triangles(model.sections, model.target_indices, model.target_vertices.size(), StripRule::target);
-  if (!triangles) return std::unexpected(triangles.error());
-  if (triangles->empty()) return std::unexpected(std::string("Zielmodell hat keine Dreiecke"));
-  model.target_triangles = std::move(*triangles);
+  auto surface = read_mesh_surface(body, package, StripRule::target);
+  if (!surface) return std::unexpected(target_fault_text(std::move(surface.error())));
+  model.sections = std::move(surface->sections);
+  model.target_vertices = std::move(surface->vertices);
+  model.target_indices = std::move(surface->indices);
+  model.target_binding = std::move(surface->bound.bindings);
+  model.section_vertices = std::move(surface->bound.section_vertices);
+  model.target_triangles = std::move(surface->triangles);
   model.bones = read_skeleton_bones(body, package.names);
   model.bone_positions = bone_world_positions(model.bones);
+  model.bone_transforms = bone_world_transforms(model.bones);
   return {};
 }
 
@@ -153,13 +170,7 @@ FitStepResult inherit_target_binding(FitContext& context) {
     const NearestSurface hit =
         nearest_surface(*grid, model.target_triangles, model.target_vertices, position_of(model.points[i]), scratch);
     HashedWeights weights;
-    const TargetTriangle& triangle = model.target_triangles[hit.triangle];
-    for (int k = 0; k < 3; ++k) {
-      const float share = std::max(hit.weights[k], 0.0f);
-      for (const Influence& entry : model.target_binding[triangle.corners[k]]) {
-        weights[entry.bone] += share * static_cast<float>(entry.weight);
-      }
-    }
+    blend_corner_bindings(model.target_triangles[hit.triangle], hit.weights, model.target_binding, weights);
     InfluenceList list = quantize_weights_u16(std::move(weights));
     sort_canonical(list);
     std::erase_if(list, [](const Influence& entry) { return entry.weight == 0; });

@@ -44,9 +44,40 @@ struct VertexBindings {
 };
 VertexBindings vertex_bindings(std::span<const SectionEntry> sections, std::span<const SkinVertex> vertices);
 
+// A mesh's surface as the fitting reads it from serial bytes: sections, skin vertices and
+// indices, per-vertex bindings and the strip triangles.
+struct MeshSurface {
+  std::vector<SectionEntry> sections;
+  std::vector<SkinVertex> vertices;
+  std::vector<std::uint16_t> indices;
+  VertexBindings bound;
+  std::vector<TargetTriangle> triangles;
+};
+
+// Why a mesh gave no surface; `text` holds the mesh reader's or the strip check's own text.
+struct SurfaceFault {
+  enum class Kind { unreadable, no_stream, no_sections, damaged_strip, no_triangles };
+  Kind kind;
+  std::string text;
+};
+
+std::expected<MeshSurface, SurfaceFault> read_mesh_surface(std::span<const std::uint8_t> body, const Package& package,
+                                                            StripRule rule);
+
 // The vector turned by the row-major matrix, rescaled to its old length; its fourth byte stays.
 // A vector shorter than 0.0001, or one the matrix turns to nearly nothing, comes back unchanged.
 PackedVector turn_packed_vector(PackedVector vector, const std::array<float, 9>& matrix);
+
+// Adds max(w_k, 0) * weight for every influence of each corner k's binding to the bone's entry
+// of `out`: the binding at a point of the triangle with barycentric weights w.
+template <typename WeightMap>
+void blend_corner_bindings(const TargetTriangle& triangle, const std::array<float, 3>& weights,
+                           std::span<const InfluenceList> bindings, WeightMap& out) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float share = weights[k] > 0.0f ? weights[k] : 0.0f;
+    for (const Influence& entry : bindings[triangle.corners[k]]) out[entry.bone] += share * static_cast<float>(entry.weight);
+  }
+}
 
 // Step 1: the target's sections, triangles, bindings and bones into the model.
 FitStepResult read_target(FitContext& context);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 
 #include "dasam/fit_outfit.h"
+#include "dasam/fit_testing.h"
 #include "dasam/triangle_grid.h"
 #include "geometrie/primitives.h"
+#include "geometrie/round_half_away.h"
 #include "testkit/synthetic_sam.h"
 #include "upkg/package.h"
 
@@ -77,13 +80,62 @@ TEST(TargetSurfaceTest, TurningPackedVectors) {
   EXPECT_EQ(turn_packed_vector(x_axis, nothing), x_axis);
 }
 
-SkinVertex at(float x, float y, float z) {
-  SkinVertex v;
-  v.x = x;
-  v.y = y;
-  v.z = z;
-  return v;
+// Packs (x, y, z) into the bytes z, y, x under the fourth byte.
+PackedVector packed(int x, int y, int z, std::uint32_t w) {
+  return {w << 24 | static_cast<std::uint32_t>(x) << 16 | static_cast<std::uint32_t>(y) << 8 | static_cast<std::uint32_t>(z)};
 }
+
+TEST(TargetSurfaceTest, QuarterTurnsAboutEachAxisKeepLengthAndFourthByte) {
+  struct Case {
+    const char* name;
+    std::array<float, 9> matrix;
+    PackedVector in;
+    PackedVector out;
+  };
+  const Case cases[] = {
+      {"z turns x to y", {0, -1, 0, 1, 0, 0, 0, 0, 1}, packed(255, 128, 128, 7), packed(128, 255, 128, 7)},
+      {"x turns y to z", {1, 0, 0, 0, 0, -1, 0, 1, 0}, packed(128, 255, 128, 0xEE), packed(128, 128, 255, 0xEE)},
+      {"y turns z to x", {0, 0, 1, 0, 1, 0, -1, 0, 0}, packed(128, 128, 255, 1), packed(255, 128, 128, 1)},
+      // A half-length vector stays half as long.
+      {"z on a short vector", {0, -1, 0, 1, 0, 0, 0, 0, 1}, packed(192, 128, 128, 0), packed(128, 192, 128, 0)},
+      {"z on a negative axis", {0, -1, 0, 1, 0, 0, 0, 0, 1}, packed(1, 128, 128, 0), packed(128, 1, 128, 0)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(turn_packed_vector(c.in, c.matrix), c.out) << c.name;
+}
+
+// The turning decoded with the opposite sign, (128 - b) / 127, and encoded with the same negation.
+PackedVector turn_with_opposite_sign(PackedVector vector, const std::array<float, 9>& m) {
+  auto component = [&](int byte) { return (128.0f - static_cast<float>((vector.bits >> (8 * byte)) & 0xFF)) / 127.0f; };
+  const float x = component(2);
+  const float y = component(1);
+  const float z = component(0);
+  const float old_length = std::sqrt(x * x + y * y + z * z);
+  if (old_length < 0.0001f) return vector;
+  const std::array<float, 3> t{m[0] * x + m[1] * y + m[2] * z, m[3] * x + m[4] * y + m[5] * z,
+                               m[6] * x + m[7] * y + m[8] * z};
+  const float new_length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+  if (new_length < 0.000001f) return vector;
+  auto byte = [&](float c) {
+    const float b = round_half_away(128.0f - c * (old_length / new_length) * 127.0f);
+    return static_cast<std::uint32_t>(std::clamp(b, 0.0f, 255.0f));
+  };
+  return {(vector.bits & 0xFF000000u) | byte(t[0]) << 16 | byte(t[1]) << 8 | byte(t[2])};
+}
+
+TEST(TargetSurfaceTest, TurningGivesTheSameBytesWithTheOppositeSignDecoding) {
+  std::mt19937 random(52);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  std::uniform_real_distribution<float> entry(-1.5f, 1.5f);
+  for (int i = 0; i < 2000; ++i) {
+    const PackedVector vector{bits(random)};
+    std::array<float, 9> matrix{};
+    for (float& m : matrix) m = entry(random);
+    EXPECT_EQ(turn_packed_vector(vector, matrix), turn_with_opposite_sign(vector, matrix)) << std::hex << vector.bits;
+  }
+}
+
+using fit_testing::at;
+using fit_testing::SamFit;
 
 TEST(TargetSurfaceTest, GridSearchFindsWhatBruteForceFinds) {
   std::mt19937 random(51);
@@ -137,19 +189,6 @@ TEST(TargetSurfaceTest, FarPointsAndHugeGrids) {
   far.push_back(at(1e30f, 1e30f, 1e30f));
   EXPECT_EQ(build_triangle_grid(triangles, far).error(), "Dreiecksgitter mit 4194305 x 4194305 x 4194305 Zellen ist zu gross");
 }
-
-struct SamFit {
-  testkit::SyntheticSam sam = testkit::synthetic_sam(0.6);
-  Package package = parse_package(sam.package).value();
-  ParsedHautblock donor;
-  FitInputs inputs() const {
-    FitInputs in;
-    in.target_mesh = sam.body;
-    in.target_package = &package;
-    in.donor = &donor;
-    return in;
-  }
-};
 
 TEST(TargetSurfaceTest, ReadTargetOnTheSyntheticSam) {
   SamFit fit;

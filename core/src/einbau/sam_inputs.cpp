@@ -5,10 +5,9 @@
 #include <set>
 
 #include "bild/png.h"
+#include "dasam/target_surface.h"
 #include "einbau/lookups.h"
-#include "skelett/render_sections.h"
 #include "text/utf8.h"
-#include "upkg/object_index.h"
 
 namespace bs {
 
@@ -31,18 +30,6 @@ std::optional<std::span<const std::uint8_t>> serial_data(std::span<const std::ui
   const auto size = static_cast<std::uint64_t>(e.serial_size);
   if (offset > bytes.size() || size > bytes.size() - offset) return std::nullopt;
   return bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
-}
-
-// The object name a reference names; nothing for 0 and for references outside the tables.
-std::optional<std::string> referenced_name(const Package& package, std::int64_t reference) {
-  const ObjectRef ref = decode_object_index(reference);
-  if (ref.kind == ObjectRef::Kind::Import && ref.index < package.imports.size()) {
-    return package.imports[static_cast<std::size_t>(ref.index)].object_name;
-  }
-  if (ref.kind == ObjectRef::Kind::Export && ref.index < package.exports.size()) {
-    return package.exports[static_cast<std::size_t>(ref.index)].object_name;
-  }
-  return std::nullopt;
 }
 
 const AssetItem* bundle_entry(std::span<const AssetItem> bundle, std::string_view name) {
@@ -138,15 +125,14 @@ SectionMaterials section_material_names(std::span<const std::uint8_t> body, cons
                                         const Package& package, std::span<const std::string> leave_out) {
   std::set<std::string> body_names;
   std::set<std::string> glow_names;
-  for (const RenderSection& section : find_render_sections(body, mesh)) {
-    if (section.material >= mesh.materials.size()) continue;
-    auto name = referenced_name(package, mesh.materials[section.material]);
-    if (!name) continue;
-    const std::string lower = ascii_lower(*name);
+  for (const SectionEntry& entry : section_entries(body, mesh, package)) {
+    const std::string& name = entry.material;
+    if (name.empty()) continue;
+    const std::string lower = ascii_lower(name);
     if (lower.contains("glow")) {
-      glow_names.insert(*name);
-    } else if (!lower.contains("eye") && !lower.contains("hair") && !contains(leave_out, *name)) {
-      body_names.insert(*name);
+      glow_names.insert(name);
+    } else if (!lower.contains("eye") && !lower.contains("hair") && !contains(leave_out, name)) {
+      body_names.insert(name);
     }
   }
   return {{body_names.begin(), body_names.end()}, {glow_names.begin(), glow_names.end()}};

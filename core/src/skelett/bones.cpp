@@ -14,22 +14,11 @@ constexpr std::uint64_t kRecordBehindName = 56;
 constexpr std::size_t kPelvisSearchMargin = 60;
 constexpr float kUnitTolerance = 0.01f;
 
-using Quaternion = std::array<float, 4>;  // x, y, z, w
 using Vec3 = std::array<float, 3>;
 
 Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-
-// The Hamilton product p * s.
-Quaternion multiply(const Quaternion& p, const Quaternion& s) {
-  return {p[3] * s[0] + p[0] * s[3] + p[1] * s[2] - p[2] * s[1],
-          p[3] * s[1] - p[0] * s[2] + p[1] * s[3] + p[2] * s[0],
-          p[3] * s[2] + p[0] * s[1] - p[1] * s[0] + p[2] * s[3],
-          p[3] * s[3] - p[0] * s[0] - p[1] * s[1] - p[2] * s[2]};
-}
-
-Quaternion conjugate(const Quaternion& q) { return {-q[0], -q[1], -q[2], q[3]}; }
 
 MeshBone read_bone(std::span<const std::uint8_t> body, std::span<const std::string> names, std::uint64_t pos,
                    const BoneProbe& probe) {
@@ -111,6 +100,24 @@ std::vector<MeshBone> read_skeleton_bones(std::span<const std::uint8_t> body, st
   return bones;
 }
 
+Quaternion quaternion_product(const Quaternion& p, const Quaternion& s) {
+  return {p[3] * s[0] + p[0] * s[3] + p[1] * s[2] - p[2] * s[1],
+          p[3] * s[1] - p[0] * s[2] + p[1] * s[3] + p[2] * s[0],
+          p[3] * s[2] + p[0] * s[1] - p[1] * s[0] + p[2] * s[3],
+          p[3] * s[3] - p[0] * s[0] - p[1] * s[1] - p[2] * s[2]};
+}
+
+Quaternion quaternion_conjugate(const Quaternion& q) { return {-q[0], -q[1], -q[2], q[3]}; }
+
+std::array<float, 3> quaternion_turn(const Quaternion& q, const std::array<float, 3>& v) {
+  const Vec3 axis = {q[0], q[1], q[2]};
+  const Vec3 once = cross(axis, v);
+  const Vec3 twice = cross(axis, once);
+  Vec3 out{};
+  for (std::size_t c = 0; c < 3; ++c) out[c] = v[c] + 2.0f * q[3] * once[c] + 2.0f * twice[c];
+  return out;
+}
+
 std::vector<BoneTransform> bone_world_transforms(std::span<const MeshBone> bones) {
   std::vector<BoneTransform> transforms;
   transforms.reserve(bones.size());
@@ -121,7 +128,7 @@ std::vector<BoneTransform> bone_world_transforms(std::span<const MeshBone> bones
     BoneTransform t;
     if (i == 0 || k >= i) {
       t.position = v;
-      t.rotation = conjugate(bone.orientation);
+      t.rotation = quaternion_conjugate(bone.orientation);
     } else {
       const BoneTransform& parent = transforms[static_cast<std::size_t>(k)];
       const Vec3 axis = {parent.rotation[0], parent.rotation[1], parent.rotation[2]};
@@ -129,7 +136,7 @@ std::vector<BoneTransform> bone_world_transforms(std::span<const MeshBone> bones
       const Vec3 once = cross(axis, v);
       const Vec3 twice = cross(axis, once);
       for (std::size_t c = 0; c < 3; ++c) t.position[c] = parent.position[c] + v[c] + 2.0f * d * once[c] + 2.0f * twice[c];
-      t.rotation = multiply(parent.rotation, conjugate(bone.orientation));
+      t.rotation = quaternion_product(parent.rotation, quaternion_conjugate(bone.orientation));
     }
     transforms.push_back(t);
   }

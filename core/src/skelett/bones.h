@@ -50,6 +50,14 @@ struct BoneTransform {
   friend bool operator==(const BoneTransform&, const BoneTransform&) = default;
 };
 
+using Quaternion = std::array<float, 4>;  // x, y, z, w
+
+// The Hamilton product p * s, the conjugate (-x, -y, -z, w), and a vector turned by a unit
+// quaternion (u, w): v + 2w (u x v) + 2 u x (u x v). Nothing is normalised.
+Quaternion quaternion_product(const Quaternion& p, const Quaternion& s);
+Quaternion quaternion_conjugate(const Quaternion& q);
+std::array<float, 3> quaternion_turn(const Quaternion& q, const std::array<float, 3>& v);
+
 // One transform per bone in the skeleton's world frame: bone 0, and any bone whose parent number
 // is not below its own, stands at its stored position turned by the conjugate of its stored
 // quaternion; any other bone at its parent's position plus the parent's rotation applied to its

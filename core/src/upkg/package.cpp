@@ -9,6 +9,7 @@
 #include "reader/byte_reader.h"
 #include "text/debug_text.h"
 #include "text/utf8.h"
+#include "upkg/object_index.h"
 
 namespace bs {
 
@@ -267,6 +268,17 @@ std::optional<std::int64_t> serial_data_end(std::span<const ExportEntry> exports
     if (!end || this_end > *end) end = this_end;
   }
   return end;
+}
+
+std::optional<std::string> referenced_name(const Package& package, std::int64_t reference) {
+  const ObjectRef ref = decode_object_index(reference);
+  if (ref.kind == ObjectRef::Kind::Import && ref.index < package.imports.size()) {
+    return package.imports[static_cast<std::size_t>(ref.index)].object_name;
+  }
+  if (ref.kind == ObjectRef::Kind::Export && ref.index < package.exports.size()) {
+    return package.exports[static_cast<std::size_t>(ref.index)].object_name;
+  }
+  return std::nullopt;
 }
 
 }  // namespace bs

@@ -102,4 +102,8 @@ std::optional<std::span<const std::uint8_t>> export_data(const ExportEntry& entr
 // The largest serial_offset + serial_size over the exports with data; absent when none has any.
 std::optional<std::int64_t> serial_data_end(std::span<const ExportEntry> exports);
 
+// The object name that an object reference (0 none, -k import k - 1, k export k - 1) names;
+// nothing for 0 and for references outside the tables.
+std::optional<std::string> referenced_name(const Package& package, std::int64_t reference);
+
 }  // namespace bs

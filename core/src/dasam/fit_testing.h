@@ -1,0 +1,68 @@
+#pragma once
+// For the outfit fitting's tests: the synthetic Sam read as a package with a donor skin, a
+// reference body with one bone moved or turned, skin vertices at a place, and a lookup of
+// developer variables from a table.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dasam/fit_outfit.h"
+#include "testkit/synthetic_sam.h"
+#include "upkg/package.h"
+
+namespace bs::fit_testing {
+
+inline SkinVertex at(float x, float y, float z) {
+  SkinVertex v;
+  v.x = x;
+  v.y = y;
+  v.z = z;
+  return v;
+}
+
+inline EnvLookup env_of(std::map<std::string, std::string> values) {
+  return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
+    const auto found = values.find(std::string(name));
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+struct SamFit {
+  testkit::SyntheticSam sam = testkit::synthetic_sam(0.6);
+  Package package = parse_package(sam.package).value();
+  ParsedHautblock donor;
+
+  FitInputs inputs() const {
+    FitInputs in;
+    in.target_mesh = sam.body;
+    in.target_package = &package;
+    in.donor = &donor;
+    return in;
+  }
+
+  // Sam's body with the named bone's stored position moved by `offset` (skeleton frame) and its
+  // stored orientation replaced when `orientation` is given.
+  std::vector<std::uint8_t> with_bone(std::string_view name, std::array<float, 3> offset,
+                                      std::optional<std::array<float, 4>> orientation = std::nullopt) const {
+    std::vector<std::uint8_t> body = sam.body;
+    for (const MeshBone& bone : read_skeleton_bones(body, package.names)) {
+      if (bone.name != name) continue;
+      for (std::size_t c = 0; c < 3; ++c) {
+        const float moved = bone.position[c] + offset[c];
+        std::memcpy(body.data() + bone.position_pos + 4 * c, &moved, 4);
+      }
+      if (orientation) std::memcpy(body.data() + bone.position_pos - 16, orientation->data(), 16);
+      return body;
+    }
+    ADD_FAILURE() << "no bone " << name;
+    return body;
+  }
+};
+
+}  // namespace bs::fit_testing

@@ -1,0 +1,280 @@
+#include "dasam/weight_steps.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "dasam/fit_env.h"
+#include "dasam/places.h"
+
+namespace bs {
+
+namespace {
+
+constexpr float kShortestTargetEdge = 0.001f;
+constexpr float kShortestDonorEdge = 0.001f;  // a donor edge counts only when longer
+constexpr float kStepSlack = 0.0001f;
+constexpr float kSmallestShare = 0.0001f;
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
+
+constexpr std::array<std::array<std::size_t, 2>, 3> kEdges{{{0, 1}, {1, 2}, {2, 0}}};
+
+float share_of(const WeightShares& list, std::uint8_t bone, bool& found) {
+  for (const WeightShare& entry : list) {
+    if (entry.bone == bone) {
+      found = true;
+      return entry.share;
+    }
+  }
+  found = false;
+  return 0.0f;
+}
+
+// A donor edge between two places, the lower place first.
+struct PlaceEdge {
+  std::uint32_t a = 0;
+  std::uint32_t b = 0;
+  float length = 0;
+};
+
+// The distinct edges of the donor's triangles between places more than 0.001 apart, sorted by
+// their place pair.
+std::vector<PlaceEdge> place_edges(std::span<const HautTriangle> triangles, const Places& places) {
+  std::vector<PlaceEdge> edges;
+  std::unordered_set<std::uint64_t> taken;
+  for (const HautTriangle& triangle : triangles) {
+    for (const auto& [from, to] : kEdges) {
+      const std::uint32_t p = places.of_point[triangle.corners[from]];
+      const std::uint32_t q = places.of_point[triangle.corners[to]];
+      if (p == q) continue;
+      const std::uint32_t low = std::min(p, q);
+      const std::uint32_t high = std::max(p, q);
+      if (!taken.insert(std::uint64_t{low} << 32 | high).second) continue;
+      const float apart = length(places.positions[high] - places.positions[low]);
+      if (!(apart > kShortestDonorEdge)) continue;
+      edges.push_back({low, high, apart});
+    }
+  }
+  std::sort(edges.begin(), edges.end(),
+            [](const PlaceEdge& x, const PlaceEdge& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+  return edges;
+}
+
+// The lowest and highest x, y, z of the points added; NaN coordinates are passed over.
+struct ChangeBox {
+  Vec3 low{kLargestFloat, kLargestFloat, kLargestFloat};
+  Vec3 high{-kLargestFloat, -kLargestFloat, -kLargestFloat};
+
+  void add(Vec3 p) {
+    if (p.x < low.x) low.x = p.x;
+    if (p.y < low.y) low.y = p.y;
+    if (p.z < low.z) low.z = p.z;
+    if (p.x > high.x) high.x = p.x;
+    if (p.y > high.y) high.y = p.y;
+    if (p.z > high.z) high.z = p.z;
+  }
+};
+
+// What one smoothing round gathers for a place: the pulls of its acting edges and their number.
+struct Correction {
+  OrderedWeights pull;
+  float count = 0.0f;
+};
+
+// Moves `own`'s correction by f towards `other`'s list and away from its own.
+void pull_towards(Correction& own, const WeightShares& own_list, const WeightShares& other, float f) {
+  for (const WeightShare& entry : other) own.pull[entry.bone] += f * entry.share;
+  for (const WeightShare& entry : own_list) own.pull[entry.bone] -= f * entry.share;
+  own.count += 1.0f;
+}
+
+// The list moved by the mean correction, small shares dropped and the rest scaled to sum 1,
+// largest share first; nothing when no share is left.
+std::optional<WeightShares> corrected(const WeightShares& list, const Correction& correction) {
+  OrderedWeights shares;
+  for (const WeightShare& entry : list) shares[entry.bone] = entry.share;
+  for (const auto& [bone, pull] : correction.pull) shares[bone] += pull / correction.count;
+  WeightShares kept;
+  float sum = 0.0f;
+  for (const auto& [bone, share] : shares) {
+    if (!(share > kSmallestShare)) continue;
+    kept.push_back({bone, share});
+    sum += share;
+  }
+  if (!(sum > 0.0f)) return std::nullopt;
+  for (WeightShare& entry : kept) entry.share /= sum;
+  std::stable_sort(kept.begin(), kept.end(), [](const WeightShare& x, const WeightShare& y) { return x.share > y.share; });
+  return kept;
+}
+
+}  // namespace
+
+float weight_step(const WeightShares& a, const WeightShares& b) {
+  float sum = 0.0f;
+  bool found = false;
+  for (const WeightShare& entry : a) sum += std::fabs(entry.share - share_of(b, entry.bone, found));
+  for (const WeightShare& entry : b) {
+    (void)share_of(a, entry.bone, found);
+    if (!found) sum += std::fabs(entry.share);
+  }
+  return 0.5f * sum;
+}
+
+std::vector<float> target_steepness(std::span<const TargetTriangle> triangles, std::span<const SkinVertex> vertices,
+                                    std::span<const InfluenceList> bindings, bool largest) {
+  const std::vector<WeightShares> relative = relative_influence_lists(bindings);
+  std::vector<std::vector<float>> values(vertices.size());
+  for (const TargetTriangle& triangle : triangles) {
+    for (const auto& [from, to] : kEdges) {
+      const std::uint16_t u = triangle.corners[from];
+      const std::uint16_t v = triangle.corners[to];
+      if (relative[u].empty() || relative[v].empty()) continue;
+      const float apart = length(position_of(vertices[v]) - position_of(vertices[u]));
+      // Written so that a NaN length is left out as well.
+      if (!(apart >= kShortestTargetEdge)) continue;
+      const float value = weight_step(relative[u], relative[v]) / apart;
+      values[u].push_back(value);
+      values[v].push_back(value);
+    }
+  }
+  std::vector<float> steepness(vertices.size(), 0.0f);
+  for (std::size_t v = 0; v < values.size(); ++v) {
+    std::vector<float>& list = values[v];
+    if (list.empty()) continue;
+    if (largest) {
+      steepness[v] = *std::max_element(list.begin(), list.end());
+      continue;
+    }
+    const auto quartile = list.begin() + static_cast<std::ptrdiff_t>(3 * list.size() / 4);
+    std::nth_element(list.begin(), quartile, list.end());
+    steepness[v] = *quartile;
+  }
+  return steepness;
+}
+
+FitStepResult steep_steps(FitContext& context) {
+  FitModel& model = context.model;
+  const EnvLookup& env = context.inputs.env;
+  const bool largest = fit_var_text(env, FitVar::steil) == "max";
+  const std::uint64_t rounds = fit_var_count(env, FitVar::stufen);
+  const std::vector<float> target =
+      target_steepness(model.target_triangles, model.target_vertices, model.target_binding, largest);
+
+  // Per place its steepness (the smallest of its points') and the relative list of its first
+  // point with a bound weight.
+  const Places places = number_places(model.points);
+  const std::size_t count = places.positions.size();
+  std::vector<float> steepness(count, kLargestFloat);
+  std::vector<WeightShares> lists(count);
+  std::vector<std::uint8_t> listed(count, 0);
+  for (std::size_t i = 0; i < model.points.size(); ++i) {
+    const std::uint32_t place = places.of_point[i];
+    float donor = 0.0f;
+    if (i < model.nearest_triangle.size() && model.nearest_triangle[i] < model.target_triangles.size()) {
+      for (const std::uint16_t c : model.target_triangles[model.nearest_triangle[i]].corners) donor = std::max(donor, target[c]);
+    }
+    steepness[place] = std::min(steepness[place], donor);
+    if (listed[place] || i >= model.binding.size()) continue;
+    float total = 0.0f;
+    for (const Influence& entry : model.binding[i]) total += static_cast<float>(entry.weight);
+    if (total > 0.0f) {
+      lists[place] = relative_u16_weights(model.binding[i], total);
+      listed[place] = 1;
+    }
+  }
+
+  const std::vector<PlaceEdge> edges = place_edges(model.triangles, places);
+  std::vector<Correction> corrections(count);
+  std::vector<std::uint32_t> touched;
+  std::vector<std::uint8_t> changed(count, 0);
+  for (std::uint64_t round = 0; round < rounds; ++round) {
+    for (const PlaceEdge& edge : edges) {
+      const WeightShares& a = lists[edge.a];
+      const WeightShares& b = lists[edge.b];
+      if (a.empty() || b.empty()) continue;
+      const float step = weight_step(a, b);
+      const float allowed = edge.length * std::min(steepness[edge.a], steepness[edge.b]);
+      if (!(step > allowed + kStepSlack)) continue;
+      const float f = std::clamp(0.5f * (step - allowed) / step, 0.0f, 0.5f);
+      for (const std::uint32_t place : {edge.a, edge.b}) {
+        if (corrections[place].count == 0.0f) touched.push_back(place);
+      }
+      pull_towards(corrections[edge.a], a, b, f);
+      pull_towards(corrections[edge.b], b, a, f);
+    }
+    // Every list read above is the one from the start of the round; the corrections apply now.
+    if (touched.empty()) break;
+    std::sort(touched.begin(), touched.end());
+    for (const std::uint32_t place : touched) {
+      changed[place] = 1;
+      if (auto moved = corrected(lists[place], corrections[place])) lists[place] = std::move(*moved);
+      corrections[place] = {};
+    }
+    touched.clear();
+  }
+
+  std::uint64_t rewritten = 0;
+  ChangeBox box;
+  for (std::size_t i = 0; i < model.points.size() && i < model.binding.size(); ++i) {
+    const std::uint32_t place = places.of_point[i];
+    if (!changed[place] || model.binding[i].empty()) continue;
+    InfluenceList candidate = quantize_scaled_influences_u16(lists[place], influence_total(model.binding[i]));
+    if (candidate.empty()) continue;
+    sort_canonical(candidate);
+    model.binding[i] = std::move(candidate);
+    ++rewritten;
+    box.add(position_of(model.points[i]));
+  }
+  if (rewritten > 0) {
+    context.push_report(fmt::format(
+        "  Steile Gewichtsstufen auf CTs Strecke gebracht: {} Punkte bei x {:.1f}..{:.1f}, y {:.1f}..{:.1f}, z "
+        "{:.1f}..{:.1f}",
+        rewritten, box.low.x, box.high.x, box.low.y, box.high.y, box.low.z, box.high.z));
+  }
+  return {};
+}
+
+FitStepResult head_pairs(FitContext& context) {
+  FitModel& model = context.model;
+  std::array<bool, 256> head{};
+  for (std::size_t b = 0; b < model.bones.size() && b < head.size(); ++b) {
+    head[b] = model.bones[b].name == "B Head" || model.bones[b].name == "B Neck";
+  }
+  std::map<std::uint8_t, std::vector<float>> values;
+  for (std::size_t i = 0; i < model.points.size() && i < model.binding.size(); ++i) {
+    const std::uint32_t total = influence_total(model.binding[i]);
+    if (total == 0) continue;
+    std::uint32_t on_head = 0;
+    for (const Influence& entry : model.binding[i]) {
+      if (head[entry.bone]) on_head += entry.weight;
+    }
+    const float share = static_cast<float>(on_head) / static_cast<float>(total);
+    const SkinVertex& own = model.points[i];
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+      if (own.weights[slot] != 0) values[own.bones[slot]].push_back(share);
+    }
+  }
+  model.head_share_by_donor_bone.clear();
+  for (auto& [bone, list] : values) {
+    const auto middle = list.begin() + static_cast<std::ptrdiff_t>(list.size() / 2);
+    std::nth_element(list.begin(), middle, list.end());
+    float share = *middle;
+    if (share > 0.9f) share = 1.0f;
+    if (share < 0.1f) share = 0.0f;
+    model.head_share_by_donor_bone[bone] = share;
+  }
+  if (fit_var_flag(context.inputs.env, FitVar::paare)) {
+    for (const auto& [bone, share] : model.head_share_by_donor_bone) {
+      context.diagnostic(fmt::format("KOPFNAH DA Nr{:3} -> {:.2f}", static_cast<unsigned>(bone), share));
+    }
+  }
+  return {};
+}
+
+}  // namespace bs
