@@ -1,8 +1,11 @@
 // The outfit fitting on a synthetic Sam of about 8,000 vertices with a donor of about 25,000
 // points and 50,000 triangles, and with a donor of half that size: the whole fit with the steps
 // this build holds (run in table order, those not built yet left out), and each built step on
-// its own, timed on a copy of the model that the steps before it left. Comparing the full and
-// the half donor shows a step whose time grows faster than its input.
+// its own, timed on a copy of the model that the steps before it left. The reference pose has
+// the upper spine moved, so that re-posing moves the upper body. Comparing the full and the half
+// donor shows a step whose time grows faster than its input: re-posing and inheriting the
+// binding answer every donor point through the triangle grid, and each smoothing round of the
+// weight steps is linear in the donor's edges, so the time per donor point stays the same.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -26,11 +29,13 @@ struct Scene {
   bs::ParsedHautblock donor;
   std::vector<std::string> body_materials{bs::testkit::kSamMaterials[0]};
   std::vector<bs::LightMaterial> light_materials{{1, bs::testkit::kSamMaterials[1]}};
+  std::vector<std::uint8_t> reference;
 
   explicit Scene(double donor_detail)
       : sam(bs::testkit::synthetic_sam(kSamDetail)),
         package(bs::parse_package(sam.package).value()),
-        donor(bs::read_hautblock(bs::testkit::hautblock_bytes(bs::testkit::synthetic_donor(donor_detail))).value()) {}
+        donor(bs::read_hautblock(bs::testkit::hautblock_bytes(bs::testkit::synthetic_donor(donor_detail))).value()),
+        reference(bs::testkit::synthetic_sam_posed(sam, "B Spine2", {0.5f, 0, 0.3f})) {}
 
   bs::FitInputs inputs() const {
     bs::FitInputs in;
@@ -39,6 +44,7 @@ struct Scene {
     in.donor = &donor;
     in.body_materials = body_materials;
     in.light_materials = light_materials;
+    in.reference_mesh = std::span<const std::uint8_t>(reference);
     return in;
   }
 };
@@ -61,6 +67,10 @@ void count(benchmark::State& state, const Scene& s) {
   state.counters["donor_points"] = static_cast<double>(s.donor.points.size());
   state.counters["donor_triangles"] = static_cast<double>(s.donor.triangles.size());
   state.counters["sam_vertices"] = static_cast<double>(s.sam.mesh.stream_vertices.size());
+  // Seconds per donor point: the same for the full and the half donor when a step grows linearly.
+  state.counters["per_donor_point"] = benchmark::Counter(static_cast<double>(s.donor.points.size()),
+                                                         benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
 }
 
 void BM_DasamFit(benchmark::State& state) {

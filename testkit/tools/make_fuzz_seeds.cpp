@@ -1,8 +1,8 @@
 // Writes the starting corpora of the fuzz targets from the test kit's writers: packages of both
 // layouts, containers, Magma layouts, DDS files, PNG files of every form, static mesh bodies,
-// tail blocks and packages holding them, skeletal mesh bodies, skin blocks, prebuilt stages and
-// deltas, OBJ texts, Double Agent .lin files and bundle mesh parts, and the high-detail rifle
-// data, one folder per target.
+// tail blocks and packages holding them, skeletal mesh bodies (also as the outfit fit's target),
+// skin blocks, prebuilt stages and deltas, OBJ texts, Double Agent .lin files and bundle mesh
+// parts, and the high-detail rifle data, one folder per target.
 // Usage: bs_make_fuzz_seeds <folder>
 #include <cstdio>
 #include <filesystem>
@@ -101,8 +101,10 @@ int main(int argc, char** argv) {
 
   tk::KitSkeletalMesh skeletal = tk::kit_skeletal_mesh();
   seed("skeletal_mesh", "kit", tk::skeletal_mesh_body(skeletal).body);
+  seed("fit_surface", "kit", tk::skeletal_mesh_body(skeletal).body);
   tk::add_skeletal_decoys(skeletal, 2);
   seed("skeletal_mesh", "kit-decoys", tk::skeletal_mesh_body(skeletal).body);
+  seed("fit_surface", "kit-decoys", tk::skeletal_mesh_body(skeletal).body);
   seed("hautblock", "kit", tk::hautblock_bytes(tk::kit_hautblock()));
   seed("hautblock", "empty", tk::hautblock_bytes({}));
   for (const tk::PackageLayout layout : {tk::PackageLayout::Plain, tk::PackageLayout::Scx}) {

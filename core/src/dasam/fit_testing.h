@@ -1,11 +1,10 @@
 #pragma once
-// For the outfit fitting's tests: the synthetic Sam read as a package with a donor skin, a
-// reference body with one bone moved or turned, skin vertices at a place, and a lookup of
+// For the outfit fitting's tests: the synthetic Sam read as a package with a donor skin and
+// reference bodies with one bone moved or turned, skin vertices at a place, and a lookup of
 // developer variables from a table.
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,22 +45,9 @@ struct SamFit {
     return in;
   }
 
-  // Sam's body with the named bone's stored position moved by `offset` (skeleton frame) and its
-  // stored orientation replaced when `orientation` is given.
-  std::vector<std::uint8_t> with_bone(std::string_view name, std::array<float, 3> offset,
+  std::vector<std::uint8_t> with_bone(const std::string& name, std::array<float, 3> offset,
                                       std::optional<std::array<float, 4>> orientation = std::nullopt) const {
-    std::vector<std::uint8_t> body = sam.body;
-    for (const MeshBone& bone : read_skeleton_bones(body, package.names)) {
-      if (bone.name != name) continue;
-      for (std::size_t c = 0; c < 3; ++c) {
-        const float moved = bone.position[c] + offset[c];
-        std::memcpy(body.data() + bone.position_pos + 4 * c, &moved, 4);
-      }
-      if (orientation) std::memcpy(body.data() + bone.position_pos - 16, orientation->data(), 16);
-      return body;
-    }
-    ADD_FAILURE() << "no bone " << name;
-    return body;
+    return testkit::synthetic_sam_posed(sam, name, offset, orientation);
   }
 };
 

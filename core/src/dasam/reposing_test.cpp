@@ -72,11 +72,9 @@ TEST(ReposingTest, ReferencesWithoutASurfaceFailOnceABoneDiffers) {
   EXPECT_EQ(Reposed(bones_only).done.error(), "das Bezugsmodell hat keine lesbare Flaeche");
 
   // A strip corner beyond the reference's vertices is refused, not read.
-  testkit::KitSkeletalMesh damaged = fit.sam.mesh;
-  damaged.stream_indices[4] = 65000;
-  damaged.bones[7].position[0] += 0.03f;  // "B Head"
-  ASSERT_EQ(testkit::synthetic_sam_bones()[7].name, "B Head");
-  const std::string error = Reposed(testkit::skeletal_mesh_body(damaged).body).done.error();
+  testkit::SyntheticSam damaged = fit.sam;
+  damaged.mesh.stream_indices[4] = 65000;
+  const std::string error = Reposed(testkit::synthetic_sam_posed(damaged, "B Head", {0.03f, 0, 0})).done.error();
   EXPECT_TRUE(error.starts_with("Bezugsmodell: Abschnitt 0 verweist auf Vertex 65000")) << error;
 }
 

@@ -461,6 +461,15 @@ SyntheticSam synthetic_sam(double detail) {
   return sam;
 }
 
+Bytes synthetic_sam_posed(const SyntheticSam& sam, const std::string& bone, std::array<float, 3> offset,
+                          std::optional<std::array<float, 4>> orientation) {
+  KitSkeletalMesh mesh = sam.mesh;
+  KitBone& posed = mesh.bones.at(bone_number(bone));
+  posed.position = add(posed.position, offset);
+  if (orientation) posed.orientation = *orientation;
+  return skeletal_mesh_body(mesh).body;
+}
+
 KitHautblock synthetic_donor(double detail) {
   KitHautblock block;
   // Finer than the target, so that no donor point lies on a target vertex by construction.

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ struct SyntheticSam {
 };
 
 SyntheticSam synthetic_sam(double detail = 1.0);
+
+// Sam's body with one bone's stored position (relative to its parent, in the skeleton's frame)
+// moved by `offset` and, when given, its stored orientation replaced: a reference pose that
+// differs from Sam's own in that bone and in the bones below it.
+Bytes synthetic_sam_posed(const SyntheticSam& sam, const std::string& bone, std::array<float, 3> offset,
+                          std::optional<std::array<float, 4>> orientation = std::nullopt);
 
 // The donor's bone number of target bone `bone` (a fixed permutation of 0..63).
 std::uint8_t donor_bone_of(std::uint32_t bone);
