@@ -152,6 +152,8 @@ TEST(TargetSurfaceTest, GridSearchFindsWhatBruteForceFinds) {
                           static_cast<std::uint16_t>(3 * t + 2)},
                          0});
   }
+  // Copies of the first triangles under higher numbers: equally near, so the lower number wins.
+  for (std::size_t t = 0; t < 60; ++t) triangles.push_back(triangles[t]);
   const TriangleGrid grid = build_triangle_grid(triangles, vertices).value();
   std::vector<std::uint32_t> scratch;
   for (int probe = 0; probe < 400; ++probe) {

@@ -12,6 +12,7 @@
 
 #include "dasam/fit_env.h"
 #include "dasam/places.h"
+#include "geometrie/box3.h"
 
 namespace bs {
 
@@ -65,21 +66,6 @@ std::vector<PlaceEdge> place_edges(std::span<const HautTriangle> triangles, cons
             [](const PlaceEdge& x, const PlaceEdge& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
   return edges;
 }
-
-// The lowest and highest x, y, z of the points added; NaN coordinates are passed over.
-struct ChangeBox {
-  Vec3 low{kLargestFloat, kLargestFloat, kLargestFloat};
-  Vec3 high{-kLargestFloat, -kLargestFloat, -kLargestFloat};
-
-  void add(Vec3 p) {
-    if (p.x < low.x) low.x = p.x;
-    if (p.y < low.y) low.y = p.y;
-    if (p.z < low.z) low.z = p.z;
-    if (p.x > high.x) high.x = p.x;
-    if (p.y > high.y) high.y = p.y;
-    if (p.z > high.z) high.z = p.z;
-  }
-};
 
 // What one smoothing round gathers for a place: the pulls of its acting edges and their number.
 struct Correction {
@@ -220,7 +206,7 @@ FitStepResult steep_steps(FitContext& context) {
   }
 
   std::uint64_t rewritten = 0;
-  ChangeBox box;
+  Box3 box;  // the change box
   for (std::size_t i = 0; i < model.points.size() && i < model.binding.size(); ++i) {
     const std::uint32_t place = places.of_point[i];
     if (!changed[place] || model.binding[i].empty()) continue;
@@ -229,13 +215,13 @@ FitStepResult steep_steps(FitContext& context) {
     sort_canonical(candidate);
     model.binding[i] = std::move(candidate);
     ++rewritten;
-    box.add(position_of(model.points[i]));
+    box.widen(position_of(model.points[i]));
   }
   if (rewritten > 0) {
     context.push_report(fmt::format(
         "  Steile Gewichtsstufen auf CTs Strecke gebracht: {} Punkte bei x {:.1f}..{:.1f}, y {:.1f}..{:.1f}, z "
         "{:.1f}..{:.1f}",
-        rewritten, box.low.x, box.high.x, box.low.y, box.high.y, box.low.z, box.high.z));
+        rewritten, box.min.x, box.max.x, box.min.y, box.max.y, box.min.z, box.max.z));
   }
   return {};
 }

@@ -231,16 +231,6 @@ Vec3 obj_normal_or_up(const ObjModel& model, const ObjCorner& corner) {
   return index < model.normals.size() ? model.normals[index] : Vec3{0, 1, 0};
 }
 
-void ObjBox::widen(Vec3 p) {
-  // Comparisons with NaN are false, so a NaN coordinate changes nothing.
-  if (p.x < min.x) min.x = p.x;
-  if (p.y < min.y) min.y = p.y;
-  if (p.z < min.z) min.z = p.z;
-  if (p.x > max.x) max.x = p.x;
-  if (p.y > max.y) max.y = p.y;
-  if (p.z > max.z) max.z = p.z;
-}
-
 TexCoord obj_sheet_texcoord(TexCoord uv, float u0, float v0) {
   const float s = std::fmin(std::fmax(uv.u, 0.0f), 1.0f);
   const float t = std::fmin(std::fmax(uv.v, 0.0f), 1.0f);

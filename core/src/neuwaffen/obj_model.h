@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "geometrie/box3.h"
 #include "geometrie/primitives.h"
 #include "geometrie/vec3.h"
 #include "neuwaffen/file_source.h"
@@ -75,15 +76,8 @@ inline Vec3 obj_position(const ObjModel& model, const ObjCorner& corner) {
   return model.positions[static_cast<std::uint32_t>(corner.position)];
 }
 
-// The box over some positions: it starts empty at +/-3.4028235e38, and NaN coordinates leave
-// it unchanged.
-struct ObjBox {
-  Vec3 min{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
-  Vec3 max{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
-
-  void widen(Vec3 p);
-  Vec3 centre() const { return (min + max) * 0.5f; }
-};
+// The box over a model's positions.
+using ObjBox = Box3;
 
 // Each texture coordinate limited to 0..1 (NaN counts as 0), then placed in the quarter of the
 // sheet that starts at (u0, v0): u0 + 0.497 s, v0 + 0.497 (1 - t), with v running downwards.
