@@ -26,15 +26,9 @@ constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
 constexpr std::array<std::array<std::size_t, 2>, 3> kEdges{{{0, 1}, {1, 2}, {2, 0}}};
 
-float share_of(const WeightShares& list, std::uint8_t bone, bool& found) {
-  for (const WeightShare& entry : list) {
-    if (entry.bone == bone) {
-      found = true;
-      return entry.share;
-    }
-  }
-  found = false;
-  return 0.0f;
+const WeightShare* find_share(const WeightShares& list, std::uint8_t bone) {
+  const auto found = std::find_if(list.begin(), list.end(), [bone](const WeightShare& e) { return e.bone == bone; });
+  return found == list.end() ? nullptr : &*found;
 }
 
 // A donor edge between two places, the lower place first.
@@ -103,11 +97,12 @@ std::optional<WeightShares> corrected(const WeightShares& list, const Correction
 
 float weight_step(const WeightShares& a, const WeightShares& b) {
   float sum = 0.0f;
-  bool found = false;
-  for (const WeightShare& entry : a) sum += std::fabs(entry.share - share_of(b, entry.bone, found));
+  for (const WeightShare& entry : a) {
+    const WeightShare* other = find_share(b, entry.bone);
+    sum += std::fabs(entry.share - (other ? other->share : 0.0f));
+  }
   for (const WeightShare& entry : b) {
-    (void)share_of(a, entry.bone, found);
-    if (!found) sum += std::fabs(entry.share);
+    if (!find_share(a, entry.bone)) sum += std::fabs(entry.share);
   }
   return 0.5f * sum;
 }
