@@ -175,6 +175,41 @@ TEST(TargetSurfaceTest, GridSearchFindsWhatBruteForceFinds) {
   }
 }
 
+TEST(TargetSurfaceTest, GridCellsAndQueries) {
+  // Three cells along x (0..14), one along y and z; triangle 2 spans all three cells.
+  const std::vector<SkinVertex> vertices{at(0, 0, 0),  at(1, 0, 0),  at(0, 1, 0), at(13, 0, 0),
+                                         at(14, 0, 0), at(13, 1, 0), at(1, 1, 0)};
+  const std::vector<TargetTriangle> triangles{{{0, 1, 2}, 0}, {{3, 4, 5}, 0}, {{1, 3, 6}, 0}};
+  const TriangleGrid grid = build_triangle_grid(triangles, vertices).value();
+  EXPECT_EQ((std::array<std::uint64_t, 3>{grid.nx, grid.ny, grid.nz}), (std::array<std::uint64_t, 3>{3, 1, 1}));
+
+  constexpr auto most = std::numeric_limits<std::int64_t>::max();
+  constexpr auto least = std::numeric_limits<std::int64_t>::min();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(grid_cell_of(grid, {6.5f, 0, 0}), (std::array<std::int64_t, 3>{1, 0, 0}));
+  EXPECT_EQ(grid_cell_of(grid, {-7, -0.5f, 12}), (std::array<std::int64_t, 3>{-2, -1, 2}));
+  EXPECT_EQ(grid_cell_of(grid, {nan, 1e30f, -1e30f}), (std::array<std::int64_t, 3>{0, most, least}));
+
+  struct Case {
+    Vec3 point;
+    std::int64_t radius;
+    std::vector<std::uint32_t> expected;
+  };
+  const Case cases[] = {
+      {{6.5f, 0, 0}, 0, {2}},
+      {{6.5f, 0, 0}, 1, {0, 1, 2}},  // triangle 2 lies in all three cells and comes once
+      {{-7, 0, 0}, 1, {}},
+      {{-7, 0, 0}, 2, {0, 2}},
+      {{1e30f, 1e30f, -1e30f}, 6, {}},  // saturated cells stay far away, without overflow
+      {{nan, 0, 0}, 0, {0, 2}},
+  };
+  std::vector<std::uint32_t> found{99};
+  for (const Case& c : cases) {
+    query_triangle_grid(grid, c.point, c.radius, found);
+    EXPECT_EQ(found, c.expected) << c.point.x << " radius " << c.radius;
+  }
+}
+
 TEST(TargetSurfaceTest, FarPointsAndHugeGrids) {
   // Two triangles 100 units apart: a point between them has nothing within six cells.
   const std::vector<SkinVertex> vertices{at(0, 0, 0), at(1, 0, 0), at(0, 1, 0), at(100, 0, 0), at(101, 0, 0), at(100, 1, 0)};
