@@ -26,4 +26,8 @@ std::string format_part_variant_name(std::string_view part, std::uint64_t number
   return fmt::format("{}_{}", part, number);
 }
 
+std::string format_part_variant_name(std::string_view part, std::string_view variant) {
+  return fmt::format("{}_{}", part, variant);
+}
+
 }  // namespace bs

@@ -40,7 +40,8 @@ std::expected<void, std::string> call_part_builder(PartBuilder& entry, StaticMes
 // every other part when `rifle` is set; the dropped entries' builders are released.
 void retain_fn57_entries(std::vector<PartBuilder>& list, bool rifle, bool pistol);
 
-// "{}_{}": the part name and a variant number.
+// "{}_{}": the part name and a variant number, or a variant's text (a sheet's channel letter).
 std::string format_part_variant_name(std::string_view part, std::uint64_t number);
+std::string format_part_variant_name(std::string_view part, std::string_view variant);
 
 }  // namespace bs

@@ -63,6 +63,7 @@ TEST(PartBuilders, AFailingFirstStepStopsTheBuilderWithItsDebugForm) {
   EXPECT_EQ(built, 2);
 
   EXPECT_EQ(format_part_variant_name("FN57_SAM_Frame", 3), "FN57_SAM_Frame_3");
+  EXPECT_EQ(format_part_variant_name("FN2000_SAM_FCS", "S"), "FN2000_SAM_FCS_S");
 }
 
 }  // namespace
