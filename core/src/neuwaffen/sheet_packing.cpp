@@ -38,7 +38,7 @@ std::array<PackerThread, 3> start_packers(SheetPackingRun& run, const SheetImage
 }  // namespace
 
 std::uint64_t sheet_job_bytes(const SheetRender& render) {
-  constexpr std::uint64_t per_texel = std::max(kBakerBytesPerTexel, kPackingBytesPerTexel);
+  const std::uint64_t per_texel = std::max(render.bake_bytes_per_texel, kPackingBytesPerTexel);
   const std::uint64_t texels = std::uint64_t{render.edge} * render.edge;
   if (texels > std::numeric_limits<std::uint64_t>::max() / per_texel) return std::numeric_limits<std::uint64_t>::max();
   return texels * per_texel;

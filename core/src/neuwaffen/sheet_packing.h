@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bild/rgba_image.h"
+#include "neuwaffen/mesh_sheet_baker.h"
 #include "textur/texture_types.h"
 
 namespace bs {
@@ -40,6 +41,9 @@ using SheetRenderer = std::function<SheetImages()>;
 struct SheetRender {
   SheetRenderer render;
   std::uint32_t edge = 0;  // side of the square sheets, for planning memory
+  // What the renderer holds per texel while it bakes: the baker's bytes and whatever the
+  // material keeps beside them (the rifle's slope buffer).
+  std::uint64_t bake_bytes_per_texel = kBakerBytesPerTexel;
 };
 
 struct SheetJob {
@@ -55,7 +59,7 @@ using StopSizes = std::array<std::uint32_t, 3>;  // D, N, S
 using PackedSlots = std::vector<std::optional<PackedSheetSet>>;
 
 // Memory of one render job per texel of its sheets, the larger of its two phases: the bake
-// (kBakerBytesPerTexel), or the three pictures (12 bytes) beside three packers, each holding a
+// (its bake_bytes_per_texel), or the three pictures (12 bytes) beside three packers, each holding a
 // working copy (4), its halved next level (1) and the DXT1 levels (under 1).
 inline constexpr std::uint64_t kPackingBytesPerTexel = 12 + 3 * (4 + 1 + 1);
 std::uint64_t sheet_job_bytes(const SheetRender& render);

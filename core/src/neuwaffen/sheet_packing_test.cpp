@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -223,6 +224,13 @@ struct Flight {
     };
   }
 };
+
+TEST(PackSheetJobs, JobBytesCountTheLargerPhasePerTexel) {
+  EXPECT_EQ(sheet_job_bytes({{}, 16}), 256 * kBakerBytesPerTexel);
+  EXPECT_EQ(sheet_job_bytes({{}, 16, kBakerBytesPerTexel + 8}), 256 * (kBakerBytesPerTexel + 8));
+  EXPECT_EQ(sheet_job_bytes({{}, 16, 1}), 256 * kPackingBytesPerTexel) << "packing needs more than a small bake";
+  EXPECT_EQ(sheet_job_bytes({{}, 0xFFFFFFFF, 1u << 20}), std::numeric_limits<std::uint64_t>::max());
+}
 
 TEST(PackSheetJobs, MemoryBudgetLimitsTheJobsInFlight) {
   const std::uint64_t small = sheet_job_bytes({{}, 16});
