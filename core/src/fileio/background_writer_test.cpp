@@ -67,5 +67,27 @@ TEST(BackgroundWriter, StopsAtTheFirstFailedWrite) {
   EXPECT_EQ(out.writes.size(), 2u);
 }
 
+// Going away with blocks still on their way ends the thread every time, after a prefix of the
+// blocks in order; a hundred rounds give the thread's wake-up and the destructor many chances
+// to cross.
+TEST(BackgroundWriter, EndsWithBlocksStillOnTheirWay) {
+  const std::vector<std::uint8_t> block(4, 0x5A);
+  for (int round = 0; round < 100; ++round) {
+    RecordingOutput out;
+    {
+      BackgroundWriter writer(out);
+      for (std::uint64_t k = 0; k < 3; ++k) writer.write_at(4 * k, block);
+      if (round % 2 == 1) {
+        ASSERT_TRUE(writer.wait(0));
+      }
+    }
+    ASSERT_LE(out.writes.size(), 3u);
+    if (round % 2 == 1) {
+      ASSERT_EQ(out.writes.size(), 3u);
+    }
+    for (std::size_t k = 0; k < out.writes.size(); ++k) ASSERT_EQ(out.writes[k].offset, 4 * k);
+  }
+}
+
 }  // namespace
 }  // namespace bs
