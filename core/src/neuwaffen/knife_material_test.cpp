@@ -13,8 +13,6 @@ constexpr float kCentre = 0.081f;  // y of the blade's centre line
 constexpr Vec3 kFlat{0, 0, 1};
 constexpr Vec3 kSide{0, 0.8f, 0.6f};
 
-Colour colour_of(const ShadedTexel& t) { return {t.r, t.g, t.b}; }
-
 TEST(KnifeShapes, SuperellipseProfileAndTheGripExtent) {
   const auto [e1, e2] = knife_superellipse_extent();
   EXPECT_NEAR(e1, 0.2231794f, 2e-6f);

@@ -25,15 +25,6 @@ constexpr std::array<float, 6> kDimpleAngles = {0.5235988f, 1.5707964f, 2.617993
 
 constexpr std::u32string_view kCalibre = U"5.7X28";
 
-void set_grey(ShadedTexel& t, float v) {
-  const Colour c = metal_grey(v);
-  t.r = c.r, t.g = c.g, t.b = c.b;
-}
-
-Colour colour_of(const ShadedTexel& t) { return {t.r, t.g, t.b}; }
-
-void set_colour(ShadedTexel& t, Colour c) { t.r = c.r, t.g = c.g, t.b = c.b; }
-
 // Kind 0: the frame, with the grooved grip field on the sides and the red dot on the left.
 void shade_frame(ShadedTexel& t, Vec3 p, Vec3 n, float ts, float g) {
   const float base = 33.5f + 4.0f * smooth01(saturate(p.z / 1.4f));

@@ -11,8 +11,6 @@ namespace {
 constexpr float kTs = 0.005f;  // a fine texel: soft edges are narrow
 constexpr Vec3 kUp{0, 0, 1};
 
-Colour colour_of(const ShadedTexel& t) { return {t.r, t.g, t.b}; }
-
 // A point on a circle of radius r about the barrel axis at angle theta (radians, from +y towards +z).
 Vec3 on_barrel(float x, float r, float theta) { return {x, r * std::cos(theta), 4.566f + r * std::sin(theta)}; }
 

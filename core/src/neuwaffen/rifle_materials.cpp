@@ -10,9 +10,6 @@ namespace {
 // The value noise of the point (a, b, c) at frequency 1.
 float noise_at(float a, float b, float c) { return value_noise({a, b, c}, 1.0f); }
 
-Colour colour_of(const ShadedTexel& t) { return {t.r, t.g, t.b}; }
-void set_colour(ShadedTexel& t, Colour c) { t.r = c.r, t.g = c.g, t.b = c.b; }
-void set_grey(ShadedTexel& t, float v) { set_colour(t, metal_grey(v)); }
 Colour scaled(Colour c, float f) { return {c.r * f, c.g * f, c.b * f}; }
 
 // How much of a texel a shape covers whose distance `d` is positive inside.

@@ -14,8 +14,6 @@ constexpr float kTs = 0.005f;
 constexpr Vec3 kUp{0, 0, 1};
 constexpr Vec3 kSide{0, 1, 0};
 
-Colour colour_of(const ShadedTexel& t) { return {t.r, t.g, t.b}; }
-
 RgbImage uniform_picture(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint32_t side = 2) {
   RgbImage picture{side, side, {}};
   for (std::uint32_t i = 0; i < side * side; ++i) picture.pixels.insert(picture.pixels.end(), {r, g, b});

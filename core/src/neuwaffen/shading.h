@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "geometrie/vec3.h"
+#include "neuwaffen/mesh_sheet_baker.h"
 
 namespace bs {
 
@@ -44,6 +45,11 @@ inline constexpr float kMetalGreen = 0.972973f;
 
 // The metal grey of level v: (v, 0.972973·v, v).
 inline Colour metal_grey(float v) { return {v, kMetalGreen * v, v}; }
+
+// A shaded texel's colour, read and written as one.
+inline Colour colour_of(const ShadedTexel& t) { return {t.r, t.g, t.b}; }
+inline void set_colour(ShadedTexel& t, Colour c) { t.r = c.r, t.g = c.g, t.b = c.b; }
+inline void set_grey(ShadedTexel& t, float v) { set_colour(t, metal_grey(v)); }
 
 // How much of a texel of size `ts` a shape covers whose signed distance there is d (negative
 // inside): about one texel of soft edge at any sheet size.
