@@ -29,12 +29,6 @@ constexpr float kAxialTolerance = 0.01f;
 constexpr float kRadialTolerance = 0.02f;
 constexpr float kRifleMinRadius = 0.05f;
 
-float axis_distance(const StaticMeshVertex& vertex, float cy, float cz) {
-  const float dy = vertex.y - cy;
-  const float dz = vertex.z - cz;
-  return std::sqrt(dy * dy + dz * dz);
-}
-
 struct Decoded {
   float x, y, z;
 };
@@ -68,6 +62,12 @@ PackedVector blend(PackedVector first, PackedVector second, float w) {
 }
 
 }  // namespace
+
+float axis_distance(const StaticMeshVertex& vertex, float cy, float cz) {
+  const float dy = vertex.y - cy;
+  const float dz = vertex.z - cz;
+  return std::sqrt(dy * dy + dz * dz);
+}
 
 PackedFrame packed_frame(const StaticMeshVertex& vertex) { return {vertex.tangent, vertex.binormal, vertex.normal}; }
 

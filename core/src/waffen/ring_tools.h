@@ -32,6 +32,9 @@ using PackedFrame = std::array<PackedVector, 3>;
 PackedFrame packed_frame(const StaticMeshVertex& vertex);
 void set_packed_frame(StaticMeshVertex& vertex, const PackedFrame& frame);
 
+// The distance of the vertex from the axis through (cy, cz) parallel to x, in single precision.
+float axis_distance(const StaticMeshVertex& vertex, float cy, float cz);
+
 // The angle of point i of an n-sided ring in degrees, computed as i*(-360)/n + 180.
 float ring_place_angle(std::size_t i, std::size_t n);
 
