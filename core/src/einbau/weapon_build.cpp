@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "einbau/error_texts.h"
+#include "einbau/da_weapon_parts.h"
 #include "einbau/part_builder.h"
 #include "geometrie/weapon_details.h"
 #include "neuwaffen/file_source.h"
@@ -112,7 +112,7 @@ std::expected<RebuiltPackage, std::string> build_weapons(std::span<const std::ui
   auto parts = pistol_parts(context, lines);
   if (!parts) return std::unexpected(std::move(parts.error()));
 
-  if (context.variant == 5) return std::unexpected(not_in_this_build_text("Der Umbau mit Double-Agent-Teilen"));
+  if (context.variant == 5) return build_da_weapons(package, context, std::move(lines));
 
   auto list = weapon_part_list(context, *parts);
   if (!list) return std::unexpected(std::move(list.error()));

@@ -21,8 +21,8 @@ PistolSource pistol_source(const BuildContext& context);
 
 // The new package and this pass's report lines (the pistol model's lines first, each with the
 // model's name in front, then the rebuild's), or one error text; the caller's bytes never
-// change. Variant 0 gives a copy and no lines; variant 5 (parts of the user's Double Agent
-// weapons) is refused, as that road is not part of this build.
+// change. Variant 0 gives a copy and no lines; variant 5 puts parts of the user's Double Agent
+// weapons in place of the game's (see da_weapon_parts.h).
 std::expected<RebuiltPackage, std::string> build_weapons(std::span<const std::uint8_t> package,
                                                          const BuildContext& context);
 

@@ -65,18 +65,7 @@ Lines model_lines(const Lines& report) {
   return out;
 }
 
-std::map<std::string, StaticMeshRecord> meshes_of(const Bytes& package) {
-  std::map<std::string, StaticMeshRecord> meshes;
-  const Package parsed = parse_package(package).value();
-  for (const ExportEntry& e : parsed.exports) {
-    if (e.class_name != "StaticMesh") continue;
-    const auto begin = package.begin() + e.serial_offset;
-    auto mesh = read_static_mesh(Bytes(begin, begin + e.serial_size));
-    EXPECT_TRUE(mesh) << e.object_name;
-    if (mesh) meshes.emplace(e.object_name, std::move(*mesh));
-  }
-  return meshes;
-}
+std::map<std::string, StaticMeshRecord> meshes_of(const Bytes& package) { return tk::static_meshes_of(package); }
 
 // Vertices, triangles and bounds; the tail block is left out, as its jump marks follow the mesh's
 // place in the package.
@@ -165,8 +154,8 @@ TEST(BuildWeapons, EachPassListsItsEntriesInOrderOrFailsWithItsText) {
        {"FN57_SAM_Frame", "FN57_SAM_Slide", "FN57_SAM_Mag", "FN57_SAM_OCPMK2"},
        prefixed("FN Five-seveN", fiveseven_report),
        ""},
-      {"Double Agent parts", pass(5, true, true), {}, {},
-       "Der Umbau mit Double-Agent-Teilen ist in diesem Programm noch nicht enthalten"},
+      {"Double Agent parts without their source", pass(5, true, true), {}, {},
+       "Double Agent braucht da_buendel oder da_daten (Ingredients_obj aus Common.lin)"},
       {"a builder's mesh error", bad_sides, {}, {},
        "FN57_SAM_Frame: Format(\"20 Seiten: muss ein Vielfaches von 6 zwischen 12 und 96 sein\")"},
   };

@@ -48,6 +48,19 @@ Bytes package_after_mesh_edit(const KitStaticMesh& original, const std::function
   return std::move(*after);
 }
 
+std::map<std::string, StaticMeshRecord> static_meshes_of(const Bytes& package) {
+  const auto parsed = parse_package(package);
+  if (!parsed) throw std::runtime_error("the package does not parse");
+  std::map<std::string, StaticMeshRecord> meshes;
+  for (const ExportEntry& e : parsed->exports) {
+    if (e.class_name != "StaticMesh") continue;
+    auto mesh = read_static_mesh(std::span(package).subspan(e.serial_offset, e.serial_size));
+    if (!mesh) throw std::runtime_error(e.object_name + " does not read");
+    meshes.emplace(e.object_name, std::move(*mesh));
+  }
+  return meshes;
+}
+
 std::string package_check_problems(const Bytes& package) {
   std::string problems;
   for (const CheckFinding& finding : check_package_structure(package, "package")) {

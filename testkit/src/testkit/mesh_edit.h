@@ -4,6 +4,7 @@
 // self-check.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ StaticMeshRecord read_kit_mesh(const KitStaticMesh& kit);
 // What the package self-check and the reading of every skip mark find wrong with a package:
 // its errors and warnings and its jump mark faults, one per line; empty when it passes.
 std::string package_check_problems(const Bytes& package);
+
+// Every StaticMesh export of the package by its name, as the mesh reader gives it; throws when
+// the package or one of them does not read.
+std::map<std::string, StaticMeshRecord> static_meshes_of(const Bytes& package);
 
 // A record with only vertices at these positions (all other fields 0) and these indices, for
 // geometry that needs no tail block.

@@ -9,7 +9,10 @@
 
 namespace bs::testkit {
 
-Bytes weapon_meshes_package() {
+namespace {
+
+// The weapon meshes and the texture; the untouched mesh is not among them.
+std::vector<KitObject> weapon_objects() {
   std::vector<KitObject> objects;
   const auto add = [&objects](std::string_view name, KitStaticMesh mesh) {
     objects.push_back(mesh_object(std::string(name), std::move(mesh)));
@@ -29,8 +32,34 @@ Bytes weapon_meshes_package() {
   add("FN57_SAM_Glow", kit_solid_mesh(glow));
   add("FN2000_SAM_Stock", kit_box_mesh({-12.0f, -1.5f, 0.0f}, {-4.0f, 1.5f, 4.0f}));
   add("FN2000_SAM_Scope_MK2", kit_box_mesh({-2.0f, -1.0f, -1.9f}, {6.0f, 1.0f, 1.0f}));
-  add(kUntouchedMeshName, kit_box_mesh({0.0f, -0.2f, 0.0f}, {9.0f, 0.2f, 1.0f}));
+  return objects;
+}
+
+KitObject untouched_object() {
+  return mesh_object(std::string(kUntouchedMeshName), kit_box_mesh({0.0f, -0.2f, 0.0f}, {9.0f, 0.2f, 1.0f}));
+}
+
+}  // namespace
+
+Bytes weapon_meshes_package() {
+  std::vector<KitObject> objects = weapon_objects();
+  objects.push_back(untouched_object());
   return package_with_objects(objects);
+}
+
+Bytes da_weapon_meshes_package(std::string_view missing) {
+  std::vector<KitObject> objects = weapon_objects();
+  float x = 0.0f;
+  for (const std::string_view name : kDaOnlyMeshNames) {
+    objects.push_back(mesh_object(std::string(name), kit_box_mesh({x, -1.0f, -1.0f}, {x + 3.0f, 1.0f, 1.0f})));
+    x += 1.0f;
+  }
+  objects.push_back(untouched_object());
+  std::vector<KitImport> imports;
+  for (const std::string_view material : kGameWeaponMaterials) {
+    if (material != missing) imports.push_back({"Engine", "Shader", std::string(material)});
+  }
+  return package_with_objects(objects, PackageLayout::Plain, imports);
 }
 
 }  // namespace bs::testkit

@@ -27,4 +27,19 @@ inline constexpr float kGlowLowY = 1.3f;
 // mesh last; every skip mark right for where its mesh lies.
 Bytes weapon_meshes_package();
 
+// The meshes that only a Double Agent pass changes: the rest of the rifle and the knife.
+inline constexpr std::array<std::string_view, 8> kDaOnlyMeshNames = {
+    "FN2000_SAM_Mag",     "FN2000_SAM_Launcher", "FN2000_SAM_FCS", "FN2000_SAM_Sniper",
+    "FN2000_SAM_Shotgun", "FN2000_SAM_Scope",    "Knife_SAM_01",   "FN2000_SAM_Mag_Sniper"};
+
+// The game's materials that stand for Double Agent's weapon materials.
+inline constexpr std::array<std::string_view, 10> kGameWeaponMaterials = {
+    "FN57_SAM",      "FN2000_SAM_Frame", "FN2000_SAM_Launcher", "FN2000_SAM_Sniper",    "FN2000_SAM_Reflex_Glass",
+    "Knife_SAM",     "SCX_Led_Red_ON",   "FN57_SAM_Glow_ON",    "FN2000_SAM_FCS",       "FN2000_SAM_Scope_MK2"};
+
+// The package above with the meshes of kDaOnlyMeshNames in front of the untouched one, and in
+// front of every other import one of each game material but `missing` (the first import is
+// object -1, the next -2 and so on).
+Bytes da_weapon_meshes_package(std::string_view missing = {});
+
 }  // namespace bs::testkit
