@@ -96,7 +96,9 @@ std::expected<std::vector<SectionRequest>, std::string> da_section_requests(std:
   requests.reserve(part.sections.size());
   for (const DaSection& section : part.sections) {
     const auto ct_name = da_to_ct_name(section.material);
-    if (!ct_name) return std::unexpected(fmt::format("{}: kein CT-Platz fuer DA-Material {}", target, section.material));
+    if (!ct_name) {
+      return std::unexpected(fmt::format("{}: kein CT-Platz fuer DA-Material {}", target, section.material));
+    }
     const auto reference = import_reference(game, *ct_name);
     if (!reference) return std::unexpected(fmt::format("{}: CT-Import {} fehlt", target, *ct_name));
     requests.push_back({section.triangles, *reference});

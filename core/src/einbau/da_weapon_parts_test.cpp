@@ -73,10 +73,9 @@ std::vector<std::int64_t> section_materials(const StaticMeshRecord& mesh) {
   return out;
 }
 
-const Lines kRifleMeshes = {"FN2000_SAM_Frame",   "FN2000_SAM_Stock",      "FN2000_SAM_Mag",
-                            "FN2000_SAM_ReflexSight", "FN2000_SAM_Launcher", "FN2000_SAM_FCS",
-                            "FN2000_SAM_Grip",    "FN2000_SAM_Sniper",     "FN2000_SAM_Shotgun",
-                            "FN2000_SAM_Scope_MK2", "FN2000_SAM_Scope",    "FN2000_SAM_Mag_Sniper"};
+const Lines kRifleMeshes = {"FN2000_SAM_Frame",    "FN2000_SAM_Stock",     "FN2000_SAM_Mag",   "FN2000_SAM_ReflexSight",
+                            "FN2000_SAM_Launcher", "FN2000_SAM_FCS",       "FN2000_SAM_Grip",  "FN2000_SAM_Sniper",
+                            "FN2000_SAM_Shotgun",  "FN2000_SAM_Scope_MK2", "FN2000_SAM_Scope", "FN2000_SAM_Mag_Sniper"};
 
 TEST(DaWeaponParts, EachPassTakesTheRowsOfItsWeaponsInTableOrder) {
   const Lines pistol = {"FN57_SAM_Frame", "FN57_SAM_Slide", "FN57_SAM_Mag", "FN57_SAM_Glow", "FN57_SAM_OCPMK2"};
@@ -102,7 +101,7 @@ TEST(DaWeaponParts, EachPassTakesTheRowsOfItsWeaponsInTableOrder) {
     EXPECT_TRUE(result->report.back().starts_with("Paket ")) << result->report.back();
     // One line per Double Agent part, in front of the rebuild's lines.
     const Lines parts = da_lines(result->report);
-    const std::size_t rows = std::ranges::count(c.meshes, "FN57_SAM_OCPMK2") == 0 ? c.meshes.size() : c.meshes.size() - 1;
+    const std::size_t rows = c.meshes.size() - std::ranges::count(c.meshes, "FN57_SAM_OCPMK2");
     ASSERT_EQ(parts.size(), rows);
     EXPECT_TRUE(std::equal(parts.begin(), parts.end(), result->report.begin()));
   }
@@ -125,7 +124,8 @@ TEST(DaWeaponParts, EveryPartTakesItsTargetsPlaceWithTheGamesMaterials) {
     std::string line;
   };
   const Case cases[] = {
-      {"FN2000_SAM_Frame", "FN2000_SAM_Frame", {-3, -2}, "Double Agent FN2000_SAM_Frame: 16 Vertices, 24 Dreiecke, 2 Sections"},
+      {"FN2000_SAM_Frame", "FN2000_SAM_Frame", {-3, -2},
+       "Double Agent FN2000_SAM_Frame: 16 Vertices, 24 Dreiecke, 2 Sections"},
       {"FN2000_SAM_ReflexSight", "FN2000_SAM_ReflexSight", {-2, -5},
        "Double Agent FN2000_SAM_ReflexSight: 16 Vertices, 24 Dreiecke, 2 Sections"},
       {"FN2000_SAM_Scope", "FN2000_SAM_Scope_MK2", {-10},
@@ -166,7 +166,8 @@ TEST(DaWeaponParts, MagazinesShortenBelowTheirTopAndTheSightSlotTakesTheScope) {
     std::string sight_line;
   };
   const Case cases[] = {
-      {"as they come", false, false, -6.0f, "Double Agent FN2000_SAM_ReflexSight: 16 Vertices, 24 Dreiecke, 2 Sections"},
+      {"as they come", false, false, -6.0f,
+       "Double Agent FN2000_SAM_ReflexSight: 16 Vertices, 24 Dreiecke, 2 Sections"},
       {"short magazine, scope in the sight slot", true, true, shortened,
        "Double Agent FN2000_SAM_ReflexSight (aus FN2000_SAM_Scope_MK2): 8 Vertices, 12 Dreiecke, 1 Sections"},
   };

@@ -295,8 +295,8 @@ std::expected<SuppressorReport, std::string> build_suppressor(DaPart& part) {
   part.indices.insert(part.indices.end(), indices.begin(), indices.end());
   part.sections.push_back({static_cast<std::uint32_t>(kNewTriangles), material});
 
-  return SuppressorReport{std::move(material), cy,    cz,         kNewVertices,  kNewTriangles, pulls.pulled,
-                          pulls.standing,       x0,    x1,         kBodyRadius,   pulls.largest};
+  return SuppressorReport{std::move(material), cy, cz, kNewVertices, kNewTriangles, pulls.pulled,
+                          pulls.standing,      x0, x1, kBodyRadius,  pulls.largest};
 }
 
 std::string display_suppressor_report(const SuppressorReport& r) {

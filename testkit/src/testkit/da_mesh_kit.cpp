@@ -71,7 +71,8 @@ KitBundlePart da_box_part(std::array<float, 3> low, std::array<float, 3> high, s
                              0.125f * static_cast<float>(corner >> 1), 0x80808080u, 0x80808080u, 0x00FF8080u});
   }
   // Corner c has x from bit 0, y from bit 1, z from bit 2.
-  const std::uint16_t faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  const std::uint16_t faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                     {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
   for (const auto& f : faces) part.indices.insert(part.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
   part.sections.push_back({12, std::move(material)});
   return part;
@@ -128,8 +129,8 @@ Bytes da_part_package(const std::vector<NamedPart>& parts) {
   for (const NamedPart& p : parts) {
     KitStaticMesh mesh;
     for (const KitBundleVertex& v : p.part.vertices) {
-      mesh.vertices.push_back({v.x, v.y, v.z, static_cast<std::int16_t>(v.u * 2048), static_cast<std::int16_t>(v.v * 2048),
-                               v.tangent, v.binormal, v.normal});
+      mesh.vertices.push_back({v.x, v.y, v.z, static_cast<std::int16_t>(v.u * 2048),
+                               static_cast<std::int16_t>(v.v * 2048), v.tangent, v.binormal, v.normal});
     }
     mesh.indices = p.part.indices;
     std::vector<KitDaSection> sections;
