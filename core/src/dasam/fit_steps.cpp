@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "dasam/lips_seams.h"
+#include "dasam/palettes.h"
 #include "dasam/reposing.h"
 #include "dasam/target_surface.h"
 #include "dasam/weight_steps.h"
@@ -47,12 +49,12 @@ constexpr FitStep kFitSteps[] = {
     {29, "neck_region_from_da", always, nullptr},
     {30, "chin_follows_jaw", always, nullptr},
     {31, "bind_hands_field", always, nullptr},
-    {32, "special_material", always, nullptr},
-    {33, "eye_section", always, nullptr},
-    {34, "gaze_for_lips", always, nullptr},
-    {35, "palettes", always, nullptr},
-    {36, "lips", always, nullptr},
-    {37, "seams_naht", always, nullptr},
+    {32, "special_material", always, special_material},
+    {33, "eye_section", always, eye_section},
+    {34, "gaze_for_lips", always, gaze_for_lips},
+    {35, "palettes", always, palettes},
+    {36, "lips", always, lips},
+    {37, "seams_naht", always, seams_naht},
     {38, "goggle_light_spot", with_light_materials, nullptr},
     {39, "prepare_output", with_rounding, nullptr},
     {40, "round_3d", with_rounding, nullptr},
