@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 
 #include "text/debug_text.h"
+#include "text/utf8.h"
 
 namespace bs {
 
@@ -62,14 +63,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     text.replace(at, from.size(), to);
   }
   return text;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 Vec3 position_of(const SkinVertex& v) { return {v.x, v.y, v.z}; }
@@ -498,7 +491,7 @@ FitStepResult eye_section(FitContext& context) {
     std::optional<std::uint64_t> found;
     for (std::uint64_t s = 0; s < model.sections.size() && !found; ++s) {
       const SectionEntry& section = model.sections[s];
-      if (lower_ascii(section.material).find("eye") == std::string::npos) continue;
+      if (ascii_lower(section.material).find("eye") == std::string::npos) continue;
       if (std::all_of(bones.begin(), bones.end(), [&](std::uint8_t b) { return carries(section.palette, b); })) found = s;
     }
     if (!found) {
