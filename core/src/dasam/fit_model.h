@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dasam/hand_side.h"
 #include "dasam/hautblock.h"
 #include "dasam/influence.h"
 #include "einbau/env_lookup.h"
@@ -143,6 +144,7 @@ struct FitModel {
 
   // ---- Values handed from step to step.
   bool hands_adjusted = false;                                      // steps 4, 5 -> 31
+  HandSide hand_side;                                              // steps 4 to 8 of one side
   std::map<std::uint8_t, float> head_share_by_donor_bone;          // step 11 -> 20
   std::vector<std::uint8_t> eyeball_marks;                         // step 12 -> later steps
   std::map<std::uint8_t, float> donor_bone_spread;                 // step 13 -> 14, 15, 19, 34

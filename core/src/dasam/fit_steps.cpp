@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "dasam/arms_hands.h"
+#include "dasam/hand_field.h"
 #include "dasam/lips_seams.h"
 #include "dasam/palettes.h"
 #include "dasam/reposing.h"
@@ -21,11 +23,11 @@ constexpr FitStep kFitSteps[] = {
     {1, "read_target", always, read_target},
     {2, "compare_skeletons", with_reference, compare_skeletons},
     {3, "repose_skin", with_differing_bones, repose_skin},
-    {4, "lay_arms", per_side, nullptr},
-    {5, "twist_hands", per_side, nullptr},
-    {6, "scale_hands", per_side, nullptr},
-    {7, "turn_fingers", per_side, nullptr},
-    {8, "shift_finger_row", per_side, nullptr},
+    {4, "lay_arms", per_side, lay_arms},
+    {5, "twist_hands", per_side, twist_hands},
+    {6, "scale_hands", per_side, scale_hands},
+    {7, "turn_fingers", per_side, turn_fingers},
+    {8, "shift_finger_row", per_side, shift_finger_row},
     {9, "inherit_target_binding", always, inherit_target_binding},
     {10, "steep_steps", always, steep_steps},
     {11, "head_pairs", always, head_pairs},
@@ -48,7 +50,7 @@ constexpr FitStep kFitSteps[] = {
     {28, "holster_shell", always, nullptr},
     {29, "neck_region_from_da", always, nullptr},
     {30, "chin_follows_jaw", always, nullptr},
-    {31, "bind_hands_field", always, nullptr},
+    {31, "bind_hands_field", always, bind_hands_field},
     {32, "special_material", always, special_material},
     {33, "eye_section", always, eye_section},
     {34, "gaze_for_lips", always, gaze_for_lips},
