@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "dasam/arms_hands.h"
+#include "dasam/eyes.h"
 #include "dasam/hand_field.h"
 #include "dasam/lips_seams.h"
 #include "dasam/palettes.h"
@@ -31,7 +32,7 @@ constexpr FitStep kFitSteps[] = {
     {9, "inherit_target_binding", always, inherit_target_binding},
     {10, "steep_steps", always, steep_steps},
     {11, "head_pairs", always, head_pairs},
-    {12, "fit_eyes", always, nullptr},
+    {12, "fit_eyes", always, fit_eyes},
     {13, "mouth_side", always, nullptr},
     {14, "open_mouth", always, nullptr},
     {15, "drop_device_bones", always, nullptr},

@@ -24,6 +24,13 @@ inline SkinVertex at(float x, float y, float z) {
   return v;
 }
 
+// The point with the donor's own bone and weight bytes set.
+inline SkinVertex with_bytes(SkinVertex p, std::array<std::uint8_t, 4> bones, std::array<std::uint8_t, 4> weights) {
+  p.bones = bones;
+  p.weights = weights;
+  return p;
+}
+
 inline EnvLookup env_of(std::map<std::string, std::string> values) {
   return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
     const auto found = values.find(std::string(name));
