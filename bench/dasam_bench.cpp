@@ -5,7 +5,8 @@
 // the upper spine moved, so that re-posing moves the upper body. Comparing the full and the half
 // donor shows a step whose time grows faster than its input: re-posing and inheriting the
 // binding answer every donor point through the triangle grid, and each smoothing round of the
-// weight steps is linear in the donor's edges, so the time per donor point stays the same.
+// weight steps is linear in the donor's edges, and the eye and mouth steps look only at the
+// triangles near the eyes and the mouth, so the time per donor point stays the same.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -147,9 +147,10 @@ struct FitModel {
   HandSide hand_side;                                              // steps 4 to 8 of one side
   std::map<std::uint8_t, float> head_share_by_donor_bone;          // step 11 -> 20
   std::vector<std::uint8_t> eyeball_marks;                         // step 12 -> later steps
-  std::map<std::uint8_t, float> donor_bone_spread;                 // step 13 -> 14, 15, 19, 34
-  std::vector<float> point_spread;                                 // step 13 -> 14, 15, 19, 34
+  std::map<std::uint8_t, double> donor_bone_spread;                // step 13 -> 14, 15, 19, 34
+  std::vector<double> point_spread;                                // step 13 -> 14, 15, 19, 34
   std::array<float, 3> mouth_centre{};                             // step 13 -> 14, 16, 40
+  std::vector<std::uint8_t> mouth_side_marks;                      // step 13 -> 14 (0, 1 head, 255 jaw)
   bool covered_face = false;                                       // step 14 -> 18, 24, 37
   std::vector<std::optional<InfluenceList>> template_lip_bindings;  // step 14 -> 30, 33, 34, 36
   std::vector<JawBackup> jaw_backups;                              // step 18 -> 24

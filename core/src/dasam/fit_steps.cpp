@@ -8,6 +8,7 @@
 #include "dasam/eyes.h"
 #include "dasam/hand_field.h"
 #include "dasam/lips_seams.h"
+#include "dasam/mouth.h"
 #include "dasam/palettes.h"
 #include "dasam/reposing.h"
 #include "dasam/target_surface.h"
@@ -33,8 +34,8 @@ constexpr FitStep kFitSteps[] = {
     {10, "steep_steps", always, steep_steps},
     {11, "head_pairs", always, head_pairs},
     {12, "fit_eyes", always, fit_eyes},
-    {13, "mouth_side", always, nullptr},
-    {14, "open_mouth", always, nullptr},
+    {13, "mouth_side", always, mouth_side},
+    {14, "open_mouth", always, open_mouth},
     {15, "drop_device_bones", always, nullptr},
     {16, "rigid_devices", always, nullptr},
     {17, "neighbourhood_median", always, nullptr},

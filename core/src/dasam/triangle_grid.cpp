@@ -128,6 +128,22 @@ void query_triangle_grid(const TriangleGrid& grid, Vec3 point, std::int64_t radi
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
+std::array<float, 3> barycentric_weights(Vec3 q, Vec3 a, Vec3 b, Vec3 c) {
+  const Vec3 e1 = b - a;
+  const Vec3 e2 = c - a;
+  const Vec3 g = q - a;
+  const float d00 = dot(e1, e1);
+  const float d01 = dot(e1, e2);
+  const float d11 = dot(e2, e2);
+  const float d20 = dot(g, e1);
+  const float d21 = dot(g, e2);
+  const float den = d00 * d11 - d01 * d01;
+  if (std::fabs(den) < 1e-12f) return {1, 0, 0};
+  const float v = (d11 * d20 - d01 * d21) / den;
+  const float w = (d00 * d21 - d01 * d20) / den;
+  return {1 - v - w, v, w};
+}
+
 NearestSurface nearest_surface(const TriangleGrid& grid, std::span<const TargetTriangle> triangles,
                                std::span<const SkinVertex> vertices, Vec3 point, std::vector<std::uint32_t>& scratch) {
   NearestSurface best;
@@ -144,22 +160,7 @@ NearestSurface nearest_surface(const TriangleGrid& grid, std::span<const TargetT
       if (!(squared < best.squared_distance)) continue;
       best.triangle = t;
       best.squared_distance = squared;
-      const Vec3 e1 = b - a;
-      const Vec3 e2 = c - a;
-      const Vec3 g = q - a;
-      const float d00 = dot(e1, e1);
-      const float d01 = dot(e1, e2);
-      const float d11 = dot(e2, e2);
-      const float d20 = dot(g, e1);
-      const float d21 = dot(g, e2);
-      const float den = d00 * d11 - d01 * d01;
-      if (std::fabs(den) < 1e-12f) {
-        best.weights = {1, 0, 0};
-      } else {
-        const float v = (d11 * d20 - d01 * d21) / den;
-        const float w = (d00 * d21 - d01 * d20) / den;
-        best.weights = {1 - v - w, v, w};
-      }
+      best.weights = barycentric_weights(q, a, b, c);
     }
     const float reach = static_cast<float>(r) * kGridCellEdge;
     if (best.squared_distance < reach * reach) break;

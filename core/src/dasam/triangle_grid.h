@@ -44,6 +44,10 @@ std::array<std::int64_t, 3> grid_cell_of(const TriangleGrid& grid, Vec3 point);
 // on each axis, ascending and without repeats.
 void query_triangle_grid(const TriangleGrid& grid, Vec3 point, std::int64_t radius, std::vector<std::uint32_t>& out);
 
+// The barycentric weights (u, v, w) of the point q in the triangle (a, b, c), all in f32; (1, 0,
+// 0) when the triangle's Gram determinant is below 1e-12 in magnitude.
+std::array<float, 3> barycentric_weights(Vec3 q, Vec3 a, Vec3 b, Vec3 c);
+
 struct NearestSurface {
   std::uint32_t triangle = 0;
   float squared_distance = 0;
