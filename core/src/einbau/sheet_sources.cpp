@@ -57,14 +57,6 @@ std::expected<RgbaImage, std::string> load_sheet_image(const BuildContext& conte
   return deblock_image(*picture, kDeblockThreshold);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_embedded_file(std::span<const EmbeddedFile> files,
-                                                                        std::string_view name) {
-  for (const EmbeddedFile& file : files) {
-    if (file.name == name) return std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end());
-  }
-  return std::unexpected(fmt::format("{} nicht eingebettet", name));
-}
-
 std::array<std::optional<std::string>, 3> pick_channel_names(const std::array<std::pair<bool, std::size_t>, 3>& picks,
                                                              std::span<const std::string> names) {
   std::array<std::optional<std::string>, 3> picked;

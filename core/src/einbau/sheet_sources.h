@@ -1,7 +1,7 @@
 #pragma once
-// Where the content build's builders take sheet pictures and embedded files from: a sheet from
-// the user's replacement folder or else from its Texture export, a file from the program's own
-// embedded list, and the channel names a builder picks from a name list.
+// Where the content build's builders take sheet pictures from: a sheet from the user's
+// replacement folder or else from its Texture export, and the channel names a builder picks from
+// a name list. Files built into the program are read through neuwaffen/file_source.
 
 #include <array>
 #include <cstddef>
@@ -30,16 +30,6 @@ namespace bs {
 std::expected<RgbaImage, std::string> load_sheet_image(const BuildContext& context,
                                                        std::span<const std::uint8_t> package_bytes,
                                                        const Package& package, std::string_view sheet);
-
-// A file built into the program: its name and bytes.
-struct EmbeddedFile {
-  std::string_view name;
-  std::span<const std::uint8_t> bytes;
-};
-
-// A copy of the bytes of the first file named exactly `name`; else "{} nicht eingebettet".
-std::expected<std::vector<std::uint8_t>, std::string> read_embedded_file(std::span<const EmbeddedFile> files,
-                                                                        std::string_view name);
 
 // For each (wanted, index) pair: a copy of names[index] when the pair is wanted and the index
 // lies inside the list, else nothing.

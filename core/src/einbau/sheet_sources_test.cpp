@@ -91,14 +91,6 @@ TEST_F(SheetImage, NamesTheSheetInEveryError) {
   EXPECT_EQ(load_sheet_image(context_, cut, package_, "Sheet_D").error(), "Sheet_D ausserhalb");
 }
 
-TEST(EmbeddedFiles, AreFoundByTheirExactName) {
-  const Bytes model = testkit::bytes_of("model");
-  const Bytes other = testkit::bytes_of("other");
-  const EmbeddedFile files[] = {{"fiveseven/model.obj", model}, {"fiveseven/model.obj", other}};
-  EXPECT_EQ(read_embedded_file(files, "fiveseven/model.obj"), model);
-  EXPECT_EQ(read_embedded_file(files, "FiveSeven/model.obj").error(), "FiveSeven/model.obj nicht eingebettet");
-}
-
 TEST(ChannelNames, ArePickedWhenWantedAndInsideTheList) {
   const std::vector<std::string> names = {"d", "n", "s"};
   const auto picked = pick_channel_names({{{true, 2}, {false, 0}, {true, 3}}}, names);
