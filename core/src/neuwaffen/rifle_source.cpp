@@ -34,6 +34,10 @@ class RifleSource final : public WeaponSource {
     return build_rifle_sheet(rifle_, index);
   }
 
+  std::uint32_t sheet_edge(std::size_t index) const override {
+    return index < rifle_.sheets.size() ? rifle_.sheets[index].size : 0;
+  }
+
   std::vector<Sheet> reflex_sheets() const override { return build_reflex_sight_sheets(rifle_); }
 
  private:

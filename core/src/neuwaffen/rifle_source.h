@@ -44,6 +44,10 @@ class WeaponSource {
   // The sheets D, N and S of one sheet index; an index past the last sheet is refused.
   virtual std::expected<BakedSheets, std::string> bake_sheet(std::size_t index) const = 0;
 
+  // The side of the square sheets of one sheet index (0 past the last sheet), so that the sheet
+  // packing can plan a bake's memory before it starts.
+  virtual std::uint32_t sheet_edge(std::size_t index) const = 0;
+
   // Sheets that come ready rather than baked.
   virtual std::vector<Sheet> reflex_sheets() const = 0;
 };

@@ -82,6 +82,14 @@ TEST(RifleSource, NamesThreeTexturesPerSheetInSheetOrder) {
   ASSERT_EQ(triples.size(), kRifleSheetCount);
   for (std::size_t s = 0; s < triples.size(); ++s)
     EXPECT_EQ(triples[s], (SheetNameTriple{names[3 * s], names[3 * s + 1], names[3 * s + 2]})) << s;
+
+  // The sheet packing plans each bake's memory by its sheet's edge.
+  KitRifleData sized = testkit::kit_rifle_data();
+  sized.sheets[4].size = 4096;
+  const WeaponSourceHandle source = source_of(sized, 0);
+  EXPECT_EQ(source->sheet_edge(4), 4096u);
+  EXPECT_EQ(source->sheet_edge(0), sized.sheets[0].size);
+  EXPECT_EQ(source->sheet_edge(kRifleSheetCount), 0u);
 }
 
 TEST(RifleSource, HandsOnReflexSheetsAndRefusesSheetsPastTheSix) {
