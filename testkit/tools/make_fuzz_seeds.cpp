@@ -2,7 +2,8 @@
 // layouts, containers, Magma layouts, DDS files, PNG files of every form, static mesh bodies,
 // tail blocks and packages holding them, skeletal mesh bodies (also as the outfit fit's target),
 // skin blocks, prebuilt stages and deltas, OBJ texts, Double Agent .lin files and bundle mesh
-// parts, and the high-detail rifle data, one folder per target.
+// parts, the high-detail rifle, pistol and knife data and packed launcher sheets, one folder per
+// target.
 // Usage: bs_make_fuzz_seeds <folder>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "testkit/game_folder.h"
 #include "testkit/lin_writer.h"
 #include "testkit/magma_writer.h"
+#include "testkit/new_weapon_data.h"
 #include "testkit/mesh_package.h"
 #include "testkit/obj_text.h"
 #include "testkit/package_builder.h"
@@ -22,6 +24,7 @@
 #include "testkit/skeletal_mesh_kit.h"
 #include "testkit/static_mesh_kit.h"
 #include "testkit/umd_builder.h"
+#include "testkit/weapon_textures.h"
 
 namespace tk = bs::testkit;
 
@@ -170,6 +173,11 @@ int main(int argc, char** argv) {
   bare.glass = {};
   bare.glow = {};
   seed("hd_rifle_data", "no-triangles", tk::rifle_data_bytes(bare));
+
+  // The high-detail pistol and knife data and a packed launcher sheet.
+  seed("pistol_data", "kit", tk::weapon_data_bytes(tk::kit_pistol_data()));
+  seed("knife_data", "kit", tk::weapon_data_bytes(tk::kit_knife_data()));
+  seed("launcher_sheet", "32x16", tk::launcher_sheet_bytes(tk::kit_launcher_sheet(tk::kit_texture_picture(32, 16), false, 1)));
 
   std::printf("fuzz seeds: %s\n", root.string().c_str());
   return 0;
