@@ -7,6 +7,7 @@
 
 #include "neuwaffen/knife_material.h"
 #include "neuwaffen/mesh_sheet_baker.h"
+#include "testkit/allocation_probe.h"
 #include "testkit/new_weapon_data.h"
 #include "testkit/static_mesh_kit.h"
 
@@ -86,6 +87,16 @@ TEST(ReadKnifeData, RefusesEveryFaultWithTheOneText) {
     if (!read) {
       EXPECT_EQ(read.error(), kKnifeDataDamaged);
     }
+  }
+}
+
+TEST(ReadKnifeData, ReservesNothingForTrianglesTheBytesCannotHold) {
+  const Bytes claim = knife_bytes([](KitWeaponData& d) { d.lists[0].stated_count = 1'048'576; });
+  std::expected<KnifeData, std::string> read;
+  const auto largest = testkit::largest_allocation_during([&] { read = read_knife_data(claim); });
+  EXPECT_EQ(read.error(), kKnifeDataDamaged);
+  if (largest) {
+    EXPECT_LT(*largest, 64u * 1024u);
   }
 }
 

@@ -62,20 +62,6 @@ std::vector<PartBuilder> knife_builders(const Bytes& data) {
   return builders;
 }
 
-// The render jobs of the rifle, one per sheet index, in the order of its sheet names.
-void add_rifle_jobs(const WeaponSourceHandle& rifle, std::vector<SheetJob>& jobs) {
-  const std::vector<SheetNameTriple> names = rifle->sheet_names();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    SheetRenderer render = [rifle, i] {
-      auto baked = rifle->bake_sheet(i);
-      // The packing run turns this into its own failure text.
-      if (!baked) throw std::runtime_error(baked.error());
-      return images_of(std::move(*baked));
-    };
-    jobs.push_back({names[i], SheetRender{std::move(render), rifle->sheet_edge(i), kRifleBakeBytesPerTexel}});
-  }
-}
-
 // The knife's packed sheets as a ready set when they end where the game's knife textures end;
 // none when they do not. A damaged sheet or a texture that cannot give its stop size fails.
 std::expected<std::optional<PackedSheetSet>, std::string> ready_knife_sheets(std::span<const std::uint8_t> textures,
@@ -125,6 +111,21 @@ std::expected<std::string, std::string> refresh_jump_marks(std::size_t size_befo
 
 }  // namespace
 
+std::vector<SheetJob> rifle_sheet_jobs(const WeaponSourceHandle& rifle) {
+  std::vector<SheetJob> jobs;
+  const std::vector<SheetNameTriple> names = rifle->sheet_names();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SheetRenderer render = [rifle, i] {
+      auto baked = rifle->bake_sheet(i);
+      // The packing run turns this into its own failure text.
+      if (!baked) throw std::runtime_error(baked.error());
+      return images_of(std::move(*baked));
+    };
+    jobs.push_back({names[i], SheetRender{std::move(render), rifle->sheet_edge(i), kRifleBakeBytesPerTexel}});
+  }
+  return jobs;
+}
+
 std::array<std::string, 3> sheet_names_to_owned(const std::array<std::string_view, 3>& names) {
   return {std::string(names[0]), std::string(names[1]), std::string(names[2])};
 }
@@ -170,8 +171,7 @@ std::expected<NewWeaponsResult, std::string> install_new_weapons(std::span<const
     if (auto done = work.rebuild(knife_builders(*knife_bytes)); !done) return std::unexpected(std::move(done.error()));
   }
 
-  std::vector<SheetJob> jobs;
-  if (rifle) add_rifle_jobs(rifle, jobs);
+  std::vector<SheetJob> jobs = rifle ? rifle_sheet_jobs(rifle) : std::vector<SheetJob>{};
   if (pistol) {
     SheetRenderer render = [pistol, finish = inputs.pistol_finish] { return pistol_sheet_job(*pistol, finish); };
     jobs.push_back({sheet_names_to_owned(kPistolSheetNames), SheetRender{std::move(render), pistol->sheet_size}});

@@ -46,6 +46,11 @@ std::expected<NewWeaponsResult, std::string> install_new_weapons(std::span<const
                                                                  const NewWeaponInputs& inputs,
                                                                  const SheetPackingOptions& packing = {});
 
+// The rifle's render jobs, one per sheet index in the order of its sheet names: each bakes with
+// `bake_sheet` (a refused bake fails the packing run) and is planned at that sheet's edge with
+// the rifle bake's bytes per texel.
+std::vector<SheetJob> rifle_sheet_jobs(const WeaponSourceHandle& rifle);
+
 // The three sheet names of a job as owned texts.
 std::array<std::string, 3> sheet_names_to_owned(const std::array<std::string_view, 3>& names);
 

@@ -10,7 +10,11 @@
 #include "neuwaffen/knife_data.h"
 #include "neuwaffen/launcher_sheet.h"
 #include "neuwaffen/pistol_data.h"
+#include "neuwaffen/hd_rifle_install.h"
+#include "neuwaffen/rifle_sheet_bake.h"
+#include "testkit/mesh_package.h"
 #include "testkit/new_weapon_data.h"
+#include "testkit/rifle_data_writer.h"
 #include "testkit/weapon_package.h"
 #include "testkit/weapon_textures.h"
 #include "textur/jump_marks.h"
@@ -51,7 +55,7 @@ class KitRifle final : public WeaponSource {
     const auto shade = static_cast<std::uint8_t>(40 * index + 20);
     return BakedSheets{flat_picture(32, shade), flat_picture(32, 128), flat_picture(32, shade), 0};
   }
-  std::uint32_t sheet_edge(std::size_t) const override { return 32; }
+  std::uint32_t sheet_edge(std::size_t index) const override { return 256u << (index % 3); }
   std::vector<Sheet> reflex_sheets() const override {
     if (!reflex_) return {};
     return {{"FN2000_SAM_Reflex_D", flat_picture(8, 200)}, {"FN2000_SAM_Reflex_N", flat_picture(8, 128)}};
@@ -325,6 +329,54 @@ TEST(InstallNewWeapons, RifleOnlyCountsItsSheetsAndWritesReflexSheetsOnlyWhenThe
   NewWeaponInputs failing;
   failing.rifle = std::make_shared<const KitRifle>(1, false, true);
   EXPECT_EQ(install_new_weapons(objects, textures, failing).error(), "packing the sheets failed");
+}
+
+TEST(InstallNewWeapons, TheHighDetailRifleBesideThePistolAndTheKnife) {
+  testkit::KitRifleData kit = testkit::kit_rifle_data();
+  for (auto& sheet : kit.sheets) sheet.size = 256;
+  kit.reflex_normal = testkit::kit_picture(2, 2, 4, 9);  // the texture atlas takes only powers of two
+  const WeaponSourceHandle rifle = new_rifle_source(testkit::rifle_data_bytes(kit), 0).value();
+
+  std::vector<testkit::KitObject> objects;
+  for (const std::string_view slot : kRifleSlots) objects.push_back(testkit::mesh_object(std::string(slot), testkit::kit_square_mesh()));
+  for (const std::string_view part : kPistolMeshNames) objects.push_back(testkit::mesh_object(std::string(part), testkit::kit_square_mesh()));
+  objects.push_back(testkit::mesh_object(std::string(kKnifeMeshName), testkit::kit_square_mesh()));
+  std::vector<testkit::KitImport> imports;
+  for (const std::string_view material : kRifleMaterials) imports.push_back({"Engine", "Shader", std::string(material)});
+  const Bytes object_package = testkit::package_with_objects(objects, testkit::PackageLayout::Plain, imports);
+
+  std::vector<std::string> names;
+  for (const SheetNameTriple& triple : rifle->sheet_names()) names.insert(names.end(), triple.begin(), triple.end());
+  for (std::string& name : all_sheet_names(0)) names.push_back(std::move(name));
+
+  NewWeaponInputs inputs = pistol_and_knife();
+  inputs.rifle = rifle;
+  const auto result = install_new_weapons(object_package, texture_package(names), inputs);
+  ASSERT_TRUE(result) << result.error();
+  const std::vector<std::string> last(result->report.end() - 3, result->report.end());
+  EXPECT_EQ(last, (std::vector<std::string>{"Gewehr in hohem Detail eingesetzt (20 Blaetter)",
+                                            "Neue Standardpistole eingesetzt (vier Teile, drei Blaetter)",
+                                            "Neues Messer eingesetzt (ein Teil, drei Blaetter, Ausfuehrung original)"}));
+  EXPECT_EQ(mips_of(texture_named(result->texture_package, "FN2000_SAM_FCS_S")),
+            build_sheet_mips(rifle->bake_sheet(5)->S, false, 4));
+  EXPECT_EQ(texture_named(result->texture_package, "FN2000_SAM_Reflex_D").usize,
+            static_cast<std::int32_t>(rifle->reflex_sheets()[0].image.width));
+  // Only the handle of this test still holds the rifle.
+  EXPECT_EQ(rifle.use_count(), 2);
+}
+
+TEST(RifleSheetJobs, BakeEachSheetAndArePlannedAtItsEdgeWithTheRifleBakesMemory) {
+  const auto rifle = std::make_shared<const KitRifle>(3, false);
+  const std::vector<SheetJob> jobs = rifle_sheet_jobs(rifle);
+  ASSERT_EQ(jobs.size(), 3u);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(jobs[i].names, rifle->sheet_names()[i]);
+    const SheetRender& render = std::get<SheetRender>(jobs[i].source);
+    EXPECT_EQ(render.edge, 256u << (i % 3));
+    EXPECT_EQ(render.bake_bytes_per_texel, kRifleBakeBytesPerTexel);
+    EXPECT_EQ(render.render()[0], rifle->bake_sheet(i)->D);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "neuwaffen/mesh_sheet_baker.h"
 #include "neuwaffen/pistol_material.h"
+#include "testkit/allocation_probe.h"
 #include "testkit/new_weapon_data.h"
 #include "testkit/static_mesh_kit.h"
 
@@ -87,7 +88,7 @@ TEST(ReadPistolData, RefusesEveryFaultWithTheOneText) {
          d.trailing.assign(101 * 1'048'577, 0);
        },
        false},
-      {"count larger than the bytes left", [](KitWeaponData& d) { d.lists[0].stated_count = 0xFFFFFFFF; }, false},
+      {"count of all ones", [](KitWeaponData& d) { d.lists[0].stated_count = 0xFFFFFFFF; }, false},
       {"one byte too many", [](KitWeaponData& d) { d.trailing = {0}; }, false},
       {"one byte missing", [](KitWeaponData& d) { d.cut = 1; }, false},
       {"fourth count missing",
@@ -113,6 +114,17 @@ TEST(ReadPistolData, RefusesEveryFaultWithTheOneText) {
     }
   }
   EXPECT_EQ(read_pistol_data(Bytes{'B', 'S', 'P'}).error(), kPistolDataDamaged);
+}
+
+TEST(ReadPistolData, ReservesNothingForTrianglesTheBytesCannotHold) {
+  // The most triangles a list may have, claimed by the last list with one triangle's bytes.
+  const Bytes claim = pistol_bytes([](KitWeaponData& d) { d.lists[3].stated_count = 1'048'576; });
+  std::expected<PistolData, std::string> read;
+  const auto largest = testkit::largest_allocation_during([&] { read = read_pistol_data(claim); });
+  EXPECT_EQ(read.error(), kPistolDataDamaged);
+  if (largest) {
+    EXPECT_LT(*largest, 64u * 1024u);
+  }
 }
 
 TEST(TakePistolBytes, MovesPastTheBytesOrStaysWhenTheyAreMissing) {
