@@ -54,8 +54,7 @@ std::expected<void, std::string> build_knife_mesh(std::span<const std::uint8_t> 
 
 SheetImages knife_sheet_job(const KnifeData& knife, std::uint8_t finish) {
   const std::array<std::span<const PartTriangle>, 1> lists = {knife.triangles};
-  BakedSheets baked = bake_mesh_sheets(lists, knife.sheet_size, knife.scale, knife_texel_shader(finish));
-  return {std::move(baked.D), std::move(baked.N), std::move(baked.S)};
+  return sheet_images_of(bake_mesh_sheets(lists, knife.sheet_size, knife.scale, knife_texel_shader(finish)));
 }
 
 }  // namespace bs

@@ -29,9 +29,7 @@ constexpr std::array<std::string_view, 3> kKnifeSheetNames = {"Knife_SAM_D", "Kn
 // The bytes behind an optional handle; none for an absent or null one.
 const Bytes* payload(const std::optional<AssetHandle>& handle) { return handle && *handle ? handle->get() : nullptr; }
 
-SheetImages images_of(BakedSheets baked) { return {std::move(baked.D), std::move(baked.N), std::move(baked.S)}; }
-
-// The step's working state: the two packages as far as they have come and the report so far.
+// The object package as far as the step has come, and the report so far.
 struct Work {
   Bytes objects;
   std::vector<std::string> report;
@@ -119,7 +117,7 @@ std::vector<SheetJob> rifle_sheet_jobs(const WeaponSourceHandle& rifle) {
       auto baked = rifle->bake_sheet(i);
       // The packing run turns this into its own failure text.
       if (!baked) throw std::runtime_error(baked.error());
-      return images_of(std::move(*baked));
+      return sheet_images_of(std::move(*baked));
     };
     jobs.push_back({names[i], SheetRender{std::move(render), rifle->sheet_edge(i), kRifleBakeBytesPerTexel}});
   }

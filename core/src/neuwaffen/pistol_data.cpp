@@ -64,8 +64,7 @@ std::expected<void, std::string> build_pistol_part_mesh(const PistolData& pistol
 SheetImages pistol_sheet_job(const PistolData& pistol, Finish finish) {
   const std::array<std::span<const PartTriangle>, 4> lists = {pistol.parts[0], pistol.parts[1], pistol.parts[2],
                                                               pistol.parts[3]};
-  BakedSheets baked = bake_mesh_sheets(lists, pistol.sheet_size, pistol.scale, pistol_texel_shader(finish));
-  return {std::move(baked.D), std::move(baked.N), std::move(baked.S)};
+  return sheet_images_of(bake_mesh_sheets(lists, pistol.sheet_size, pistol.scale, pistol_texel_shader(finish)));
 }
 
 }  // namespace bs

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct PackedSheet {
 
 using PackedSheetSet = std::array<PackedSheet, 3>;  // D, N, S
 using SheetImages = std::array<RgbaImage, 3>;       // D, N, S
+
+// The three pictures of a bake, without its coverage count.
+inline SheetImages sheet_images_of(BakedSheets baked) {
+  return {std::move(baked.D), std::move(baked.N), std::move(baked.S)};
+}
 
 // Renders a job's three pictures. It reads only data shared read-only with the caller and must be
 // callable from several threads at once.
