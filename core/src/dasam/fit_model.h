@@ -17,6 +17,7 @@
 #include "dasam/hand_side.h"
 #include "dasam/hautblock.h"
 #include "dasam/influence.h"
+#include "dasam/seam_places.h"
 #include "einbau/env_lookup.h"
 #include "skelett/bones.h"
 #include "skelett/render_sections.h"
@@ -170,6 +171,12 @@ struct FitModel {
   // ---- Output: report lines in the order pushed, and what steps 40 to 42 fill.
   std::vector<std::string> report;
   OutfitFitResult result;
+
+  // ---- Steps 26 -> 27: the places, the seam zone and its pairs around the rigid pieces.
+  SeamPlaces seam_places;
+  // ---- Steps 29 -> 30: donor bone -> target bone, held only when step 29 took the neck
+  // region over.
+  std::optional<std::map<std::uint8_t, std::uint8_t>> neck_region_mapping;
 };
 
 // What a step sees: the inputs, the model, the side while the per-side steps run ("L" or "R"),

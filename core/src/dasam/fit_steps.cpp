@@ -9,8 +9,10 @@
 #include "dasam/hand_field.h"
 #include "dasam/lips_seams.h"
 #include "dasam/mouth.h"
+#include "dasam/neck_region.h"
 #include "dasam/palettes.h"
 #include "dasam/reposing.h"
+#include "dasam/rigid_pieces.h"
 #include "dasam/target_surface.h"
 #include "dasam/weight_steps.h"
 
@@ -47,11 +49,11 @@ constexpr FitStep kFitSteps[] = {
     {23, "restore_da_neck", always, nullptr},
     {24, "covered_face_2g", always, nullptr},
     {25, "skull_from_face_rig", always, nullptr},
-    {26, "seams_saum", always, nullptr},
-    {27, "smooth_rigid_pieces", always, nullptr},
-    {28, "holster_shell", always, nullptr},
-    {29, "neck_region_from_da", always, nullptr},
-    {30, "chin_follows_jaw", always, nullptr},
+    {26, "seams_saum", always, seams_saum},
+    {27, "smooth_rigid_pieces", always, smooth_rigid_pieces},
+    {28, "holster_shell", always, holster_shell},
+    {29, "neck_region_from_da", always, neck_region_from_da},
+    {30, "chin_follows_jaw", always, chin_follows_jaw},
     {31, "bind_hands_field", always, bind_hands_field},
     {32, "special_material", always, special_material},
     {33, "eye_section", always, eye_section},

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <optional>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "dasam/fit_env.h"
+#include "dasam/place_smoothing.h"
 #include "dasam/places.h"
 #include "geometrie/box3.h"
 
@@ -21,7 +21,6 @@ namespace {
 constexpr float kShortestTargetEdge = 0.001f;
 constexpr float kShortestDonorEdge = 0.001f;  // a donor edge counts only when longer
 constexpr float kStepSlack = 0.0001f;
-constexpr float kSmallestShare = 0.0001f;
 constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
 constexpr std::array<std::array<std::size_t, 2>, 3> kEdges{{{0, 1}, {1, 2}, {2, 0}}};
@@ -59,38 +58,6 @@ std::vector<PlaceEdge> place_edges(std::span<const HautTriangle> triangles, cons
   std::sort(edges.begin(), edges.end(),
             [](const PlaceEdge& x, const PlaceEdge& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
   return edges;
-}
-
-// What one smoothing round gathers for a place: the pulls of its acting edges and their number.
-struct Correction {
-  OrderedWeights pull;
-  float count = 0.0f;
-};
-
-// Moves `own`'s correction by f towards `other`'s list and away from its own.
-void pull_towards(Correction& own, const WeightShares& own_list, const WeightShares& other, float f) {
-  for (const WeightShare& entry : other) own.pull[entry.bone] += f * entry.share;
-  for (const WeightShare& entry : own_list) own.pull[entry.bone] -= f * entry.share;
-  own.count += 1.0f;
-}
-
-// The list moved by the mean correction, small shares dropped and the rest scaled to sum 1,
-// largest share first; nothing when no share is left.
-std::optional<WeightShares> corrected(const WeightShares& list, const Correction& correction) {
-  OrderedWeights shares;
-  for (const WeightShare& entry : list) shares[entry.bone] = entry.share;
-  for (const auto& [bone, pull] : correction.pull) shares[bone] += pull / correction.count;
-  WeightShares kept;
-  float sum = 0.0f;
-  for (const auto& [bone, share] : shares) {
-    if (!(share > kSmallestShare)) continue;
-    kept.push_back({bone, share});
-    sum += share;
-  }
-  if (!(sum > 0.0f)) return std::nullopt;
-  for (WeightShare& entry : kept) entry.share /= sum;
-  std::stable_sort(kept.begin(), kept.end(), [](const WeightShare& x, const WeightShare& y) { return x.share > y.share; });
-  return kept;
 }
 
 }  // namespace
@@ -171,7 +138,7 @@ FitStepResult steep_steps(FitContext& context) {
   }
 
   const std::vector<PlaceEdge> edges = place_edges(model.triangles, places);
-  std::vector<Correction> corrections(count);
+  std::vector<PlaceCorrection> corrections(count);
   std::vector<std::uint32_t> touched;
   std::vector<std::uint8_t> changed(count, 0);
   for (std::uint64_t round = 0; round < rounds; ++round) {
@@ -194,7 +161,7 @@ FitStepResult steep_steps(FitContext& context) {
     std::sort(touched.begin(), touched.end());
     for (const std::uint32_t place : touched) {
       changed[place] = 1;
-      if (auto moved = corrected(lists[place], corrections[place])) lists[place] = std::move(*moved);
+      if (auto moved = corrected_shares(lists[place], corrections[place])) lists[place] = std::move(*moved);
       corrections[place] = {};
     }
     touched.clear();
