@@ -1,0 +1,98 @@
+// The whole fit: a donor with every feature the steps look for fitted onto the synthetic Sam
+// through all 42 steps. While a step is still missing from this build, the fit stops at it
+// with its own text and the test is skipped; any other error fails it.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dasam/fit_testing.h"
+#include "dasam/target_surface.h"
+#include "testkit/whole_fit_kit.h"
+
+namespace bs {
+namespace {
+
+using fit_testing::SamFit;
+
+struct WholeFit : SamFit {
+  std::vector<std::string> body_materials{"SamBody"};
+  std::vector<LightMaterial> light_materials{{1, "SamGoggleGlow"}};
+  std::vector<std::uint8_t> reference = with_bone("B Spine1", {0, 0, 1.5f});
+
+  explicit WholeFit(std::uint8_t rounding) {
+    donor = read_hautblock(testkit::hautblock_bytes(testkit::whole_fit_donor(0.6))).value();
+    donor.rounding = rounding;
+  }
+
+  std::expected<OutfitFitResult, std::string> fit() const {
+    return fit_outfit_skin(sam.body, package, donor, body_materials, light_materials,
+                           std::span<const std::uint8_t>(reference), fit_testing::env_of({}), {});
+  }
+};
+
+// Whether the error is the runner's text for a step missing from this build.
+bool step_not_built(const std::string& error) {
+  for (const FitStep& step : fit_steps()) {
+    if (!step.run && error == fmt::format("Schritt {} ({}) ist in diesem Build nicht gebaut", step.number, step.name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The index of the first report line that begins with `start`, or the report's size.
+std::size_t line_starting(const std::vector<std::string>& report, std::string_view start) {
+  return static_cast<std::size_t>(
+      std::find_if(report.begin(), report.end(), [&](const std::string& line) { return line.starts_with(start); }) -
+      report.begin());
+}
+
+TEST(WholeFitTest, FitsADonorWithEveryFeatureOntoSamTheSameWayTwice) {
+  for (const std::uint8_t rounding : {std::uint8_t{0}, std::uint8_t{1}}) {
+    SCOPED_TRACE(static_cast<int>(rounding));
+    const WholeFit fit(rounding);
+    const auto first = fit.fit();
+    if (!first && step_not_built(first.error())) GTEST_SKIP() << first.error();
+    ASSERT_TRUE(first) << first.error();
+    const auto second = fit.fit();
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(*first, *second);
+
+    const std::vector<std::string>& report = first->report;
+    for (const std::string& line : report) EXPECT_TRUE(line.starts_with("  ")) << line;
+    const auto three_d = std::count_if(report.begin(), report.end(), [](const std::string& line) {
+      return line.starts_with("  3d:");
+    });
+    EXPECT_EQ(three_d, rounding ? 2 : 0);
+    // Lines come in step order: the holster (step 28) before the rounding's (step 40 on).
+    const std::size_t holster = line_starting(report, "  Holsterschale nach aussen: ");
+    EXPECT_LT(holster, report.size());
+    if (rounding) {
+      EXPECT_LT(holster, line_starting(report, "  3d:"));
+    }
+
+    // The new bytes read back as Sam's mesh, every vertex bound.
+    auto surface = read_mesh_surface(first->mesh, fit.package, StripRule::target);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->vertices.size(), first->points);
+    EXPECT_EQ(surface->sections.size(), fit.sam.mesh.sections.size());
+    for (std::size_t v = 0; v < surface->vertices.size(); ++v) {
+      const auto& weights = surface->vertices[v].weights;
+      EXPECT_GT(weights[0] + weights[1] + weights[2] + weights[3], 0) << v;
+    }
+    if (rounding) {
+      EXPECT_GT(first->triangles, fit.donor.triangles.size());
+    } else {
+      EXPECT_EQ(first->triangles, fit.donor.triangles.size());
+    }
+    EXPECT_FALSE(first->eye_section_names.empty());
+  }
+}
+
+}  // namespace
+}  // namespace bs
