@@ -5,8 +5,11 @@
 // the upper spine moved, so that re-posing moves the upper body. Comparing the full and the half
 // donor shows a step whose time grows faster than its input: re-posing and inheriting the
 // binding answer every donor point through the triangle grid, and each smoothing round of the
-// weight steps is linear in the donor's edges, and the eye and mouth steps look only at the
-// triangles near the eyes and the mouth, so the time per donor point stays the same.
+// weight steps is linear in the donor's edges, the eye and mouth steps look only at the
+// triangles near the eyes and the mouth, the seam pairs around rigid pieces come from the
+// triangles and from a grid of 1.2 cells (never from all pairs of places), and the neck region
+// walks the points a fixed number of times, so the time per donor point stays the same. The
+// donor carries a holster and the rounding flag, so that every step has work.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +18,7 @@
 
 #include "dasam/fit_outfit.h"
 #include "testkit/synthetic_sam.h"
+#include "testkit/whole_fit_kit.h"
 #include "upkg/package.h"
 
 namespace {
@@ -35,8 +39,10 @@ struct Scene {
   explicit Scene(double donor_detail)
       : sam(bs::testkit::synthetic_sam(kSamDetail)),
         package(bs::parse_package(sam.package).value()),
-        donor(bs::read_hautblock(bs::testkit::hautblock_bytes(bs::testkit::synthetic_donor(donor_detail))).value()),
-        reference(bs::testkit::synthetic_sam_posed(sam, "B Spine2", {0.5f, 0, 0.3f})) {}
+        donor(bs::read_hautblock(bs::testkit::hautblock_bytes(bs::testkit::whole_fit_donor(donor_detail))).value()),
+        reference(bs::testkit::synthetic_sam_posed(sam, "B Spine2", {0.5f, 0, 0.3f})) {
+    donor.rounding = 1;
+  }
 
   bs::FitInputs inputs() const {
     bs::FitInputs in;

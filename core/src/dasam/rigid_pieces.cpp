@@ -30,7 +30,6 @@ constexpr float kHeadLiftMargin = 0.15f;
 constexpr float kSmallHeadShare = 0.0001f;
 constexpr float kSmallestRest = 0.000001f;
 constexpr float kAllowedStepSlack = 0.1f;
-constexpr float kStepSlack = 0.0001f;
 constexpr float kHolsterStart = -17.5f;  // x where the holster shell begins to move out
 constexpr float kHolsterRamp = 3.5f;     // x distance over which it reaches its full offset
 constexpr float kHolsterTop = 6.0f;      // no point above this z moves
@@ -289,40 +288,6 @@ void lift_rigid_heads(FitModel& model, const SeamPlaces& seam) {
   }
 }
 
-// Smoothing passes over the seam pairs; gives the places whose lists moved.
-std::vector<std::uint8_t> smooth_seam_pairs(SeamPlaces& seam, std::uint64_t passes) {
-  const std::size_t count = seam.places.positions.size();
-  std::vector<std::uint8_t> changed(count, 0);
-  std::vector<PlaceCorrection> corrections(count);
-  std::vector<std::uint32_t> touched;
-  for (std::uint64_t pass = 0; pass < passes; ++pass) {
-    for (const PlacePair& pair : seam.pairs) {
-      const WeightShares& a = seam.lists[pair.a];
-      const WeightShares& b = seam.lists[pair.b];
-      if (a.empty() || b.empty()) continue;
-      const float allowed = weight_step(seam.donor_lists[pair.a], seam.donor_lists[pair.b]) + kAllowedStepSlack;
-      const float step = weight_step(a, b);
-      if (!(step > allowed + kStepSlack)) continue;
-      const float f = std::clamp((step - allowed) / step * 0.5f, 0.0f, 0.5f);
-      for (const std::uint32_t place : {pair.a, pair.b}) {
-        if (corrections[place].count == 0.0f) touched.push_back(place);
-      }
-      pull_towards(corrections[pair.a], a, b, f);
-      pull_towards(corrections[pair.b], b, a, f);
-    }
-    // Every list read above is the one from the start of the pass; the corrections apply now.
-    if (touched.empty()) break;
-    std::sort(touched.begin(), touched.end());
-    for (const std::uint32_t place : touched) {
-      changed[place] = 1;
-      if (auto moved = corrected_shares(seam.lists[place], corrections[place])) seam.lists[place] = std::move(*moved);
-      corrections[place] = {};
-    }
-    touched.clear();
-  }
-  return changed;
-}
-
 }  // namespace
 
 FitStepResult seams_saum(FitContext& context) {
@@ -348,20 +313,13 @@ FitStepResult smooth_rigid_pieces(FitContext& context) {
   if (seam.places.of_point.size() != model.points.size()) return {};  // step 26 did not run
   lift_rigid_heads(model, seam);
   seam.lists = place_lists(model, seam.places);
-  const std::vector<std::uint8_t> changed = smooth_seam_pairs(seam, fit_var_count(context.inputs.env, FitVar::stueck));
-
-  std::uint64_t rewritten = 0;
-  Box3 box;
-  for (std::size_t i = 0; i < model.points.size() && i < model.binding.size(); ++i) {
-    const std::uint32_t place = seam.places.of_point[i];
-    if (!changed[place] || model.binding[i].empty()) continue;
-    InfluenceList smoothed = quantize_scaled_influences_u16(seam.lists[place], influence_total(model.binding[i]));
-    if (smoothed.empty()) continue;
-    sort_canonical(smoothed);
-    model.binding[i] = std::move(smoothed);
-    ++rewritten;
-    box.widen(position_of(model.points[i]));
+  std::vector<SmoothingPair> pairs;
+  for (const PlacePair& pair : seam.pairs) {
+    pairs.push_back({pair.a, pair.b, weight_step(seam.donor_lists[pair.a], seam.donor_lists[pair.b]) + kAllowedStepSlack});
   }
+  const std::vector<std::uint8_t> moved = smooth_place_lists(seam.lists, pairs, fit_var_count(context.inputs.env, FitVar::stueck));
+  Box3 box;
+  const std::uint64_t rewritten = rewrite_moved_points(model, seam.places.of_point, seam.lists, moved, box);
   if (rewritten > 0) {
     context.push_report(fmt::format(
         "  Stufen im starren Stueck geglaettet: {} Punkte bei x {:.1f}..{:.1f}, y {:.1f}..{:.1f}, z {:.1f}..{:.1f}",

@@ -20,7 +20,6 @@ namespace {
 
 constexpr float kShortestTargetEdge = 0.001f;
 constexpr float kShortestDonorEdge = 0.001f;  // a donor edge counts only when longer
-constexpr float kStepSlack = 0.0001f;
 constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
 constexpr std::array<std::array<std::size_t, 2>, 3> kEdges{{{0, 1}, {1, 2}, {2, 0}}};
@@ -137,48 +136,13 @@ FitStepResult steep_steps(FitContext& context) {
     }
   }
 
-  const std::vector<PlaceEdge> edges = place_edges(model.triangles, places);
-  std::vector<PlaceCorrection> corrections(count);
-  std::vector<std::uint32_t> touched;
-  std::vector<std::uint8_t> changed(count, 0);
-  for (std::uint64_t round = 0; round < rounds; ++round) {
-    for (const PlaceEdge& edge : edges) {
-      const WeightShares& a = lists[edge.a];
-      const WeightShares& b = lists[edge.b];
-      if (a.empty() || b.empty()) continue;
-      const float step = weight_step(a, b);
-      const float allowed = edge.length * std::min(steepness[edge.a], steepness[edge.b]);
-      if (!(step > allowed + kStepSlack)) continue;
-      const float f = std::clamp(0.5f * (step - allowed) / step, 0.0f, 0.5f);
-      for (const std::uint32_t place : {edge.a, edge.b}) {
-        if (corrections[place].count == 0.0f) touched.push_back(place);
-      }
-      pull_towards(corrections[edge.a], a, b, f);
-      pull_towards(corrections[edge.b], b, a, f);
-    }
-    // Every list read above is the one from the start of the round; the corrections apply now.
-    if (touched.empty()) break;
-    std::sort(touched.begin(), touched.end());
-    for (const std::uint32_t place : touched) {
-      changed[place] = 1;
-      if (auto moved = corrected_shares(lists[place], corrections[place])) lists[place] = std::move(*moved);
-      corrections[place] = {};
-    }
-    touched.clear();
+  std::vector<SmoothingPair> pairs;
+  for (const PlaceEdge& edge : place_edges(model.triangles, places)) {
+    pairs.push_back({edge.a, edge.b, edge.length * std::min(steepness[edge.a], steepness[edge.b])});
   }
-
-  std::uint64_t rewritten = 0;
+  const std::vector<std::uint8_t> moved = smooth_place_lists(lists, pairs, rounds);
   Box3 box;  // the change box
-  for (std::size_t i = 0; i < model.points.size() && i < model.binding.size(); ++i) {
-    const std::uint32_t place = places.of_point[i];
-    if (!changed[place] || model.binding[i].empty()) continue;
-    InfluenceList candidate = quantize_scaled_influences_u16(lists[place], influence_total(model.binding[i]));
-    if (candidate.empty()) continue;
-    sort_canonical(candidate);
-    model.binding[i] = std::move(candidate);
-    ++rewritten;
-    box.widen(position_of(model.points[i]));
-  }
+  const std::uint64_t rewritten = rewrite_moved_points(model, places.of_point, lists, moved, box);
   if (rewritten > 0) {
     context.push_report(fmt::format(
         "  Steile Gewichtsstufen auf CTs Strecke gebracht: {} Punkte bei x {:.1f}..{:.1f}, y {:.1f}..{:.1f}, z "
