@@ -94,5 +94,47 @@ TEST(WholeFitTest, FitsADonorWithEveryFeatureOntoSamTheSameWayTwice) {
   }
 }
 
+// The steps this build holds, run on the same donor: what the rigid pieces and the neck region
+// leave behind on a whole skin, the same on every run.
+TEST(WholeFitTest, TheBuiltStepsGiveTheSameModelTwiceWithTheHolsterPushedOut) {
+  const WholeFit fit(1);
+  std::vector<FitStep> built;
+  for (const FitStep& step : fit_steps()) {
+    if (step.run) built.push_back(step);
+  }
+  FitInputs inputs = fit.inputs();
+  inputs.body_materials = fit.body_materials;
+  inputs.light_materials = fit.light_materials;
+  inputs.reference_mesh = std::span<const std::uint8_t>(fit.reference);
+  inputs.env = fit_testing::env_of({});
+  std::vector<FitModel> runs;
+  for (int run = 0; run < 2; ++run) {
+    FitModel model = start_fit_model(fit.donor);
+    FitContext context{inputs, model, {}};
+    ASSERT_TRUE(run_fit_steps(context, built));
+    runs.push_back(std::move(model));
+  }
+  const FitModel& model = runs[0];
+  EXPECT_EQ(model.report, runs[1].report);
+  EXPECT_EQ(model.binding, runs[1].binding);
+  EXPECT_EQ(model.holster_offsets, runs[1].holster_offsets);
+
+  // The holster box is the donor's last eight points, the only ones low enough to move.
+  const std::size_t count = model.points.size();
+  ASSERT_EQ(model.holster_offsets.size(), count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + 8 < count) {
+      EXPECT_EQ(model.holster_offsets[i], 0.0f) << i;
+    } else {
+      EXPECT_LT(model.holster_offsets[i], 0.0f) << i;
+      EXPECT_GE(model.holster_offsets[i], -1.0f) << i;
+    }
+  }
+  EXPECT_LT(line_starting(model.report, "  Holsterschale nach aussen: 8 Punkte, hoechstens 1.00 bei x -22.0..-18.5"),
+            model.report.size());
+  EXPECT_EQ(model.binding_before_26.size(), count);
+  for (std::size_t i = 0; i < count; ++i) EXPECT_FALSE(model.binding[i].empty()) << i;
+}
+
 }  // namespace
 }  // namespace bs
