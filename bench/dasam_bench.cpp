@@ -106,6 +106,7 @@ void run_step(benchmark::State& state, std::size_t index, bool half) {
     return;
   }
   const std::span<const bs::FitStep> step = std::span(steps).subspan(index, 1);
+  std::size_t seam_pairs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     bs::FitModel model = before;
@@ -114,8 +115,11 @@ void run_step(benchmark::State& state, std::size_t index, bool half) {
     auto done = bs::run_fit_steps(step_context, step);
     if (!done) state.SkipWithError(done.error().c_str());
     benchmark::DoNotOptimize(model);
+    seam_pairs = model.seam_places.pairs.size();
   }
   count(state, s);
+  // The seam pairs grow with the points near rigid pieces and with how densely they lie.
+  if (seam_pairs > 0) state.counters["seam_pairs"] = static_cast<double>(seam_pairs);
 }
 
 const bool kStepsRegistered = [] {

@@ -221,18 +221,18 @@ std::vector<PlacePair> near_pairs(const SeamPlaces& seam, const std::vector<Plac
           const auto cell = grid.find({own[0] + dx, own[1] + dy, own[2] + dz});
           if (cell == grid.end()) continue;
           for (const std::uint32_t p : cell->second) {
-            if (p == o || seam.fixed[p] || edge_set.contains(pair_key(o, p))) continue;
+            if (p == o || seam.fixed[p]) continue;
+            // A lower place of the zone has met this pair from its own side already.
+            if (p < o && seam.zone[p]) continue;
             const float d = length(positions[p] - positions[o]);
-            if (d >= kShortestPair && d <= kNearCell) pairs.push_back({std::min(o, p), std::max(o, p), d});
+            if (!(d >= kShortestPair && d <= kNearCell) || edge_set.contains(pair_key(o, p))) continue;
+            pairs.push_back({std::min(o, p), std::max(o, p), d});
           }
         }
       }
     }
   }
   std::sort(pairs.begin(), pairs.end(), pair_before);
-  pairs.erase(std::unique(pairs.begin(), pairs.end(),
-                          [](const PlacePair& x, const PlacePair& y) { return x.a == y.a && x.b == y.b; }),
-              pairs.end());
   return pairs;
 }
 

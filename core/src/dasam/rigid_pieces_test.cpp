@@ -133,6 +133,13 @@ TEST(SeamsSaumTest, NearPairsReachExactly12AndNeverBelow0001) {
     if (c.paired) expected.insert(expected.begin(), {0, 1});
     EXPECT_EQ(pair_places(h.model), expected);
   }
+
+  // Two rigid places near each other meet from both sides and still form one pair.
+  SectionModel both;
+  rigid_point(both, at(0, 0, 0));
+  rigid_point(both, at(0.5f, 0, 0));
+  ASSERT_TRUE(both.run(seams_saum));
+  EXPECT_EQ(pair_places(both.model), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 1}}));
 }
 
 TEST(SeamsSaumTest, KeepsTheBindingBeforeIt) {
