@@ -7,12 +7,14 @@
 #include "dasam/arms_hands.h"
 #include "dasam/eyes.h"
 #include "dasam/hand_field.h"
+#include "dasam/head_chain.h"
 #include "dasam/lips_seams.h"
 #include "dasam/mouth.h"
 #include "dasam/neck_region.h"
 #include "dasam/palettes.h"
 #include "dasam/reposing.h"
 #include "dasam/rigid_pieces.h"
+#include "dasam/skull_collar.h"
 #include "dasam/target_surface.h"
 #include "dasam/weight_steps.h"
 
@@ -42,9 +44,9 @@ constexpr FitStep kFitSteps[] = {
     {16, "rigid_devices", always, nullptr},
     {17, "neighbourhood_median", always, nullptr},
     {18, "free_stiff_parts_from_jaw", always, nullptr},
-    {19, "head_chain", always, nullptr},
-    {20, "skull_bone_and_collar", always, nullptr},
-    {21, "free_head_shell", always, nullptr},
+    {19, "head_chain", always, head_chain},
+    {20, "skull_bone_and_collar", always, skull_bone_and_collar},
+    {21, "free_head_shell", always, free_head_shell},
     {22, "neck_share_to_da_scale", always, nullptr},
     {23, "restore_da_neck", always, nullptr},
     {24, "covered_face_2g", always, nullptr},

@@ -288,112 +288,35 @@ std::uint8_t bone_named(std::span<const MeshBone> bones, std::string_view name, 
 
 // ---- The grid of section vertices
 
-SectionVertexGrid::SectionVertexGrid(std::span<const std::uint64_t> candidates,
+namespace {
+
+// The candidates' vertices in candidate order, then section vertex order, with their sections.
+std::vector<Vec3> candidate_vertices(std::span<const std::uint64_t> candidates,
                                      std::span<const std::vector<std::uint16_t>> section_vertices,
-                                     std::span<const SkinVertex> vertices) {
-  first_candidate_ = candidates.empty() ? 0 : candidates.front();
+                                     std::span<const SkinVertex> vertices, std::vector<std::uint64_t>& sections) {
+  std::vector<Vec3> positions;
   for (const std::uint64_t s : candidates) {
     if (s >= section_vertices.size()) continue;
     for (const std::uint16_t v : section_vertices[s]) {
       if (v >= vertices.size()) continue;
-      entries_.push_back({position_of(vertices[v]), static_cast<std::uint32_t>(entries_.size()), s});
+      positions.push_back(position_of(vertices[v]));
+      sections.push_back(s);
     }
   }
-  if (entries_.empty()) return;
-  Vec3 low = entries_.front().position;
-  Vec3 high = low;
-  for (const Entry& e : entries_) {
-    low = {std::min(low.x, e.position.x), std::min(low.y, e.position.y), std::min(low.z, e.position.z)};
-    high = {std::max(high.x, e.position.x), std::max(high.y, e.position.y), std::max(high.z, e.position.z)};
-  }
-  const std::array<double, 3> extent{double(high.x) - low.x, double(high.y) - low.y, double(high.z) - low.z};
-  if (!std::isfinite(extent[0] + extent[1] + extent[2])) return;  // the scan answers for such vertices
-  // About two vertices per cell over the box, at most as many cells as vertices.
-  const double largest = std::max({extent[0], extent[1], extent[2], 1e-3});
-  double edge = largest / std::cbrt(static_cast<double>(entries_.size()));
-  for (int k = 0; k < 3; ++k) {
-    counts_[k] = static_cast<std::int64_t>(std::min(std::floor(extent[k] / edge) + 1, 1024.0));
-  }
-  origin_ = low;
-  edge_ = static_cast<float>(edge);
-  cells_.resize(static_cast<std::size_t>(counts_[0] * counts_[1] * counts_[2]));
-  for (const Entry& e : entries_) {
-    const auto c = cell_of(e.position);
-    cells_[static_cast<std::size_t>(c[0] + counts_[0] * (c[1] + counts_[1] * c[2]))].push_back(e.order);
-  }
+  return positions;
 }
 
-std::array<std::int64_t, 3> SectionVertexGrid::cell_of(Vec3 point) const {
-  const std::array<float, 3> offset{point.x - origin_.x, point.y - origin_.y, point.z - origin_.z};
-  std::array<std::int64_t, 3> cell{};
-  for (int k = 0; k < 3; ++k) {
-    const double c = std::floor(static_cast<double>(offset[k]) / edge_);
-    cell[k] = static_cast<std::int64_t>(std::clamp(c, 0.0, static_cast<double>(counts_[k] - 1)));
-  }
-  return cell;
-}
+}  // namespace
 
-std::uint64_t SectionVertexGrid::linear_nearest(Vec3 point) const {
-  const Entry* best = nullptr;
-  float best_distance = 0;
-  for (const Entry& e : entries_) {
-    const float d = squared_distance(point, e.position);
-    if (!best || d < best_distance) {
-      best = &e;
-      best_distance = d;
-    }
-  }
-  return best ? best->section : first_candidate_;
-}
+SectionVertexGrid::SectionVertexGrid(std::span<const std::uint64_t> candidates,
+                                     std::span<const std::vector<std::uint16_t>> section_vertices,
+                                     std::span<const SkinVertex> vertices)
+    : grid_(candidate_vertices(candidates, section_vertices, vertices, sections_)),
+      first_candidate_(candidates.empty() ? 0 : candidates.front()) {}
 
 std::uint64_t SectionVertexGrid::nearest_section(Vec3 point) const {
-  if (cells_.empty() || !std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
-    return linear_nearest(point);
-  }
-  const auto centre = cell_of(point);
-  const std::array<float, 3> p{point.x, point.y, point.z};
-  const std::array<float, 3> o{origin_.x, origin_.y, origin_.z};
-  const std::int64_t last_ring = std::max({centre[0], counts_[0] - 1 - centre[0], centre[1], counts_[1] - 1 - centre[1],
-                                           centre[2], counts_[2] - 1 - centre[2]});
-  const Entry* best = nullptr;
-  float best_distance = 0;
-  auto visit = [&](std::int64_t x, std::int64_t y, std::int64_t z) {
-    for (const std::uint32_t order : cells_[static_cast<std::size_t>(x + counts_[0] * (y + counts_[1] * z))]) {
-      const Entry& e = entries_[order];
-      const float d = squared_distance(point, e.position);
-      if (!best || d < best_distance || (d == best_distance && e.order < best->order)) {
-        best = &e;
-        best_distance = d;
-      }
-    }
-  };
-  for (std::int64_t r = 0; r <= last_ring; ++r) {
-    const std::int64_t z0 = std::max<std::int64_t>(centre[2] - r, 0), z1 = std::min(centre[2] + r, counts_[2] - 1);
-    const std::int64_t y0 = std::max<std::int64_t>(centre[1] - r, 0), y1 = std::min(centre[1] + r, counts_[1] - 1);
-    const std::int64_t x0 = std::max<std::int64_t>(centre[0] - r, 0), x1 = std::min(centre[0] + r, counts_[0] - 1);
-    for (std::int64_t z = z0; z <= z1; ++z) {
-      for (std::int64_t y = y0; y <= y1; ++y) {
-        if (std::abs(z - centre[2]) == r || std::abs(y - centre[1]) == r) {
-          for (std::int64_t x = x0; x <= x1; ++x) visit(x, y, z);
-        } else {
-          if (centre[0] - r >= 0) visit(centre[0] - r, y, z);
-          if (r > 0 && centre[0] + r < counts_[0]) visit(centre[0] + r, y, z);
-        }
-      }
-    }
-    if (!best) continue;
-    // Every vertex not yet visited lies beyond a face of the visited block that still has cells
-    // behind it; stop once the best is clearly nearer than the nearest such face.
-    float reach = std::numeric_limits<float>::infinity();
-    for (int k = 0; k < 3; ++k) {
-      if (centre[k] - r > 0) reach = std::min(reach, p[k] - (o[k] + static_cast<float>(centre[k] - r) * edge_));
-      if (centre[k] + r < counts_[k] - 1) reach = std::min(reach, o[k] + static_cast<float>(centre[k] + r + 1) * edge_ - p[k]);
-    }
-    if (reach == std::numeric_limits<float>::infinity()) break;
-    const float margin = reach * 0.999f;
-    if (margin > 0 && best_distance < margin * margin) break;
-  }
-  return best ? best->section : first_candidate_;
+  const auto nearest = grid_.nearest(point);
+  return nearest ? sections_[*nearest] : first_candidate_;
 }
 
 std::uint64_t nearest_section_vertex_scan(std::span<const std::uint64_t> candidates,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dasam/fit_model.h"
+#include "dasam/point_grid.h"
 #include "dasam/influence.h"
 #include "geometrie/vec3.h"
 #include "skelett/skin_vertex.h"
@@ -47,20 +48,8 @@ class SectionVertexGrid {
   std::uint64_t nearest_section(Vec3 point) const;
 
  private:
-  struct Entry {
-    Vec3 position;
-    std::uint32_t order = 0;  // the place in candidate order, then section vertex order
-    std::uint64_t section = 0;
-  };
-
-  std::array<std::int64_t, 3> cell_of(Vec3 point) const;
-  std::uint64_t linear_nearest(Vec3 point) const;
-
-  std::vector<Entry> entries_;  // in order
-  std::vector<std::vector<std::uint32_t>> cells_;
-  std::array<std::int64_t, 3> counts_{1, 1, 1};
-  Vec3 origin_{};
-  float edge_ = 1.0f;
+  std::vector<std::uint64_t> sections_;  // per vertex of the grid, in candidate order
+  NearestPointGrid grid_;
   std::uint64_t first_candidate_ = 0;
 };
 
