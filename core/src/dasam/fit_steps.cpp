@@ -10,6 +10,7 @@
 #include "dasam/head_chain.h"
 #include "dasam/lips_seams.h"
 #include "dasam/mouth.h"
+#include "dasam/neck.h"
 #include "dasam/neck_region.h"
 #include "dasam/palettes.h"
 #include "dasam/reposing.h"
@@ -47,10 +48,10 @@ constexpr FitStep kFitSteps[] = {
     {19, "head_chain", always, head_chain},
     {20, "skull_bone_and_collar", always, skull_bone_and_collar},
     {21, "free_head_shell", always, free_head_shell},
-    {22, "neck_share_to_da_scale", always, nullptr},
-    {23, "restore_da_neck", always, nullptr},
-    {24, "covered_face_2g", always, nullptr},
-    {25, "skull_from_face_rig", always, nullptr},
+    {22, "neck_share_to_da_scale", always, neck_share_to_da_scale},
+    {23, "restore_da_neck", always, restore_da_neck},
+    {24, "covered_face_2g", always, covered_face_2g},
+    {25, "skull_from_face_rig", always, skull_from_face_rig},
     {26, "seams_saum", always, seams_saum},
     {27, "smooth_rigid_pieces", always, smooth_rigid_pieces},
     {28, "holster_shell", always, holster_shell},
