@@ -6,10 +6,12 @@
 // donor shows a step whose time grows faster than its input: re-posing and inheriting the
 // binding answer every donor point through the triangle grid, and each smoothing round of the
 // weight steps is linear in the donor's edges, the eye and mouth steps look only at the
-// triangles near the eyes and the mouth, the seam pairs around rigid pieces come from the
-// triangles and from a grid of 1.2 cells (never from all pairs of places), and the neck region
-// walks the points a fixed number of times, so the time per donor point stays the same. The
-// donor carries a holster and the rounding flag, so that every step has work.
+// triangles near the eyes and the mouth, the head chain is one shortest-path search over the
+// donor's places (n log n), the collar's fallback asks a grid of points, the seam pairs around
+// rigid pieces come from the triangles and from a grid of 1.2 cells (never from all pairs of
+// places), and the neck region walks the points a fixed number of times, so the time per donor
+// point stays about the same. The donor carries a holster and the rounding flag, so that every
+// step has work.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

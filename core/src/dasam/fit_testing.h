@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dasam/fit_outfit.h"
 #include "testkit/synthetic_sam.h"
@@ -37,6 +38,16 @@ inline EnvLookup env_of(std::map<std::string, std::string> values) {
     if (found == values.end()) return std::nullopt;
     return found->second;
   };
+}
+
+// Runs one step on the model with the developer variables `env`, collecting its diagnostic lines.
+inline FitStepResult run_fit_step(FitModel& model, FitStepFunction step, std::map<std::string, std::string> env,
+                                  std::vector<std::string>& diagnostics) {
+  FitInputs inputs;
+  inputs.env = env_of(std::move(env));
+  inputs.diagnostics = [&diagnostics](std::string_view line) { diagnostics.emplace_back(line); };
+  FitContext context{inputs, model, {}};
+  return step(context);
 }
 
 struct SamFit {

@@ -191,11 +191,7 @@ FitStepResult head_chain(FitContext& context) {
     const std::uint32_t removed = weight_on(list, head_face);
     std::erase_if(list, [&](const Influence& e) { return head_face[e.bone]; });
     if (!list.empty()) {
-      auto heaviest = list.begin();
-      for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->weight >= heaviest->weight) heaviest = it;
-      }
-      heaviest->weight = static_cast<std::uint16_t>(std::min<std::uint32_t>(heaviest->weight + removed, 255));
+      add_to_heaviest(list, removed);
       continue;
     }
     ++lost_all;

@@ -57,10 +57,7 @@ TEST(HeadChainTest, WithoutChainPointsNothingIsReported) {
   HeadModel h;
   h.add({at(0, 0, 0), {h.on("B Head", 255)}, {}, {}, 3.0f, 11.0});
   h.add({at(1, 0, 0), {h.on("B Head", 255)}, {}, {}, 0.5f, 20});
-  const std::vector<InfluenceList> before = h.model.binding;
-  ASSERT_TRUE(h.run(head_chain));
-  EXPECT_EQ(h.model.binding, before);
-  EXPECT_TRUE(h.model.report.empty());
+  h.expect_unchanged(head_chain);
 }
 
 TEST(HeadChainTest, TracesGoToTheDiagnosticsBeforeAnyChange) {

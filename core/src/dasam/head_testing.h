@@ -64,11 +64,15 @@ struct HeadModel {
   void triangle(std::uint16_t a, std::uint16_t b, std::uint16_t c) { model.triangles.push_back({{a, b, c}, 0}); }
 
   FitStepResult run(FitStepFunction step, std::map<std::string, std::string> env = {}) {
-    FitInputs inputs;
-    inputs.env = env_of(std::move(env));
-    inputs.diagnostics = [this](std::string_view line) { diagnostics.emplace_back(line); };
-    FitContext context{inputs, model, {}};
-    return step(context);
+    return run_fit_step(model, step, std::move(env), diagnostics);
+  }
+
+  // Runs the step and expects it to change no binding and push no line.
+  void expect_unchanged(FitStepFunction step, std::map<std::string, std::string> env = {}) {
+    const std::vector<InfluenceList> before = model.binding;
+    ASSERT_TRUE(run(step, std::move(env)));
+    EXPECT_EQ(model.binding, before);
+    EXPECT_TRUE(model.report.empty());
   }
 };
 

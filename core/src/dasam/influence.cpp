@@ -215,12 +215,7 @@ void remove_bone(InfluenceList& list, std::uint8_t bone, const InfluenceList* fa
     return true;
   });
   if (!list.empty()) {
-    // The last of equal heaviest entries takes the removed weight.
-    auto heaviest = list.begin();
-    for (auto it = list.begin(); it != list.end(); ++it) {
-      if (it->weight >= heaviest->weight) heaviest = it;
-    }
-    heaviest->weight = static_cast<std::uint16_t>(std::min<std::uint32_t>(heaviest->weight + removed, 255));
+    add_to_heaviest(list, removed);
     return;
   }
   if (fallback) {
@@ -262,6 +257,14 @@ void set_bone(InfluenceList& list, std::uint8_t bone, std::uint32_t weight, cons
 }
 
 }  // namespace
+
+void add_to_heaviest(InfluenceList& list, std::uint32_t weight) {
+  auto heaviest = list.begin();
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->weight >= heaviest->weight) heaviest = it;
+  }
+  heaviest->weight = static_cast<std::uint16_t>(std::min<std::uint32_t>(heaviest->weight + weight, 255));
+}
 
 void drop_bone_influence(InfluenceList& list, std::uint8_t bone, std::uint32_t weight,
                          const InfluenceList* fallback) {

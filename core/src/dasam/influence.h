@@ -129,6 +129,10 @@ InfluenceList renumber_influence_bones_by_table(const InfluenceList& list,
 
 // ---- Edit in place
 
+// Adds `weight` to the heaviest entry (the last of equal heaviest), at most 255. The list is not
+// empty.
+void add_to_heaviest(InfluenceList& list, std::uint32_t weight);
+
 // With weight 0: removes `bone` and gives its weight to the heaviest remaining entry (the last
 // of equal heaviest), at most 255; a list left empty becomes the fallback, or (0, removed
 // weight). With a weight above 0: sets `bone` to min(weight, 255) and scales the other bones

@@ -82,10 +82,7 @@ TEST(RestoreNeckTest, ADonorBoneIsTheNeckWhenItsBoxHoldsOnlyBNeck) {
   HeadModel wider;
   add_neck_box_points(wider, 128);  // bone 8's box now reaches "B Head"
   EXPECT_TRUE(donor_neck_bones(wider.model).empty());
-  const std::vector<InfluenceList> before = wider.model.binding;
-  ASSERT_TRUE(wider.run(restore_da_neck));
-  EXPECT_EQ(wider.model.binding, before);
-  EXPECT_TRUE(wider.model.report.empty());
+  wider.expect_unchanged(restore_da_neck);
 }
 
 TEST(RestoreNeckTest, TrunkWeightMovesToBNeckByThePlacesDonorNeckRatio) {
@@ -115,11 +112,8 @@ TEST(RestoreNeckTest, WithoutBNeckTheNeckStepsDoNothing) {
   add_neck_box_points(h, 127);
   h.add({at(0, 0, 0), spine_and_neck(h, 155, 100), {kLow}, {255}});
   h.lose("B Neck");
-  const std::vector<InfluenceList> before = h.model.binding;
-  ASSERT_TRUE(h.run(neck_share_to_da_scale));
-  ASSERT_TRUE(h.run(restore_da_neck));
-  EXPECT_EQ(h.model.binding, before);
-  EXPECT_TRUE(h.model.report.empty());
+  h.expect_unchanged(neck_share_to_da_scale);
+  h.expect_unchanged(restore_da_neck);
 }
 
 // ---- Step 24

@@ -45,11 +45,7 @@ struct HandModel {
   void triangle(std::uint16_t a, std::uint16_t b, std::uint16_t c) { model.triangles.push_back({{a, b, c}, 0}); }
 
   FitStepResult run(FitStepFunction step, std::map<std::string, std::string> env = {}) {
-    FitInputs inputs;
-    inputs.env = env_of(std::move(env));
-    inputs.diagnostics = [this](std::string_view line) { diagnostics.emplace_back(line); };
-    FitContext context{inputs, model, {}};
-    return step(context);
+    return fit_testing::run_fit_step(model, step, std::move(env), diagnostics);
   }
 };
 
