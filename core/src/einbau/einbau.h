@@ -1,10 +1,10 @@
 #pragma once
 // The content build's single entry: it takes the game and the options resolved from the user's
-// selection and writes every changed container entry as a loose file under the staging folder.
-// This build holds no build steps yet: every request that asks for content is refused with a
-// German error naming the missing step, never answered with a success that wrote nothing.
+// selection, turns them into build passes, runs the build steps over the game's packages and
+// writes every changed container entry as a loose file under the staging folder. The container
+// is only read. A build without a staging folder would change the container itself; that route
+// is not part of this program and is refused.
 
-#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -30,11 +30,32 @@ struct BuildGame {
 // The game with its staging folder replaced by `staging`.
 BuildGame with_staging_folder(BuildGame game, std::filesystem::path staging);
 
-// Whether the options ask for no content at all.
-bool nothing_chosen(const BuildOptions& options);
+// A finished build: the report lines in build order (the first "Spiel: {}", the last
+// "LOSE: {}" naming the loose files joined by "|") and the same loose files as a list: the
+// container entry names as the directory spells them, each written under the staging folder at
+// that relative path. Callers take the list, never the text of the last line.
+struct BuiltContent {
+  std::vector<std::string> report;
+  std::vector<std::string> loose_files;
+};
 
-// The report lines in build order (with a "LOSE: a|b" line naming the loose files when a staging
-// folder is given), or one error text: "Nichts ausgewaehlt" when nothing is chosen.
-std::expected<std::vector<std::string>, std::string> einbau_install(const BuildGame& game, const BuildOptions& options);
+// A finished build, or the one text of the first failure (the report gathered so far is dropped).
+using ContentBuildResult = std::expected<BuiltContent, std::string>;
+
+// Whether one pass asks for no content at all.
+bool nothing_chosen(const BuildContext& context);
+
+// The entry: the options' build passes, then either the route of a single pass or the build of
+// all passes over one base context.
+ContentBuildResult einbau_install(const BuildGame& game, const BuildOptions& options);
+
+// A single pass: "Nichts ausgewaehlt" when it asks for nothing, else the build of that pass.
+ContentBuildResult choose_build_route(const BuildGame& game, BuildContext context);
+
+// The build of one pass, over a copy of it as the base.
+ContentBuildResult einbau_single(const BuildGame& game, BuildContext context);
+
+// The build itself (build_steps.cpp): the passes in order over the base context, both consumed.
+ContentBuildResult einbau_main(const BuildGame& game, std::vector<BuildContext> passes, BuildContext base);
 
 }  // namespace bs

@@ -2,35 +2,272 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "einbau/build_passes.h"
+#include "einbau/weapon_build.h"
+#include "testkit/content_game.h"
+#include "testkit/da_mesh_kit.h"
+#include "testkit/pictures.h"
+#include "testkit/prebuilt_writer.h"
+#include "testkit/rifle_data_writer.h"
+#include "testkit/sheet_assets.h"
+#include "testkit/temp_dir.h"
+#include "text/utf8.h"
+
 namespace bs {
 namespace {
 
-TEST(Einbau, RefusesEveryRequestWithoutWritingAnything) {
-  BuildGame old;
-  old.root = "game";
-  old.staging = "old";
-  const BuildGame game = with_staging_folder(old, "game/new");
-  EXPECT_EQ(game.staging, std::filesystem::path("game/new"));
+namespace fs = std::filesystem;
+namespace tk = testkit;
+using tk::Bytes;
+using Lines = std::vector<std::string>;
 
-  BuildOptions nothing;
-  EXPECT_EQ(einbau_install(game, nothing).error(), "Nichts ausgewaehlt");
-  // A variant without a weapon to build it for asks for nothing.
-  nothing.context.variant = 5;
-  EXPECT_TRUE(nothing_chosen(nothing));
+AssetHandle handle(Bytes bytes) { return std::make_shared<const Bytes>(std::move(bytes)); }
 
-  BuildOptions outfit;
-  outfit.context.outfits = {{0, 4}};
-  BuildOptions rifle;
-  rifle.rifle_variant = 5;
-  BuildOptions hud;
-  hud.context.hud_pictures = std::make_shared<const std::vector<AssetItem>>(
-      std::vector<AssetItem>{{"hud/alarm.png", std::make_shared<const std::vector<std::uint8_t>>(1, 7)}});
-  for (const BuildOptions& options : {outfit, rifle, hud}) {
-    EXPECT_FALSE(nothing_chosen(options));
-    const auto result = einbau_install(game, options);
-    ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().starts_with("Der Inhaltsbau ist in diesem Programm noch nicht enthalten")) << result.error();
+AssetSet asset_set(std::vector<AssetItem> items) {
+  return std::make_shared<const std::vector<AssetItem>>(std::move(items));
+}
+
+// A stage file of whole-file parts, each turning one version of a package into the next.
+AssetItem stage_asset(std::string name, std::vector<PrebuiltEntry> entries) {
+  return tk::raw_asset(name, tk::write_prebuilt_stage(PrebuiltStage{name, std::move(entries)}));
+}
+
+// The Double Agent bundle: every weapon part, the goggles' model and one rifle sheet picture.
+AssetSet da_bundle(bool goggles) {
+  std::vector<AssetItem> items = *tk::da_part_bundle(tk::da_weapon_parts());
+  items.push_back(tk::png_asset("blatt/FN2000_SAM_Frame_D.png", tk::flat_picture(16, 16, {10, 120, 30, 255})));
+  if (goggles) {
+    items.push_back({"teil/google_SC4",
+                     handle(tk::bundle_part_bytes(tk::da_box_part({0, 0, 0}, {1, 1, 1}, "goggles")))});
   }
+  return asset_set(std::move(items));
+}
+
+Bytes read_bytes(const fs::path& path) { return tk::read_file(path); }
+
+class ContentBuildDriver : public testing::Test {
+ protected:
+  ContentBuildDriver() {
+    game_.root = tk::make_game_folder(dir_.path() / "SCCT", tk::content_game_files());
+    game_.system = game_.root / "System";
+    game_.container = game_.system / "dynamic-pc.umd";
+    game_.static_meshes = game_.root / "Data" / "StaticMeshes";
+    game_.ingredients_obj = game_.static_meshes / "Ingredients_Obj.usx";
+    game_ = with_staging_folder(game_, game_.system / "BriscaSpindle" / "content.bs-new");
+    fs::create_directories(*game_.staging);
+    options_.context.rifle_sides = 36;
+    options_.context.pistol_sides = 36;
+    options_.context.bracket_segments = 64;
+  }
+
+  ContentBuildResult build() { return einbau_install(game_, options_); }
+
+  fs::path staged(std::string_view entry) const { return tk::game_path(*game_.staging, entry); }
+
+  tk::TempDir dir_{"content-driver"};
+  BuildGame game_;
+  BuildOptions options_;
+};
+
+// Only the HUD: Ingredients_Obj.usx is read but stays unchanged, so the loose files are the
+// sheet and the layout that names it, and the report ends with the HUD count and the writing.
+TEST_F(ContentBuildDriver, OnlyTheHudGivesTheSheetAndItsLayout) {
+  options_.context.hud_pictures = tk::content_hud_pictures();
+  options_.context.hud_soft = 1;
+  options_.context.hud_modern = 1;
+  const auto built = build();
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->loose_files, (Lines{std::string(tk::kContentHudSheet), std::string(tk::kContentHudLayout)}));
+  const Lines& report = built->report;
+  ASSERT_GE(report.size(), 6u);
+  EXPECT_EQ(report.front(), "Spiel: " + path_to_utf8(game_.root));
+  const std::size_t n = report.size();
+  EXPECT_EQ(report[n - 5], "HUD: 1 Blatt/Blaetter ersetzt");  // the layout is no sheet
+  EXPECT_TRUE(report[n - 4].starts_with(fmt::format("Lose Datei: {} (", tk::kContentHudSheet))) << report[n - 4];
+  EXPECT_TRUE(report[n - 3].starts_with(fmt::format("Lose Datei: {} (", tk::kContentHudLayout))) << report[n - 3];
+  EXPECT_EQ(report[n - 2], "Lose Dateien nachgelesen: 2 Dateien bytegleich, 0 Pakete lesbar, 0 Sprungmarken stimmen, 1 DDS lesbar");
+  EXPECT_EQ(report.back(), fmt::format("LOSE: {}|{}", tk::kContentHudSheet, tk::kContentHudLayout));
+  EXPECT_TRUE(fs::exists(staged(tk::kContentHudSheet)));
+  EXPECT_TRUE(fs::exists(staged(tk::kContentHudLayout)));
+  EXPECT_FALSE(fs::exists(staged("Data\\StaticMeshes\\Ingredients_Obj.usx")));
+}
+
+TEST_F(ContentBuildDriver, EachRefusalAndMissingStepFailsWithItsText) {
+  const AssetSet empty = asset_set({});
+  Bytes broken_rifle = tk::rifle_data_bytes(tk::kit_rifle_data());
+  broken_rifle.resize(broken_rifle.size() / 2);
+  struct Case {
+    const char* what;
+    std::function<void(BuildOptions&, BuildGame&)> choose;
+    std::string text;  // the whole text, or its beginning when it ends in "..."
+  };
+  const Case cases[] = {
+      {"nothing", [](BuildOptions&, BuildGame&) {}, "Nichts ausgewaehlt"},
+      {"a HUD set that replaces nothing", [&](BuildOptions& o, BuildGame&) { o.context.hud_pictures = empty; },
+       "HUD gewuenscht, aber kein Blatt ersetzt -- Buendel oder Liste stimmt nicht"},
+      {"mission pictures that replace nothing", [&](BuildOptions& o, BuildGame&) { o.context.map_pictures = empty; },
+       "Missionsbilder gewuenscht, aber kein Blatt ersetzt"},
+      {"loading pictures that replace nothing",
+       [&](BuildOptions& o, BuildGame&) { o.context.loading_pictures = empty; },
+       "Ladebilder gewuenscht, aber kein Blatt ersetzt"},
+      // The set is present, so the route goes ahead; with no stage nothing changes.
+      {"a stage set without stages", [&](BuildOptions& o, BuildGame&) { o.context.prebuilt_stages = empty; },
+       "Nichts zu tauschen"},
+      {"a stage that does not parse",
+       [](BuildOptions& o, BuildGame&) { o.context.prebuilt_stages = asset_set({tk::raw_asset("sam", {1, 2})}); },
+       "sam: ..."},
+      {"outfits without the bundle", [](BuildOptions& o, BuildGame&) { o.context.outfits = {{0, 4}}; },
+       "Der Taucheranzug braucht das eingebettete Buendel"},
+      {"outfits",
+       [](BuildOptions& o, BuildGame&) {
+         o.context.outfits = {{1, 2}};
+         o.context.da_buendel = da_bundle(false);
+       },
+       "Der Einbau des Taucheranzugs ist in diesem Programm noch nicht enthalten"},
+      {"goggles without any Double Agent source", [](BuildOptions& o, BuildGame&) { o.context.da_goggles = 1; },
+       "Double Agent braucht da_ordner oder da_daten"},
+      {"goggles without their model",
+       [](BuildOptions& o, BuildGame&) {
+         o.context.da_goggles = 1;
+         o.context.da_buendel = da_bundle(false);
+       },
+       "teil/google_SC4 nicht im Buendel"},
+      {"goggles",
+       [](BuildOptions& o, BuildGame&) {
+         o.context.da_goggles = 1;
+         o.context.da_buendel = da_bundle(true);
+       },
+       "Die Aufteilung der DA-Brille (Brille und Leuchtteil) ist in diesem Programm noch nicht enthalten"},
+      {"the high-detail rifle",
+       [](BuildOptions& o, BuildGame&) { o.context.rifle_assets = handle(tk::rifle_data_bytes(tk::kit_rifle_data())); },
+       "Der Einbau der neuen Waffen (Pistole, Messer, Gewehr) ist in diesem Programm noch nicht enthalten"},
+      {"the high-detail knife", [](BuildOptions& o, BuildGame&) { o.context.knife_asset = handle({1, 2, 3}); },
+       "Der Einbau der neuen Waffen (Pistole, Messer, Gewehr) ist in diesem Programm noch nicht enthalten"},
+      {"a rifle finish that does not exist",
+       [](BuildOptions& o, BuildGame&) {
+         o.context.rifle_assets = handle(tk::rifle_data_bytes(tk::kit_rifle_data()));
+         o.context.rifle_finish = 9;
+       },
+       "rifle: there is no finish number 9"},
+      {"rifle data cut short", [&](BuildOptions& o, BuildGame&) { o.context.rifle_assets = handle(broken_rifle); },
+       "The rifle in high detail could not be read: ..."},
+      {"a build that would change the container",
+       [&](BuildOptions& o, BuildGame& g) {
+         o.context.hud_pictures = tk::content_hud_pictures();
+         g.staging.reset();
+       },
+       "Kein Zwischenordner fuer die losen Dateien angegeben"},
+  };
+  for (const Case& c : cases) {
+    BuildOptions options = options_;
+    BuildGame game = game_;
+    c.choose(options, game);
+    const auto built = einbau_install(game, options);
+    ASSERT_FALSE(built) << c.what;
+    if (c.text.ends_with("...")) {
+      EXPECT_TRUE(built.error().starts_with(c.text.substr(0, c.text.size() - 3))) << c.what << ": " << built.error();
+    } else {
+      EXPECT_EQ(built.error(), c.text) << c.what;
+    }
+  }
+  // No failed build left a file behind.
+  EXPECT_TRUE(fs::is_empty(*game_.staging));
+}
+
+// The older tool's leftovers stop the build before any package is read: a container that is no
+// container at all does not get to say so.
+TEST_F(ContentBuildDriver, OlderToolLeftoversStopTheBuildFirst) {
+  tk::write_file(game_.system / "scct-torvel.txt", tk::bytes_of("Lanthorn"));
+  tk::write_file(game_.system / "HUD.original", tk::bytes_of("HUDB"));
+  tk::write_file(game_.container, tk::bytes_of("no container"));
+  options_.context.hud_pictures = tk::content_hud_pictures();
+  EXPECT_EQ(build().error(),
+            "An older SCCT Lanthorn install is still in this game (scct-torvel.txt, HUD.original). Restore the "
+            "original first.");
+  fs::remove(game_.system / "scct-torvel.txt");
+  fs::remove(game_.system / "HUD.original");
+  EXPECT_TRUE(build().error().starts_with("Kein Epic-Archiv: ")) << build().error();
+}
+
+// Sam stages go to ESam.ukx in stage order, whether their target is spelt in other letter case
+// or as a path; every other package a stage changes is carried from stage to stage and moves to
+// the end of the list with its last change.
+TEST_F(ContentBuildDriver, StagesBuildOnEachOtherAndSamStagesGoToSam) {
+  const Bytes sound = tk::content_sound_package();
+  const Bytes bank = tk::content_sound_package(5);
+  options_.context.prebuilt_stages = asset_set({
+      stage_asset("sam-hd", {tk::make_prebuilt_entry("esam.ukx", std::nullopt, tk::content_sam_package(),
+                                                     tk::content_sam_package(1)),
+                             tk::make_prebuilt_entry("Town_Snd.uax", std::nullopt, sound,
+                                                     tk::content_sound_package(1)),
+                             tk::make_prebuilt_entry("Bank_Snd.uax", std::nullopt, bank,
+                                                     tk::content_sound_package(6))}),
+      stage_asset("sam-more", {tk::make_prebuilt_entry("Data\\Animations\\ESam.ukx", std::nullopt,
+                                                       tk::content_sam_package(1), tk::content_sam_package(2)),
+                               tk::make_prebuilt_entry("town_snd.uax", std::nullopt, tk::content_sound_package(1),
+                                                       tk::content_sound_package(2))}),
+  });
+  // A second sound package, so that the order of the list shows.
+  std::vector<tk::GameFile> entries = tk::content_game_entries();
+  entries.push_back({"Data\\Sounds\\Bank_Snd.uax", bank});
+  tk::write_file(game_.container, tk::dynamic_pc_umd(entries));
+
+  const auto built = build();
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->loose_files, (Lines{"Data\\Sounds\\Bank_Snd.uax", std::string(tk::kContentSoundPackage),
+                                       "Data\\Animations\\ESam.ukx"}));
+  EXPECT_EQ(read_bytes(staged("Data\\Animations\\ESam.ukx")), tk::content_sam_package(2));
+  EXPECT_EQ(read_bytes(staged(tk::kContentSoundPackage)), tk::content_sound_package(2));
+  EXPECT_EQ(read_bytes(staged("Data\\Sounds\\Bank_Snd.uax")), tk::content_sound_package(6));
+  EXPECT_EQ(std::ranges::count_if(built->report, [](const std::string& l) { return l.starts_with("Fertigteil "); }),
+            5);
+}
+
+// A Double Agent rifle and a rebuilt pistol are two passes, the second on the first's package;
+// the bundle's rifle sheet goes into the texture package; then the pictures. Every kind of loose
+// file comes out in its place in the list and reads back.
+TEST_F(ContentBuildDriver, WeaponPassesSheetsAndPicturesBecomeLooseFilesInOrder) {
+  options_.rifle_variant = 5;
+  options_.pistol_variant = 2;
+  options_.context.da_buendel = da_bundle(false);
+  options_.context.hud_pictures = tk::content_hud_pictures();
+  options_.context.hud_soft = 1;
+  options_.context.map_pictures = tk::content_map_pictures();
+  options_.context.loading_pictures = tk::content_map_pictures();
+  options_.context.prebuilt_stages = asset_set({stage_asset(
+      "sounds", {tk::make_prebuilt_entry("Town_Snd.uax", std::nullopt, tk::content_sound_package(),
+                                         tk::content_sound_package(1))})});
+
+  const auto built = build();
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->loose_files,
+            (Lines{std::string(tk::kContentSoundPackage), "Data\\StaticMeshes\\Ingredients_Obj.usx",
+                   "Data\\Textures\\Ingredients_Tex.utx", std::string(tk::kContentHudSheet),
+                   std::string(tk::kContentHudLayout), std::string(tk::kContentMapPicture),
+                   std::string(tk::kContentLoadingPicture)}));
+  const Lines& report = built->report;
+  const auto at = [&](std::string_view line) { return std::ranges::find(report, line) - report.begin(); };
+  EXPECT_LT(at("Double Agent: 1 Blaetter aus dem Buendel"), at("HUD: 1 Blatt/Blaetter ersetzt"));
+  EXPECT_LT(at("HUD: 1 Blatt/Blaetter ersetzt"), at("Missionsbilder: 1 Blatt/Blaetter ersetzt"));
+  EXPECT_LT(at("Missionsbilder: 1 Blatt/Blaetter ersetzt"), at("Ladebilder: 1 Blatt/Blaetter ersetzt"));
+  EXPECT_LT(at("Ladebilder: 1 Blatt/Blaetter ersetzt"), static_cast<std::ptrdiff_t>(report.size()));
+  EXPECT_EQ(report[report.size() - 2],
+            "Lose Dateien nachgelesen: 7 Dateien bytegleich, 2 Pakete lesbar, 19 Sprungmarken stimmen, 3 DDS lesbar");
+
+  // The pistol pass built on the rifle pass's package.
+  const tk::GameFile original = tk::content_game_entries().front();
+  BuildPasses plan = plan_build_passes(options_);
+  ASSERT_EQ(plan.passes.size(), 2u);
+  const auto rifle = build_weapons(original.bytes, plan.passes[0]);
+  ASSERT_TRUE(rifle) << rifle.error();
+  const auto pistol = build_weapons(rifle->package, plan.passes[1]);
+  ASSERT_TRUE(pistol) << pistol.error();
+  EXPECT_EQ(read_bytes(staged("Data\\StaticMeshes\\Ingredients_Obj.usx")), pistol->package);
 }
 
 }  // namespace

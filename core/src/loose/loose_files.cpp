@@ -54,10 +54,18 @@ std::expected<std::vector<std::string>, std::string> write_loose_files(const std
                                                                        FileOps& ops) {
   const auto archive = read_umd_directory(container_path);
   if (!archive) return std::unexpected(display_archive_error(archive.error()));
+  return write_loose_files(*archive, target_folder, files, report, ops);
+}
+
+std::expected<std::vector<std::string>, std::string> write_loose_files(const UmdArchive& archive,
+                                                                       const std::filesystem::path& target_folder,
+                                                                       std::span<const LooseFile> files,
+                                                                       std::vector<std::string>& report,
+                                                                       FileOps& ops) {
   std::vector<std::string> stored;
   stored.reserve(files.size());
   for (const LooseFile& file : files) {
-    auto name = find_container_entry(*archive, file.name);
+    auto name = find_container_entry(archive, file.name);
     if (!name) return std::unexpected(std::move(name.error()));
     stored.push_back(std::move(*name));
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "loose/file_ops.h"
+#include "umd/umd_archive.h"
 
 namespace bs {
 
@@ -36,6 +37,13 @@ std::expected<void, std::string> write_loose_files_as(FileOps& ops, const std::f
 // written when one name is missing or matches more than one entry. Gives the stored names, one per
 // loose file in the same order, or the first failure's message.
 std::expected<std::vector<std::string>, std::string> write_loose_files(const std::filesystem::path& container_path,
+                                                                       const std::filesystem::path& target_folder,
+                                                                       std::span<const LooseFile> files,
+                                                                       std::vector<std::string>& report,
+                                                                       FileOps& ops = real_file_ops());
+
+// The same over a directory read before, so that a build reads the container's directory once.
+std::expected<std::vector<std::string>, std::string> write_loose_files(const UmdArchive& archive,
                                                                        const std::filesystem::path& target_folder,
                                                                        std::span<const LooseFile> files,
                                                                        std::vector<std::string>& report,

@@ -57,12 +57,10 @@ class InstallCommand : public testing::Test {
       };
       content.undo_fast_path_patch = nothing_to_undo;
       content.restore_delivery_state = nothing_to_undo;
-      content.run_content_build = [this](const GameFolder& game) -> std::expected<ReportLines, std::string> {
+      content.run_content_build = [this](const GameFolder& game) -> ContentBuildResult {
         ++builds_;
         for (const std::string& name : built_files_) testkit::write_text(join_path(*game.staging, name), name);
-        std::string lose = "LOSE: ";
-        for (std::size_t i = 0; i < built_files_.size(); ++i) lose += (i ? "|" : "") + built_files_[i];
-        return ReportLines{"Spiel: fertig", lose};
+        return BuiltContent{{"Spiel: fertig", "LOSE: ..."}, built_files_};
       };
       return content;
     };

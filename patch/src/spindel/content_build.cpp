@@ -90,14 +90,14 @@ BuildGame build_game_of(const GameFolder& game) {
   return out;
 }
 
-std::expected<ReportLines, std::string> run_content_build(
-    const GameFolder& game, const std::function<std::expected<BuildOptions, std::string>()>& resolve_options) {
+ContentBuildResult run_content_build(const GameFolder& game,
+                                     const std::function<std::expected<BuildOptions, std::string>()>& resolve_options) {
   auto options = resolve_options();
   if (!options) return std::unexpected(options.error());
   return einbau_install(build_game_of(game), *options);
 }
 
-std::expected<ReportLines, std::string> run_content_build(const GameFolder& game, const Selection& selection) {
+ContentBuildResult run_content_build(const GameFolder& game, const Selection& selection) {
   return run_content_build(game, [&] { return resolve_selection_assets(selection); });
 }
 
@@ -107,25 +107,6 @@ std::string error_text_or_running(const BuildFailure& failure) {
 
 std::string join_message_and_error(std::string_view text, std::string_view error) {
   return fmt::format("{}: {}", text, error);
-}
-
-std::optional<std::string> find_lose_line(const ReportLines& lines) {
-  for (const std::string& line : lines) {
-    if (line.size() >= 6 && line.starts_with("LOSE: ")) return line.substr(6);
-  }
-  return std::nullopt;
-}
-
-std::vector<std::string> split_lose_line(std::string_view rest) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t bar = rest.find('|', start);
-    names.emplace_back(rest.substr(start, bar == std::string_view::npos ? bar : bar - start));
-    if (bar == std::string_view::npos) break;
-    start = bar + 1;
-  }
-  return names;
 }
 
 std::expected<void, std::string> check_original_umd(const fs::path& container,
@@ -219,8 +200,8 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
       remove_staging(staging);
       return std::unexpected(fail(report.error()));
     }
-    notes = *report;
-    if (auto rest = find_lose_line(notes)) loose = split_lose_line(*rest);
+    notes = std::move(report->report);
+    loose = std::move(report->loose_files);
 
     auto copied = copy_enhanced_layouts(root, staging, loose, services);
     if (!copied) {

@@ -47,8 +47,9 @@ struct ContentBuildServices {
   std::function<std::expected<void, std::string>(const std::filesystem::path& folder, std::uint64_t bytes,
                                                  std::string_view purpose)>
       check_free_space;
-  // The content build for the selection, run into game.staging; its report lines.
-  std::function<std::expected<ReportLines, std::string>(const GameFolder& game)> run_content_build;
+  // The content build for the selection, run into game.staging: its report lines and the loose
+  // files it wrote there.
+  std::function<ContentBuildResult(const GameFolder& game)> run_content_build;
   // A container entry name joined onto a folder; a name that is not a plain relative path fails.
   std::function<std::expected<std::filesystem::path, std::string>(const std::filesystem::path& base,
                                                                   std::string_view name)>
@@ -88,10 +89,6 @@ std::expected<std::string, BuildFailure> remove_lanthorn_install(const std::file
 std::expected<void, std::string> check_original_umd(const std::filesystem::path& container,
                                                     const std::optional<OriginalUmd>& original);
 
-// The rest of the first line that begins with "LOSE: ", and its names split at every "|".
-std::optional<std::string> find_lose_line(const ReportLines& lines);
-std::vector<std::string> split_lose_line(std::string_view rest);
-
 // Writes Enhanced SCCT's layout copies with the new HUD sheet sizes into the staging folder and
 // appends their entry names to `loose`; the number of copies written.
 std::expected<std::size_t, std::string> copy_enhanced_layouts(const std::filesystem::path& root,
@@ -103,12 +100,12 @@ std::expected<std::size_t, std::string> copy_enhanced_layouts(const std::filesys
 BuildGame build_game_of(const GameFolder& game);
 
 // Resolves the selection into build options (`resolve_options`) and runs the content build on
-// the game with its staging folder set; the build's report lines or an error text.
-std::expected<ReportLines, std::string> run_content_build(
-    const GameFolder& game, const std::function<std::expected<BuildOptions, std::string>()>& resolve_options);
+// the game with its staging folder set; the build's report and loose files, or an error text.
+ContentBuildResult run_content_build(const GameFolder& game,
+                                     const std::function<std::expected<BuildOptions, std::string>()>& resolve_options);
 
 // The same for a selection, resolved with the asset store built into the program.
-std::expected<ReportLines, std::string> run_content_build(const GameFolder& game, const Selection& selection);
+ContentBuildResult run_content_build(const GameFolder& game, const Selection& selection);
 
 std::string error_text_or_running(const BuildFailure& failure);
 std::string join_message_and_error(std::string_view text, std::string_view error);

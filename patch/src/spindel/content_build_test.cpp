@@ -22,7 +22,7 @@ using testkit::game_path;
 // A content build that writes chosen files into the staging folder and reports them.
 struct FakeBuild {
   std::vector<std::pair<std::string, std::string>> files;  // entry name, text
-  std::optional<std::string> lose_line;                    // default: the names joined by "|"
+  std::optional<std::vector<std::string>> loose;          // default: the files' names
   std::optional<std::string> error;
   int runs = 0;
 };
@@ -52,16 +52,17 @@ class ContentBuild : public testing::Test {
       free_space_asked_.push_back(fmt::format("{} {}", bytes, purpose));
       return {};
     };
-    services_.run_content_build = [this](const GameFolder& game) -> std::expected<ReportLines, std::string> {
+    services_.run_content_build = [this](const GameFolder& game) -> ContentBuildResult {
       ++build_.runs;
       EXPECT_EQ(game.staging, staging_folder(root_));
       if (build_.error) return std::unexpected(*build_.error);
-      std::string names;
+      std::vector<std::string> names;
       for (const auto& [entry, text] : build_.files) {
         testkit::write_text(join_path(*game.staging, entry), text);
-        names += (names.empty() ? "" : "|") + entry;
+        names.push_back(entry);
       }
-      return ReportLines{"Spiel: fertig", "LOSE: " + build_.lose_line.value_or(names)};
+      // The last line is for people; the installer takes the list.
+      return BuiltContent{{"Spiel: fertig", "LOSE: (names)"}, build_.loose.value_or(names)};
     };
     services_.join_entry_path = fake_join_entry_path;
     services_.create_dir_chain = [](const fs::path& root, const fs::path& dir,
@@ -123,7 +124,7 @@ TEST_F(ContentBuild, MovesEachLooseFileIntoTheContentFolderAndRecordsIt) {
 
   const auto notes = build();
   ASSERT_TRUE(notes.has_value()) << error_text_or_running(notes.error());
-  EXPECT_EQ(*notes, (ReportLines{"Spiel: fertig", "LOSE: Data\\Textures\\a.utx|Data/Maps/b.dds",
+  EXPECT_EQ(*notes, (ReportLines{"Spiel: fertig", "LOSE: (names)",
                                  "2 loose content file(s) installed"}));
   EXPECT_EQ(testkit::read_text(game_path(content_folder(root_), "Data\\Textures\\a.utx")), "A");
   EXPECT_EQ(testkit::read_text(game_path(content_folder(root_), "Data\\Maps\\b.dds")), "B");
@@ -241,7 +242,7 @@ TEST_F(ContentBuild, ATooLongTargetFailsWithoutLeavingFolders) {
   install();
   const std::string entry = "Data\\Deep\\" + std::string(250, 'a') + ".utx";
   build_.files = {{"Data\\b.utx", "B"}};
-  build_.lose_line = "Data\\b.utx|" + entry;
+  build_.loose = {"Data\\b.utx", entry};
   const auto before = std::vector<std::string>{};
   const auto notes = build();
   ASSERT_FALSE(notes.has_value());
@@ -255,7 +256,7 @@ TEST_F(ContentBuild, ATooLongTargetFailsWithoutLeavingFolders) {
 TEST_F(ContentBuild, AnEmptyLastLooseNameFails) {
   install();
   build_.files = {{"Data\\a.utx", "A"}};
-  build_.lose_line = "Data\\a.utx|";
+  build_.loose = {"Data\\a.utx", ""};
   const auto notes = build();
   ASSERT_FALSE(notes.has_value());
   EXPECT_EQ(notes.error().message, ": not a plain relative path");
@@ -311,7 +312,8 @@ TEST_F(ContentBuild, ChecksTheOriginalContainerBySizeAndDigest) {
                   .starts_with("The game file could not be read: "));
 }
 
-TEST_F(ContentBuild, TheContentBuildOfThisProgramRefusesRatherThanWritingNothing) {
+// The build's own failure reaches the installer as its message, and its staging folder goes.
+TEST_F(ContentBuild, TheContentBuildsFailureIsTheInstallersFailure) {
   install();
   GameFolder game = *locate_game_folder(root_);
   game.staging = staging_folder(root_);
@@ -323,7 +325,8 @@ TEST_F(ContentBuild, TheContentBuildOfThisProgramRefusesRatherThanWritingNothing
   services_.run_content_build = [&](const GameFolder& g) { return run_content_build(g, options); };
   const auto notes = build();
   ASSERT_FALSE(notes.has_value());
-  EXPECT_TRUE(notes.error().message->starts_with("Der Inhaltsbau ist in diesem Programm noch nicht enthalten"));
+  EXPECT_EQ(notes.error().message, "HUD gewuenscht, aber kein Blatt ersetzt -- Buendel oder Liste stimmt nicht");
+  EXPECT_FALSE(fs::exists(staging_folder(root_)));
   EXPECT_EQ(run_content_build(game, [] { return std::expected<BuildOptions, std::string>(BuildOptions{}); }).error(),
             "Nichts ausgewaehlt");
   EXPECT_EQ(run_content_build(game, [] {
@@ -335,15 +338,9 @@ TEST_F(ContentBuild, TheContentBuildOfThisProgramRefusesRatherThanWritingNothing
   sam[kRowSam] = kWeaponHighDetail;
   EXPECT_EQ(run_content_build(game, sam).error(),
             "Sam in high detail cannot keep the game's own goggles: the rebuilt model has none. Nothing was built.");
-  sam[kRowGoggles] = kWeaponHighDetail;
-  EXPECT_TRUE(run_content_build(game, sam).error().starts_with("Der Inhaltsbau ist in diesem Programm noch nicht"));
 }
 
-TEST(LoseLine, FindsAndSplitsTheLooseFileLine) {
-  EXPECT_EQ(find_lose_line({"LOSE:", "x LOSE: a", "LOSE: a|b", "LOSE: c"}), "a|b");
-  EXPECT_EQ(find_lose_line({"nichts"}), std::nullopt);
-  EXPECT_EQ(split_lose_line("a| b||"), (std::vector<std::string>{"a", " b", "", ""}));
-  EXPECT_EQ(split_lose_line(""), std::vector<std::string>{""});
+TEST(ContentBuildTexts, RunningAndJoinedMessages) {
   EXPECT_EQ(error_text_or_running(BuildFailure{}), "The game is still running. Close it and try again.");
   EXPECT_EQ(join_message_and_error("a", "b"), "a: b");
 }

@@ -1,0 +1,36 @@
+#pragma once
+// The weapon steps of the content build: the weapon passes over Ingredients_Obj.usx and the
+// weapon sheets written into Ingredients_Tex.utx.
+
+#include <expected>
+#include <span>
+#include <string>
+
+#include "einbau/build_context.h"
+#include "einbau/build_state.h"
+
+namespace bs {
+
+// Each pass that builds a weapon with its variant, in order, each on the package the pass before
+// left; `original` is Ingredients_Obj.usx as the container holds it.
+std::expected<void, std::string> run_weapon_passes(BuildState& state, std::span<const BuildContext> passes,
+                                                   const PackageBytes& original);
+
+// Which weapons' sheets the passes ask of Double Agent.
+struct DaSheetWishes {
+  bool rifle = false;
+  bool pistol = false;
+  bool knife = false;
+
+  bool any() const { return rifle || pistol || knife; }
+};
+
+DaSheetWishes da_sheet_wishes(std::span<const BuildContext> passes, const BuildContext& base);
+
+// The new-design pistol's sheets, the Double Agent weapon sheets and, with a sheet mode, the rest
+// of the fixed weapon sheets, written through the weapon texture atlas. Runs only when one of
+// them is asked for.
+std::expected<void, std::string> run_weapon_sheet_step(BuildState& state, std::span<const BuildContext> passes,
+                                                       const BuildContext& base);
+
+}  // namespace bs
