@@ -156,6 +156,8 @@ TEST_F(ContentBuildDriver, EachRefusalAndMissingStepFailsWithItsText) {
        "rifle: there is no finish number 9"},
       {"rifle data cut short", [&](BuildOptions& o, BuildGame&) { o.context.rifle_assets = handle(broken_rifle); },
        "The rifle in high detail could not be read: ..."},
+      {"a Double Agent knife without a Double Agent source", [](BuildOptions& o, BuildGame&) { o.da_knife = 1; },
+       "Double Agent braucht da_ordner oder da_daten"},
       {"a build that would change the container",
        [&](BuildOptions& o, BuildGame& g) {
          o.context.hud_pictures = tk::content_hud_pictures();
@@ -268,6 +270,23 @@ TEST_F(ContentBuildDriver, WeaponPassesSheetsAndPicturesBecomeLooseFilesInOrder)
   const auto pistol = build_weapons(rifle->package, plan.passes[1]);
   ASSERT_TRUE(pistol) << pistol.error();
   EXPECT_EQ(read_bytes(staged("Data\\StaticMeshes\\Ingredients_Obj.usx")), pistol->package);
+}
+
+// With a sheet mode every weapon sheet of the fixed list that the texture package has is
+// written again: from the sheet folder where it holds the picture, else from the texture itself.
+TEST_F(ContentBuildDriver, ASheetModeRewritesTheFixedSheetsFromTheFolderOrThePackage) {
+  const fs::path folder = dir_.path() / "sheets";
+  tk::write_file(folder / "FN57_SAM_D.png", *tk::png_asset("x", tk::flat_picture(64, 64, {9, 9, 9, 255})).payload);
+  options_.context.weapon_sheet_mode = 1;
+  options_.context.sheet_folder = folder;
+  const auto built = build();
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->loose_files, Lines{"Data\\Textures\\Ingredients_Tex.utx"});
+  const auto line = [&](std::string_view start) {
+    return std::ranges::count_if(built->report, [&](const std::string& l) { return l.starts_with(start); });
+  };
+  EXPECT_EQ(line("FN57_SAM_D: 32x32 -> 64x64"), 1);
+  EXPECT_EQ(line("FN2000_SAM_Frame_D: 16x16 -> 16x16"), 1);
 }
 
 }  // namespace
