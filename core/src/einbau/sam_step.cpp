@@ -7,6 +7,7 @@
 #include "dagent/da_static_mesh.h"
 #include "einbau/container_entries.h"
 #include "einbau/error_texts.h"
+#include "einbau/sam_inputs.h"
 #include "stages/prebuilt_install.h"
 
 namespace bs {
@@ -85,6 +86,7 @@ std::expected<void, std::string> run_sam_step(BuildState& state, const BuildCont
     if (!base.da_buendel) return std::unexpected(std::string("Der Taucheranzug braucht das eingebettete Buendel"));
     if (!sam_sheets_read) return std::unexpected(std::string(kNoSamSheets));
     if (auto suits = insert_diving_suit_step(state, work, *sam_sheets_read, base); !suits) return suits;
+    state.sam_models = sam_models_for_outfits(base.outfits);
   }
 
   for (const PrebuiltStage& stage : stages) {

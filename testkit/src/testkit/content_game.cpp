@@ -13,15 +13,9 @@
 namespace bs::testkit {
 namespace {
 
-Bytes filler(std::size_t size, std::uint8_t seed) {
-  Bytes out(size);
-  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return out;
-}
-
 void add_sounds(PackageBuilder& b, int first, int count) {
   for (int i = first; i < first + count; ++i) {
-    b.add_export("Sound", "Sound_" + std::to_string(i), filler(40 + i, static_cast<std::uint8_t>(i)));
+    b.add_export("Sound", "Sound_" + std::to_string(i), object_bytes(40 + i, static_cast<std::uint8_t>(i)));
   }
 }
 
@@ -29,9 +23,9 @@ void add_sounds(PackageBuilder& b, int first, int count) {
 
 Bytes content_sam_package(int extra) {
   PackageBuilder b(PackageLayout::Scx);
-  b.add_export("SkeletalMesh", "SamA", filler(160, 0x07));
-  b.add_export("SkeletalMesh", "Sam_Naked", filler(120, 0x17));
-  b.add_export("SkeletalMesh", "SamB", filler(120, 0x27));
+  b.add_export("SkeletalMesh", "SamA", object_bytes(160, 0x07));
+  b.add_export("SkeletalMesh", "Sam_Naked", object_bytes(120, 0x17));
+  b.add_export("SkeletalMesh", "SamB", object_bytes(120, 0x27));
   add_sounds(b, 0, extra);
   return b.build();
 }

@@ -6,14 +6,13 @@
 
 namespace bs::testkit {
 
-namespace {
-
-// Object data with a recognisable pattern; the readers here only carry it.
 Bytes object_bytes(std::size_t size, std::uint8_t seed) {
   Bytes out(size);
   for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(seed + i * 13);
   return out;
 }
+
+namespace {
 
 Bytes texture_package(const char* texture_name) {
   PackageBuilder b(PackageLayout::Scx);

@@ -17,6 +17,9 @@ struct GameFile {
   Bytes bytes;
 };
 
+// Object data with a recognisable pattern, for objects that readers only carry.
+Bytes object_bytes(std::size_t size, std::uint8_t seed);
+
 // The synthetic Ingredients_Obj.usx: an SCX package with static meshes of the weapons.
 Bytes ingredients_obj_package();
 
