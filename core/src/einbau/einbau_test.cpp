@@ -11,6 +11,7 @@
 #include "einbau/weapon_build.h"
 #include "testkit/content_game.h"
 #include "testkit/da_mesh_kit.h"
+#include "testkit/mesh_edit.h"
 #include "testkit/pictures.h"
 #include "testkit/prebuilt_writer.h"
 #include "testkit/rifle_data_writer.h"
@@ -270,6 +271,10 @@ TEST_F(ContentBuildDriver, WeaponPassesSheetsAndPicturesBecomeLooseFilesInOrder)
   const auto pistol = build_weapons(rifle->package, plan.passes[1]);
   ASSERT_TRUE(pistol) << pistol.error();
   EXPECT_EQ(read_bytes(staged("Data\\StaticMeshes\\Ingredients_Obj.usx")), pistol->package);
+  // Both changed packages pass the package self-check.
+  for (const char* package : {"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"}) {
+    EXPECT_EQ(tk::package_check_problems(read_bytes(staged(package))), "") << package;
+  }
 }
 
 // With a sheet mode every weapon sheet of the fixed list that the texture package has is
