@@ -9,14 +9,18 @@
 
 #include "einbau/build_passes.h"
 #include "einbau/weapon_build.h"
+#include "neuwaffen/knife_data.h"
+#include "neuwaffen/new_weapons_install.h"
 #include "testkit/content_game.h"
 #include "testkit/da_mesh_kit.h"
 #include "testkit/mesh_edit.h"
+#include "testkit/new_weapon_data.h"
 #include "testkit/pictures.h"
 #include "testkit/prebuilt_writer.h"
 #include "testkit/rifle_data_writer.h"
 #include "testkit/sheet_assets.h"
 #include "testkit/temp_dir.h"
+#include "testkit/weapon_textures.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -144,11 +148,14 @@ TEST_F(ContentBuildDriver, EachRefusalAndMissingStepFailsWithItsText) {
          o.context.da_buendel = da_bundle(true);
        },
        "Die Aufteilung der DA-Brille (Brille und Leuchtteil) ist in diesem Programm noch nicht enthalten"},
-      {"the high-detail rifle",
-       [](BuildOptions& o, BuildGame&) { o.context.rifle_assets = handle(tk::rifle_data_bytes(tk::kit_rifle_data())); },
-       "Der Einbau der neuen Waffen (Pistole, Messer, Gewehr) ist in diesem Programm noch nicht enthalten"},
-      {"the high-detail knife", [](BuildOptions& o, BuildGame&) { o.context.knife_asset = handle({1, 2, 3}); },
-       "Der Einbau der neuen Waffen (Pistole, Messer, Gewehr) ist in diesem Programm noch nicht enthalten"},
+      {"damaged knife data", [](BuildOptions& o, BuildGame&) { o.context.knife_asset = handle({1, 2, 3}); },
+       std::string(kKnifeDataDamaged)},
+      {"a pistol finish that does not exist",
+       [](BuildOptions& o, BuildGame&) {
+         o.context.pistol_asset = handle(tk::weapon_data_bytes(tk::kit_pistol_data()));
+         o.context.pistol_finish = 5;
+       },
+       "pistol: there is no finish number 5"},
       {"a rifle finish that does not exist",
        [](BuildOptions& o, BuildGame&) {
          o.context.rifle_assets = handle(tk::rifle_data_bytes(tk::kit_rifle_data()));
@@ -272,6 +279,45 @@ TEST_F(ContentBuildDriver, WeaponPassesSheetsAndPicturesBecomeLooseFilesInOrder)
   ASSERT_TRUE(pistol) << pistol.error();
   EXPECT_EQ(read_bytes(staged("Data\\StaticMeshes\\Ingredients_Obj.usx")), pistol->package);
   // Both changed packages pass the package self-check.
+  for (const char* package : {"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"}) {
+    EXPECT_EQ(tk::package_check_problems(read_bytes(staged(package))), "") << package;
+  }
+}
+
+// The high-detail pistol and knife go into both weapon packages through the new-weapons step,
+// after the weapon sheets, and leave two loose packages that pass the package self-check; the
+// staged packages are exactly what the installer of the new weapons makes of the originals.
+TEST_F(ContentBuildDriver, TheHighDetailPistolAndKnifeBecomeLoosePackages) {
+  std::vector<tk::GameFile> entries = tk::content_game_entries();
+  std::vector<tk::KitWeaponTexture> textures;
+  for (const char* name : {"FN57_SAM_D", "FN57_SAM_N", "FN57_SAM_S", "Knife_SAM_D", "Knife_SAM_N", "Knife_SAM_S"}) {
+    textures.push_back({.name = name, .min_side = 4});
+  }
+  for (tk::GameFile& entry : entries) {
+    if (entry.relative.ends_with("Ingredients_Tex.utx")) entry.bytes = tk::weapon_texture_package(textures);
+  }
+  tk::write_file(game_.container, tk::dynamic_pc_umd(entries));
+  options_.context.pistol_asset = handle(tk::weapon_data_bytes(tk::kit_pistol_data()));
+  options_.context.knife_asset = handle(tk::weapon_data_bytes(tk::kit_knife_data()));
+  options_.context.knife_finish = 1;
+
+  const auto built = build();
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->loose_files,
+            (Lines{"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"}));
+  const auto knife_line = std::ranges::find_if(
+      built->report, [](const std::string& line) { return line.starts_with("Neues Messer eingesetzt"); });
+  EXPECT_NE(knife_line, built->report.end());
+  EXPECT_NE(knife_line->find("stonewash"), std::string::npos) << *knife_line;
+
+  NewWeaponInputs inputs;
+  inputs.pistol_data = options_.context.pistol_asset;
+  inputs.knife_data = options_.context.knife_asset;
+  inputs.knife_finish = 1;
+  const auto expected = install_new_weapons(entries[0].bytes, entries[1].bytes, inputs);
+  ASSERT_TRUE(expected) << expected.error();
+  EXPECT_EQ(read_bytes(staged("Data\\StaticMeshes\\Ingredients_Obj.usx")), expected->object_package);
+  EXPECT_EQ(read_bytes(staged("Data\\Textures\\Ingredients_Tex.utx")), expected->texture_package);
   for (const char* package : {"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"}) {
     EXPECT_EQ(tk::package_check_problems(read_bytes(staged(package))), "") << package;
   }

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "geometrie/primitives.h"  // TexCoord
 #include "geometrie/vec3.h"
 #include "staticmesh/mesh_triangle.h"
 
@@ -20,13 +21,6 @@ inline constexpr PartKind kPartKindCount = 21;
 
 // The group word the sheet baker uses for a texel that no triangle owns.
 inline constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
-
-struct TexCoord {
-  float u = 0;
-  float v = 0;
-
-  friend bool operator==(const TexCoord&, const TexCoord&) = default;
-};
 
 // One triangle of a weapon part; corners 0, 1 and 2 in every array.
 struct PartTriangle {
