@@ -172,6 +172,11 @@ struct FitModel {
   std::vector<std::string> report;
   OutfitFitResult result;
 
+  // ---- Device bones (steps 16 to 18): per donor point the point whose own bytes stand for it
+  // (a light-only point reads a solid point at its position), made by step 16 and read by step
+  // 18; the target bones that step 16 paired with a rigid donor bone, read by step 17.
+  std::vector<std::uint32_t> solid_twins;
+  std::vector<std::uint8_t> rigid_device_bones;
   // ---- Steps 26 -> 27: the places, the seam zone and its pairs around the rigid pieces.
   SeamPlaces seam_places;
   // ---- Steps 29 -> 30: donor bone -> target bone, held only when step 29 took the neck

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "dasam/arms_hands.h"
+#include "dasam/device_bones.h"
 #include "dasam/eyes.h"
 #include "dasam/hand_field.h"
 #include "dasam/head_chain.h"
@@ -41,10 +42,10 @@ constexpr FitStep kFitSteps[] = {
     {12, "fit_eyes", always, fit_eyes},
     {13, "mouth_side", always, mouth_side},
     {14, "open_mouth", always, open_mouth},
-    {15, "drop_device_bones", always, nullptr},
-    {16, "rigid_devices", always, nullptr},
-    {17, "neighbourhood_median", always, nullptr},
-    {18, "free_stiff_parts_from_jaw", always, nullptr},
+    {15, "drop_device_bones", always, drop_device_bones},
+    {16, "rigid_devices", always, rigid_devices},
+    {17, "neighbourhood_median", always, neighbourhood_median},
+    {18, "free_stiff_parts_from_jaw", always, free_stiff_parts_from_jaw},
     {19, "head_chain", always, head_chain},
     {20, "skull_bone_and_collar", always, skull_bone_and_collar},
     {21, "free_head_shell", always, free_head_shell},
