@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace bs {
 
 namespace {
+
+constexpr std::uint32_t kLeafSize = 8;
 
 std::array<double, 3> coordinates(const SkinVertex& p) { return {p.x, p.y, p.z}; }
 
@@ -43,38 +44,45 @@ std::optional<std::uint32_t> nearest_point_scan(std::span<const SkinVertex> poin
 
 NearestPoints::NearestPoints(std::span<const SkinVertex> points, std::vector<std::uint32_t> candidates)
     : points_(points), candidates_(std::move(candidates)) {
-  if (candidates_.empty()) return;
-  std::array<double, 3> low = coordinates(points_[candidates_.front()]);
-  std::array<double, 3> high = low;
+  positions_.reserve(candidates_.size());
   for (const std::uint32_t c : candidates_) {
-    const auto p = coordinates(points_[c]);
-    if (!finite(p)) return;  // the scan answers for such points
-    for (int k = 0; k < 3; ++k) {
-      low[k] = std::min(low[k], p[k]);
-      high[k] = std::max(high[k], p[k]);
-    }
+    positions_.push_back(coordinates(points_[c]));
+    if (!finite(positions_.back())) return;  // the scan answers for such points
   }
-  // About one candidate per cell over the box.
-  const std::array<double, 3> extent{high[0] - low[0], high[1] - low[1], high[2] - low[2]};
-  const double largest = std::max({extent[0], extent[1], extent[2], 1e-3});
-  edge_ = largest / std::cbrt(static_cast<double>(candidates_.size()));
-  for (int k = 0; k < 3; ++k) counts_[k] = static_cast<std::int64_t>(std::min(std::floor(extent[k] / edge_) + 1, 1024.0));
-  origin_ = low;
-  for (int k = 0; k < 3; ++k) magnitude_ = std::max({magnitude_, std::abs(low[k]), std::abs(high[k])});
-  cells_.resize(static_cast<std::size_t>(counts_[0] * counts_[1] * counts_[2]));
-  for (std::uint32_t order = 0; order < candidates_.size(); ++order) {
-    const auto c = cell_of(coordinates(points_[candidates_[order]]));
-    cells_[static_cast<std::size_t>(c[0] + counts_[0] * (c[1] + counts_[1] * c[2]))].push_back(order);
-  }
+  if (candidates_.empty()) return;
+  order_.resize(candidates_.size());
+  for (std::uint32_t k = 0; k < order_.size(); ++k) order_[k] = k;
+  nodes_.reserve(2 * candidates_.size() / kLeafSize + 1);
+  build(0, static_cast<std::uint32_t>(order_.size()));
 }
 
-std::array<std::int64_t, 3> NearestPoints::cell_of(const std::array<double, 3>& p) const {
-  std::array<std::int64_t, 3> cell{};
-  for (int k = 0; k < 3; ++k) {
-    const double c = std::floor((p[k] - origin_[k]) / edge_);
-    cell[k] = static_cast<std::int64_t>(std::clamp(c, 0.0, static_cast<double>(counts_[k] - 1)));
+std::int32_t NearestPoints::build(std::uint32_t begin, std::uint32_t end) {
+  Node node;
+  node.begin = begin;
+  node.end = end;
+  node.low = node.high = positions_[order_[begin]];
+  for (std::uint32_t k = begin; k < end; ++k) {
+    const auto& p = positions_[order_[k]];
+    for (int a = 0; a < 3; ++a) {
+      node.low[a] = std::min(node.low[a], p[a]);
+      node.high[a] = std::max(node.high[a], p[a]);
+    }
   }
-  return cell;
+  const auto at = static_cast<std::int32_t>(nodes_.size());
+  nodes_.push_back(node);
+  if (end - begin <= kLeafSize) return at;
+  int axis = 0;
+  for (int a = 1; a < 3; ++a) {
+    if (node.high[a] - node.low[a] > node.high[axis] - node.low[axis]) axis = a;
+  }
+  const std::uint32_t middle = begin + (end - begin) / 2;
+  std::nth_element(order_.begin() + begin, order_.begin() + middle, order_.begin() + end,
+                   [&](std::uint32_t a, std::uint32_t b) { return positions_[a][axis] < positions_[b][axis]; });
+  const std::int32_t left = build(begin, middle);
+  const std::int32_t right = build(middle, end);
+  nodes_[static_cast<std::size_t>(at)].left = left;
+  nodes_[static_cast<std::size_t>(at)].right = right;
+  return at;
 }
 
 std::optional<std::uint32_t> NearestPoints::scan(const SkinVertex& position) const {
@@ -83,52 +91,46 @@ std::optional<std::uint32_t> NearestPoints::scan(const SkinVertex& position) con
 
 std::optional<std::uint32_t> NearestPoints::nearest(const SkinVertex& position) const {
   const std::array<double, 3> p = coordinates(position);
-  if (cells_.empty() || !finite(p)) return scan(position);
-  const auto centre = cell_of(p);
-  std::int64_t last_ring = 0;
-  for (int k = 0; k < 3; ++k) last_ring = std::max({last_ring, centre[k], counts_[k] - 1 - centre[k]});
-
+  if (nodes_.empty() || !finite(p)) return scan(position);
+  // The squared distance from p to a box: each term is at most that of any point inside, and
+  // the sum rounds no higher, so a box beyond the best holds no point that could tie or win.
+  auto box_distance = [&](const Node& node) {
+    double sum = 0;
+    for (int a = 0; a < 3; ++a) {
+      const double gap = p[a] < node.low[a] ? node.low[a] - p[a] : (p[a] > node.high[a] ? p[a] - node.high[a] : 0.0);
+      sum += gap * gap;
+    }
+    return sum;
+  };
   std::optional<std::uint32_t> best;
   double best_distance = 0;
-  auto visit = [&](std::int64_t x, std::int64_t y, std::int64_t z) {
-    // Candidate orders ascend within a cell and with them the point numbers.
-    for (const std::uint32_t order : cells_[static_cast<std::size_t>(x + counts_[0] * (y + counts_[1] * z))]) {
-      const std::uint32_t point = candidates_[order];
-      const double d = squared_distance_f64(points_[point], position);
-      if (better(d, point, best, best_distance)) {
-        best = point;
-        best_distance = d;
-      }
-    }
-  };
-  for (std::int64_t r = 0; r <= last_ring; ++r) {
-    const std::int64_t z0 = std::max<std::int64_t>(centre[2] - r, 0), z1 = std::min(centre[2] + r, counts_[2] - 1);
-    const std::int64_t y0 = std::max<std::int64_t>(centre[1] - r, 0), y1 = std::min(centre[1] + r, counts_[1] - 1);
-    const std::int64_t x0 = std::max<std::int64_t>(centre[0] - r, 0), x1 = std::min(centre[0] + r, counts_[0] - 1);
-    for (std::int64_t z = z0; z <= z1; ++z) {
-      for (std::int64_t y = y0; y <= y1; ++y) {
-        if (std::abs(z - centre[2]) == r || std::abs(y - centre[1]) == r) {
-          for (std::int64_t x = x0; x <= x1; ++x) visit(x, y, z);
-        } else {
-          if (centre[0] - r >= 0) visit(centre[0] - r, y, z);
-          if (r > 0 && centre[0] + r < counts_[0]) visit(centre[0] + r, y, z);
+  std::vector<std::pair<std::int32_t, double>> stack{{0, box_distance(nodes_[0])}};
+  while (!stack.empty()) {
+    const auto [at, reach] = stack.back();
+    stack.pop_back();
+    if (best && reach > best_distance) continue;
+    const Node& node = nodes_[static_cast<std::size_t>(at)];
+    if (node.left < 0) {
+      for (std::uint32_t k = node.begin; k < node.end; ++k) {
+        const std::uint32_t point = candidates_[order_[k]];
+        const double d = squared_distance_f64(points_[point], position);
+        if (better(d, point, best, best_distance)) {
+          best = point;
+          best_distance = d;
         }
       }
+      continue;
     }
-    if (!best) continue;
-    // A candidate not yet visited lies beyond a face of the visited block that still has cells
-    // behind it. Stop once the best is nearer than the nearest such face by a margin that covers
-    // the rounding of the cell arithmetic, so no unvisited candidate can tie or win.
-    double reach = std::numeric_limits<double>::infinity();
-    for (int k = 0; k < 3; ++k) {
-      if (centre[k] - r > 0) reach = std::min(reach, p[k] - (origin_[k] + static_cast<double>(centre[k] - r) * edge_));
-      if (centre[k] + r < counts_[k] - 1) {
-        reach = std::min(reach, origin_[k] + static_cast<double>(centre[k] + r + 1) * edge_ - p[k]);
-      }
+    const double left = box_distance(nodes_[static_cast<std::size_t>(node.left)]);
+    const double right = box_distance(nodes_[static_cast<std::size_t>(node.right)]);
+    // The nearer box is searched first: pushed last.
+    if (left <= right) {
+      stack.emplace_back(node.right, right);
+      stack.emplace_back(node.left, left);
+    } else {
+      stack.emplace_back(node.left, left);
+      stack.emplace_back(node.right, right);
     }
-    if (reach == std::numeric_limits<double>::infinity()) break;
-    const double margin = reach - 1e-9 * (edge_ + magnitude_ + std::abs(reach));
-    if (margin > 0 && best_distance < margin * margin) break;
   }
   return best;
 }

@@ -3,7 +3,10 @@
 // distance (in f64), the lowest point number among equal distances. Several fitting steps hand a
 // point that lost its binding the list of the nearest point that kept one; when thousands of
 // points lose theirs at once, a scan over all candidates per point grows quadratically, so the
-// candidates sit in a uniform grid searched ring by ring. The grid gives the scan's answer.
+// candidates sit in a tree of boxes (split at the median of the widest side), searched nearer
+// box first and skipping boxes farther than the best point so far. It gives the scan's answer,
+// also for a point far off the candidates (a device above a skin), where a grid would have to
+// visit every cell up to that distance.
 
 #include <array>
 #include <cstdint>
@@ -30,16 +33,23 @@ class NearestPoints {
   bool empty() const { return candidates_.empty(); }
 
  private:
-  std::array<std::int64_t, 3> cell_of(const std::array<double, 3>& p) const;
+  struct Node {
+    std::array<double, 3> low{};
+    std::array<double, 3> high{};
+    std::uint32_t begin = 0;  // range of `order_`
+    std::uint32_t end = 0;
+    std::int32_t left = -1;  // children; -1 for a leaf
+    std::int32_t right = -1;
+  };
+
+  std::int32_t build(std::uint32_t begin, std::uint32_t end);
   std::optional<std::uint32_t> scan(const SkinVertex& position) const;
 
   std::span<const SkinVertex> points_;
   std::vector<std::uint32_t> candidates_;
-  std::vector<std::vector<std::uint32_t>> cells_;  // candidate numbers, ascending; empty: scan
-  std::array<std::int64_t, 3> counts_{1, 1, 1};
-  std::array<double, 3> origin_{};
-  double edge_ = 1.0;
-  double magnitude_ = 0;  // the largest absolute coordinate of the box
+  std::vector<std::array<double, 3>> positions_;  // per candidate
+  std::vector<std::uint32_t> order_;             // candidate numbers grouped by leaf
+  std::vector<Node> nodes_;                      // empty: the scan answers
 };
 
 // The same answer by comparing the position with every candidate, for checking the grid.

@@ -38,6 +38,20 @@ TEST(NearestPointsTest, GivesTheScansAnswerWithTheLowestNumberOnTies) {
     EXPECT_EQ(index.nearest(p), nearest_point_scan(points, candidates, p));
   }
 
+  // Far above a plane of candidates, halfway between grid points: four ties each time.
+  std::vector<SkinVertex> plane;
+  for (int i = 0; i < 30; ++i) {
+    for (int j = 0; j < 30; ++j) plane.push_back(at(static_cast<float>(i), 0, static_cast<float>(j)));
+  }
+  plane.push_back(at(0, 20, 0));
+  std::vector<std::uint32_t> grid(900);
+  for (std::uint32_t k = 0; k < grid.size(); ++k) grid[k] = k;
+  const NearestPoints above(plane, grid);
+  for (const SkinVertex& p : {at(10.5f, 20, 7.5f), at(0.5f, 20, 0.5f), at(29.5f, 20, 28.5f), at(-3, 20, 15)}) {
+    EXPECT_EQ(above.nearest(p), nearest_point_scan(plane, grid, p));
+  }
+  EXPECT_EQ(above.nearest(at(10.5f, 20, 7.5f)), 10u * 30u + 7u);
+
   // Two candidates at equal distance: the lower number; none at all: nothing.
   const std::vector<SkinVertex> pair = {at(1, 0, 0), at(-1, 0, 0), at(0, 0, 0)};
   EXPECT_EQ(NearestPoints(pair, {0, 1}).nearest(pair[2]), 0u);

@@ -37,9 +37,13 @@ std::vector<std::array<float, 3>> cube(std::size_t n, float dx) {
   return out;
 }
 
-void body_grid(auto&& add) {
-  for (int i = 0; i <= 10; ++i) {
-    for (int j = 0; j <= 10; ++j) add(-20.0f + 4.0f * static_cast<float>(i), 0.0f, 60.0f + 8.0f * static_cast<float>(j));
+// side x side points in the plane y = 0, x -20..20, z 60..140.
+void body_grid(std::size_t side, auto&& add) {
+  const float steps = static_cast<float>(side - 1);
+  for (std::size_t i = 0; i < side; ++i) {
+    for (std::size_t j = 0; j < side; ++j) {
+      add(-20.0f + 40.0f * static_cast<float>(i) / steps, 0.0f, 60.0f + 80.0f * static_cast<float>(j) / steps);
+    }
   }
 }
 
@@ -76,7 +80,7 @@ FitModel device_scene(const DeviceSceneOptions& options) {
     model.target_vertices.push_back(vertex(p[0], p[1], p[2], kSceneDevice));
     model.target_binding.push_back({{kSceneDevice, 255}});
   }
-  body_grid([&](float x, float y, float z) {
+  body_grid(11, [&](float x, float y, float z) {
     model.target_vertices.push_back(vertex(x, y, z, kSceneSpine));
     model.target_binding.push_back({{kSceneSpine, 255}});
   });
@@ -107,7 +111,7 @@ FitModel device_scene(const DeviceSceneOptions& options) {
     }
   }
   std::vector<std::uint16_t> body;
-  body_grid([&](float x, float y, float z) {
+  body_grid(std::max<std::size_t>(options.donor_body_side, 2), [&](float x, float y, float z) {
     body.push_back(static_cast<std::uint16_t>(model.points.size()));
     add_point(model, vertex(x, y, z, kDonorGlobal), {{kSceneSpine, 255}}, 40.0);
   });

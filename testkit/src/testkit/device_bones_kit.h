@@ -40,18 +40,20 @@ struct DeviceSceneOptions {
   std::string device_name = "BF Radio";
   std::size_t device_points = 27;  // donor points over the device (a cube grid, tight)
   float donor_offset = 0.0f;       // the donor's device points shifted along x
+  std::size_t donor_body_side = 11;  // the donor body's grid is side x side over the same extent
 };
 
 // The target cluster: 27 vertices on a 3 x 3 x 3 grid of spacing 0.5 around (0, 20, 100), bound
 // wholly to the device bone; the body: 11 x 11 vertices in the plane y = 0 (x -20..20, z
 // 60..140) bound wholly to "B Spine". One section over all vertices with the palette 0..4.
 // The donor: the device points on a cube grid around the same centre (shifted by the offset),
-// every one inheriting [(2, 255)]; then 11 x 11 body points like the target's, bound to donor
-// bone 1 and inheriting [(1, 255)]. Device points of the donor's part have point spread 1.0,
+// every one inheriting [(2, 255)]; then 11 x 11 body points like the target's (or a finer grid
+// over the same extent), bound to donor bone 1 and inheriting [(1, 255)]. Device points of the donor's part have point spread 1.0,
 // all others 40.0. The mouth centre lies far away.
 FitModel device_scene(const DeviceSceneOptions& options = {});
 
-// The first donor point of the body (after the device points and their twins).
+// The first donor point of the body (after the device points and their twins); its points run
+// along z first, then x.
 std::size_t device_scene_body_start(const DeviceSceneOptions& options);
 
 }  // namespace bs::testkit
