@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -329,28 +328,18 @@ std::vector<std::uint8_t> light_only_marks(std::span<const HautTriangle> triangl
 }
 
 std::vector<std::uint32_t> solid_twins(std::span<const SkinVertex> points, std::span<const std::uint8_t> light_only) {
-  using Bits = std::array<std::uint32_t, 3>;
-  struct BitsHash {
-    std::size_t operator()(const Bits& b) const {
-      std::uint64_t h = 0xcbf29ce484222325ull;
-      for (const std::uint32_t w : b) h = (h ^ w) * 0x100000001b3ull;
-      return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-  };
   auto light = [&](std::uint32_t i) { return i < light_only.size() && light_only[i] != 0; };
-  auto key = [&](std::uint32_t i) {
-    return Bits{std::bit_cast<std::uint32_t>(points[i].x), std::bit_cast<std::uint32_t>(points[i].y),
-                std::bit_cast<std::uint32_t>(points[i].z)};
-  };
-  std::unordered_map<Bits, std::uint32_t, BitsHash> stored;
-  stored.reserve(points.size());
+  const Places places = number_places(points);
+  // Per place its first point, replaced by the first point without the mark while the stored one
+  // has it.
+  std::vector<std::uint32_t> stored = places.first_point;
   for (std::uint32_t i = 0; i < points.size(); ++i) {
-    const auto [it, added] = stored.try_emplace(key(i), i);
-    if (!added && light(it->second) && !light(i)) it->second = i;
+    std::uint32_t& s = stored[places.of_point[i]];
+    if (light(s) && !light(i)) s = i;
   }
   std::vector<std::uint32_t> twins(points.size());
   for (std::uint32_t i = 0; i < points.size(); ++i) {
-    const std::uint32_t s = stored.at(key(i));
+    const std::uint32_t s = stored[places.of_point[i]];
     twins[i] = light(i) && !light(s) ? s : i;
   }
   return twins;

@@ -11,7 +11,9 @@
 
 #include "dasam/bone_statistics.h"
 #include "dasam/section_testing.h"
+#include "dasam/fit_outfit.h"
 #include "testkit/device_bones_kit.h"
+#include "testkit/synthetic_sam.h"
 
 namespace bs {
 namespace {
@@ -249,6 +251,22 @@ TEST(DeviceDiagnosticsTest, BfstatAndGeraetLinesGoToTheSinkExactly) {
                                           "naechster ueberhaupt 0.00",
                                           kBlanks, std::numeric_limits<double>::max()));
   EXPECT_TRUE(h.model.report.empty());
+}
+
+TEST(RigidDevicesTest, TheSyntheticSamsDevicesFindTheDonorsOwnRigidParts) {
+  fit_testing::SamFit fit;
+  fit.donor = read_hautblock(testkit::hautblock_bytes(testkit::synthetic_donor(0.6))).value();
+  FitModel model = start_fit_model(fit.donor);
+  FitInputs inputs = fit.inputs();
+  const std::vector<LightMaterial> light{{1, testkit::kSamMaterials[1]}};
+  inputs.light_materials = light;
+  FitContext context{inputs, model, {}};
+  ASSERT_TRUE(run_fit_steps(context, chosen_fit_steps({1, 9, 12, 13, 14, 15, 16})));
+  std::vector<std::string> paired;
+  for (const std::uint8_t bone : model.rigid_device_bones) paired.push_back(model.bones[bone].name);
+  // The eye and mouth bones carry too few vertices to count as rigid parts.
+  EXPECT_EQ(paired, (std::vector<std::string>{"BF NVGoggles", "BF Radio"}));
+  ASSERT_EQ(model.solid_twins.size(), model.points.size());
 }
 
 // A fan of neighbours around point 0 at the origin, on bone 1 "BF Radio".
