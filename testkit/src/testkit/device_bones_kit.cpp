@@ -69,7 +69,7 @@ std::size_t device_scene_body_start(const DeviceSceneOptions& options) {
 
 FitModel device_scene(const DeviceSceneOptions& options) {
   FitModel model;
-  for (const std::string& name : {std::string("B Pelvis"), std::string("B Spine"), options.device_name,
+  for (const std::string& name : {std::string("B Pelvis"), std::string("B Spine"), std::string(options.device_name),
                                   std::string("BF NVGoggles"), std::string("BF L Eye")}) {
     MeshBone bone;
     bone.name = name;

@@ -37,7 +37,7 @@ enum class DonorDevice : std::uint8_t {
 
 struct DeviceSceneOptions {
   DonorDevice donor = DonorDevice::rigid_part;
-  std::string device_name = "BF Radio";
+  const char* device_name = "BF Radio";
   std::size_t device_points = 27;  // donor points over the device (a cube grid, tight)
   float donor_offset = 0.0f;       // the donor's device points shifted along x
   std::size_t donor_body_side = 11;  // the donor body's grid is side x side over the same extent
