@@ -3,15 +3,18 @@
 // share and change in place, and the values that one step hands to later ones. The model is a
 // plain struct so that a step can be run on a model filled by hand, without mesh bytes.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dasam/hand_side.h"
@@ -92,6 +95,52 @@ struct PalettePatch {
   std::uint8_t bone = 0;
 
   friend bool operator==(const PalettePatch&, const PalettePatch&) = default;
+};
+
+// A rectangle of raw 16-bit texture coordinates (not divided by 2048). An empty one has its
+// lows at the largest float and its highs at the most negative, so that adding takes minima
+// and maxima.
+struct TextureRect {
+  float lo_u = std::numeric_limits<float>::max();
+  float hi_u = std::numeric_limits<float>::lowest();
+  float lo_v = std::numeric_limits<float>::max();
+  float hi_v = std::numeric_limits<float>::lowest();
+
+  void add(std::uint16_t u, std::uint16_t v) {
+    lo_u = std::min(lo_u, static_cast<float>(u));
+    hi_u = std::max(hi_u, static_cast<float>(u));
+    lo_v = std::min(lo_v, static_cast<float>(v));
+    hi_v = std::max(hi_v, static_cast<float>(v));
+  }
+  friend bool operator==(const TextureRect&, const TextureRect&) = default;
+};
+
+// Where the donor's light triangles of one section lie in their texture, and where the target's
+// light spot lies in its own.
+struct LightSpot {
+  TextureRect donor;
+  TextureRect target;
+
+  friend bool operator==(const LightSpot&, const LightSpot&) = default;
+};
+
+// The new render part as steps 41 and 42 build it: output vertices with palette-local bytes,
+// the one strip index list of all sections, one section record per target section, and the
+// counters that end in the result.
+struct RenderPartOutput {
+  std::vector<SkinVertex> vertices;
+  std::vector<std::uint16_t> strip;
+  std::vector<RenderSection> records;
+  std::uint64_t thin = 0;
+  std::uint64_t fallback = 0;
+  std::uint64_t disabled_sections = 0;
+  std::uint64_t counted = 0;       // output vertices carried over from the donor
+  double coverage_sum = 0.0;
+  float min_coverage = 1.0f;
+  std::uint64_t midpoints_written = 0;    // distinct new points of the rounding written
+  std::uint64_t midpoints_differing = 0;  // of them, written with differing bindings
+
+  friend bool operator==(const RenderPartOutput&, const RenderPartOutput&) = default;
 };
 
 // What `fit_outfit_skin` gives back.
@@ -182,6 +231,16 @@ struct FitModel {
   // ---- Steps 29 -> 30: donor bone -> target bone, held only when step 29 took the neck
   // region over.
   std::optional<std::map<std::uint8_t, std::uint8_t>> neck_region_mapping;
+  // ---- Steps 38 to 42: the light spot, the rounding and the written render part.
+  std::map<std::uint64_t, LightSpot> light_mapping;         // step 38 -> 39, 41 (by section)
+  std::vector<std::vector<std::uint64_t>> output_sections;  // step 39 -> 40, per donor point
+  std::vector<std::uint8_t> special_marks;                  // step 39 -> 40
+  std::vector<std::uint8_t> region_classes;                 // step 40 (0 other, 1 head, 2 arm)
+  std::vector<std::uint8_t> uniform_marks;                  // step 40
+  bool rounded = false;                                     // step 40 -> 41, 42
+  std::uint64_t donor_point_count = 0;                      // step 40 -> 41: points before rounding
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> new_point_parents;  // step 40 -> 41
+  RenderPartOutput output;                                  // step 41 -> 42
 };
 
 // What a step sees: the inputs, the model, the side while the per-side steps run ("L" or "R"),

@@ -9,11 +9,13 @@
 #include "dasam/eyes.h"
 #include "dasam/hand_field.h"
 #include "dasam/head_chain.h"
+#include "dasam/light_rounding.h"
 #include "dasam/lips_seams.h"
 #include "dasam/mouth.h"
 #include "dasam/neck.h"
 #include "dasam/neck_region.h"
 #include "dasam/palettes.h"
+#include "dasam/render_part.h"
 #include "dasam/reposing.h"
 #include "dasam/rigid_pieces.h"
 #include "dasam/skull_collar.h"
@@ -65,11 +67,11 @@ constexpr FitStep kFitSteps[] = {
     {35, "palettes", always, palettes},
     {36, "lips", always, lips},
     {37, "seams_naht", always, seams_naht},
-    {38, "goggle_light_spot", with_light_materials, nullptr},
-    {39, "prepare_output", with_rounding, nullptr},
-    {40, "round_3d", with_rounding, nullptr},
-    {41, "sections_and_strips", always, nullptr},
-    {42, "write_render_part", always, nullptr},
+    {38, "goggle_light_spot", with_light_materials, goggle_light_spot},
+    {39, "prepare_output", with_rounding, prepare_output},
+    {40, "round_3d", with_rounding, round_3d},
+    {41, "sections_and_strips", always, sections_and_strips},
+    {42, "write_render_part", always, write_render_part},
 };
 
 static_assert(std::size(kFitSteps) == 42);

@@ -45,7 +45,7 @@ struct RoundingInput {
   std::vector<std::uint8_t> region_classes;
   std::vector<bool> allowed;
   // Either empty (no joint check) or one (bone, weight) list per vertex.
-  std::vector<InfluenceList> influences;
+  std::vector<RoundingInfluences> influences;
 };
 
 // One split edge with a bulge above 0, for the report of the largest ones.

@@ -66,7 +66,7 @@ float triangle_min_angle(Vec3 a, Vec3 b, Vec3 c) {
   return std::min({at_a, at_b, at_c}) * 57.29578f;
 }
 
-std::vector<ShareList> normalize_influence_lists(std::span<const InfluenceList> lists) {
+std::vector<ShareList> normalize_influence_lists(std::span<const RoundingInfluences> lists) {
   std::vector<ShareList> shares(lists.size());
   for (std::size_t i = 0; i < lists.size(); ++i) {
     float total = 0.0f;

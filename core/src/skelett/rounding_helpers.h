@@ -13,7 +13,7 @@
 namespace bs {
 
 // A vertex's (bone, weight) pairs as the caller gives them.
-using InfluenceList = std::vector<std::pair<std::uint8_t, std::uint16_t>>;
+using RoundingInfluences = std::vector<std::pair<std::uint8_t, std::uint16_t>>;
 
 // A vertex's bones with their shares of its total weight, sorted by bone.
 using ShareList = std::vector<std::pair<std::uint8_t, float>>;
@@ -27,7 +27,7 @@ float triangle_min_angle(Vec3 a, Vec3 b, Vec3 c);
 
 // Per vertex: each bone's share of the list's total weight (pairs of one bone added, pairs of
 // weight 0 left out), sorted by bone. A list whose total is 0 becomes empty.
-std::vector<ShareList> normalize_influence_lists(std::span<const InfluenceList> lists);
+std::vector<ShareList> normalize_influence_lists(std::span<const RoundingInfluences> lists);
 
 // Half the L1 distance between two share lists: the differences over a's bones in a's order,
 // then the shares of b's bones that a lacks.

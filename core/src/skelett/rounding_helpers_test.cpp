@@ -41,7 +41,7 @@ TEST(RoundingHelpers, TriangleMinAngleInDegrees) {
 }
 
 TEST(RoundingHelpers, InfluenceListsBecomeSharesSortedByBone) {
-  const std::vector<InfluenceList> lists = {
+  const std::vector<RoundingInfluences> lists = {
       {{9, 1}, {2, 3}},                      // sorted by bone
       {{1, 100}, {2, 0}, {1, 155}},          // one bone's pairs added, weight 0 left out
       {{5, 0}},                              // total 0: empty
