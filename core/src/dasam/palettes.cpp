@@ -290,10 +290,12 @@ std::uint8_t bone_named(std::span<const MeshBone> bones, std::string_view name, 
 
 namespace {
 
-// The candidates' vertices in candidate order, then section vertex order, with their sections.
+// The candidates' vertices in candidate order, then section vertex order, with their sections
+// and vertex numbers.
 std::vector<Vec3> candidate_vertices(std::span<const std::uint64_t> candidates,
                                      std::span<const std::vector<std::uint16_t>> section_vertices,
-                                     std::span<const SkinVertex> vertices, std::vector<std::uint64_t>& sections) {
+                                     std::span<const SkinVertex> vertices, std::vector<std::uint64_t>& sections,
+                                     std::vector<std::uint16_t>& vertex_numbers) {
   std::vector<Vec3> positions;
   for (const std::uint64_t s : candidates) {
     if (s >= section_vertices.size()) continue;
@@ -301,6 +303,7 @@ std::vector<Vec3> candidate_vertices(std::span<const std::uint64_t> candidates,
       if (v >= vertices.size()) continue;
       positions.push_back(position_of(vertices[v]));
       sections.push_back(s);
+      vertex_numbers.push_back(v);
     }
   }
   return positions;
@@ -311,12 +314,18 @@ std::vector<Vec3> candidate_vertices(std::span<const std::uint64_t> candidates,
 SectionVertexGrid::SectionVertexGrid(std::span<const std::uint64_t> candidates,
                                      std::span<const std::vector<std::uint16_t>> section_vertices,
                                      std::span<const SkinVertex> vertices)
-    : grid_(candidate_vertices(candidates, section_vertices, vertices, sections_)),
+    : grid_(candidate_vertices(candidates, section_vertices, vertices, sections_, vertices_)),
       first_candidate_(candidates.empty() ? 0 : candidates.front()) {}
 
 std::uint64_t SectionVertexGrid::nearest_section(Vec3 point) const {
   const auto nearest = grid_.nearest(point);
   return nearest ? sections_[*nearest] : first_candidate_;
+}
+
+std::optional<std::uint16_t> SectionVertexGrid::nearest_vertex(Vec3 point) const {
+  const auto nearest = grid_.nearest(point);
+  if (!nearest) return std::nullopt;
+  return vertices_[*nearest];
 }
 
 std::uint64_t nearest_section_vertex_scan(std::span<const std::uint64_t> candidates,

@@ -8,6 +8,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -46,9 +47,12 @@ class SectionVertexGrid {
 
   // The section of the nearest vertex, or the first candidate when the candidates hold no vertex.
   std::uint64_t nearest_section(Vec3 point) const;
+  // The nearest vertex itself, or nothing when the candidates hold none.
+  std::optional<std::uint16_t> nearest_vertex(Vec3 point) const;
 
  private:
   std::vector<std::uint64_t> sections_;  // per vertex of the grid, in candidate order
+  std::vector<std::uint16_t> vertices_;  // the same vertices' numbers
   NearestPointGrid grid_;
   std::uint64_t first_candidate_ = 0;
 };

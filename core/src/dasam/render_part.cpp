@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 
 #include "dasam/fit_env.h"
+#include "dasam/palettes.h"
 #include "samkopf/strip_weaving.h"
 #include "skelett/lod_mesh.h"
 #include "skelett/skin_stream.h"
@@ -26,99 +27,6 @@ constexpr std::uint32_t kUnmapped = std::numeric_limits<std::uint32_t>::max();
 
 using BytePairs = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
 
-float squared_distance(const SkinVertex& a, const SkinVertex& b) {
-  const float dx = a.x - b.x;
-  const float dy = a.y - b.y;
-  const float dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
-
-// The vertices of one section in a uniform grid, to find the one nearest a point. Equal
-// distances go to the earlier vertex in the section's list, as a scan of the list would.
-class NearestSectionVertex {
- public:
-  NearestSectionVertex(std::span<const std::uint16_t> list, std::span<const SkinVertex> vertices)
-      : list_(list), vertices_(vertices) {
-    if (list.empty()) return;
-    std::array<float, 3> hi{};
-    for (std::size_t k = 0; k < 3; ++k) lo_[k] = hi[k] = coordinate(vertices[list[0]], k);
-    for (const std::uint16_t v : list) {
-      for (std::size_t k = 0; k < 3; ++k) {
-        lo_[k] = std::min(lo_[k], coordinate(vertices[v], k));
-        hi[k] = std::max(hi[k], coordinate(vertices[v], k));
-      }
-    }
-    const float extent = std::max({hi[0] - lo_[0], hi[1] - lo_[1], hi[2] - lo_[2], 1e-3f});
-    // About two vertices per cell of a cube around the section.
-    const double per_axis = std::max(1.0, std::cbrt(static_cast<double>(list.size()) / 2.0));
-    edge_ = std::max(extent / static_cast<float>(per_axis), 1e-3f);
-    for (std::size_t k = 0; k < 3; ++k) {
-      counts_[k] = std::clamp<std::int64_t>(static_cast<std::int64_t>((hi[k] - lo_[k]) / edge_) + 1, 1, 256);
-    }
-    cells_.resize(static_cast<std::size_t>(counts_[0] * counts_[1] * counts_[2]));
-    for (std::uint32_t order = 0; order < list.size(); ++order) cells_[cell_index(cell_of(vertices[list[order]]))].push_back(order);
-  }
-
-  std::optional<std::uint16_t> nearest(const SkinVertex& point) const {
-    if (list_.empty()) return std::nullopt;
-    const std::array<std::int64_t, 3> centre = cell_of(point);
-    const std::int64_t rings = std::max({counts_[0], counts_[1], counts_[2]});
-    float best = std::numeric_limits<float>::infinity();
-    std::uint32_t best_order = kUnmapped;
-    for (std::int64_t ring = 0; ring <= rings; ++ring) {
-      // A cell of this ring lies at least (ring - 1) edges away; stop once none can be as near.
-      const float reach = static_cast<float>(std::max<std::int64_t>(ring - 1, 0)) * edge_;
-      if (best_order != kUnmapped && reach * reach > best * 1.0001f + 1e-6f) break;
-      visit_ring(centre, ring, [&](std::uint32_t order) {
-        const float d = squared_distance(point, vertices_[list_[order]]);
-        if (d < best || (d == best && order < best_order)) {
-          best = d;
-          best_order = order;
-        }
-      });
-    }
-    return list_[best_order];
-  }
-
- private:
-  static float coordinate(const SkinVertex& v, std::size_t k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
-
-  std::array<std::int64_t, 3> cell_of(const SkinVertex& v) const {
-    std::array<std::int64_t, 3> cell{};
-    for (std::size_t k = 0; k < 3; ++k) {
-      const float at = std::floor((coordinate(v, k) - lo_[k]) / edge_);
-      cell[k] = std::isnan(at) ? 0 : static_cast<std::int64_t>(std::clamp(at, 0.0f, static_cast<float>(counts_[k] - 1)));
-    }
-    return cell;
-  }
-
-  std::size_t cell_index(const std::array<std::int64_t, 3>& c) const {
-    return static_cast<std::size_t>((c[2] * counts_[1] + c[1]) * counts_[0] + c[0]);
-  }
-
-  template <typename Visit>
-  void visit_ring(const std::array<std::int64_t, 3>& centre, std::int64_t ring, Visit visit) const {
-    for (std::int64_t z = centre[2] - ring; z <= centre[2] + ring; ++z) {
-      if (z < 0 || z >= counts_[2]) continue;
-      for (std::int64_t y = centre[1] - ring; y <= centre[1] + ring; ++y) {
-        if (y < 0 || y >= counts_[1]) continue;
-        const bool face = z == centre[2] - ring || z == centre[2] + ring || y == centre[1] - ring || y == centre[1] + ring;
-        for (std::int64_t x = centre[0] - ring; x <= centre[0] + ring; x += (face ? 1 : std::max<std::int64_t>(2 * ring, 1))) {
-          if (x < 0 || x >= counts_[0]) continue;
-          for (const std::uint32_t order : cells_[cell_index({x, y, z})]) visit(order);
-        }
-      }
-    }
-  }
-
-  std::span<const std::uint16_t> list_;
-  std::span<const SkinVertex> vertices_;
-  std::array<float, 3> lo_{};
-  float edge_ = 1.0f;
-  std::array<std::int64_t, 3> counts_{1, 1, 1};
-  std::vector<std::vector<std::uint32_t>> cells_;
-};
-
 template <typename T>
 T value_at(const std::vector<T>& values, std::size_t i) {
   return i < values.size() ? values[i] : T{};
@@ -132,7 +40,7 @@ struct SectionWriter {
   std::uint64_t carried = 0;  // points below this come from the donor, the others from rounding
   bool mager = false;
   std::vector<std::uint32_t> vertex_map;  // per current point its output number in this section
-  std::vector<std::optional<NearestSectionVertex>> nearest;
+  std::vector<std::optional<SectionVertexGrid>> nearest;  // per section, made on its first fallback
   std::map<std::uint32_t, BytePairs> midpoint_by_point;
   std::map<std::array<std::uint32_t, 3>, BytePairs> midpoint_by_position;
 
@@ -140,9 +48,12 @@ struct SectionWriter {
   InfluenceList fallback_binding(std::uint64_t s, const SkinVertex& at) {
     const std::vector<std::uint8_t>& palette = model.sections[s].palette;
     const std::vector<std::uint8_t>& copy = s < model.palette_copy.size() ? model.palette_copy[s] : palette;
-    if (!nearest[s]) nearest[s].emplace(model.section_vertices[s], model.target_vertices);
+    if (!nearest[s]) {
+      const std::uint64_t candidates[] = {s};
+      nearest[s].emplace(candidates, model.section_vertices, model.target_vertices);
+    }
     InfluenceList r;
-    if (const std::optional<std::uint16_t> v = nearest[s]->nearest(at)) {
+    if (const std::optional<std::uint16_t> v = nearest[s]->nearest_vertex(position_of(at))) {
       const SkinVertex& target = model.target_vertices[*v];
       for (std::size_t slot = 0; slot < 4; ++slot) {
         const std::uint8_t weight = target.weights[slot];
@@ -301,7 +212,7 @@ FitStepResult sections_and_strips(FitContext& context) {
                        model.rounded ? model.donor_point_count : model.points.size(),
                        fit_var_flag(context.inputs.env, FitVar::mager),
                        std::vector<std::uint32_t>(model.points.size(), kUnmapped),
-                       std::vector<std::optional<NearestSectionVertex>>(model.sections.size()),
+                       std::vector<std::optional<SectionVertexGrid>>(model.sections.size()),
                        {},
                        {}};
   RenderPartOutput& out = model.output;
