@@ -1,7 +1,6 @@
 #include "samkopf/strip_weaving.h"
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 
 #include <fmt/format.h>
@@ -20,10 +19,6 @@ constexpr std::uint64_t kSeedLookahead = 40;  // steps tried behind every seed r
 constexpr std::size_t kProbeAbove = 1000;     // WEBEPROBE reports only sections larger than this
 
 std::uint32_t edge_key(std::uint16_t from, std::uint16_t to) { return (std::uint32_t{from} << 16) | to; }
-
-std::uint32_t edge_hash(std::uint32_t key, std::uint32_t shift) {
-  return shift >= 32 ? 0 : static_cast<std::uint32_t>((key * 2654435761u) >> shift);
-}
 
 // The triangle's first corner that is neither p nor q, or its corner 0 when there is none.
 std::uint16_t third_corner(const StripTriangle& triangle, std::uint16_t p, std::uint16_t q) {
@@ -124,7 +119,8 @@ std::uint32_t strip_index_step(StripTail& tail, const StripTriangle& triangle) {
 StripWeaver::StripWeaver(std::span<const StripTriangle> triangles) : triangles_(triangles) {
   const auto count = static_cast<std::uint32_t>(triangles.size());
 
-  // The edge map: every directed edge with its triangles in ascending order, found by hashing.
+  // The edge map: every directed edge with its triangles in ascending order, grouped by the
+  // edge's first corner so that a lookup scans the few edges leaving one vertex.
   std::vector<std::uint64_t> entries;
   entries.reserve(std::size_t{count} * 3);
   for (std::uint32_t t = 0; t < count; ++t) {
@@ -132,23 +128,15 @@ StripWeaver::StripWeaver(std::span<const StripTriangle> triangles) : triangles_(
     for (std::size_t k = 0; k < 3; ++k) entries.push_back(std::uint64_t{edge_key(c[k], c[(k + 1) % 3])} << 32 | t);
   }
   std::sort(entries.begin(), entries.end());
+  edge_to_.reserve(entries.size());
   edge_triangles_.reserve(entries.size());
-  std::size_t distinct = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i == 0 || entries[i] >> 32 != entries[i - 1] >> 32) ++distinct;
+  from_begin_.assign(std::size_t{1} << 16 | 1, 0);
+  for (const std::uint64_t entry : entries) {
+    ++from_begin_[(entry >> 48) + 1];
+    edge_to_.push_back(static_cast<std::uint16_t>(entry >> 32));
+    edge_triangles_.push_back(static_cast<std::uint32_t>(entry));
   }
-  const std::uint32_t bits = std::bit_width(std::max<std::size_t>(distinct * 2, 1));
-  edge_shift_ = 32 - bits;
-  edge_slots_.assign(std::size_t{1} << bits, EdgeSlot{});
-  const std::size_t mask = edge_slots_.size() - 1;
-  for (std::size_t i = 0; i < entries.size();) {
-    const auto key = static_cast<std::uint32_t>(entries[i] >> 32);
-    const auto begin = static_cast<std::uint32_t>(edge_triangles_.size());
-    for (; i < entries.size() && entries[i] >> 32 == key; ++i) edge_triangles_.push_back(static_cast<std::uint32_t>(entries[i]));
-    std::size_t slot = edge_hash(key, edge_shift_);
-    while (edge_slots_[slot].filled) slot = (slot + 1) & mask;
-    edge_slots_[slot] = {key, begin, static_cast<std::uint32_t>(edge_triangles_.size()), true};
-  }
+  for (std::size_t v = 1; v < from_begin_.size(); ++v) from_begin_[v] += from_begin_[v - 1];
 
   // Neighbours across each edge against its reverse, each once, and the degrees and buckets.
   std::vector<std::uint32_t> seen(count, std::numeric_limits<std::uint32_t>::max());
@@ -173,13 +161,12 @@ StripWeaver::StripWeaver(std::span<const StripTriangle> triangles) : triangles_(
 }
 
 std::span<const std::uint32_t> StripWeaver::with_edge(std::uint16_t from, std::uint16_t to) const {
-  const std::uint32_t key = edge_key(from, to);
-  const std::size_t mask = edge_slots_.size() - 1;
-  for (std::size_t slot = edge_hash(key, edge_shift_);; slot = (slot + 1) & mask) {
-    const EdgeSlot& entry = edge_slots_[slot];
-    if (!entry.filled) return {};
-    if (entry.key == key) return std::span(edge_triangles_).subspan(entry.begin, entry.end - entry.begin);
-  }
+  std::uint32_t at = from_begin_[from];
+  const std::uint32_t end = from_begin_[std::size_t{from} + 1];
+  while (at < end && edge_to_[at] != to) ++at;
+  std::uint32_t last = at;
+  while (last < end && edge_to_[last] == to) ++last;
+  return std::span(edge_triangles_).subspan(at, last - at);
 }
 
 std::optional<std::uint32_t> StripWeaver::lowest_degree(std::span<const std::uint32_t> list,
@@ -204,6 +191,8 @@ std::optional<StripExtension> StripWeaver::extend_strip(const StripTail& tail, s
   if (const auto t = lowest_degree(even ? with_edge(s1, s2) : with_edge(s2, s1), excluded)) {
     plain = StripExtension{{third_corner(triangles_[*t], s1, s2), 0, 0}, 1, *t};
   }
+  // Without look-ahead a plain step always wins, so the turn is not even looked up.
+  if (depth == 0 && plain) return plain;
   std::optional<StripExtension> turn;
   if (s0 != s2) {
     if (const auto t = lowest_degree(even ? with_edge(s2, s0) : with_edge(s0, s2), excluded)) {

@@ -79,12 +79,6 @@ class StripWeaver {
     std::uint64_t triangles = 0;
     std::uint64_t indices = 0;
   };
-  struct EdgeSlot {
-    std::uint32_t key = 0;
-    std::uint32_t begin = 0;
-    std::uint32_t end = 0;
-    bool filled = false;
-  };
 
   std::span<const std::uint32_t> with_edge(std::uint16_t from, std::uint16_t to) const;
   std::optional<std::uint32_t> lowest_degree(std::span<const std::uint32_t> list,
@@ -94,9 +88,11 @@ class StripWeaver {
   std::uint32_t choose_seed(const StripTail& tail, std::uint64_t seed_count, StripTriangle& rotated, std::uint32_t& rotation);
 
   std::span<const StripTriangle> triangles_;
-  std::vector<std::uint32_t> edge_triangles_;  // per edge key, ascending triangles, side by side
-  std::vector<EdgeSlot> edge_slots_;           // open addressing over the edge keys
-  std::uint32_t edge_shift_ = 32;
+  // Directed edges sorted by first corner, second corner, triangle: per edge its second corner
+  // and triangle, and per first corner where its edges begin (65,537 offsets).
+  std::vector<std::uint16_t> edge_to_;
+  std::vector<std::uint32_t> edge_triangles_;
+  std::vector<std::uint32_t> from_begin_;
   std::vector<std::uint32_t> neighbour_begin_;  // T + 1 offsets into neighbours_
   std::vector<std::uint32_t> neighbours_;
   std::vector<std::uint16_t> degree_;
