@@ -10,6 +10,7 @@
 
 #include "dasam/fit_steps.h"
 #include "dasam/section_testing.h"
+#include "dasam/target_surface.h"
 #include "skelett/lod_mesh.h"
 #include "skelett/skin_stream.h"
 
@@ -332,6 +333,30 @@ TEST(RenderPartTest, AKitDonorFitsOntoSamAndItsBytesReadBack) {
   EXPECT_EQ(road.model.output.records[2].vertex_count, 1u);
   EXPECT_TRUE(std::none_of(road.model.report.begin(), road.model.report.end(),
                            [](const std::string& line) { return line.find("3d:") != std::string::npos; }));
+}
+
+TEST(RenderPartTest, TooManyVerticesOrARecordOutsideTheBytesEndTheFit) {
+  SamFit fit;
+  fit.donor.points.resize(1);
+  FitModel model = start_fit_model(fit.donor);
+  const FitInputs inputs = fit.inputs();
+  FitContext context{inputs, model, {}};
+  ASSERT_TRUE(read_target(context));
+
+  model.output.vertices.resize(65536);
+  auto result = write_render_part(context);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "65536 Punkte sprengen den u16-Index");
+
+  // A damaged record position is refused, not written somewhere else.
+  model.output.vertices.resize(1);
+  RenderSection record = model.sections[0].section;
+  record.position = fit.sam.body.size() + 100;
+  model.output.records = {record};
+  result = write_render_part(context);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().rfind("Abschnitt 0 liegt mit Position ", 0), 0u) << result.error();
+  EXPECT_TRUE(model.result.mesh.empty());
 }
 
 TEST(RenderPartTest, ARoundedDonorWritesItsMidpointsAndBothRoundingLines) {
