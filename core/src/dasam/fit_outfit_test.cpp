@@ -113,15 +113,8 @@ TEST(FitOutfitTest, TheWholeTableNamesEveryStepInOrder) {
   EXPECT_EQ(chosen[0].number, 1);
   EXPECT_EQ(chosen[2].name, "sections_and_strips");
 
-  // The real fit ends at the first step this build does not hold, with its name.
-  const std::span<const FitStep> all = fit_steps();
-  const auto missing = std::find_if(all.begin(), all.end(), [](const FitStep& step) { return step.run == nullptr && step.when == FitWhen::always; });
-  ASSERT_NE(missing, all.end());
-  const FitStep chosen_steps[] = {*missing};
-  Call call;
-  auto result = fit_outfit_skin_with_steps(call.inputs(), chosen_steps);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), fmt::format("Schritt {} ({}) ist in diesem Build nicht gebaut", missing->number, missing->name));
+  // Every step of the table is built.
+  for (const FitStep& step : fit_steps()) EXPECT_NE(step.run, nullptr) << step.number;
 }
 
 TEST(FitOutfitTest, DonorIsCheckedBeforeAnyStep) {

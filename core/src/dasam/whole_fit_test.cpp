@@ -12,6 +12,8 @@
 
 #include "dasam/fit_testing.h"
 #include "dasam/target_surface.h"
+#include "skelett/lod_mesh.h"
+#include "skelett/skin_stream.h"
 #include "testkit/whole_fit_kit.h"
 
 namespace bs {
@@ -76,13 +78,15 @@ TEST(WholeFitTest, FitsADonorWithEveryFeatureOntoSamTheSameWayTwice) {
       EXPECT_LT(holster, line_starting(report, "  3d:"));
     }
 
-    // The new bytes read back as Sam's mesh, every vertex bound.
-    auto surface = read_mesh_surface(first->mesh, fit.package, StripRule::target);
-    ASSERT_TRUE(surface);
-    EXPECT_EQ(surface->vertices.size(), first->points);
-    EXPECT_EQ(surface->sections.size(), fit.sam.mesh.sections.size());
-    for (std::size_t v = 0; v < surface->vertices.size(); ++v) {
-      const auto& weights = surface->vertices[v].weights;
+    // The new bytes read back as Sam's mesh with the written skin stream, every vertex bound.
+    const auto mesh = read_lod_mesh(first->mesh, fit.package.names);
+    ASSERT_TRUE(mesh);
+    const auto stream = find_skin_vertex_stream(first->mesh, *mesh);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->vertices.size(), first->points);
+    EXPECT_EQ(stream->indices.size(), first->strip_indices);
+    for (std::size_t v = 0; v < stream->vertices.size(); ++v) {
+      const auto& weights = stream->vertices[v].weights;
       EXPECT_GT(weights[0] + weights[1] + weights[2] + weights[3], 0) << v;
     }
     if (rounding) {
@@ -119,8 +123,9 @@ TEST(WholeFitTest, TheBuiltStepsGiveTheSameModelTwiceWithTheHolsterPushedOut) {
   EXPECT_EQ(model.binding, runs[1].binding);
   EXPECT_EQ(model.holster_offsets, runs[1].holster_offsets);
 
-  // The holster box is the donor's last eight points, the only ones low enough to move.
-  const std::size_t count = model.points.size();
+  // The holster box is the donor's last eight points, the only ones low enough to move; the
+  // rounding's new points come after the donor's.
+  const std::size_t count = fit.donor.points.size();
   ASSERT_EQ(model.holster_offsets.size(), count);
   for (std::size_t i = 0; i < count; ++i) {
     if (i + 8 < count) {
