@@ -37,10 +37,6 @@ struct LightMaterial {
   friend bool operator==(const LightMaterial&, const LightMaterial&) = default;
 };
 
-// Receives each diagnostic line (without its line break). The program writes them to standard
-// error; standard output carries only the command's reply.
-using DiagnosticSink = std::function<void(std::string_view line)>;
-
 // The call's inputs, all borrowed for its duration.
 struct FitInputs {
   std::span<const std::uint8_t> target_mesh;  // serial data of Sam's SkeletalMesh export

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "einbau/build_context.h"
+#include "einbau/env_lookup.h"
 
 namespace bs {
 
@@ -23,8 +24,10 @@ struct BuildGame {
   std::filesystem::path static_meshes;    // <root>\Data\StaticMeshes
   std::filesystem::path ingredients_obj;  // <root>\Data\StaticMeshes\Ingredients_Obj.usx
   std::optional<std::filesystem::path> staging;  // where the loose files go
-
-  friend bool operator==(const BuildGame&, const BuildGame&) = default;
+  // How the build reads developer variables and where its diagnostic lines go (the outfit fit,
+  // the goggles' probe); by default no variable is set and every line is dropped.
+  EnvLookup env = no_env_variable;
+  DiagnosticSink diagnostics = drop_diagnostic_line;
 };
 
 // The game with its staging folder replaced by `staging`.

@@ -87,6 +87,8 @@ BuildGame build_game_of(const GameFolder& game) {
   out.static_meshes = game.static_meshes;
   out.ingredients_obj = game.ingredients_obj;
   out.staging = game.staging;
+  out.env = [](std::string_view name) { return platform::get_env_text(name); };
+  out.diagnostics = platform::write_diagnostic_line;
   return out;
 }
 
