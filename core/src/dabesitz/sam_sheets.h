@@ -30,6 +30,11 @@ struct SamSheetsResult {
   std::vector<std::string> report;
 };
 
+// The side of an outfit's specular sheet: the specular picture's own size (the smaller of its
+// sides) when that is a power of two from 64 up to the outfit's side, else a quarter of the
+// outfit's side but at least 64.
+std::uint32_t suit_specular_side(std::uint32_t picture_width, std::uint32_t picture_height, std::uint32_t side);
+
 // The new ESam_TEX.utx with the jobs' textures appended and their materials retargeted, or the
 // first failure's text; the given bytes are never changed.
 std::expected<SamSheetsResult, std::string> build_sam_sheets(std::span<const std::uint8_t> esam_tex,
