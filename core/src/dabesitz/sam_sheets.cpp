@@ -108,7 +108,8 @@ std::expected<NewObject, std::string> new_sheet(const Package& package, const Su
   const RgbaImage& source = job.pictures[channel];
   if (!has_whole_pixels(source)) return std::unexpected(fmt::format("{}: Bild ohne Pixel", name));
 
-  const std::uint32_t side = channel == kSpecular ? suit_specular_side(source.width, source.height, job.side) : job.side;
+  const std::uint32_t side =
+      channel == kSpecular ? suit_specular_side(source.width, source.height, job.side) : job.side;
   const RgbaImage picture = resize_image(source, side, side);
   if (!is_power_of_two(picture.width) || !is_power_of_two(picture.height)) {
     return std::unexpected(fmt::format("{}x{} ist keine Zweierpotenz", picture.width, picture.height));
@@ -188,7 +189,9 @@ std::expected<Bytes, std::string> retarget_material(const Bytes& bytes, const Su
     const auto target = first_texture_named(*package, texture);
     if (!target) return std::unexpected(missing_after_append_text(texture));
     auto changed = set_object_property(data, 0, package->names, property, static_cast<std::int64_t>(*target) + 1);
-    if (!changed) return std::unexpected(sam_channel_error_text(material, kChannelProperties, channel, changed.error()));
+    if (!changed) {
+      return std::unexpected(sam_channel_error_text(material, kChannelProperties, channel, changed.error()));
+    }
     data = std::move(*changed);
     noted.push_back(property);
   }

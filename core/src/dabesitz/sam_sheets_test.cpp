@@ -251,6 +251,15 @@ TEST(BuildSamSheets, FailuresNameTheirCauseAndChangeNothing) {
   ASSERT_FALSE(unreadable);
   EXPECT_TRUE(unreadable.error().starts_with("ESam_TEX.utx: ")) << unreadable.error();
 
+  // A model whose diffuse is a texture body under another class: its copies are of that class
+  // too, so the material finds no new Texture to point at.
+  std::vector<KitSamTexture> textures = kit_textures();
+  textures[0].class_name = "TexModifier";
+  const Bytes other_class = testkit::esam_tex_package(textures, kit_materials());
+  const auto not_texture = build_sam_sheets(other_class, std::vector<SuitSheetJob>{job({"SamSuit"}, "X")});
+  ASSERT_FALSE(not_texture);
+  EXPECT_EQ(not_texture.error(), "X_D fehlt nach dem Anbau");
+
   const Bytes plain = testkit::esam_tex_package(kit_textures(), kit_materials(), testkit::PackageLayout::Plain);
   const auto refused = build_sam_sheets(plain, std::vector<SuitSheetJob>{job({"SamSuit"}, "X")});
   ASSERT_FALSE(refused);

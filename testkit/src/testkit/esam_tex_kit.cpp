@@ -57,8 +57,10 @@ Bytes esam_tex_package(const std::vector<KitSamTexture>& textures, const std::ve
   // then again with the jump marks for those places.
   auto build = [&](const std::vector<std::uint32_t>& bases) {
     PackageBuilder b(layout);
-    for (std::size_t i = 0; i < textures.size(); ++i)
-      b.add_export("Texture", textures[i].name, texture_body_at(b, textures, textures[i], levels[i], bases[i]));
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+      const KitSamTexture& t = textures[i];
+      b.add_export(t.class_name, t.name, texture_body_at(b, textures, t, levels[i], bases[i]));
+    }
     for (const KitSamMaterial& m : materials) b.add_export(m.class_name, m.name, material_body(b, textures, m));
     return b.build();
   };

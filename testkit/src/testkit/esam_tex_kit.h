@@ -26,6 +26,7 @@ struct KitSamTexture {
   std::uint32_t side = 16;
   // The name of another kit texture that an Object property LinkedHiResTexture points at.
   std::optional<std::string> linked_hi_res = std::nullopt;
+  std::string class_name = "Texture";  // another class holds the same body
 };
 
 struct KitSamMaterial {
