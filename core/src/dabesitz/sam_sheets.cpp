@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -168,38 +170,134 @@ std::expected<NewSheets, std::string> make_new_sheets(const Package& package, st
 }
 
 // Points the channels of one material at the job's new textures; only properties named exactly
-// Base, Normal and SpecularMask are rewritten.
-std::expected<Bytes, std::string> retarget_material(const Bytes& bytes, const SuitSheetJob& job,
-                                                    const std::string& material, std::vector<std::string>& report) {
-  auto package = parse_package(bytes);
-  if (!package) return std::unexpected(package_error_text(package.error()));
-  const auto index = first_export_named(*package, material);
-  if (!index) return std::unexpected(fmt::format("{} fehlt", material));
-  const auto old_data = export_data(package->exports[*index], bytes);
-  if (!old_data) return std::unexpected(fmt::format("{} ausserhalb", material));
-  const auto props = parse_properties(*old_data, 0, package->names);
+// Base, Normal and SpecularMask are rewritten. `data` is the material's data as it stands.
+std::expected<Bytes, std::string> retarget_material(const Package& package, std::span<const std::uint8_t> data,
+                                                    const SuitSheetJob& job, const std::string& material,
+                                                    std::vector<std::string>& report) {
+  const auto props = parse_properties(data, 0, package.names);
   if (!props) return std::unexpected(read_error_text(props.error()));
 
-  Bytes data(old_data->begin(), old_data->end());
+  Bytes changed_data(data.begin(), data.end());
   std::vector<std::string_view> noted;
   for (std::size_t channel = 0; channel < kChannels; ++channel) {
     const std::string_view property = kChannelProperties[channel];
     if (!object_property_value(props->tags, property)) continue;
     const std::string texture = new_texture_name(job, channel);
-    const auto target = first_texture_named(*package, texture);
+    const auto target = first_texture_named(package, texture);
     if (!target) return std::unexpected(missing_after_append_text(texture));
-    auto changed = set_object_property(data, 0, package->names, property, static_cast<std::int64_t>(*target) + 1);
+    auto changed =
+        set_object_property(changed_data, 0, package.names, property, static_cast<std::int64_t>(*target) + 1);
     if (!changed) {
       return std::unexpected(sam_channel_error_text(material, kChannelProperties, channel, changed.error()));
     }
-    data = std::move(*changed);
+    changed_data = std::move(*changed);
     noted.push_back(property);
   }
   if (noted.empty()) return std::unexpected(fmt::format("{} fuehrt keinen der drei Kanaele", material));
-
-  auto rebuilt = replace_object_data(*package, bytes, *index, data);
-  if (!rebuilt) return std::unexpected(named_package_error_text(material, rebuilt.error()));
   report.push_back(fmt::format("{} -> {} ({})", material, new_texture_name(job, 0), fmt::join(noted, ", ")));
+  return changed_data;
+}
+
+// The materials' new data, in job and list order, ready to be written as replacements.
+struct Retargeting {
+  std::deque<Bytes> data;  // stays in place while the edits borrow it
+  std::vector<PackageEdit> edits;
+  std::vector<std::string> report;
+};
+
+// Phase two worked out on `view`, the package as the append leaves it: every material of every
+// job in order, each on its data as the materials before it left it. `data_of` gives an
+// export's data (nothing when it lies outside the bytes); `check` is asked before each
+// replacement with the growth of all so far. Replacing object data moves no name and no export,
+// so the one view serves every material.
+template <typename DataOf, typename Check>
+std::expected<Retargeting, std::string> plan_retargeting(const Package& view, std::span<const SuitSheetJob> jobs,
+                                                         DataOf data_of, Check check) {
+  Retargeting plan;
+  std::map<std::size_t, const Bytes*> latest;
+  std::int64_t growth = 0;
+  for (const SuitSheetJob& job : jobs) {
+    for (const std::string& material : job.materials) {
+      const auto index = first_export_named(view, material);
+      if (!index) return std::unexpected(fmt::format("{} fehlt", material));
+      std::span<const std::uint8_t> data;
+      if (const auto edited = latest.find(*index); edited != latest.end()) {
+        data = *edited->second;
+      } else {
+        const std::optional<std::span<const std::uint8_t>> stored = data_of(*index);
+        if (!stored) return std::unexpected(fmt::format("{} ausserhalb", material));
+        data = *stored;
+      }
+      auto changed = retarget_material(view, data, job, material, plan.report);
+      if (!changed) return std::unexpected(std::move(changed.error()));
+
+      growth += static_cast<std::int64_t>(changed->size()) - static_cast<std::int64_t>(data.size());
+      if (auto checked = check(growth); !checked) {
+        return std::unexpected(named_package_error_text(material, checked.error()));
+      }
+      const Bytes& kept = plan.data.emplace_back(std::move(*changed));
+      latest[*index] = &kept;
+      plan.edits.push_back(ReplaceObjectData{*index, kept});
+    }
+  }
+  return plan;
+}
+
+// The package as append_objects leaves it, without making it: the new names after the old
+// ones, and each new export a copy of the template under its new name.
+Package appended_view(const Package& package, std::size_t template_index, std::span<const NewObject> objects) {
+  Package view = package;
+  for (const NewObject& object : objects) {
+    ExportEntry entry = package.exports[template_index];
+    entry.object_name = object.name;
+    entry.name_index = static_cast<std::int64_t>(view.names.size());
+    view.names.push_back(object.name);
+    view.exports.push_back(std::move(entry));
+  }
+  return view;
+}
+
+// Phases one's append and two's retargeting with one copy of the package: the retargeting is
+// worked out on the package as the append will leave it, and both are written by one edit pass.
+// Nothing when any step fails; the caller then takes the steps one by one for their message.
+std::optional<Bytes> append_and_retarget_at_once(const Package& package, std::span<const std::uint8_t> bytes,
+                                                 const NewSheets& sheets, std::span<const SuitSheetJob> jobs,
+                                                 std::vector<std::string>& report) {
+  const Package view = appended_view(package, sheets.template_index, sheets.objects);
+  const std::size_t old_count = package.exports.size();
+  const auto data_of = [&](std::size_t index) -> std::optional<std::span<const std::uint8_t>> {
+    if (index < old_count) return export_data(package.exports[index], bytes);
+    return std::span<const std::uint8_t>(sheets.objects[index - old_count].data);
+  };
+  const auto unchecked = [](std::int64_t) -> std::expected<void, PackageError> { return {}; };
+  auto plan = plan_retargeting(view, jobs, data_of, unchecked);
+  if (!plan) return std::nullopt;
+
+  std::vector<PackageEdit> edits = {AppendObjects{sheets.template_index, sheets.objects}};
+  edits.insert(edits.end(), plan->edits.begin(), plan->edits.end());
+  auto written = apply_package_edits(package, bytes, edits);
+  if (!written) return std::nullopt;
+  report.insert(report.end(), plan->report.begin(), plan->report.end());
+  return std::move(*written);
+}
+
+// The same two phases one step after the other, each failing with its own message: the append,
+// then the retargeting on the appended package.
+std::expected<Bytes, std::string> append_then_retarget(const Package& package, std::span<const std::uint8_t> bytes,
+                                                       const NewSheets& sheets, std::span<const SuitSheetJob> jobs,
+                                                       std::vector<std::string>& report) {
+  auto appended = append_objects(package, bytes, sheets.template_index, sheets.objects);
+  if (!appended) return std::unexpected(append_error_text(appended.error()));
+  auto view = parse_package(*appended);
+  if (!view) return std::unexpected(package_error_text(view.error()));
+
+  const auto data_of = [&](std::size_t index) { return export_data(view->exports[index], *appended); };
+  const auto check = [&](std::int64_t growth) { return check_object_replacement(*view, *appended, growth); };
+  auto plan = plan_retargeting(*view, jobs, data_of, check);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  auto rebuilt = apply_package_edits(*view, *appended, plan->edits);
+  if (!rebuilt) return std::unexpected(package_error_text(rebuilt.error()));
+  report.insert(report.end(), plan->report.begin(), plan->report.end());
   return std::move(*rebuilt);
 }
 
@@ -254,18 +352,15 @@ std::expected<SamSheetsResult, std::string> build_sam_sheets(std::span<const std
   std::vector<std::string> new_names;
   for (const NewObject& object : sheets->objects) new_names.push_back(object.name);
 
-  auto appended = append_objects(*package, esam_tex, sheets->template_index, sheets->objects);
-  if (!appended) return std::unexpected(append_error_text(appended.error()));
-  Bytes bytes = std::move(*appended);
-  sheets->objects.clear();
-
-  for (const SuitSheetJob& job : jobs) {
-    for (const std::string& material : job.materials) {
-      auto retargeted = retarget_material(bytes, job, material, result.report);
-      if (!retargeted) return std::unexpected(std::move(retargeted.error()));
-      bytes = std::move(*retargeted);
-    }
+  Bytes bytes;
+  if (auto at_once = append_and_retarget_at_once(*package, esam_tex, *sheets, jobs, result.report)) {
+    bytes = std::move(*at_once);
+  } else {
+    auto in_turn = append_then_retarget(*package, esam_tex, *sheets, jobs, result.report);
+    if (!in_turn) return std::unexpected(std::move(in_turn.error()));
+    bytes = std::move(*in_turn);
   }
+  sheets->objects.clear();
 
   auto refreshed = refresh_texture_jump_marks(bytes);
   if (!refreshed) return std::unexpected(std::move(refreshed.error()));

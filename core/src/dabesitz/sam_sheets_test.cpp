@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "material/material.h"
 #include "props/properties.h"
 #include "selfcheck/package_check.h"
 #include "testkit/esam_tex_kit.h"
@@ -14,6 +15,7 @@
 #include "textur/mip_decode.h"
 #include "textur/texture_body.h"
 #include "upkg/package.h"
+#include "upkg/package_edit.h"
 
 namespace bs {
 namespace {
@@ -98,6 +100,40 @@ void expect_sound_package(std::span<const std::uint8_t> bytes) {
   EXPECT_TRUE(marks->wrong.empty());
 }
 
+// The package edited the plain way, for comparison: the new textures (taken from the result)
+// appended to a copy of the first job's diffuse texture, then each material's channels set and
+// its data replaced one material at a time, each on a fresh parse, then the marks refreshed.
+Bytes edited_one_step_at_a_time(const Bytes& input, const Package& result_package, const Bytes& result,
+                                std::span<const SuitSheetJob> jobs) {
+  const Package before = parse_package(input).value();
+  std::vector<NewObject> objects;
+  for (std::size_t i = before.exports.size(); i < result_package.exports.size(); ++i) {
+    const auto data = export_data(result_package.exports[i], result).value();
+    objects.push_back({result_package.exports[i].object_name, Bytes(data.begin(), data.end())});
+  }
+  const auto model = export_named(before, jobs[0].materials[0]).value();
+  const auto template_index = material_texture_slots(before, input, model).diffuse.value();
+  Bytes bytes = append_objects(before, input, template_index, objects).value();
+  for (const SuitSheetJob& job : jobs) {
+    for (const std::string& material : job.materials) {
+      const Package package = parse_package(bytes).value();
+      const std::size_t index = export_named(package, material).value();
+      const auto old = export_data(package.exports[index], bytes).value();
+      Bytes data(old.begin(), old.end());
+      const char* suffixes[] = {"_D", "_N", "_S"};
+      const char* properties[] = {"Base", "Normal", "SpecularMask"};
+      for (int c = 0; c < 3; ++c) {
+        const auto target = export_named(package, job.texture_prefix + suffixes[c]).value();
+        data = set_object_property(data, 0, package.names, properties[c], static_cast<std::int64_t>(target) + 1)
+                   .value();
+      }
+      bytes = replace_object_data(package, bytes, index, data).value();
+    }
+  }
+  refresh_texture_jump_marks(bytes).value();
+  return bytes;
+}
+
 TEST(BuildSamSheets, OneJobAppendsThreeSheetsAndPointsEveryMaterialAtThem) {
   const Bytes input = kit_package();
   const std::vector<SuitSheetJob> jobs = {job({"SamSuit", "SamSleeve"}, "SamSwatDA")};
@@ -165,6 +201,25 @@ TEST(BuildSamSheets, TwoJobsAppendSixTexturesCopiedFromTheFirstDiffuseVorbild) {
   EXPECT_EQ(channel_target(after, result->bytes, "SamSleeve", "Base"), "SamSpy03DA_D");
   EXPECT_EQ(channel_target(after, result->bytes, "SamEye", "SpecularMask"), "SamSpy03DA_S");
   expect_sound_package(result->bytes);
+}
+
+TEST(BuildSamSheets, AMaterialNamedAgainEndsOnTheLaterSheets) {
+  // Each naming starts from the data the one before left; the eye's Base grows from a one-byte
+  // to a two-byte reference on the way, which moves every object behind it.
+  std::vector<KitSamTexture> textures = kit_textures();
+  for (int i = 0; i < 60; ++i) textures.push_back({"Filler" + std::to_string(i), kRgba8, 4});
+  const Bytes input = testkit::esam_tex_package(textures, kit_materials());
+  const std::vector<SuitSheetJob> jobs = {job({"SamEye", "SamSuit"}, "SamSwatDA"),
+                                          job({"SamSuit", "SamEye", "SamSuit"}, "SamSpy03DA")};
+  const auto result = build_sam_sheets(input, jobs);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->report[8], "SamSuit -> SamSpy03DA_D (Base, Normal, SpecularMask)");
+  EXPECT_EQ(result->report[10], "SamSuit -> SamSpy03DA_D (Base, Normal, SpecularMask)");
+  const Package package = parse_package(result->bytes).value();
+  EXPECT_EQ(channel_target(package, result->bytes, "SamSuit", "Base"), "SamSpy03DA_D");
+  EXPECT_EQ(channel_target(package, result->bytes, "SamEye", "SpecularMask"), "SamSpy03DA_S");
+  expect_sound_package(result->bytes);
+  EXPECT_EQ(result->bytes, edited_one_step_at_a_time(input, package, result->bytes, jobs));
 }
 
 TEST(BuildSamSheets, OnlyTheThreeExactPropertiesAreRetargeted) {
