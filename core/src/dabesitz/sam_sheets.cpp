@@ -37,7 +37,7 @@ constexpr std::array<std::string_view, kChannels> kChannelProperties = {"Base", 
 constexpr std::array<std::string_view, kChannels> kChannelSuffixes = {"D", "N", "S"};
 constexpr std::size_t kSpecular = 2;
 
-// New levels are halved down to this side, as the game's own sheets are.
+// The new mip chains are halved down to this side: one DXT block.
 constexpr std::uint32_t kLowestMipSide = 4;
 // A specular sheet is never smaller than this.
 constexpr std::uint32_t kSmallestSpecularSide = 64;
