@@ -136,6 +136,11 @@ Bytes edited_one_step_at_a_time(const Bytes& input, const Package& result_packag
 
 TEST(BuildSamSheets, OneJobAppendsThreeSheetsAndPointsEveryMaterialAtThem) {
   const Bytes input = kit_package();
+  expect_sound_package(input);
+  const Package kit = parse_package(input).value();
+  const auto suit_body = export_data(kit.exports[export_named(kit, "Suit_D").value()], input).value();
+  ASSERT_TRUE(object_property_value(parse_properties(suit_body, 0, kit.names)->tags, "LinkedHiResTexture"));
+
   const std::vector<SuitSheetJob> jobs = {job({"SamSuit", "SamSleeve"}, "SamSwatDA")};
   const auto result = build_sam_sheets(input, jobs);
   ASSERT_TRUE(result) << result.error();
