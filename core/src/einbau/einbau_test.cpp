@@ -13,6 +13,8 @@
 #include "neuwaffen/new_weapons_install.h"
 #include "testkit/content_game.h"
 #include "testkit/da_mesh_kit.h"
+#include "testkit/esam_kit.h"
+#include "testkit/esam_tex_kit.h"
 #include "testkit/mesh_edit.h"
 #include "testkit/new_weapon_data.h"
 #include "testkit/pictures.h"
@@ -128,12 +130,12 @@ TEST_F(ContentBuildDriver, EachRefusalAndMissingStepFailsWithItsText) {
        "sam: ..."},
       {"outfits without the bundle", [](BuildOptions& o, BuildGame&) { o.context.outfits = {{0, 4}}; },
        "Der Taucheranzug braucht das eingebettete Buendel"},
-      {"outfits",
+      {"outfits with a bundle that lacks their skin",
        [](BuildOptions& o, BuildGame&) {
          o.context.outfits = {{1, 2}};
          o.context.da_buendel = da_bundle(false);
        },
-       "Der Einbau des Taucheranzugs ist in diesem Programm noch nicht enthalten"},
+       "haut/SamSwat nicht im Buendel"},
       {"goggles without any Double Agent source", [](BuildOptions& o, BuildGame&) { o.context.da_goggles = 1; },
        "Double Agent braucht da_ordner oder da_daten"},
       {"goggles without their model",
@@ -236,6 +238,37 @@ TEST_F(ContentBuildDriver, StagesBuildOnEachOtherAndSamStagesGoToSam) {
   EXPECT_EQ(read_bytes(staged("Data\\Sounds\\Bank_Snd.uax")), tk::content_sound_package(6));
   EXPECT_EQ(std::ranges::count_if(built->report, [](const std::string& l) { return l.starts_with("Fertigteil "); }),
             5);
+}
+
+// A chosen outfit is fitted into Sam's package and its sheets go into Sam's sheet package: both
+// become loose files that read back, with the insertion's lines in the report.
+TEST_F(ContentBuildDriver, OutfitsAreFittedIntoSamWithTheirSheets) {
+  const std::vector<tk::EsamModel> models = tk::esam_models();
+  const Bytes sam = tk::esam_package(models);
+  const Bytes sheets = tk::esam_tex_for_materials(tk::esam_material_names(models));
+  std::vector<tk::GameFile> entries = tk::content_game_entries();
+  for (tk::GameFile& entry : entries) {
+    if (entry.relative.ends_with("\\ESam.ukx")) entry.bytes = sam;
+    if (entry.relative.ends_with("\\ESam_TEX.utx")) entry.bytes = sheets;
+  }
+  tk::write_file(game_.container, tk::dynamic_pc_umd(entries));
+  options_.context.outfits = {{1, 2}};
+  options_.context.da_buendel = asset_set(tk::esam_bundle());
+
+  const auto built = build();
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->loose_files, (Lines{"Data\\Animations\\ESam.ukx", "Data\\Textures\\ESam_TEX.utx"}));
+  const Lines& report = built->report;
+  const auto at = [&](std::string_view start) {
+    return std::ranges::find_if(report, [&](const std::string& line) { return line.starts_with(start); });
+  };
+  ASSERT_NE(at("SamB: Taucheranzug SWAT eingesetzt -- "), report.end());
+  ASSERT_NE(at("SamSwatDA_D: 1024x1024 DXT1 nach Vorbild SamBBody_D"), report.end());
+  ASSERT_NE(at("ESam.ukx: 6 Modelle weiterhin lesbar"), report.end());
+  EXPECT_LT(at("SamB: "), at("ESam.ukx: 6 Modelle"));
+  EXPECT_NE(at("Lose Dateien nachgelesen: 2 Dateien bytegleich, 2 Pakete lesbar, "), report.end());
+  EXPECT_NE(read_bytes(staged("Data\\Animations\\ESam.ukx")), sam);
+  EXPECT_NE(read_bytes(staged("Data\\Textures\\ESam_TEX.utx")), sheets);
 }
 
 // A Double Agent rifle and a rebuilt pistol are two passes, the second on the first's package;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "dabesitz/diving_suit.h"
 #include "dagent/bundle_part.h"
 #include "dagent/da_static_mesh.h"
 #include "einbau/container_entries.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr std::string_view kSamPackage = "ESam.ukx";
 constexpr std::string_view kGogglesModel = "google_SC4";
 constexpr std::string_view kNoSamSheets = "ESam_TEX.utx fehlt im Container";
+constexpr std::uint32_t kSuitSheetSide = 1024;
 
 // The Double Agent goggles' model, from the bundle or else from the Double Agent object package.
 std::expected<DaPart, std::string> goggles_model(const BuildContext& base) {
@@ -34,11 +36,19 @@ std::expected<void, std::string> split_goggles_step(const DaPart&) {
   return std::unexpected(not_in_this_build_text("Die Aufteilung der DA-Brille (Brille und Leuchtteil)"));
 }
 
-// The chosen suits into ESam.ukx and their sheets into ESam_TEX.utx, at a sheet edge of 1024. Not
-// part of this program yet: a chosen suit fails here rather than being left out.
-std::expected<void, std::string> insert_diving_suit_step(BuildState&, PackageBytes&, const PackageBytes&,
-                                                         const BuildContext&) {
-  return std::unexpected(not_in_this_build_text("Der Einbau des Taucheranzugs"));
+// The chosen suits into ESam.ukx and their sheets into ESam_TEX.utx, at a sheet edge of 1024. The
+// build goes on with the new ESam.ukx; the new ESam_TEX.utx is Sam's sheet package from here on.
+std::expected<void, std::string> insert_diving_suit_step(BuildState& state, PackageBytes& work,
+                                                         const PackageBytes& sam_sheets_read,
+                                                         const BuildContext& base) {
+  const BuildGame& game = state.game();
+  auto inserted = insert_diving_suit(work, sam_sheets_read, base.outfits, **base.da_buendel, kSuitSheetSide,
+                                     game.env, game.diagnostics);
+  if (!inserted) return std::unexpected(std::move(inserted.error()));
+  work = std::move(inserted->esam);
+  state.esam_tex = std::move(inserted->esam_tex);
+  state.add_lines(std::move(inserted->report));
+  return {};
 }
 
 // The goggle sheets and the free islands of the head sheets, written into ESam_TEX.utx. The
