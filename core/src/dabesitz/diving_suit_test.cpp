@@ -5,11 +5,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "dasam/fit_outfit.h"
+#include "dasam/fit_testing.h"
 #include "einbau/sam_inputs.h"
 #include "testkit/esam_kit.h"
 #include "testkit/esam_tex_kit.h"
@@ -24,13 +23,7 @@ namespace tk = testkit;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
-EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
-    const auto found = values.find(std::string(name));
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
+using fit_testing::env_of;
 
 // The kit's package and bundle, made once for every test of this file.
 struct Kit {
@@ -74,6 +67,30 @@ Bytes model_data(std::span<const std::uint8_t> package, const std::string& name)
   return {};
 }
 
+// Both packages pass the package self-check and every texture's jump marks are right.
+void expect_packages_sound(const DivingSuitResult& result) {
+  EXPECT_EQ(count_findings(check_package_structure(result.esam, "ESam.ukx")).errors, 0u);
+  const auto marks = check_texture_jump_marks(result.esam_tex);
+  ASSERT_TRUE(marks) << marks.error();
+  EXPECT_TRUE(marks->wrong.empty());
+}
+
+// An insertion into `esam` with the kit's sheet package and bundle that fails with `error`.
+struct Refusal {
+  const char* what;
+  const Bytes& esam;
+  std::vector<OutfitPair> pairs;
+  std::string error;
+};
+
+void expect_refusals(std::span<const Refusal> cases) {
+  for (const Refusal& c : cases) {
+    const auto inserted = insert(c.esam, c.pairs);
+    ASSERT_FALSE(inserted) << c.what;
+    EXPECT_EQ(inserted.error(), c.error) << c.what;
+  }
+}
+
 std::size_t index_of(const Lines& lines, std::string_view start) {
   return static_cast<std::size_t>(
       std::ranges::find_if(lines, [&](const std::string& line) { return line.starts_with(start); }) - lines.begin());
@@ -89,13 +106,7 @@ TEST(DivingSuitTest, RefusalsBeforeAnyModelIsFittedCarryTheirTexts) {
   const Bytes body_elsewhere_package = tk::esam_package(body_elsewhere);
   const std::string not_a_package = "ESam.ukx: " + display_package_error(parse_package(broken).error());
 
-  struct Case {
-    const char* what;
-    const Bytes& esam;
-    std::vector<OutfitPair> pairs;
-    std::string error;
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {"no pair", kit().esam, {}, "kein Zielmodell genannt"},
       // The pairs are refused before the broken package is read.
       {"a slot named twice", broken, {{1, 2}, {1, 5}}, "SamB ist zweimal genannt"},
@@ -104,40 +115,20 @@ TEST(DivingSuitTest, RefusalsBeforeAnyModelIsFittedCarryTheirTexts) {
       {"SamC of another class", other_class_package, {{2, 0}}, "SamC fehlt in ESam.ukx"},
       {"SamB's body also on SamMask", body_elsewhere_package, {{1, 3}}, "SamB: kein Koerpermaterial gefunden"},
   };
-  for (const Case& c : cases) {
-    const auto inserted = insert(c.esam, c.pairs);
-    ASSERT_FALSE(inserted) << c.what;
-    EXPECT_EQ(inserted.error(), c.error) << c.what;
-  }
-
-  const std::vector<AssetItem> no_skins(kit().bundle.begin() + 6, kit().bundle.end());
-  const OutfitPair swat{1, 2};
-  const auto missing = insert_diving_suit(kit().esam, kit().esam_tex, std::span(&swat, 1), no_skins, 64,
-                                          no_env_variable, drop_diagnostic_line);
-  EXPECT_EQ(missing.error(), "haut/SamSwat nicht im Buendel");
+  expect_refusals(cases);
 }
 
 // Materials that would show two outfits, or an outfit on a model that keeps its skin, are
 // refused after the fits.
 TEST(DivingSuitTest, AMaterialCarriesOneOutfitsSheetOnly) {
-  struct Case {
-    const char* what;
-    const Bytes& esam;
-    std::vector<OutfitPair> pairs;
-    std::string error;
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {"SWAT and SHANGHAI on SamB's body", shared_body_package(), {{1, 2}, {2, 3}},
        "SamBBody soll SWAT und SHANGHAI tragen -- ein Material fuehrt nur ein Blatt"},
       // SamD's eye material is no body material, so only the fit's eye sections name it.
       {"SamD's eyes on SamMask", kit().esam, {{3, 2}},
        "SamMask benutzt SamDEye mit -- das Blatt darf nicht umgebogen werden"},
   };
-  for (const Case& c : cases) {
-    const auto inserted = insert(c.esam, c.pairs);
-    ASSERT_FALSE(inserted) << c.what;
-    EXPECT_EQ(inserted.error(), c.error) << c.what;
-  }
+  expect_refusals(cases);
 }
 
 // What the insertion's fit of a model of the kit gives when called directly, against the
@@ -200,11 +191,7 @@ TEST(DivingSuitTest, SlotAFitsBothModelsAgainstTheUnconvertedSamA) {
                    "SamBBody -> SamSpiderDA_D (Base, Normal, SpecularMask)",
                    "SamBEye -> SamSpiderDA_D (Base, Normal, SpecularMask)"}));
   EXPECT_EQ(report.back(), "ESam.ukx: 6 Modelle weiterhin lesbar");
-
-  EXPECT_EQ(count_findings(check_package_structure(inserted->esam, "ESam.ukx")).errors, 0u);
-  const auto marks = check_texture_jump_marks(inserted->esam_tex);
-  ASSERT_TRUE(marks) << marks.error();
-  EXPECT_TRUE(marks->wrong.empty());
+  expect_packages_sound(*inserted);
 }
 
 // Two slots wearing one outfit share its group: one set of sheets for the materials of both
@@ -224,7 +211,33 @@ TEST(DivingSuitTest, OneOutfitOnTwoSlotsMakesOneGroup) {
                    "SamBEye -> SamSwatDA_D (Base, Normal, SpecularMask)",
                    "SamCEye -> SamSwatDA_D (Base, Normal, SpecularMask)"}));
   EXPECT_EQ(report.back(), "ESam.ukx: 6 Modelle weiterhin lesbar");
-  EXPECT_EQ(count_findings(check_package_structure(inserted->esam, "ESam.ukx")).errors, 0u);
+  expect_packages_sound(*inserted);
+}
+
+// The skin block is read before the fits, the sheet pictures and the sheet package after them;
+// their errors arrive as the services give them.
+TEST(DivingSuitTest, ErrorsOfTheBundleAndTheSheetsPassThroughUnchanged) {
+  const std::vector<AssetItem> skins_only(kit().bundle.begin(), kit().bundle.begin() + 6);
+  const std::vector<AssetItem> sheets_only(kit().bundle.begin() + 6, kit().bundle.end());
+  const Bytes without_samb = tk::esam_tex_for_materials({"SamABody", "SamAEye"});
+  const OutfitPair swat{1, 2};
+  struct Case {
+    const char* what;
+    std::span<const AssetItem> bundle;
+    const Bytes& esam_tex;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no skin blocks", sheets_only, kit().esam_tex, "haut/SamSwat nicht im Buendel"},
+      {"no sheet pictures", skins_only, kit().esam_tex, "hautblatt/SamSwat_d.png nicht im Buendel"},
+      {"no material SamBBody", kit().bundle, without_samb, "SamBBody fehlt in ESam_TEX.utx"},
+  };
+  for (const Case& c : cases) {
+    const auto inserted = insert_diving_suit(kit().esam, c.esam_tex, std::span(&swat, 1), c.bundle, 64,
+                                             no_env_variable, drop_diagnostic_line);
+    ASSERT_FALSE(inserted) << c.what;
+    EXPECT_EQ(inserted.error(), c.error) << c.what;
+  }
 }
 
 }  // namespace
