@@ -155,6 +155,16 @@ KitRenderSection kit_section(std::uint16_t first_index, std::uint16_t min_vertex
   return s;
 }
 
+void append_strip_triangle(std::vector<std::uint16_t>& strip, std::size_t section_start,
+                           std::array<std::uint16_t, 3> t) {
+  if (strip.size() > section_start) {
+    strip.push_back(strip.back());
+    strip.push_back(t[0]);
+    if ((strip.size() - section_start) % 2 != 0) strip.push_back(t[0]);
+  }
+  strip.insert(strip.end(), t.begin(), t.end());
+}
+
 std::vector<std::string> kit_skeleton_names() { return {"None", "B Root", "B Pelvis", "B Spine"}; }
 
 KitSkeletalMesh kit_skeletal_mesh(std::int64_t first_bone_name) {

@@ -67,6 +67,12 @@ KitRenderSection kit_section(std::uint16_t first_index, std::uint16_t min_vertex
                              std::uint16_t first_face, std::uint16_t face_count, std::vector<std::uint16_t> palette,
                              std::uint16_t after_palette);
 
+// Appends triangle t to a section's strip (the section starting at `section_start`) so that it
+// stands at an even place, drawn a, b, c; the windows joining it to the triangle before are
+// degenerate.
+void append_strip_triangle(std::vector<std::uint16_t>& strip, std::size_t section_start,
+                           std::array<std::uint16_t, 3> t);
+
 struct KitBone {
   std::int64_t name_index = 0;  // written in its shortest compact form
   std::uint32_t flags = 0;

@@ -350,17 +350,6 @@ KitSkinVertex kit_vertex(const SkinPoint& p) {
   return v;
 }
 
-// Appends a triangle to a strip so that it stands at an even place and the windows in between
-// are degenerate.
-void append_to_strip(std::vector<std::uint16_t>& strip, std::size_t section_start, std::array<std::uint16_t, 3> t) {
-  if (strip.size() > section_start) {
-    strip.push_back(strip.back());
-    strip.push_back(t[0]);
-    if ((strip.size() - section_start) % 2 != 0) strip.push_back(t[0]);
-  }
-  strip.insert(strip.end(), t.begin(), t.end());
-}
-
 }  // namespace
 
 const std::vector<SamBone>& synthetic_sam_bones() {
@@ -424,7 +413,7 @@ SyntheticSam synthetic_sam(double detail) {
       const std::array<std::uint16_t, 3> corners{static_cast<std::uint16_t>(base + t[0]),
                                                  static_cast<std::uint16_t>(base + t[1]),
                                                  static_cast<std::uint16_t>(base + t[2])};
-      append_to_strip(strip, first_index, corners);
+      append_strip_triangle(strip, first_index, corners);
       mesh.faces.push_back({corners, static_cast<std::uint16_t>(s)});
       mesh.face_levels.push_back(0);
     }
