@@ -2,8 +2,8 @@
 // layouts, containers, Magma layouts, DDS files, PNG files of every form, static mesh bodies,
 // tail blocks and packages holding them, skeletal mesh bodies (also as the outfit fit's target),
 // skin blocks, prebuilt stages and deltas, OBJ texts, Double Agent .lin files and bundle mesh
-// parts, the high-detail rifle, pistol and knife data and packed launcher sheets, one folder per
-// target.
+// parts, the high-detail rifle, pistol and knife data, packed launcher sheets and ESam.ukx
+// packages with goggles heads, one folder per target.
 // Usage: bs_make_fuzz_seeds <folder>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "testkit/da_mesh_kit.h"
 #include "testkit/dds_builder.h"
 #include "testkit/game_folder.h"
+#include "testkit/goggles_head_kit.h"
 #include "testkit/lin_writer.h"
 #include "testkit/magma_writer.h"
 #include "testkit/new_weapon_data.h"
@@ -178,6 +179,10 @@ int main(int argc, char** argv) {
   seed("pistol_data", "kit", tk::weapon_data_bytes(tk::kit_pistol_data()));
   seed("knife_data", "kit", tk::weapon_data_bytes(tk::kit_knife_data()));
   seed("launcher_sheet", "32x16", tk::launcher_sheet_bytes(tk::kit_launcher_sheet(tk::kit_texture_picture(32, 16), false, 1)));
+
+  // ESam.ukx with goggles heads: one swappable and one not, and one housing without rest.
+  seed("goggles_island", "two-heads", tk::goggles_esam_ukx({{.name = "SamA"}, {.name = "SamB", .lens_triangles = 8}}));
+  seed("goggles_island", "no-rest", tk::goggles_esam_ukx({{.belt = false}}));
 
   std::printf("fuzz seeds: %s\n", root.string().c_str());
   return 0;

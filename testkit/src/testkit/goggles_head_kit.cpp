@@ -80,38 +80,16 @@ KitSkeletalMesh head_skeletal_mesh(const KitHeadModel& model, const std::vector<
   KitSkeletalMesh mesh;
   mesh.materials = materials;
   mesh.sphere = {6, 0, 44, 50};
-  std::vector<std::uint16_t> strip;
-  std::uint16_t first_face = 0;
-  for (std::size_t s = 0; s < model.sections.size(); ++s) {
-    const HeadSection& section = model.sections[s];
-    if (section.vertices.empty() || section.triangles.empty()) throw std::logic_error("kit head section without triangles");
-    const auto base = static_cast<std::uint32_t>(mesh.stream_vertices.size());
-    if (base + section.vertices.size() > 65535) throw std::logic_error("kit head too large");
-    for (std::size_t i = 0; i < section.vertices.size(); ++i) {
-      const KitSkinVertex& v = section.vertices[i];
-      mesh.points.push_back({v.x, v.y, v.z});
-      mesh.wedges.push_back({static_cast<std::uint16_t>(base + i), static_cast<float>(v.u) / 2048.0f,
-                             static_cast<float>(v.v) / 2048.0f});
-      mesh.collapse_map.push_back(static_cast<std::uint16_t>(base + i));
-      mesh.stream_vertices.push_back(v);
+  for (const HeadSection& section : model.sections) {
+    if (section.triangles.empty()) throw std::logic_error("kit head section without triangles");
+    std::vector<std::array<float, 2>> wedge_uv;
+    for (const KitSkinVertex& v : section.vertices) {
+      wedge_uv.push_back({static_cast<float>(v.u) / 2048.0f, static_cast<float>(v.v) / 2048.0f});
     }
-    const std::size_t first_index = strip.size();
-    for (const auto& t : section.triangles) {
-      const std::array<std::uint16_t, 3> corners{static_cast<std::uint16_t>(base + t[0]),
-                                                 static_cast<std::uint16_t>(base + t[1]),
-                                                 static_cast<std::uint16_t>(base + t[2])};
-      append_strip_triangle(strip, first_index, corners);
-      mesh.faces.push_back({corners, static_cast<std::uint16_t>(s)});
-      mesh.face_levels.push_back(0);
-    }
-    const auto face_count = static_cast<std::uint16_t>(section.triangles.size());
-    mesh.sections.push_back(kit_section(static_cast<std::uint16_t>(first_index), static_cast<std::uint16_t>(base),
-                                        static_cast<std::uint16_t>(base + section.vertices.size() - 1), first_face,
-                                        face_count, {0}, static_cast<std::uint16_t>(strip.size() - first_index - 2)));
-    first_face = static_cast<std::uint16_t>(first_face + face_count);
-    mesh.material_table.push_back({0x1000 + static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(s)});
+    std::vector<std::array<std::uint32_t, 3>> triangles;
+    for (const auto& t : section.triangles) triangles.push_back({t[0], t[1], t[2]});
+    add_kit_section(mesh, section.vertices, wedge_uv, triangles, {0});
   }
-  mesh.stream_indices = std::move(strip);
   for (const auto& p : mesh.points) {
     for (int a = 0; a < 3; ++a) {
       mesh.box_min[a] = std::min(mesh.box_min[a], p[a]);

@@ -1,6 +1,7 @@
 #include "testkit/skeletal_mesh_kit.h"
 
 #include <span>
+#include <stdexcept>
 
 #include "testkit/static_mesh_kit.h"
 
@@ -163,6 +164,36 @@ void append_strip_triangle(std::vector<std::uint16_t>& strip, std::size_t sectio
     if ((strip.size() - section_start) % 2 != 0) strip.push_back(t[0]);
   }
   strip.insert(strip.end(), t.begin(), t.end());
+}
+
+void add_kit_section(KitSkeletalMesh& mesh, std::span<const KitSkinVertex> vertices,
+                     std::span<const std::array<float, 2>> wedge_uv,
+                     std::span<const std::array<std::uint32_t, 3>> triangles, std::vector<std::uint16_t> palette) {
+  const auto base = static_cast<std::uint32_t>(mesh.stream_vertices.size());
+  if (vertices.empty() || base + vertices.size() > 65535) throw std::logic_error("kit section without vertices or too large");
+  const auto material = static_cast<std::uint16_t>(mesh.sections.size());
+  const auto first_face = static_cast<std::uint16_t>(mesh.faces.size());
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    mesh.points.push_back({vertices[i].x, vertices[i].y, vertices[i].z});
+    mesh.wedges.push_back({static_cast<std::uint16_t>(base + i), wedge_uv[i][0], wedge_uv[i][1]});
+    mesh.collapse_map.push_back(static_cast<std::uint16_t>(base + i));
+    mesh.stream_vertices.push_back(vertices[i]);
+  }
+  std::vector<std::uint16_t>& strip = mesh.stream_indices;
+  const std::size_t first_index = strip.size();
+  for (const auto& t : triangles) {
+    const std::array<std::uint16_t, 3> corners{static_cast<std::uint16_t>(base + t[0]),
+                                               static_cast<std::uint16_t>(base + t[1]),
+                                               static_cast<std::uint16_t>(base + t[2])};
+    append_strip_triangle(strip, first_index, corners);
+    mesh.faces.push_back({corners, material});
+    mesh.face_levels.push_back(0);
+  }
+  mesh.sections.push_back(kit_section(static_cast<std::uint16_t>(first_index), static_cast<std::uint16_t>(base),
+                                      static_cast<std::uint16_t>(base + vertices.size() - 1), first_face,
+                                      static_cast<std::uint16_t>(triangles.size()), std::move(palette),
+                                      static_cast<std::uint16_t>(strip.size() - first_index - 2)));
+  mesh.material_table.push_back({0x1000 + static_cast<std::uint32_t>(material), material});
 }
 
 std::vector<std::string> kit_skeleton_names() { return {"None", "B Root", "B Pelvis", "B Spine"}; }

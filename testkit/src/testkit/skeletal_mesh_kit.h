@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +145,14 @@ struct KitSkeletalBody {
 };
 
 KitSkeletalBody skeletal_mesh_body(const KitSkeletalMesh& mesh);
+
+// Appends one render section to `mesh`, its material number being the count of sections before
+// it: per vertex a point, a wedge with the given texture coordinates and a collapse entry; the
+// triangles (corners numbered within the section) as faces and on the stream's index list, each
+// at an even strip place; the section record with `palette`; and the material table entry.
+void add_kit_section(KitSkeletalMesh& mesh, std::span<const KitSkinVertex> vertices,
+                     std::span<const std::array<float, 2>> wedge_uv,
+                     std::span<const std::array<std::uint32_t, 3>> triangles, std::vector<std::uint16_t> palette);
 
 // A small sound mesh: four points, four wedges, two materials with two faces and one face, a
 // skin stream of six vertices whose first lies on the point of wedge 0, one render section per

@@ -371,15 +371,11 @@ SyntheticSam synthetic_sam(double detail) {
   KitSkeletalMesh& mesh = sam.mesh;
   mesh.materials = materials;
   const std::array<std::vector<Part>, 3> sections = sam_parts(detail);
-  std::vector<std::uint16_t> strip;
-  std::uint16_t first_face = 0;
   Vec low{1e9f, 1e9f, 1e9f};
   Vec high{-1e9f, -1e9f, -1e9f};
-  for (std::size_t s = 0; s < sections.size(); ++s) {
+  for (const std::vector<Part>& parts : sections) {
     Surface surface;
-    for (const Part& part : sections[s]) add_capsule(surface, part, false);
-    const auto base = static_cast<std::uint32_t>(mesh.stream_vertices.size());
-    if (base + surface.points.size() > 65535) throw std::logic_error("synthetic Sam too detailed");
+    for (const Part& part : parts) add_capsule(surface, part, false);
 
     // The palette holds the section's bones in ascending order; vertices name palette places.
     std::vector<std::uint32_t> palette;
@@ -390,6 +386,8 @@ SyntheticSam synthetic_sam(double detail) {
     }
     std::sort(palette.begin(), palette.end());
     palette.erase(std::unique(palette.begin(), palette.end()), palette.end());
+    std::vector<KitSkinVertex> vertices;
+    std::vector<std::array<float, 2>> wedge_uv;
     for (std::size_t i = 0; i < surface.points.size(); ++i) {
       KitSkinVertex v = kit_vertex(surface.points[i]);
       v.weights = {};
@@ -402,31 +400,12 @@ SyntheticSam synthetic_sam(double detail) {
         low[a] = std::min(low[a], surface.points[i].position[a]);
         high[a] = std::max(high[a], surface.points[i].position[a]);
       }
-      mesh.points.push_back(surface.points[i].position);
-      mesh.wedges.push_back({static_cast<std::uint16_t>(base + i), surface.points[i].u, surface.points[i].v});
-      mesh.collapse_map.push_back(static_cast<std::uint16_t>(base + i));
-      mesh.stream_vertices.push_back(v);
+      vertices.push_back(v);
+      wedge_uv.push_back({surface.points[i].u, surface.points[i].v});
     }
-
-    const std::size_t first_index = strip.size();
-    for (const auto& t : surface.triangles) {
-      const std::array<std::uint16_t, 3> corners{static_cast<std::uint16_t>(base + t[0]),
-                                                 static_cast<std::uint16_t>(base + t[1]),
-                                                 static_cast<std::uint16_t>(base + t[2])};
-      append_strip_triangle(strip, first_index, corners);
-      mesh.faces.push_back({corners, static_cast<std::uint16_t>(s)});
-      mesh.face_levels.push_back(0);
-    }
-    const auto face_count = static_cast<std::uint16_t>(surface.triangles.size());
-    std::vector<std::uint16_t> palette_entries(palette.begin(), palette.end());
-    mesh.sections.push_back(kit_section(static_cast<std::uint16_t>(first_index), static_cast<std::uint16_t>(base),
-                                        static_cast<std::uint16_t>(base + surface.points.size() - 1), first_face,
-                                        face_count, palette_entries,
-                                        static_cast<std::uint16_t>(strip.size() - first_index - 2)));
-    first_face = static_cast<std::uint16_t>(first_face + face_count);
-    mesh.material_table.push_back({0x1000 + static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(s)});
+    if (mesh.stream_vertices.size() + vertices.size() > 65535) throw std::logic_error("synthetic Sam too detailed");
+    add_kit_section(mesh, vertices, wedge_uv, surface.triangles, std::vector<std::uint16_t>(palette.begin(), palette.end()));
   }
-  mesh.stream_indices = std::move(strip);
   mesh.box_min = low;
   mesh.box_max = high;
   mesh.sphere = {0, 0, 90, 100};
