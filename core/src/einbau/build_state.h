@@ -1,7 +1,8 @@
 #pragma once
 // The working state of one content build, all in memory and owned by the build: the current
 // bytes of the four packages the steps change (each absent until a step first changes it), the
-// other changed packages, the Sam models of the chosen suits, the picture files and the report.
+// other changed packages, the Sam models of the chosen suits, the picture files with what they
+// replace, and the report.
 // The container's directory is read once, at the first entry read, and shared by every later
 // read of the build.
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "einbau/einbau.h"
+#include "hudbackup/hud_backup.h"
 #include "loose/loose_files.h"
 #include "umd/umd_archive.h"
 
@@ -46,6 +48,10 @@ class BuildState {
   std::vector<LooseFile> hud_files;
   std::vector<LooseFile> map_files;
   std::vector<LooseFile> loading_files;
+  // What the picture files replace, as the container holds it: the container route's backups.
+  std::vector<HudBackupEntry> hud_originals;
+  std::vector<HudBackupEntry> map_originals;
+  std::vector<HudBackupEntry> loading_originals;
   std::vector<std::string> report;
 
   // Appends a builder's lines in the order it gave them.

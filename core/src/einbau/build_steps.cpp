@@ -1,6 +1,7 @@
 // The content build in its fixed order of steps (einbau_main): the Double Agent sources, the
 // older tool's leftovers, the weapon passes and sheets, the high-detail weapons, the prebuilt
-// stages with Sam, the pictures, and last the loose files written and read back.
+// stages with Sam, the pictures, and last the loose files written and read back (or, for a game
+// without a staging folder, the container rewritten and read back).
 
 #include <algorithm>
 #include <span>
@@ -11,6 +12,7 @@
 #include "dagent/da_sources.h"
 #include "einbau/build_state.h"
 #include "einbau/container_entries.h"
+#include "einbau/container_route.h"
 #include "einbau/einbau.h"
 #include "einbau/picture_steps.h"
 #include "einbau/sam_step.h"
@@ -152,10 +154,16 @@ ContentBuildResult einbau_main(const BuildGame& game, std::vector<BuildContext> 
   if (auto loaded = load_double_agent_sources(state, passes, base); !loaded) {
     return std::unexpected(std::move(loaded.error()));
   }
-  // Without a staging folder the build would have to undo earlier changes of the container and
-  // rewrite it; that route is not part of this program.
-  if (!game.staging) return std::unexpected(std::string("Kein Zwischenordner fuer die losen Dateien angegeben"));
-  if (auto clean = check_leftovers(game); !clean) return std::unexpected(std::move(clean.error()));
+  if (game.staging) {
+    if (auto clean = check_leftovers(game); !clean) return std::unexpected(std::move(clean.error()));
+  } else {
+    // The container route: nothing is written while the game runs, and earlier changes of the
+    // container are undone before its entries are read.
+    if (auto idle = refuse_while_game_runs(game); !idle) return std::unexpected(std::move(idle.error()));
+    if (auto undone = undo_earlier_container_changes(game, state.report); !undone) {
+      return std::unexpected(std::move(undone.error()));
+    }
+  }
 
   // Read in every build: the first weapon pass and the new weapons start from it.
   auto original_obj = state.read_entry("Ingredients_Obj.usx");
@@ -175,6 +183,7 @@ ContentBuildResult einbau_main(const BuildGame& game, std::vector<BuildContext> 
   if (auto step = run_hud_step(state, base); !step) return std::unexpected(std::move(step.error()));
   if (auto step = run_picture_steps(state, base); !step) return std::unexpected(std::move(step.error()));
 
+  if (!game.staging) return finish_in_container(state, base, *original_obj);
   const std::vector<LooseFile> files = state.take_loose_files();
   if (files.empty()) return std::unexpected(std::string("Nichts zu tauschen"));
   return write_and_check(state, *game.staging, files);

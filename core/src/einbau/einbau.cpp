@@ -1,6 +1,8 @@
 #include "einbau/einbau.h"
 
 #include "einbau/build_passes.h"
+#include "einbau/container_entries.h"
+#include "einbau/fast_path.h"
 
 namespace bs {
 
@@ -16,6 +18,12 @@ bool nothing_chosen(const BuildContext& c) {
          !c.hud_pictures && !c.map_pictures && !c.loading_pictures;
 }
 
+bool touches_only_weapon_meshes(const BuildContext& c) {
+  return !c.pistol_asset && !c.rifle_assets && !c.knife_asset && !c.prebuilt_stages && c.variant <= 1 &&
+         c.weapon_sheet_mode == 0 && c.sam_high_detail == 0 && c.da_goggles == 0 && c.outfits.empty() &&
+         !c.hud_pictures && !c.map_pictures && !c.loading_pictures;
+}
+
 ContentBuildResult einbau_install(const BuildGame& game, const BuildOptions& options) {
   BuildPasses plan = plan_build_passes(options);
   if (plan.single) return choose_build_route(game, std::move(plan.passes.front()));
@@ -24,8 +32,16 @@ ContentBuildResult einbau_install(const BuildGame& game, const BuildOptions& opt
 
 ContentBuildResult choose_build_route(const BuildGame& game, BuildContext context) {
   if (nothing_chosen(context)) return std::unexpected(std::string("Nichts ausgewaehlt"));
-  // Without a staging folder a choice of weapon meshes alone could be patched into the container
-  // in place; that route is not part of this program, and the build refuses it at its start.
+  if (!game.staging && touches_only_weapon_meshes(context)) {
+    // Patched in place when the trial run on the container's package shows that it fits.
+    auto package = read_container_entry(game, "Ingredients_Obj.usx");
+    if (!package) return std::unexpected(std::move(package.error()));
+    if (change_geometry_stages(*package, context)) {
+      auto report = fast_path_patch(game, context);
+      if (!report) return std::unexpected(std::move(report.error()));
+      return BuiltContent{std::move(*report), {}};
+    }
+  }
   return einbau_single(game, std::move(context));
 }
 

@@ -1,18 +1,22 @@
 #pragma once
 // The content build's single entry: it takes the game and the options resolved from the user's
 // selection, turns them into build passes, runs the build steps over the game's packages and
-// writes every changed container entry as a loose file under the staging folder. The container
-// is only read. A build without a staging folder would change the container itself; that route
-// is not part of this program and is refused.
+// writes every changed container entry as a loose file under the staging folder; the container
+// is only read. A game without a staging folder takes the routes that change the container
+// itself: the fast path patches Ingredients_Obj.usx in place (fast_path.h), the container route
+// rewrites the container with backups and a verified swap (container_route.h). The program never
+// hands the build such a game; the routes serve the library's own callers.
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "einbau/build_context.h"
 #include "einbau/env_lookup.h"
+#include "loose/file_ops.h"
 
 namespace bs {
 
@@ -28,6 +32,14 @@ struct BuildGame {
   // the goggles' probe); by default no variable is set and every line is dropped.
   EnvLookup env = no_env_variable;
   DiagnosticSink diagnostics = drop_diagnostic_line;
+  // Whether the game is running. The routes that write the container ask it before their first
+  // write and refuse while it runs; without a probe they refuse as if it ran, so a caller that
+  // cannot tell never has the container changed under the game.
+  std::function<bool()> game_running;
+  // How the routes that write the container change the game's files; none: the file system.
+  FileOps* files = nullptr;
+
+  FileOps& file_ops() const { return files != nullptr ? *files : real_file_ops(); }
 };
 
 // The game with its staging folder replaced by `staging`.
@@ -36,7 +48,9 @@ BuildGame with_staging_folder(BuildGame game, std::filesystem::path staging);
 // A finished build: the report lines in build order (the first "Spiel: {}", the last
 // "LOSE: {}" naming the loose files joined by "|") and the same loose files as a list: the
 // container entry names as the directory spells them, each written under the staging folder at
-// that relative path. Callers take the list, never the text of the last line.
+// that relative path. Callers take the list, never the text of the last line. A build that
+// changed the container itself writes no loose file: its report ends with its check from the
+// container and the list is empty.
 struct BuiltContent {
   std::vector<std::string> report;
   std::vector<std::string> loose_files;
@@ -52,7 +66,13 @@ bool nothing_chosen(const BuildContext& context);
 // all passes over one base context.
 ContentBuildResult einbau_install(const BuildGame& game, const BuildOptions& options);
 
-// A single pass: "Nichts ausgewaehlt" when it asks for nothing, else the build of that pass.
+// Whether a pass changes the weapon meshes and nothing else: no new weapons, stages, sheets,
+// Sam, goggles, outfits or pictures, and the variant 0 or 1.
+bool touches_only_weapon_meshes(const BuildContext& context);
+
+// A single pass: "Nichts ausgewaehlt" when it asks for nothing. Without a staging folder a pass
+// that touches only the weapon meshes takes the fast path when a trial run of its geometry stages
+// on the container's Ingredients_Obj.usx succeeds; every other pass is the build of that pass.
 ContentBuildResult choose_build_route(const BuildGame& game, BuildContext context);
 
 // The build of one pass, over a copy of it as the base.

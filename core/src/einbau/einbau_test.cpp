@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "einbau/build_passes.h"
+#include "einbau/game_running.h"
 #include "einbau/weapon_build.h"
 #include "neuwaffen/knife_data.h"
 #include "neuwaffen/new_weapons_install.h"
@@ -168,12 +169,12 @@ TEST_F(ContentBuildDriver, EachRefusalAndMissingStepFailsWithItsText) {
        "The rifle in high detail could not be read: ..."},
       {"a Double Agent knife without a Double Agent source", [](BuildOptions& o, BuildGame&) { o.da_knife = 1; },
        "Double Agent braucht da_ordner oder da_daten"},
-      {"a build that would change the container",
+      {"a build that would change the container, without a probe that finds the game not running",
        [&](BuildOptions& o, BuildGame& g) {
          o.context.hud_pictures = tk::content_hud_pictures();
          g.staging.reset();
        },
-       "Kein Zwischenordner fuer die losen Dateien angegeben"},
+       std::string(kGameRunningMessage)},
   };
   for (const Case& c : cases) {
     BuildOptions options = options_;

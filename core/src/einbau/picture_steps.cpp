@@ -24,6 +24,7 @@ std::expected<void, std::string> run_hud_step(BuildState& state, const BuildCont
   state.report.push_back(fmt::format("HUD: {} Blatt/Blaetter ersetzt", count_dds_names(hud->replacements)));
   // The replaced originals serve only a build that changes the container itself.
   state.hud_files = std::move(hud->replacements);
+  state.hud_originals = std::move(hud->originals);
   return {};
 }
 
@@ -33,10 +34,11 @@ std::expected<void, std::string> run_picture_steps(BuildState& state, const Buil
     std::string_view folder;
     std::string_view label;
     std::vector<LooseFile>& files;
+    std::vector<HudBackupEntry>& originals;
   };
   const std::array<PicturePass, 2> passes = {{
-      {base.map_pictures, "Maps", "Missionsbilder", state.map_files},
-      {base.loading_pictures, "GenLoadings", "Ladebilder", state.loading_files},
+      {base.map_pictures, "Maps", "Missionsbilder", state.map_files, state.map_originals},
+      {base.loading_pictures, "GenLoadings", "Ladebilder", state.loading_files, state.loading_originals},
   }};
   for (const PicturePass& pass : passes) {
     if (!pass.pictures) continue;
@@ -51,6 +53,7 @@ std::expected<void, std::string> run_picture_steps(BuildState& state, const Buil
     state.add_lines(std::move(built->lines));
     state.report.push_back(fmt::format("{}: {} Blatt/Blaetter ersetzt", pass.label, built->replacements.size()));
     pass.files = std::move(built->replacements);
+    pass.originals = std::move(built->originals);
   }
   return {};
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "einbau/game_running.h"
+
 namespace bs {
 
 // Exit codes of the command line.
@@ -12,7 +14,7 @@ inline constexpr int kCodeSuccess = 0;
 inline constexpr int kCodeFailure = 1;
 inline constexpr int kCodeGameRunning = 3;
 
-inline constexpr std::string_view kGameRunningMessage = "The game is still running. Close it and try again.";
+// kGameRunningMessage, the refusal while the game runs, is the content build's own text.
 
 // The failure of a command that ended by an exception instead of a reply.
 inline constexpr std::string_view kOutOfMemoryMessage =

@@ -9,6 +9,7 @@
 #include <fmt/ranges.h>
 
 #include "assets/selection_assets.h"
+#include "einbau/game_running.h"
 #include "enhanced/layout_copies.h"
 #include "platform/platform.h"
 #include "sha256/sha256.h"
@@ -89,11 +90,15 @@ BuildGame build_game_of(const GameFolder& game) {
   out.staging = game.staging;
   out.env = [](std::string_view name) { return platform::get_env_text(name); };
   out.diagnostics = platform::write_diagnostic_line;
+  out.game_running = [root = game.root] { return is_game_running(root); };
   return out;
 }
 
 ContentBuildResult run_content_build(const GameFolder& game,
                                      const std::function<std::expected<BuildOptions, std::string>()>& resolve_options) {
+  // Without a staging folder the content build would change the game's container itself: the
+  // program always builds into a staging folder and never takes that route.
+  if (!game.staging) return std::unexpected(std::string("Kein Zwischenordner fuer die losen Dateien angegeben"));
   auto options = resolve_options();
   if (!options) return std::unexpected(options.error());
   return einbau_install(build_game_of(game), *options);
@@ -104,7 +109,7 @@ ContentBuildResult run_content_build(const GameFolder& game, const Selection& se
 }
 
 std::string error_text_or_running(const BuildFailure& failure) {
-  return failure.message.value_or("The game is still running. Close it and try again.");
+  return failure.message.value_or(std::string(kGameRunningMessage));
 }
 
 std::string join_message_and_error(std::string_view text, std::string_view error) {

@@ -96,11 +96,15 @@ std::expected<std::size_t, std::string> copy_enhanced_layouts(const std::filesys
                                                               std::vector<std::string>& loose,
                                                               const ContentBuildServices& services);
 
-// The paths the content build needs of a game folder, its staging folder included.
+// The paths the content build needs of a game folder, its staging folder included, with the
+// process list as the probe of whether the game runs.
 BuildGame build_game_of(const GameFolder& game);
 
 // Resolves the selection into build options (`resolve_options`) and runs the content build on
 // the game with its staging folder set; the build's report and loose files, or an error text.
+// A game without a staging folder is refused ("Kein Zwischenordner fuer die losen Dateien
+// angegeben") before anything is resolved or built: the program never has the build change the
+// container.
 ContentBuildResult run_content_build(const GameFolder& game,
                                      const std::function<std::expected<BuildOptions, std::string>()>& resolve_options);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "lanthorn/leftovers.h"
 #include "sha256/sha256.h"
 #include "spindel/manifest.h"
 #include "testkit/files.h"
@@ -338,6 +339,25 @@ TEST_F(ContentBuild, TheContentBuildsFailureIsTheInstallersFailure) {
   sam[kRowSam] = kWeaponHighDetail;
   EXPECT_EQ(run_content_build(game, sam).error(),
             "Sam in high detail cannot keep the game's own goggles: the rebuilt model has none. Nothing was built.");
+}
+
+// The program never hands the build a game without a staging folder: a choice that the library
+// would patch into the container is refused before it is resolved, and the container stays.
+TEST_F(ContentBuild, AGameWithoutStagingFolderIsRefusedBeforeAnyBuild) {
+  GameFolder game = *locate_game_folder(root_);
+  ASSERT_FALSE(game.staging);
+  const testkit::Bytes container = testkit::read_file(game.container);
+  bool resolved = false;
+  const auto options = [&] {
+    resolved = true;
+    BuildOptions o;
+    o.context.hud_pictures = std::make_shared<const std::vector<AssetItem>>();
+    return std::expected<BuildOptions, std::string>(o);
+  };
+  EXPECT_EQ(run_content_build(game, options).error(), "Kein Zwischenordner fuer die losen Dateien angegeben");
+  EXPECT_FALSE(resolved);
+  EXPECT_EQ(testkit::read_file(game.container), container);
+  EXPECT_EQ(list_container_leftovers(game.system), std::vector<std::string>{});
 }
 
 TEST(ContentBuildTexts, RunningAndJoinedMessages) {

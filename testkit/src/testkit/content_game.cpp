@@ -59,6 +59,17 @@ std::vector<GameFile> content_game_files() {
   return files;
 }
 
+BuildGame content_build_game(const std::filesystem::path& root) {
+  BuildGame game;
+  game.root = root;
+  game.system = root / "System";
+  game.container = game.system / "dynamic-pc.umd";
+  game.static_meshes = root / "Data" / "StaticMeshes";
+  game.ingredients_obj = game.static_meshes / "Ingredients_Obj.usx";
+  game.game_running = [] { return false; };
+  return game;
+}
+
 AssetSet content_hud_pictures() {
   return std::make_shared<const std::vector<AssetItem>>(
       std::vector<AssetItem>{png_asset("hud/alarm.png", flat_picture(512, 512, {200, 40, 40, 255}))});

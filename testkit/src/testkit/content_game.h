@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "einbau/build_context.h"
+#include "einbau/einbau.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
 
@@ -34,6 +35,10 @@ std::vector<GameFile> content_game_entries();
 
 // The files of a game folder whose container holds those entries.
 std::vector<GameFile> content_game_files();
+
+// The build's paths of the game folder at `root`, without a staging folder, with a probe that
+// finds the game not running.
+BuildGame content_build_game(const std::filesystem::path& root);
 
 // The pictures that replace the HUD sheet (512 x 512), the mission picture (512 x 256) and the
 // loading picture (256 x 1024), as the asset store hands them over.

@@ -62,4 +62,18 @@ Bytes da_weapon_meshes_package(std::string_view missing) {
   return package_with_objects(objects, PackageLayout::Plain, imports);
 }
 
+Bytes wired_frames_package(std::size_t lines) {
+  const auto wired = [lines](KitStaticMesh mesh) {
+    const auto count = static_cast<std::uint16_t>(mesh.vertices.size());
+    for (std::size_t i = 0; i < lines; ++i) {
+      mesh.wireframe.push_back(static_cast<std::uint16_t>(i % count));
+      mesh.wireframe.push_back(static_cast<std::uint16_t>((i + 1) % count));
+    }
+    return mesh;
+  };
+  return package_with_objects({mesh_object("FN2000_SAM_Frame", wired(fn2000_sam_frame().mesh)),
+                               mesh_object("FN57_SAM_Frame", wired(fn57_sam_frame().mesh)),
+                               data_object("Texture", "FN57_SAM_Skin", Bytes(64, 0xA5)), untouched_object()});
+}
+
 }  // namespace bs::testkit

@@ -42,4 +42,9 @@ inline constexpr std::array<std::string_view, 10> kGameWeaponMaterials = {
 // object -1, the next -2 and so on).
 Bytes da_weapon_meshes_package(std::string_view missing = {});
 
+// The two frames as the game has them, each carrying `lines` wireframe lines over its own
+// vertices (room that a rebuild into the old size can take), among a texture and the untouched
+// mesh, every skip mark right: the package that the barrel rings can be patched into in place.
+Bytes wired_frames_package(std::size_t lines);
+
 }  // namespace bs::testkit
