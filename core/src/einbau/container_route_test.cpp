@@ -18,6 +18,7 @@
 #include "testkit/prebuilt_writer.h"
 #include "testkit/sheet_assets.h"
 #include "testkit/temp_dir.h"
+#include "testkit/text_match.h"
 #include "text/utf8.h"
 #include "umd/umd_archive.h"
 
@@ -157,11 +158,7 @@ TEST_F(ContainerRoute, FailuresBeforeTheSwapLeaveTheContainerAsItWas) {
     c.arrange(game, options, files);
     const auto built = einbau_install(game, options);
     ASSERT_FALSE(built) << c.what;
-    if (c.text.ends_with("...")) {
-      EXPECT_TRUE(built.error().starts_with(c.text.substr(0, c.text.size() - 3))) << c.what << ": " << built.error();
-    } else {
-      EXPECT_EQ(built.error(), c.text) << c.what;
-    }
+    EXPECT_TRUE(tk::text_matches(built.error(), c.text)) << c.what << ": " << built.error();
     EXPECT_EQ(tk::read_file(game_.container), original_) << c.what;
     EXPECT_FALSE(fs::exists(system("scct-torvel.txt"))) << c.what;
     // Backups written before the failure stay for the next run; this one starts clean.

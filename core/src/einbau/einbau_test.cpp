@@ -23,6 +23,7 @@
 #include "testkit/rifle_data_writer.h"
 #include "testkit/sheet_assets.h"
 #include "testkit/temp_dir.h"
+#include "testkit/text_match.h"
 #include "testkit/weapon_textures.h"
 #include "text/utf8.h"
 
@@ -182,11 +183,7 @@ TEST_F(ContentBuildDriver, EachRefusalAndMissingStepFailsWithItsText) {
     c.choose(options, game);
     const auto built = einbau_install(game, options);
     ASSERT_FALSE(built) << c.what;
-    if (c.text.ends_with("...")) {
-      EXPECT_TRUE(built.error().starts_with(c.text.substr(0, c.text.size() - 3))) << c.what << ": " << built.error();
-    } else {
-      EXPECT_EQ(built.error(), c.text) << c.what;
-    }
+    EXPECT_TRUE(tk::text_matches(built.error(), c.text)) << c.what << ": " << built.error();
   }
   // No failed build left a file behind.
   EXPECT_TRUE(fs::is_empty(*game_.staging));

@@ -14,6 +14,7 @@
 #include "testkit/content_game.h"
 #include "testkit/failing_file_ops.h"
 #include "testkit/temp_dir.h"
+#include "testkit/text_match.h"
 #include "testkit/weapon_package.h"
 #include "testkit/weapon_textures.h"
 #include "text/utf8.h"
@@ -150,11 +151,7 @@ TEST_F(FastPath, GeometryStagesRebuildOnlyTheChosenFramesInPlace) {
   for (const Case& c : cases) {
     const auto result = change_geometry_stages(c.package, c.context);
     ASSERT_FALSE(result) << c.what;
-    if (c.text.ends_with("...")) {
-      EXPECT_TRUE(result.error().starts_with(c.text.substr(0, c.text.size() - 3))) << c.what << ": " << result.error();
-    } else {
-      EXPECT_EQ(result.error(), c.text) << c.what;
-    }
+    EXPECT_TRUE(tk::text_matches(result.error(), c.text)) << c.what << ": " << result.error();
   }
 }
 
@@ -237,7 +234,7 @@ TEST_F(FastPath, RefusalsAndFailedWritesLeaveTheContainerAsItWas) {
        "Sicherung: ...", false},
       {"container write",
        [](BuildGame&, tk::FailingFileOps& f) { f.fail_named(tk::FailingFileOps::Op::write_at, "dynamic-pc.umd"); },
-       "", true},
+       "...", true},
   };
   for (const Case& c : cases) {
     tk::FailingFileOps files;
@@ -246,9 +243,7 @@ TEST_F(FastPath, RefusalsAndFailedWritesLeaveTheContainerAsItWas) {
     c.arrange(game, files);
     const auto patched = fast_path_patch(game, side_counts(true, true));
     ASSERT_FALSE(patched) << c.what;
-    if (!c.text.empty()) {
-      EXPECT_TRUE(patched.error().starts_with(c.text.substr(0, c.text.find("...")))) << c.what << ": " << patched.error();
-    }
+    EXPECT_TRUE(tk::text_matches(patched.error(), c.text)) << c.what << ": " << patched.error();
     EXPECT_EQ(tk::read_file(game_.container), original_) << c.what;
     EXPECT_EQ(fs::exists(game_.system / "paket.bak"), c.record_left) << c.what;
     EXPECT_FALSE(fs::exists(game_.system / "scct-torvel.txt")) << c.what;

@@ -11,6 +11,7 @@
 #include "lanthorn/leftovers.h"
 #include "reader/byte_writer.h"
 #include "sha256/sha256.h"
+#include "testkit/content_game.h"
 #include "testkit/failing_file_ops.h"
 #include "testkit/files.h"
 #include "testkit/lanthorn_game.h"
@@ -28,15 +29,7 @@ using testkit::LanthornTrace;
 using Op = FailingFileOps::Op;
 using Lines = std::vector<std::string>;
 
-BuildGame build_game(const fs::path& root) {
-  BuildGame game;
-  game.root = root;
-  game.system = root / "System";
-  game.container = game.system / "dynamic-pc.umd";
-  game.static_meshes = root / "Data" / "StaticMeshes";
-  game.ingredients_obj = game.static_meshes / "Ingredients_Obj.usx";
-  return game;
-}
+BuildGame build_game(const fs::path& root) { return testkit::content_build_game(root); }
 
 // The report lines of each of the three steps.
 struct UndoRun {
