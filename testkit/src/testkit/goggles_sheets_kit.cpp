@@ -1,0 +1,122 @@
+#include "testkit/goggles_sheets_kit.h"
+
+#include <stdexcept>
+
+#include "bild/png.h"
+#include "testkit/da_texture_kit.h"
+#include "testkit/lin_writer.h"
+#include "testkit/package_builder.h"
+#include "testkit/pictures.h"
+#include "testkit/properties.h"
+#include "testkit/texture_writer.h"
+#include "textur/texture_body.h"
+#include "upkg/package.h"
+
+namespace bs::testkit {
+namespace {
+
+constexpr std::array<const char*, 3> kChannelProperties = {"Base", "Normal", "SpecularMask"};
+
+Bytes sam_texture_body(PackageBuilder& b, const KitSamTexture& t, const std::vector<TextureMip>& mips,
+                       std::int64_t self_ref, std::uint32_t base) {
+  std::vector<PropertySpec> properties;
+  properties.push_back({b.add_name("USize"), PropertyInt{static_cast<std::int32_t>(t.image.width)}});
+  properties.push_back({b.add_name("VSize"), PropertyInt{static_cast<std::int32_t>(t.image.height)}});
+  properties.push_back({b.add_name("Format"), PropertyByte{t.format.raw}});
+  if (t.linked_hires) properties.push_back({b.add_name("LinkedHiResTexture"), PropertyObject{self_ref}});
+  Bytes out = encode_property_list(properties, b.add_name("None"));
+  append_texture_mips(out, mips, base);
+  return out;
+}
+
+std::int64_t texture_ref(const std::vector<KitSamTexture>& textures, const std::string& name) {
+  for (std::size_t i = 0; i < textures.size(); ++i) {
+    if (textures[i].name == name) return static_cast<std::int64_t>(i) + 1;
+  }
+  throw std::invalid_argument("kit material names an unknown texture: " + name);
+}
+
+}  // namespace
+
+std::array<RgbaImage, 3> kit_goggle_pictures() {
+  RgbaImage d = picture(8, 8, [](std::uint32_t x, std::uint32_t y) {
+    return Colour{static_cast<std::uint8_t>(150 + 10 * x), static_cast<std::uint8_t>(160 + 5 * y), 200, 255};
+  });
+  d.pixels[3] = 0;
+  return {d, flat_picture(4, 4, {120, 140, 250, 255}), flat_picture(4, 4, {60, 60, 60, 255})};
+}
+
+std::vector<AssetItem> goggle_bundle_entries(const std::array<RgbaImage, 3>& pictures) {
+  std::vector<AssetItem> entries;
+  const std::array<const char*, 3> names = {"brille/gogo_d.png", "brille/gogo_n.png", "brille/gogo_s.png"};
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    entries.push_back({names[k], std::make_shared<const Bytes>(encode_png(pictures[k]).value())});
+  }
+  return entries;
+}
+
+Bytes goggle_sam_package(const std::array<RgbaImage, 3>& pictures) {
+  return da_texture_package({{"gogo_d", pictures[0]}, {"gogo_n", pictures[1]}});
+}
+
+Bytes goggle_sam_pc_package(const std::array<RgbaImage, 3>& pictures) {
+  return da_texture_package({{"go_s_pc", pictures[2]}});
+}
+
+Bytes goggle_common_tex_lin(const std::array<RgbaImage, 3>& pictures, const std::optional<Bytes>& ingredients_tex) {
+  LinWriter lin;
+  lin.path_list({"..\\Textures\\sc4_Sam.utx", "..\\Textures\\sc4_Sam_PC.utx"});
+  if (ingredients_tex) lin.file(whole_file("..\\Textures\\Ingredients_Tex.utx", *ingredients_tex, 512));
+  lin.file(whole_file("..\\Textures\\sc4_Sam.utx", goggle_sam_package(pictures), 512));
+  lin.file(whole_file("..\\Textures\\sc4_Sam_PC.utx", goggle_sam_pc_package(pictures), 512));
+  return lin.build();
+}
+
+Bytes sam_sheet_package(const std::vector<KitSamTexture>& textures, const std::vector<KitSamMaterial>& materials) {
+  std::vector<std::vector<TextureMip>> levels;
+  for (const KitSamTexture& t : textures) levels.push_back(encoded_mips(t.image, t.format, 4));
+
+  // Laid out once to learn where each body stands (its length does not depend on its place),
+  // then again with the jump marks for those places.
+  auto build = [&](const std::vector<std::uint32_t>& bases) {
+    PackageBuilder b(PackageLayout::Scx);
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+      b.add_export("Texture", textures[i].name,
+                   sam_texture_body(b, textures[i], levels[i], static_cast<std::int64_t>(i) + 1, bases[i]));
+    }
+    for (const KitSamMaterial& m : materials) {
+      std::vector<PropertySpec> properties;
+      for (std::size_t c = 0; c < 3; ++c) {
+        if (m.textures[c].empty()) continue;
+        const char* property = c == 0 ? m.diffuse_property.c_str() : kChannelProperties[c];
+        properties.push_back({b.add_name(property), PropertyObject{texture_ref(textures, m.textures[c])}});
+      }
+      b.add_export("Shader", m.name, encode_property_list(properties, b.add_name("None")));
+    }
+    return b.build();
+  };
+  const Bytes first = build(std::vector<std::uint32_t>(textures.size(), 0));
+  const auto parsed = parse_package(first);
+  if (!parsed) throw std::runtime_error("Sam sheet package does not parse");
+  std::vector<std::uint32_t> bases;
+  for (std::size_t i = 0; i < textures.size(); ++i) {
+    bases.push_back(static_cast<std::uint32_t>(parsed->exports[i].serial_offset));
+  }
+  return build(bases);
+}
+
+Bytes goggles_sam_sheet_package() {
+  const TextureFormat dxt1 = TextureFormat::of(TextureFormatTag::DXT1);
+  return sam_sheet_package(
+      {
+          {"ESam_Gear_D", flat_picture(64, 64, {100, 100, 100, 255}), TextureFormat::of(TextureFormatTag::RGBA8), true},
+          {"ESam_Gear_N", flat_picture(64, 64, {128, 128, 255, 255}), dxt1},
+          {"ESam_Gear_S", flat_picture(64, 64, {40, 40, 40, 255}), dxt1},
+      },
+      {
+          {"ESam_Gear", {"ESam_Gear_D", "ESam_Gear_N", "ESam_Gear_S"}},
+          {"ESam_GearDiffuse", {"ESam_Gear_D", "ESam_Gear_N", "ESam_Gear_S"}, "Diffuse"},
+      });
+}
+
+}  // namespace bs::testkit
