@@ -12,10 +12,15 @@
 #include "einbau/weapon_build.h"
 #include "neuwaffen/knife_data.h"
 #include "neuwaffen/new_weapons_install.h"
+#include "textur/jump_marks.h"
+#include "upkg/package.h"
 #include "testkit/content_game.h"
 #include "testkit/da_mesh_kit.h"
 #include "testkit/esam_kit.h"
 #include "testkit/esam_tex_kit.h"
+#include "testkit/da_texture_kit.h"
+#include "testkit/goggles_sheets_kit.h"
+#include "testkit/lin_writer.h"
 #include "testkit/mesh_edit.h"
 #include "testkit/new_weapon_data.h"
 #include "testkit/pictures.h"
@@ -62,16 +67,21 @@ Bytes read_bytes(const fs::path& path) { return tk::read_file(path); }
 class ContentBuildDriver : public testing::Test {
  protected:
   ContentBuildDriver() {
-    game_.root = tk::make_game_folder(dir_.path() / "SCCT", tk::content_game_files());
+    use_game("SCCT", tk::content_game_files());
+    options_.context.rifle_sides = 36;
+    options_.context.pistol_sides = 36;
+    options_.context.bracket_segments = 64;
+  }
+
+  // Builds into a game folder of these files from now on.
+  void use_game(std::string_view folder, const std::vector<tk::GameFile>& files) {
+    game_.root = tk::make_game_folder(dir_.path() / folder, files);
     game_.system = game_.root / "System";
     game_.container = game_.system / "dynamic-pc.umd";
     game_.static_meshes = game_.root / "Data" / "StaticMeshes";
     game_.ingredients_obj = game_.static_meshes / "Ingredients_Obj.usx";
     game_ = with_staging_folder(game_, game_.system / "BriscaSpindle" / "content.bs-new");
     fs::create_directories(*game_.staging);
-    options_.context.rifle_sides = 36;
-    options_.context.pistol_sides = 36;
-    options_.context.bracket_segments = 64;
   }
 
   ContentBuildResult build() { return einbau_install(game_, options_); }
@@ -146,12 +156,18 @@ TEST_F(ContentBuildDriver, EachRefusalAndMissingStepFailsWithItsText) {
          o.context.da_buendel = da_bundle(false);
        },
        "teil/google_SC4 nicht im Buendel"},
-      {"goggles",
+      {"goggles whose model has no lenses",
        [](BuildOptions& o, BuildGame&) {
          o.context.da_goggles = 1;
          o.context.da_buendel = da_bundle(true);
        },
-       "Die Aufteilung der DA-Brille (Brille und Leuchtteil) ist in diesem Programm noch nicht enthalten"},
+       "google_SC4: Haupt- oder Gluehteil fehlt"},
+      {"goggles with Double Agent's objects but no sheets",
+       [](BuildOptions& o, BuildGame&) {
+         o.context.da_goggles = 1;
+         o.context.da_daten = handle(tk::da_part_package({{"google_SC4", tk::goggles_model_part()}}));
+       },
+       "Die DA-Brillenblaetter brauchen Buendel oder CommonTex"},
       {"damaged knife data", [](BuildOptions& o, BuildGame&) { o.context.knife_asset = handle({1, 2, 3}); },
        std::string(kKnifeDataDamaged)},
       {"a pistol finish that does not exist",
@@ -369,6 +385,57 @@ TEST_F(ContentBuildDriver, ASheetModeRewritesTheFixedSheetsFromTheFolderOrThePac
   };
   EXPECT_EQ(line("FN57_SAM_D: 32x32 -> 64x64"), 1);
   EXPECT_EQ(line("FN2000_SAM_Frame_D: 16x16 -> 16x16"), 1);
+}
+
+// The Double Agent goggles from the bundle and from a Double Agent folder, whose CommonTex.lin
+// holds the goggles' packages beside Ingredients_Tex.utx: both Sam models keep their goggles
+// and share one set of copies, and the loose ESam_TEX.utx carries them with right jump marks.
+TEST_F(ContentBuildDriver, TheDoubleAgentGogglesGoOntoSamsHousingSheet) {
+  const auto pictures = tk::kit_goggle_pictures();
+  const tk::KitBundlePart model = tk::goggles_model_part();
+  std::vector<AssetItem> bundle = tk::goggle_bundle_entries(pictures);
+  bundle.push_back({"teil/google_SC4", handle(tk::bundle_part_bytes(model))});
+
+  const fs::path da_folder = dir_.path() / "SCDA";
+  tk::LinWriter common;
+  common.file(tk::whole_file("..\\Common\\Ingredients_obj.usx",
+                             tk::da_part_package({{"google_SC4", model}})));
+  tk::write_file(da_folder / "Common.lin", common.build());
+  tk::write_file(da_folder / "CommonTex.lin",
+                 tk::goggle_common_tex_lin(pictures, tk::da_texture_package({{"Ignored_D", tk::solid_picture(4, 4, 1, 1, 1)}})));
+
+  struct Route {
+    const char* what;
+    std::function<void(BuildContext&)> choose;
+  };
+  const Route routes[] = {
+      {"bundle", [&](BuildContext& c) { c.da_buendel = asset_set(bundle); }},
+      {"folder", [&](BuildContext& c) { c.da_ordner = da_folder; }},
+  };
+  int round = 0;
+  for (const Route& route : routes) {
+    use_game(fmt::format("goggles-{}", round++), tk::goggles_content_game_files());
+    BuildOptions options = options_;
+    options.context.da_goggles = 1;
+    route.choose(options.context);
+    const auto built = einbau_install(game_, options);
+    ASSERT_TRUE(built) << route.what << ": " << built.error();
+    const Lines& report = built->report;
+    const auto line = [&](std::string_view text) { return std::ranges::count(report, std::string(text)); };
+    EXPECT_EQ(line("ESam_Plastic -> ESam_Plastic_D_DAI, ESam_Plastic_N_DAI, ESam_Plastic_S_DAI"), 2) << route.what;
+
+    const Bytes textures = read_bytes(staged("Data\\Textures\\ESam_TEX.utx"));
+    const auto package = parse_package(textures);
+    ASSERT_TRUE(package) << route.what;
+    EXPECT_EQ(std::ranges::count_if(package->exports,
+                                    [](const ExportEntry& e) { return e.object_name.ends_with("_DAI"); }),
+              3)
+        << route.what;
+    const auto marks = check_texture_jump_marks(textures);
+    ASSERT_TRUE(marks) << route.what;
+    EXPECT_TRUE(marks->wrong.empty()) << route.what;
+    EXPECT_EQ(marks->right, 6u) << route.what;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include "einbau/container_entries.h"
 #include "einbau/error_texts.h"
 #include "einbau/sam_inputs.h"
+#include "samkopf/da_goggles_model.h"
+#include "samkopf/goggle_sheets.h"
+#include "samkopf/goggles_compositing.h"
+#include "samkopf/goggles_island.h"
 #include "stages/prebuilt_install.h"
 
 namespace bs {
@@ -30,12 +34,6 @@ std::expected<DaPart, std::string> goggles_model(const BuildContext& base) {
   return convert_da_static_mesh(*package, kGogglesModel);
 }
 
-// The goggles' main and glow parts, split out of the model. Not part of this program yet: the
-// goggles fail here rather than leaving Sam without them.
-std::expected<void, std::string> split_goggles_step(const DaPart&) {
-  return std::unexpected(not_in_this_build_text("Die Aufteilung der DA-Brille (Brille und Leuchtteil)"));
-}
-
 // The chosen suits into ESam.ukx and their sheets into ESam_TEX.utx, at a sheet edge of 1024. The
 // build goes on with the new ESam.ukx; the new ESam_TEX.utx is Sam's sheet package from here on.
 std::expected<void, std::string> insert_diving_suit_step(BuildState& state, PackageBytes& work,
@@ -51,16 +49,50 @@ std::expected<void, std::string> insert_diving_suit_step(BuildState& state, Pack
   return {};
 }
 
-// The goggle sheets and the free islands of the head sheets, written into ESam_TEX.utx. The
-// inputs are checked in the order the build needs them; the goggles themselves are not part of
-// this program yet.
-std::expected<void, std::string> goggles_sheets_step(BuildState& state, const BuildContext& base,
-                                                     const std::optional<PackageBytes>& sam_sheets_read) {
-  if (!state.esam_tex && !sam_sheets_read) return std::unexpected(std::string(kNoSamSheets));
-  if (!base.da_buendel && !base.da_texture_package) {
+// The Double Agent goggles' three sheets: from the bundle, else out of the CommonTex.lin that
+// the Double Agent folder gave (on that route the texture package is Ingredients_Tex.utx alone,
+// and the goggles' packages lie beside it in the .lin), else out of the texture package handed
+// over (which may itself be a .lin).
+std::expected<std::vector<Sheet>, std::string> goggle_sheets(const BuildContext& base) {
+  std::expected<GoggleSheets, std::string> loaded;
+  if (base.da_buendel) {
+    loaded = load_bundle_goggle_sheets(**base.da_buendel);
+  } else if (base.da_texture_lin && *base.da_texture_lin) {
+    loaded = load_da_goggle_sheets(**base.da_texture_lin);
+  } else if (base.da_texture_package && *base.da_texture_package) {
+    loaded = load_da_goggle_sheets(**base.da_texture_package);
+  } else {
     return std::unexpected(std::string("Die DA-Brillenblaetter brauchen Buendel oder CommonTex"));
   }
-  return std::unexpected(not_in_this_build_text("Die DA-Brille auf Sams Kopfblatt"));
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  auto& [d, n, s] = *loaded;
+  return std::vector<Sheet>{{"gogo_d", std::move(d)}, {"gogo_n", std::move(n)}, {"gogo_s", std::move(s)}};
+}
+
+// The goggle sheets pasted onto the free islands of the goggles materials of every Sam model in
+// `esam` that kept its own goggles (the suits' models are left out), written into ESam_TEX.utx.
+std::expected<void, std::string> goggles_sheets_step(BuildState& state, const BuildContext& base,
+                                                     const std::optional<PackageBytes>& sam_sheets_read,
+                                                     const PackageBytes& esam,
+                                                     const std::optional<DaGogglesModel>& model) {
+  auto sheets = goggle_sheets(base);
+  if (!sheets) return std::unexpected(std::move(sheets.error()));
+  auto plan = place_goggles_island(esam, state.game().env, state.game().diagnostics);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  std::erase_if(*plan, [&](const GogglesIsland& entry) {
+    return std::ranges::find(state.sam_models, entry.model) != state.sam_models.end();
+  });
+  const PackageBytes* textures = state.esam_tex ? &*state.esam_tex : sam_sheets_read ? &*sam_sheets_read : nullptr;
+  if (!textures) return std::unexpected(std::string(kNoSamSheets));
+  if (!model) return std::unexpected(std::string("die DA-Brille fehlt"));
+  const auto housing = housing_uv_triangles(*model);
+  if (!housing) return std::unexpected(housing.error());
+
+  auto built = build_da_goggles(*textures, *sheets, *plan, *housing);
+  if (!built) return std::unexpected(std::move(built.error()));
+  state.esam_tex = std::move(built->bytes);
+  state.add_lines(std::move(built->report));
+  return {};
 }
 
 }  // namespace
@@ -84,10 +116,14 @@ std::expected<void, std::string> run_sam_step(BuildState& state, const BuildCont
   std::optional<PackageBytes> sam_sheets_read;
   if (auto read = state.read_entry("ESam_TEX.utx")) sam_sheets_read = std::move(*read);
 
+  // The goggles' model is split before the suits go in and kept for the compositing.
+  std::optional<DaGogglesModel> goggles;
   if (base.da_goggles) {
     auto model = goggles_model(base);
     if (!model) return std::unexpected(std::move(model.error()));
-    if (auto split = split_goggles_step(*model); !split) return split;
+    auto split = split_da_goggles_model(*model);
+    if (!split) return std::unexpected(std::move(split.error()));
+    goggles = std::move(*split);
   }
 
   PackageBytes work = *esam;
@@ -108,7 +144,7 @@ std::expected<void, std::string> run_sam_step(BuildState& state, const BuildCont
   }
 
   if (base.da_goggles) {
-    if (auto goggles = goggles_sheets_step(state, base, sam_sheets_read); !goggles) return goggles;
+    if (auto done = goggles_sheets_step(state, base, sam_sheets_read, work, goggles); !done) return done;
   }
   state.esam = std::move(work);
   return {};

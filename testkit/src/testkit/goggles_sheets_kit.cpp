@@ -3,7 +3,10 @@
 #include <stdexcept>
 
 #include "bild/png.h"
+#include "testkit/content_game.h"
+#include "testkit/da_mesh_kit.h"
 #include "testkit/da_texture_kit.h"
+#include "testkit/goggles_head_kit.h"
 #include "testkit/lin_writer.h"
 #include "testkit/package_builder.h"
 #include "testkit/pictures.h"
@@ -117,6 +120,36 @@ Bytes goggles_sam_sheet_package() {
           {"ESam_Gear", {"ESam_Gear_D", "ESam_Gear_N", "ESam_Gear_S"}},
           {"ESam_GearDiffuse", {"ESam_Gear_D", "ESam_Gear_N", "ESam_Gear_S"}, "Diffuse"},
       });
+}
+
+Bytes goggles_head_sheet_package() {
+  const TextureFormat dxt1 = TextureFormat::of(TextureFormatTag::DXT1);
+  return sam_sheet_package(
+      {
+          {"ESam_Plastic_D", flat_picture(64, 64, {60, 60, 60, 255})},
+          {"ESam_Plastic_N", flat_picture(64, 64, {128, 128, 255, 255}), dxt1},
+          {"ESam_Plastic_S", flat_picture(64, 64, {30, 30, 30, 255}), dxt1},
+      },
+      {{"ESam_Plastic", {"ESam_Plastic_D", "ESam_Plastic_N", "ESam_Plastic_S"}}});
+}
+
+std::vector<GameFile> goggles_content_game_files() {
+  std::vector<GameFile> entries = content_game_entries();
+  for (GameFile& entry : entries) {
+    if (entry.relative.ends_with("ESam.ukx")) entry.bytes = goggles_esam_ukx({{.name = "SamA"}, {.name = "SamB"}});
+    if (entry.relative.ends_with("ESam_TEX.utx")) entry.bytes = goggles_head_sheet_package();
+  }
+  std::vector<GameFile> files = minimal_game_files();
+  for (GameFile& file : files) {
+    if (file.relative == "System\\dynamic-pc.umd") file.bytes = dynamic_pc_umd(entries);
+  }
+  return files;
+}
+
+KitBundlePart goggles_model_part() {
+  KitBundlePart part = da_box_part({0, 0, 0}, {1, 1, 1}, "Goggles_Body");
+  append_part(part, da_box_part({0, -1, 0}, {1, 0, 1}, "Goggles_Light"));
+  return part;
 }
 
 }  // namespace bs::testkit

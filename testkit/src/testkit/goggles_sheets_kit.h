@@ -12,7 +12,9 @@
 
 #include "bild/rgba_image.h"
 #include "einbau/build_context.h"
+#include "testkit/da_mesh_kit.h"
 #include "testkit/files.h"
+#include "testkit/game_folder.h"
 #include "textur/texture_types.h"
 
 namespace bs::testkit {
@@ -52,5 +54,17 @@ Bytes sam_sheet_package(const std::vector<KitSamTexture>& textures, const std::v
 // "ESam_Gear_N" and "ESam_Gear_S" (DXT1), the material "ESam_Gear" over them and the material
 // "ESam_GearDiffuse" that names its diffuse sheet by "Diffuse".
 Bytes goggles_sam_sheet_package();
+
+// ESam_TEX.utx for the goggles heads of goggles_head_kit: the housing material "ESam_Plastic"
+// over "ESam_Plastic_D" (64 × 64 RGBA8), "ESam_Plastic_N" and "ESam_Plastic_S" (DXT1).
+Bytes goggles_head_sheet_package();
+
+// The content game with ESam.ukx holding the standard goggles heads SamA and SamB and
+// ESam_TEX.utx from goggles_head_sheet_package.
+std::vector<GameFile> goggles_content_game_files();
+
+// The Double Agent goggles' model as a bundle part: a housing box ("Goggles_Body") and a lens
+// box ("Goggles_Light").
+KitBundlePart goggles_model_part();
 
 }  // namespace bs::testkit
