@@ -31,6 +31,9 @@ TEST(GoggleSheets, BundleFailures) {
   auto damaged = full;
   const Bytes junk = {1, 2, 3, 4, 5};
   damaged[1].payload = std::make_shared<const Bytes>(junk);
+  const auto decoded = decode_png(junk);
+  ASSERT_FALSE(decoded);
+  const std::string png_error = decoded.error();
 
   struct Case {
     const char* what;
@@ -40,7 +43,7 @@ TEST(GoggleSheets, BundleFailures) {
   const Case cases[] = {
       {"the specular sheet missing, after the first two decoded", without_s, "brille/gogo_s.png fehlt im Buendel"},
       {"names compared exactly", wrong_case, "brille/gogo_d.png fehlt im Buendel"},
-      {"a picture that is no PNG: the reader's text", damaged, decode_png(junk).error()},
+      {"a picture that is no PNG: the reader's text", damaged, png_error},
   };
   for (const Case& c : cases) {
     const auto sheets = load_bundle_goggle_sheets(c.bundle);
