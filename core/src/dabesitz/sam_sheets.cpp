@@ -54,21 +54,6 @@ std::uint32_t default_specular_side(std::uint32_t side) {
   return quarter < kSmallestSpecularSide + 1 ? kSmallestSpecularSide : quarter;
 }
 
-std::optional<std::size_t> first_export_named(const Package& package, std::string_view name) {
-  for (std::size_t i = 0; i < package.exports.size(); ++i) {
-    if (package.exports[i].object_name == name) return i;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> first_texture_named(const Package& package, std::string_view name) {
-  for (std::size_t i = 0; i < package.exports.size(); ++i) {
-    const ExportEntry& e = package.exports[i];
-    if (e.object_name == name && e.class_name == "Texture") return i;
-  }
-  return std::nullopt;
-}
-
 std::optional<std::size_t> slot_of(const MaterialTextureSlots& slots, std::size_t channel) {
   switch (channel) {
     case 0:

@@ -68,4 +68,19 @@ bool contains_name(std::span<const std::string> names, std::string_view name) {
   return position_of_name(names, name).has_value();
 }
 
+std::optional<std::size_t> first_export_named(const Package& package, std::string_view name) {
+  for (std::size_t i = 0; i < package.exports.size(); ++i) {
+    if (package.exports[i].object_name == name) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> first_texture_named(const Package& package, std::string_view name) {
+  for (std::size_t i = 0; i < package.exports.size(); ++i) {
+    const ExportEntry& e = package.exports[i];
+    if (e.object_name == name && e.class_name == "Texture") return i;
+  }
+  return std::nullopt;
+}
+
 }  // namespace bs

@@ -33,6 +33,11 @@ const ExportEntry* find_fn2000_reflex_export(std::span<const ExportEntry> export
 const ExportEntry* find_texture_class_entry(std::span<const ExportEntry> exports, std::size_t& cursor);
 const ExportEntry* find_skeletal_mesh_export(std::span<const ExportEntry> exports, std::size_t& cursor);
 
+// The index of the first export whose object name equals `name` (of any class), and of the first
+// such export of class "Texture".
+std::optional<std::size_t> first_export_named(const Package& package, std::string_view name);
+std::optional<std::size_t> first_texture_named(const Package& package, std::string_view name);
+
 // The index of the first name equal to `name`.
 std::optional<std::size_t> position_of_name(std::span<const std::string> names, std::string_view name);
 bool contains_name(std::span<const std::string> names, std::string_view name);

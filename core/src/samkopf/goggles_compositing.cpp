@@ -11,6 +11,7 @@
 
 #include "bild/image_filters.h"
 #include "einbau/error_texts.h"
+#include "einbau/lookups.h"
 #include "geometrie/round_half_away.h"
 #include "material/material.h"
 #include "props/properties.h"
@@ -84,20 +85,6 @@ CompositeKey key_of(const std::array<std::optional<std::string>, 3>& textures, c
 }
 
 bool is_power_of_two(std::uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
-
-std::optional<std::size_t> first_export_named(const Package& package, std::string_view name) {
-  for (std::size_t i = 0; i < package.exports.size(); ++i) {
-    if (package.exports[i].object_name == name) return i;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> first_texture_named(const Package& package, std::string_view name) {
-  for (std::size_t i = 0; i < package.exports.size(); ++i) {
-    if (package.exports[i].object_name == name && package.exports[i].class_name == "Texture") return i;
-  }
-  return std::nullopt;
-}
 
 // The palette a texture refers to, when that is an export of the package whose data reads as one.
 std::optional<PaletteRecord> palette_of(const Package& package, std::span<const std::uint8_t> bytes,

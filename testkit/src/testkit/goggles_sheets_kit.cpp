@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::array<const char*, 3> kChannelProperties = {"Base", "Normal", "SpecularMask"};
 
-Bytes sam_texture_body(PackageBuilder& b, const KitSamTexture& t, const std::vector<TextureMip>& mips,
+Bytes sam_texture_body(PackageBuilder& b, const GogglesKitTexture& t, const std::vector<TextureMip>& mips,
                        std::int64_t self_ref, std::uint32_t base) {
   std::vector<PropertySpec> properties;
   properties.push_back({b.add_name("USize"), PropertyInt{static_cast<std::int32_t>(t.image.width)}});
@@ -32,7 +32,7 @@ Bytes sam_texture_body(PackageBuilder& b, const KitSamTexture& t, const std::vec
   return out;
 }
 
-std::int64_t texture_ref(const std::vector<KitSamTexture>& textures, const std::string& name) {
+std::int64_t texture_ref(const std::vector<GogglesKitTexture>& textures, const std::string& name) {
   for (std::size_t i = 0; i < textures.size(); ++i) {
     if (textures[i].name == name) return static_cast<std::int64_t>(i) + 1;
   }
@@ -75,9 +75,9 @@ Bytes goggle_common_tex_lin(const std::array<RgbaImage, 3>& pictures, const std:
   return lin.build();
 }
 
-Bytes sam_sheet_package(const std::vector<KitSamTexture>& textures, const std::vector<KitSamMaterial>& materials) {
+Bytes sam_sheet_package(const std::vector<GogglesKitTexture>& textures, const std::vector<GogglesKitMaterial>& materials) {
   std::vector<std::vector<TextureMip>> levels;
-  for (const KitSamTexture& t : textures) levels.push_back(encoded_mips(t.image, t.format, 4));
+  for (const GogglesKitTexture& t : textures) levels.push_back(encoded_mips(t.image, t.format, 4));
 
   // Laid out once to learn where each body stands (its length does not depend on its place),
   // then again with the jump marks for those places.
@@ -87,7 +87,7 @@ Bytes sam_sheet_package(const std::vector<KitSamTexture>& textures, const std::v
       b.add_export("Texture", textures[i].name,
                    sam_texture_body(b, textures[i], levels[i], static_cast<std::int64_t>(i) + 1, bases[i]));
     }
-    for (const KitSamMaterial& m : materials) {
+    for (const GogglesKitMaterial& m : materials) {
       std::vector<PropertySpec> properties;
       for (std::size_t c = 0; c < 3; ++c) {
         if (m.textures[c].empty()) continue;

@@ -33,7 +33,7 @@ Bytes goggle_sam_pc_package(const std::array<RgbaImage, 3>& pictures);
 Bytes goggle_common_tex_lin(const std::array<RgbaImage, 3>& pictures,
                             const std::optional<Bytes>& ingredients_tex = std::nullopt);
 
-struct KitSamTexture {
+struct GogglesKitTexture {
   std::string name;
   RgbaImage image;
   TextureFormat format = TextureFormat::of(TextureFormatTag::RGBA8);
@@ -41,14 +41,14 @@ struct KitSamTexture {
 };
 
 // A material whose properties name the textures D, N, S; an empty name leaves that property out.
-struct KitSamMaterial {
+struct GogglesKitMaterial {
   std::string name;
   std::array<std::string, 3> textures;
   std::string diffuse_property = "Base";
 };
 
 // ESam_TEX.utx: the textures (whole chains down to 4), then the materials (class "Shader").
-Bytes sam_sheet_package(const std::vector<KitSamTexture>& textures, const std::vector<KitSamMaterial>& materials);
+Bytes sam_sheet_package(const std::vector<GogglesKitTexture>& textures, const std::vector<GogglesKitMaterial>& materials);
 
 // The usual one: "ESam_Gear_D" (64 × 64 RGBA8, grey 100, with a LinkedHiResTexture),
 // "ESam_Gear_N" and "ESam_Gear_S" (DXT1), the material "ESam_Gear" over them and the material
