@@ -29,8 +29,9 @@ Bytes texture_body_at(PackageBuilder& b, const std::vector<KitSamTexture>& textu
                       const std::vector<TextureMip>& mips, std::uint32_t base) {
   Bytes body;
   if (t.linked_hi_res) body = object_tag(b, "LinkedHiResTexture", texture_ref(textures, *t.linked_hi_res));
-  const Bytes rest = texture_body_sized(b, t.format, t.side, t.side, mips,
-                                        base + static_cast<std::uint32_t>(body.size()));
+  const std::uint32_t width = t.image ? t.image->width : t.side;
+  const std::uint32_t height = t.image ? t.image->height : t.side;
+  const Bytes rest = texture_body_sized(b, t.format, width, height, mips, base + static_cast<std::uint32_t>(body.size()));
   append_bytes(body, rest);
   return body;
 }
@@ -51,7 +52,9 @@ Bytes material_body(PackageBuilder& b, const std::vector<KitSamTexture>& texture
 Bytes esam_tex_package(const std::vector<KitSamTexture>& textures, const std::vector<KitSamMaterial>& materials,
                        PackageLayout layout) {
   std::vector<std::vector<TextureMip>> levels;
-  for (const KitSamTexture& t : textures) levels.push_back(encoded_mips(kit_texture_picture(t.side, t.side), t.format));
+  for (const KitSamTexture& t : textures) {
+    levels.push_back(encoded_mips(t.image ? *t.image : kit_texture_picture(t.side, t.side), t.format, t.smallest_mip));
+  }
 
   // Laid out once to learn where each body stands (its length does not depend on the place),
   // then again with the jump marks for those places.

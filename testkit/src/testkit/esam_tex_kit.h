@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bild/rgba_image.h"
 #include "testkit/files.h"
 #include "testkit/package_builder.h"
 #include "textur/texture_types.h"
@@ -27,6 +28,9 @@ struct KitSamTexture {
   // The name of another kit texture that an Object property LinkedHiResTexture points at.
   std::optional<std::string> linked_hi_res = std::nullopt;
   std::string class_name = "Texture";  // another class holds the same body
+  // A picture of its own in place of the kit's side x side one, and where its chain stops.
+  std::optional<RgbaImage> image = std::nullopt;
+  std::uint32_t smallest_mip = 1;
 };
 
 struct KitSamMaterial {

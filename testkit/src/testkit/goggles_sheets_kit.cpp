@@ -6,6 +6,7 @@
 #include "testkit/content_game.h"
 #include "testkit/da_mesh_kit.h"
 #include "testkit/da_texture_kit.h"
+#include "testkit/esam_tex_kit.h"
 #include "testkit/goggles_head_kit.h"
 #include "testkit/lin_writer.h"
 #include "testkit/package_builder.h"
@@ -19,25 +20,6 @@ namespace bs::testkit {
 namespace {
 
 constexpr std::array<const char*, 3> kChannelProperties = {"Base", "Normal", "SpecularMask"};
-
-Bytes sam_texture_body(PackageBuilder& b, const GogglesKitTexture& t, const std::vector<TextureMip>& mips,
-                       std::int64_t self_ref, std::uint32_t base) {
-  std::vector<PropertySpec> properties;
-  properties.push_back({b.add_name("USize"), PropertyInt{static_cast<std::int32_t>(t.image.width)}});
-  properties.push_back({b.add_name("VSize"), PropertyInt{static_cast<std::int32_t>(t.image.height)}});
-  properties.push_back({b.add_name("Format"), PropertyByte{t.format.raw}});
-  if (t.linked_hires) properties.push_back({b.add_name("LinkedHiResTexture"), PropertyObject{self_ref}});
-  Bytes out = encode_property_list(properties, b.add_name("None"));
-  append_texture_mips(out, mips, base);
-  return out;
-}
-
-std::int64_t texture_ref(const std::vector<GogglesKitTexture>& textures, const std::string& name) {
-  for (std::size_t i = 0; i < textures.size(); ++i) {
-    if (textures[i].name == name) return static_cast<std::int64_t>(i) + 1;
-  }
-  throw std::invalid_argument("kit material names an unknown texture: " + name);
-}
 
 }  // namespace
 
@@ -76,36 +58,22 @@ Bytes goggle_common_tex_lin(const std::array<RgbaImage, 3>& pictures, const std:
 }
 
 Bytes sam_sheet_package(const std::vector<GogglesKitTexture>& textures, const std::vector<GogglesKitMaterial>& materials) {
-  std::vector<std::vector<TextureMip>> levels;
-  for (const GogglesKitTexture& t : textures) levels.push_back(encoded_mips(t.image, t.format, 4));
-
-  // Laid out once to learn where each body stands (its length does not depend on its place),
-  // then again with the jump marks for those places.
-  auto build = [&](const std::vector<std::uint32_t>& bases) {
-    PackageBuilder b(PackageLayout::Scx);
-    for (std::size_t i = 0; i < textures.size(); ++i) {
-      b.add_export("Texture", textures[i].name,
-                   sam_texture_body(b, textures[i], levels[i], static_cast<std::int64_t>(i) + 1, bases[i]));
-    }
-    for (const GogglesKitMaterial& m : materials) {
-      std::vector<PropertySpec> properties;
-      for (std::size_t c = 0; c < 3; ++c) {
-        if (m.textures[c].empty()) continue;
-        const char* property = c == 0 ? m.diffuse_property.c_str() : kChannelProperties[c];
-        properties.push_back({b.add_name(property), PropertyObject{texture_ref(textures, m.textures[c])}});
-      }
-      b.add_export("Shader", m.name, encode_property_list(properties, b.add_name("None")));
-    }
-    return b.build();
-  };
-  const Bytes first = build(std::vector<std::uint32_t>(textures.size(), 0));
-  const auto parsed = parse_package(first);
-  if (!parsed) throw std::runtime_error("Sam sheet package does not parse");
-  std::vector<std::uint32_t> bases;
-  for (std::size_t i = 0; i < textures.size(); ++i) {
-    bases.push_back(static_cast<std::uint32_t>(parsed->exports[i].serial_offset));
+  std::vector<KitSamTexture> kit_textures;
+  for (const GogglesKitTexture& t : textures) {
+    KitSamTexture kit{.name = t.name, .format = t.format, .side = t.image.width, .image = t.image, .smallest_mip = 4};
+    if (t.linked_hires) kit.linked_hi_res = t.name;
+    kit_textures.push_back(std::move(kit));
   }
-  return build(bases);
+  std::vector<KitSamMaterial> kit_materials;
+  for (const GogglesKitMaterial& m : materials) {
+    KitSamMaterial kit{.name = m.name};
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (m.textures[c].empty()) continue;
+      kit.channels.emplace_back(c == 0 ? m.diffuse_property : std::string(kChannelProperties[c]), m.textures[c]);
+    }
+    kit_materials.push_back(std::move(kit));
+  }
+  return esam_tex_package(kit_textures, kit_materials);
 }
 
 Bytes goggles_sam_sheet_package() {
