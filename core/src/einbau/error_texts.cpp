@@ -59,10 +59,6 @@ std::string unreadable_after_text(std::string_view name, std::string_view debug_
 
 std::string unreadable_text(std::string_view name) { return fmt::format("{} unlesbar", name); }
 
-std::string not_in_this_build_text(std::string_view step) {
-  return fmt::format("{} ist in diesem Programm noch nicht enthalten", step);
-}
-
 std::string backup_step_text(std::error_code error) { return "Sicherung: " + os_error_text(error); }
 std::string rename_error_text(std::error_code error) { return "Umbenennen: " + os_error_text(error); }
 std::string texture_backup_error_text(std::error_code error) { return "Textursicherung: " + os_error_text(error); }

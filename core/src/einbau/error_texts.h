@@ -48,10 +48,6 @@ std::string unreadable_after_text(std::string_view name, std::string_view debug_
 // "{} unlesbar".
 std::string unreadable_text(std::string_view name);
 
-// "{} ist in diesem Programm noch nicht enthalten": the refusal of a build step that this
-// program does not have, so that a request for it never looks like a build that changed nothing.
-std::string not_in_this_build_text(std::string_view step);
-
 // Input/output errors of the container route's steps: "Sicherung: {}", "Umbenennen: {}",
 // "Textursicherung: {}", "Sam-Sicherung: {}", "Sam-Textursicherung: {}", "HUD-Sicherung: {}",
 // and "{}-Sicherung: {}" with a picture set's label.

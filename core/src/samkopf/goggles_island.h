@@ -28,8 +28,6 @@ struct GogglesIsland {
   float u1 = 0;
   float v0 = 0;
   float v1 = 0;
-
-  friend bool operator==(const GogglesIsland&, const GogglesIsland&) = default;
 };
 
 // Every model of ESam.ukx with swappable goggles, in export order, or the first failure's text.
