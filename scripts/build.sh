@@ -5,12 +5,13 @@ set -eu
 cd "$(dirname "$0")/.."
 which=${1:-all}
 jobs=$(nproc)
+source scripts/ccache-env.sh
 if [ "$which" = all ] || [ "$which" = native ]; then
-  cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBS_SANITIZE=ON >/dev/null
+  cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBS_SANITIZE=ON "${BS_LAUNCHER[@]}" >/dev/null
   cmake --build build/native -j "$jobs"
 fi
 if [ "$which" = all ] || [ "$which" = windows ]; then
   cmake -S . -B build/windows -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" "${BS_LAUNCHER[@]}" >/dev/null
   cmake --build build/windows -j "$jobs"
 fi

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
 out=build/fuzz
 [ -x build/native/testkit/bs_make_fuzz_seeds ] || scripts/build.sh native
-cmake -S fuzz -B "$out" -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+source scripts/ccache-env.sh
+cmake -S fuzz -B "$out" -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo "${BS_LAUNCHER[@]}" >/dev/null
 cmake --build "$out" -j "$(nproc)" >/dev/null
 rm -rf "$out/seeds"
 build/native/testkit/bs_make_fuzz_seeds "$out/seeds" >/dev/null
