@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 which=${1:-all}
-jobs=$(nproc)
+jobs=${BS_JOBS:-$(nproc)}
 source scripts/ccache-env.sh
 if [ "$which" = all ] || [ "$which" = native ]; then
   cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBS_SANITIZE=ON "${BS_LAUNCHER[@]}" >/dev/null

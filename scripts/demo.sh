@@ -50,9 +50,11 @@ echo
 
 # The older tool's traces. The install undoes them first. The demo's container is synthetic, not
 # the original of game version 1.05 that the program knows by its SHA-256, so the first install
-# stops after the undo with that message; the second finds a clean game and installs.
+# stops after the undo with that message; the second finds a clean game and installs. The
+# marker names the game folder as the program sees it under Wine (drive Z:).
 demo="$PWD/demo/lanthorn-game"
-original=$(build/native/testkit/bs_make_demo_game "$demo" --lanthorn | sed -n 's/^original container SHA-256: //p')
+original=$(build/native/testkit/bs_make_demo_game "$demo" --lanthorn --marker-root "Z:${demo//\//\\}" |
+  sed -n 's/^original container SHA-256: //p')
 echo "System folder of the game with the older tool's traces:"
 (cd "$demo/System" && find . -mindepth 1 | sort)
 echo

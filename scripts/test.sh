@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Everything from a fresh Debian 12 machine to a full test run: installs what is missing,
-# builds both trees, runs the native tests (ASan/UBSan) and the Windows tests under Wine.
+# builds both trees, runs the native tests (ASan/UBSan) and the Windows tests under Wine, then
+# fuzzes the binary readers. Each phase prints its time as it ends, so a slow one shows itself.
+# A failed set-up or build ends the run; a failed test phase fails it after the others ran.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-scripts/build.sh all
 jobs=$(nproc)
+started=$SECONDS
+phase() {  # phase <name> <command...>: runs it and prints its time; gives the command's status
+  local name=$1 from=$SECONDS code=0; shift
+  echo "== $name"
+  "$@" || code=$?
+  echo "== $name took $((SECONDS - from)) s"
+  return $code
+}
+phase "set-up" scripts/deps.sh
+phase "native build" scripts/build.sh native
+phase "Windows build" scripts/build.sh windows
 status=0
-echo "== native tests"
-ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 600 || status=1
-echo "== Windows tests under Wine"
-ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 900 || status=1
-echo "== fuzzing the binary readers"
-scripts/fuzz.sh || status=1
+phase "native tests" ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 600 || status=1
+phase "Windows tests under Wine" ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 900 || status=1
+phase "fuzzing the binary readers" scripts/fuzz.sh || status=1
+echo "== all phases took $((SECONDS - started)) s"
 exit $status

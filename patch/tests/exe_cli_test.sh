@@ -30,13 +30,25 @@ expect empty-argument 1 "{\"ok\":false,\"code\":1,\"error\":\"Exactly one comman
 expect missing-game 1 "{\"ok\":false,\"code\":1,\"error\":\"--game <path> is missing. $usage\"}" -- --status --game
 expect quoted-unknown 1 "{\"ok\":false,\"code\":1,\"error\":\"Unknown command --a \\\"b\\\" c\\\\. $usage\"}" -- '--a "b" c\'
 
-# The result file: code, CR LF, the JSON text, CR LF.
+# The result file, written by the elevated run only: code, CR LF, the JSON text, CR LF.
 expect result-file 1 "{\"ok\":false,\"code\":1,\"error\":\"Exactly one command is needed. $usage\"}" \
-  -- --keep-saves --result-file "$scratch/result.txt"
+  -- --keep-saves --elevated --result-file "$scratch/result.txt"
 want_file=$(printf '1\r\n{"ok":false,"code":1,"error":"Exactly one command is needed. %s"}\r\nx' "$usage")
 got_file=$(cat "$scratch/result.txt" 2>/dev/null; printf x)
 if [ "$got_file" != "$want_file" ]; then
   echo "FAIL result-file content: $(od -c "$scratch/result.txt" 2>/dev/null | head -3)"; failures=$((failures + 1))
+else
+  passed=$((passed + 1))
+fi
+
+# Any other run refuses the internal options and writes nothing: a file named there stays as it was.
+printf 'notes of the user' >"$scratch/notes.txt"
+expect result-file-outside 1 "{\"ok\":false,\"code\":1,\"error\":\"--result-file is only for the program's own elevated run. $usage\"}" \
+  -- --info --result-file "$scratch/notes.txt"
+expect data-dir-outside 1 "{\"ok\":false,\"code\":1,\"error\":\"--data-dir is only for the program's own elevated run. $usage\"}" \
+  -- --info --data-dir "$scratch"
+if [ "$(cat "$scratch/notes.txt")" != 'notes of the user' ]; then
+  echo "FAIL result-file-outside: the file was overwritten"; failures=$((failures + 1))
 else
   passed=$((passed + 1))
 fi

@@ -95,7 +95,7 @@ installed=$(listing "$game")
 manifest_arg=$(native_path "$game/System/BriscaSpindle/install.ini")
 for command in --verify --uninstall; do
   run "$command" --game "$arg"
-  expect "empty manifest $command" 1 "\"error\":\"The install manifest could not be read: ${manifest_arg//\\/\\\\}: it is empty.\""
+  expect "empty manifest $command" 1 "\"error\":\"The install manifest could not be read: ${manifest_arg//\\/\\\\}: it is empty. Nothing was changed"
 done
 [ "$installed" = "$(listing "$game")" ]; check "empty manifest deletes nothing" $? "$(diff <(echo "$installed") <(listing "$game"))"
 

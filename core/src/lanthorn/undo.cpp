@@ -1,9 +1,11 @@
 #include "lanthorn/undo.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -50,6 +52,8 @@ constexpr std::array<PictureBackup, 3> kPictureBackups = {{
 }};
 
 constexpr std::array<std::string_view, 2> kPatchRecords = {"paket.bak", "silencer.bak"};
+
+fs::path marker_path(const BuildGame& game) { return game.system / "scct-torvel.txt"; }
 
 // Whether anything stands at the path; a link counts itself, whatever it leads to. A path whose
 // state cannot be read counts as absent.
@@ -110,6 +114,42 @@ std::expected<void, std::string> check_records_fit(const fs::path& container, co
     }
   }
   return {};
+}
+
+// One piece of bytes to put at an absolute position of the container.
+struct BytePatch {
+  std::uint64_t offset = 0;
+  std::span<const std::uint8_t> bytes;
+};
+
+// The SHA-256 of the container as it would be with the patches applied, read in pieces; nothing
+// is written. The error is the system's text of a failed read.
+std::expected<std::string, std::string> digest_with_patches(const fs::path& container,
+                                                           std::span<const BytePatch> patches, const FileOps& files) {
+  std::ifstream in(container, std::ios::binary);
+  if (!in) return std::unexpected(files.error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
+  Sha256Stream stream;
+  std::vector<std::uint8_t> chunk(std::size_t{4} << 20);
+  std::uint64_t at = 0;
+  for (;;) {
+    in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    // Each patch's part that falls into this chunk, in the order the patches are written.
+    for (const BytePatch& patch : patches) {
+      const std::uint64_t end = patch.offset + patch.bytes.size();
+      if (end <= at || patch.offset >= at + got) continue;
+      const std::uint64_t from = std::max(patch.offset, at);
+      const std::uint64_t to = std::min<std::uint64_t>(end, at + got);
+      std::copy_n(patch.bytes.begin() + static_cast<std::ptrdiff_t>(from - patch.offset), to - from,
+                  chunk.begin() + static_cast<std::ptrdiff_t>(from - at));
+    }
+    stream.update(std::span(chunk).first(got));
+    at += got;
+    if (!in) break;
+  }
+  if (in.bad()) return std::unexpected(files.error_text(std::make_error_code(std::errc::io_error)));
+  return digest_text(stream.finish());
 }
 
 // The loose file's path as the manifest writes it: relative to the game folder, backslashes.
@@ -194,7 +234,44 @@ std::expected<UndoReport, std::string> undo_container_rebuild(const BuildGame& g
   return report;
 }
 
-std::expected<void, std::string> unhide_container_entry(const BuildGame& game, UndoReport& report, FileOps& files) {
+// Refuses records that would not give back the expected container. The would-be container is
+// the present one with the records' bytes and the unhidden name's byte in place.
+std::expected<void, std::string> check_records_give_original(const BuildGame& game,
+                                                             const std::vector<PatchRecord>& records,
+                                                             const ExpectedContainer& expected, FileOps& files) {
+  std::vector<BytePatch> patches;
+  std::vector<std::string_view> names;
+  for (const PatchRecord& record : records) {
+    if (!record.carries_bytes()) continue;
+    patches.push_back({record.offset(), record.payload()});
+    names.push_back(record.name);
+  }
+  if (patches.empty()) return {};
+  const auto archive = read_umd_directory(game.container);
+  if (!archive) return std::unexpected(display_archive_error(archive.error()));
+  std::uint8_t unhidden = kUnhiddenLetter;
+  if (std::any_of(archive->entries.begin(), archive->entries.end(),
+                  [](const UmdEntry& e) { return e.raw_name.ends_with(kHiddenName); })) {
+    // The rename is worked out as it would be done, its one byte kept instead of written.
+    const auto keep = [&](const fs::path&, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+      if (bytes.size() == 1) patches.push_back({offset, std::span(&unhidden, 1)});
+      return std::error_code();
+    };
+    if (auto renamed = rename_umd_entry_in_place(game.container, kHiddenName, kUnhiddenLetter, keep); !renamed) {
+      return std::unexpected(display_archive_error(renamed.error()));
+    }
+  }
+  const auto digest = digest_with_patches(game.container, patches, files);
+  if (!digest) return std::unexpected(digest.error());
+  if (expected.sha256.empty() || !iequals_ascii(*digest, expected.sha256)) {
+    return std::unexpected(fmt::format(
+        "{}: der Container waere danach nicht das bekannte Original -- nichts zurueckgeschrieben", fmt::join(names, ", ")));
+  }
+  return {};
+}
+
+std::expected<void, std::string> unhide_container_entry(const BuildGame& game, UndoReport& report, FileOps& files,
+                                                        const ExpectedContainer* expected) {
   std::vector<PatchRecord> records;
   for (const std::string_view name : kPatchRecords) {
     const fs::path path = game.system / name;
@@ -204,6 +281,9 @@ std::expected<void, std::string> unhide_container_entry(const BuildGame& game, U
     records.push_back({name, path, std::move(*bytes)});
   }
   if (auto fits = check_records_fit(game.container, records, files); !fits) return fits;
+  if (expected) {
+    if (auto gives = check_records_give_original(game, records, *expected, files); !gives) return gives;
+  }
   for (const PatchRecord& record : records) {
     if (record.carries_bytes()) {
       if (const std::error_code error = files.write_at(game.container, record.offset(), record.payload())) {
@@ -229,27 +309,30 @@ std::expected<void, std::string> unhide_container_entry(const BuildGame& game, U
   return {};
 }
 
-std::expected<UndoReport, std::string> undo_fast_path_patch(const BuildGame& game, FileOps& files) {
+std::expected<UndoReport, std::string> undo_fast_path_patch(const BuildGame& game, FileOps& files,
+                                                            const ExpectedContainer* expected) {
   UndoReport report;
-  if (auto done = unhide_container_entry(game, report, files); !done) return std::unexpected(done.error());
+  if (auto done = unhide_container_entry(game, report, files, expected); !done) return std::unexpected(done.error());
   report.emplace_back("Waffen sind wieder normal gross.");
   return report;
 }
 
 std::expected<UndoReport, std::string> restore_delivery_state(const BuildGame& game,
                                                               std::span<const InstalledFileDigest> installed,
-                                                              FileOps& files) {
+                                                              FileOps& files, const ExpectedContainer* expected) {
   UndoReport report;
-  if (auto done = unhide_container_entry(game, report, files); !done) return std::unexpected(done.error());
+  if (auto done = unhide_container_entry(game, report, files, expected); !done) return std::unexpected(done.error());
 
   const fs::path& loose = game.ingredients_obj;
   fs::path earlier = loose;
   earlier += ".vorher";
-  const fs::path marker = game.system / "scct-torvel.txt";
+  const fs::path marker = marker_path(game);
   // The loose file is the older tool's only while a trace of it lies beside it: the earlier file
   // it moved aside, or its marker, which names the loose file. Without either it may be the
-  // earlier file, put back by an undo before, and deleting it would lose it.
-  const bool traced = present(earlier) || present(marker);
+  // earlier file, put back by an undo before, and deleting it would lose it. A file at the
+  // marker's place with other text is somebody else's, no trace, and stays.
+  const bool marker_ours = present(marker) && !has_foreign_marker(game, files);
+  const bool traced = present(earlier) || marker_ours;
   bool keep = false;
   if (present(loose)) {
     if (installed_by_spindle(game, installed)) {
@@ -266,9 +349,9 @@ std::expected<UndoReport, std::string> restore_delivery_state(const BuildGame& g
   }
   // The marker goes before the earlier file comes back, so that the earlier file never stands
   // beside a marker that would make a later run take it for the older tool's.
-  (void)files.remove_file(marker);
+  if (marker_ours) (void)files.remove_file(marker);
   if (present(earlier)) {
-    if (keep || present(marker)) {
+    if (keep || (marker_ours && present(marker))) {
       report.push_back(fmt::format("Nicht zurueckbenannt: {}", path_to_utf8(earlier)));
     } else {
       if (const std::error_code error = files.rename_file(earlier, loose)) {
@@ -283,6 +366,48 @@ std::expected<UndoReport, std::string> restore_delivery_state(const BuildGame& g
   }
   report.emplace_back("Das Spiel ist wieder im Auslieferungszustand.");
   return report;
+}
+
+bool is_torvel_marker(std::string_view text, const BuildGame& game) {
+  // Paths compared as Windows names them: either separator, ASCII letter case aside.
+  const auto same_path = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const bool separators = (a[i] == '\\' || a[i] == '/') && (b[i] == '\\' || b[i] == '/');
+      if (!separators && !iequals_ascii(a.substr(i, 1), b.substr(i, 1))) return false;
+    }
+    return true;
+  };
+  const auto number = [](std::string_view digits) {
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) return false;  // every line ends in LF
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  if (lines.size() != 5) return false;
+  const auto after = [&](std::size_t line, std::string_view prefix) -> std::optional<std::string_view> {
+    if (!lines[line].starts_with(prefix)) return std::nullopt;
+    return lines[line].substr(prefix.size());
+  };
+  const auto target = after(1, "Ziel: ");
+  const auto sides = after(2, "Seiten: ");
+  const auto bracket = after(3, "Visier: ");
+  const auto source = after(4, "Quelle: ");
+  return lines[0] == "SCCT Torvel" && target && same_path(*target, path_to_utf8(game.ingredients_obj)) && sides &&
+         number(*sides) && bracket && number(*bracket) && source && !source->empty();
+}
+
+bool has_foreign_marker(const BuildGame& game, FileOps& files) {
+  const fs::path marker = marker_path(game);
+  if (!present(marker)) return false;
+  const auto bytes = files.read_file(marker);
+  if (!bytes) return true;  // what cannot be read cannot be told to be the older tool's
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  return !is_torvel_marker(text, game);
 }
 
 }  // namespace bs

@@ -14,7 +14,8 @@
 //                           HUD backup containers of replaced pictures
 //   paket.bak, silencer.bak patch records: u64 little-endian offset into the container, then the
 //                           bytes that stood there (8 bytes or fewer: nothing to write back)
-//   scct-torvel.txt         a marker, only deleted
+//   scct-torvel.txt         a marker, only deleted, and only when it is the older tool's (see
+//                           `is_torvel_marker`)
 //   Data\StaticMeshes\Ingredients_Obj.usx(.vorher)
 //                           the older tool's loose file and the file that stood there before it
 
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "einbau/einbau.h"
@@ -54,16 +56,38 @@ std::filesystem::path loadings_backup_path(const BuildGame& game);
 std::expected<UndoReport, std::string> undo_container_rebuild(const BuildGame& game, FileOps& files,
                                                               const UmdOutputOpeners& output = {});
 
+// The container the patch records must give back: the SHA-256 (lower-case hex) of the known
+// original. An empty digest stands for an original that is not known, which no records match.
+struct ExpectedContainer {
+  std::string sha256;
+};
+
 // Writes the bytes of paket.bak and silencer.bak back into the container at their offsets and
 // deletes the records, then renames a hidden directory entry ending in "Ingredients_Obz.usx"
 // back to "Ingredients_Obj.usx". The records' offsets come from files anyone can edit: both are
 // read and checked against the container's size before anything is written, and a record whose
-// bytes would reach past the container's end is refused, leaving every file as it was.
+// bytes would reach past the container's end is refused, leaving every file as it was. With
+// `expected`, records that carry bytes are written back only when the container they and the
+// renamed entry would give has the expected digest (one streaming pass, nothing written): a
+// stale or foreign record is refused with "{}: der Container waere danach nicht das bekannte
+// Original -- nichts zurueckgeschrieben" (the record names), every file as it was.
 // Appends its lines to `report`.
-std::expected<void, std::string> unhide_container_entry(const BuildGame& game, UndoReport& report, FileOps& files);
+std::expected<void, std::string> unhide_container_entry(const BuildGame& game, UndoReport& report, FileOps& files,
+                                                        const ExpectedContainer* expected = nullptr);
 
 // `unhide_container_entry`, then "Waffen sind wieder normal gross." (also with nothing to undo).
-std::expected<UndoReport, std::string> undo_fast_path_patch(const BuildGame& game, FileOps& files);
+std::expected<UndoReport, std::string> undo_fast_path_patch(const BuildGame& game, FileOps& files,
+                                                            const ExpectedContainer* expected = nullptr);
+
+// Whether `text` is the marker System\scct-torvel.txt as the older tool (and the content
+// build's own routes) write it: five lines ended by LF, "SCCT Torvel", "Ziel: " with the full
+// path of this game's loose Data\StaticMeshes\Ingredients_Obj.usx (separators and ASCII case
+// aside), "Seiten: " and "Visier: " each with a decimal number, and "Quelle: " with a path.
+bool is_torvel_marker(std::string_view text, const BuildGame& game);
+
+// Whether System\scct-torvel.txt is there but is not such a marker: then it is somebody
+// else's file, which nothing may delete or take as a trace of the older tool.
+bool has_foreign_marker(const BuildGame& game, FileOps& files);
 
 // A file that the spindle's own install put into the game: its path relative to the game folder
 // (backslashes; ASCII case ignored) and the SHA-256 (hex) of the bytes it wrote.
@@ -72,18 +96,20 @@ struct InstalledFileDigest {
   std::string sha256;
 };
 
-// `unhide_container_entry`, then the loose-file state: deletes the older tool's loose
+// `unhide_container_entry` (with `expected`), then the loose-file state: deletes the older tool's loose
 // Data\StaticMeshes\Ingredients_Obj.usx, deletes the marker, renames Ingredients_Obj.usx.vorher
 // back to the loose file's name and removes Data\StaticMeshes when it is left empty.
 //
 // Nothing that may be someone else's is deleted: the loose file counts as the older tool's only
-// while its marker or the .vorher file lies beside it (once both are gone it may be the earlier
-// file put back by an undo before, so a second run changes nothing), and one that `installed`
-// lists with its present digest is the spindle's own. A kept file is never replaced by the
+// while its marker (one that `is_torvel_marker` recognises) or the .vorher file lies beside it
+// (once both are gone it may be the earlier file put back by an undo before, so a second run
+// changes nothing), and one that `installed` lists with its present digest is the spindle's
+// own. A marker that is not the older tool's stays. A kept file is never replaced by the
 // .vorher file, and neither is one while the marker could not be deleted.
 // Texts: "Loeschen: {}", "Wiederherstellen: {}" and the texts of `unhide_container_entry`.
 std::expected<UndoReport, std::string> restore_delivery_state(const BuildGame& game,
                                                               std::span<const InstalledFileDigest> installed,
-                                                              FileOps& files);
+                                                              FileOps& files,
+                                                              const ExpectedContainer* expected = nullptr);
 
 }  // namespace bs

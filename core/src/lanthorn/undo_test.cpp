@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <optional>
 
@@ -378,6 +379,72 @@ TEST_F(LanthornUndo, AnEmptyPictureBackupAloneRestoresNothing) {
   EXPECT_EQ(undo_container_rebuild(game_, real_file_ops()), Lines{});
   EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(game_.root)), "");
   EXPECT_EQ(list_container_leftovers(game_.system), Lines{"HUD.original"});
+}
+
+// The marker is the older tool's only in its own layout and naming this game's loose file. Any
+// other file of that name is somebody else's: it is no trace, it stays, and so does the loose
+// file it would have vouched for.
+TEST_F(LanthornUndo, OnlyTheOlderToolsMarkerIsATrace) {
+  make({});
+  const std::string loose = path_to_utf8(game_.ingredients_obj);
+  std::string upper = loose;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string tail = "\nSeiten: 36\nVisier: 0\nQuelle: C:\\SCCT\\System\\dynamic-pc.umd\n";
+  const struct {
+    const char* name;
+    std::string text;
+    bool marker;
+  } rows[] = {
+      {"as written", "SCCT Torvel\nZiel: " + loose + tail, true},
+      {"path in other letter case", "SCCT Torvel\nZiel: " + upper + tail, true},
+      {"any text", "hello", false},
+      {"another game's loose file", "SCCT Torvel\nZiel: C:\\Other\\Data\\StaticMeshes\\Ingredients_Obj.usx" + tail, false},
+      {"no number of sides", "SCCT Torvel\nZiel: " + loose + "\nSeiten: many\nVisier: 0\nQuelle: x\n", false},
+      {"a sixth line", "SCCT Torvel\nZiel: " + loose + tail + "more\n", false},
+      {"the last line without LF", "SCCT Torvel\nZiel: " + loose + tail.substr(0, tail.size() - 1), false},
+      {"another first line", "SCCT Lanthorn\nZiel: " + loose + tail, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(is_torvel_marker(row.text, game_), row.marker);
+  }
+
+  testkit::write_text(game_.system / "scct-torvel.txt", "hello");
+  testkit::write_text(game_.ingredients_obj, "someone's loose package");
+  EXPECT_TRUE(has_foreign_marker(game_, real_file_ops()));
+  const auto before = testkit::snapshot_tree(game_.root);
+  const auto run = restore_delivery_state(game_, {}, real_file_ops());
+  ASSERT_TRUE(run.has_value()) << run.error();
+  EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(game_.root)), "");
+}
+
+// With the known original given, patch records go back only when the container they (and the
+// renamed entry) would give is that original; anything else changes nothing.
+TEST_F(LanthornUndo, PatchRecordsGoBackOnlyOntoTheKnownOriginal) {
+  const auto game = make({LanthornTrace::PatchRecord, LanthornTrace::SilencerRecord, LanthornTrace::HiddenEntry});
+  const ExpectedContainer original{sha256_hex(game.original_container)};
+  const ExpectedContainer unknown{};
+  const ExpectedContainer other{std::string(64, '0')};
+  for (const ExpectedContainer* refused : {&unknown, &other}) {
+    const auto before = testkit::snapshot_tree(game.root);
+    const auto run = undo_fast_path_patch(game_, real_file_ops(), refused);
+    EXPECT_EQ(run, std::unexpected(std::string(
+                       "paket.bak, silencer.bak: der Container waere danach nicht das bekannte Original -- nichts "
+                       "zurueckgeschrieben")));
+    EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(game.root)), "");
+  }
+  // A foreign record among them: refused as a whole.
+  const Bytes paket = testkit::read_file(game_.system / "paket.bak");
+  Bytes foreign(8, 0);
+  append_bytes(foreign, testkit::bytes_of("foreign"));
+  testkit::write_file(game_.system / "paket.bak", foreign);
+  EXPECT_FALSE(undo_fast_path_patch(game_, real_file_ops(), &original).has_value());
+  EXPECT_EQ(testkit::read_file(game_.container), game.changed_container);
+
+  testkit::write_file(game_.system / "paket.bak", paket);
+  const auto run = undo_fast_path_patch(game_, real_file_ops(), &original);
+  ASSERT_TRUE(run.has_value()) << run.error();
+  EXPECT_EQ(testkit::read_file(game_.container), game.original_container);
 }
 
 }  // namespace

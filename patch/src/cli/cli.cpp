@@ -52,6 +52,16 @@ CommandReply dispatch(const std::vector<std::string>& args, const CommandHandler
     if (is_option(arg) && !is_known_option(arg)) return usage_error_reply(fmt::format("Unknown command {}.", arg));
   }
 
+  // The options between the program and its own elevated run name a file to overwrite and a
+  // folder whose settings are deleted: nobody else may hand them in.
+  if (!has_argument(args, "--elevated")) {
+    for (const std::string_view internal : {"--result-file", "--data-dir"}) {
+      if (has_argument(args, internal)) {
+        return usage_error_reply(fmt::format("{} is only for the program's own elevated run.", internal));
+      }
+    }
+  }
+
   // --data-dir acts on the whole process before anything else runs.
   if (const auto data_dir = option_value(args, "--data-dir")) h.set_env("BRISCA_SPINDLE_DATA", *data_dir);
 
@@ -101,9 +111,12 @@ std::optional<CommandReply> run_command_line(const std::vector<std::string>& arg
   if (args.empty()) return std::nullopt;
   CommandReply reply = dispatch(args, handlers);
 
-  // The result file takes the argument after the first --result-file exactly as it stands.
+  // The result file takes the argument after the first --result-file exactly as it stands; only
+  // the elevated run writes one.
   const auto it = std::ranges::find(args, "--result-file");
-  if (it != args.end() && std::next(it) != args.end()) handlers.write_result_file(*std::next(it), reply);
+  if (has_argument(args, "--elevated") && it != args.end() && std::next(it) != args.end()) {
+    handlers.write_result_file(*std::next(it), reply);
+  }
   return reply;
 }
 

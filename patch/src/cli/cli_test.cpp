@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <new>
@@ -137,18 +138,18 @@ TEST(CommandLine, UsageErrorNamesTheWholeUsageText) {
 TEST(CommandLine, DataDirIsSetOnlyAfterAllOptionsPassed) {
   {
     Recorder rec;
-    run_command_line({"--data-dir", "D", "--bogus", "--info"}, rec.handlers());
+    run_command_line({"--data-dir", "D", "--bogus", "--info", "--elevated"}, rec.handlers());
     EXPECT_TRUE(rec.env.empty());
   }
   {
     Recorder rec;
-    run_command_line({"--data-dir", "--info"}, rec.handlers());
+    run_command_line({"--data-dir", "--info", "--elevated"}, rec.handlers());
     EXPECT_TRUE(rec.env.empty());
     EXPECT_EQ(rec.calls, std::vector<std::string>{"info"});
   }
   {
     Recorder rec;
-    run_command_line({"--data-dir", "", "--status"}, rec.handlers());  // set even though the command fails
+    run_command_line({"--data-dir", "", "--status", "--elevated"}, rec.handlers());  // set even though the command fails
     EXPECT_EQ(rec.env, (std::map<std::string, std::string>{{"BRISCA_SPINDLE_DATA", ""}}));
   }
 }
@@ -156,23 +157,46 @@ TEST(CommandLine, DataDirIsSetOnlyAfterAllOptionsPassed) {
 TEST(CommandLine, ResultFileWrittenForEveryReplyWithAFollowingArgument) {
   {
     Recorder rec;
-    run_command_line({"--info", "--result-file", "R"}, rec.handlers());
+    run_command_line({"--info", "--elevated", "--result-file", "R"}, rec.handlers());
     EXPECT_EQ(rec.result_files, (std::vector<std::pair<std::string, int>>{{"R", 0}}));
   }
   {
     Recorder rec;  // the value is taken even when it looks like an option
-    run_command_line({"--result-file", "--info"}, rec.handlers());
+    run_command_line({"--elevated", "--result-file", "--info"}, rec.handlers());
     EXPECT_EQ(rec.result_files, (std::vector<std::pair<std::string, int>>{{"--info", 0}}));
   }
   {
     Recorder rec;  // usage errors too
-    run_command_line({"--bogus", "--result-file", "R"}, rec.handlers());
+    run_command_line({"--bogus", "--elevated", "--result-file", "R"}, rec.handlers());
     EXPECT_EQ(rec.result_files, (std::vector<std::pair<std::string, int>>{{"R", 1}}));
   }
   {
     Recorder rec;
-    run_command_line({"--info", "--result-file"}, rec.handlers());
+    run_command_line({"--info", "--elevated", "--result-file"}, rec.handlers());
     EXPECT_TRUE(rec.result_files.empty());
+  }
+}
+
+// The result file and the data folder are the elevated run's own: handed to any other run they
+// would overwrite an unrelated file or send the removal of the settings into another folder.
+TEST(CommandLine, InternalOptionsOnlyWithTheElevatedRun) {
+  const struct {
+    std::vector<std::string> args;
+    std::string option;  // the one the reply names: --result-file is looked at first
+  } rows[] = {
+      {{"--status", "--game", "G", "--result-file", "C:\\Docs\\notes.txt"}, "--result-file"},
+      {{"--uninstall", "--game", "G", "--data-dir", "C:\\Other"}, "--data-dir"},
+      {{"--info", "--data-dir", "D", "--result-file", "R"}, "--result-file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    Recorder rec;
+    const auto reply = run_command_line(row.args, rec.handlers());
+    EXPECT_EQ(*reply, usage_error_reply(row.option + " is only for the program's own elevated run."));
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_TRUE(rec.result_files.empty());
+    EXPECT_TRUE(rec.env.empty());
+    EXPECT_TRUE(rec.setup_results.empty());
   }
 }
 
@@ -239,7 +263,7 @@ TEST(CommandLine, AnExceptionIsACodeOneReplyNeverTheRunningGame) {
       row.raise();
       return {};
     };
-    const auto reply = run_command_line({"--install", "--game", "G", "--result-file", "R"}, h);
+    const auto reply = run_command_line({"--install", "--game", "G", "--elevated", "--result-file", "R"}, h);
     EXPECT_EQ(*reply, error_reply(kCodeFailure, row.error));
     EXPECT_EQ(rec.setup_results, std::vector<int>{kCodeFailure});
     EXPECT_EQ(rec.result_files, (std::vector<std::pair<std::string, int>>{{"R", kCodeFailure}}));

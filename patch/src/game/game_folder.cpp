@@ -25,7 +25,8 @@ std::optional<std::filesystem::path> parent_folder(const std::filesystem::path& 
 
 std::optional<GameFolder> game_folder_of_system(const std::filesystem::path& candidate) {
   const auto root = parent_folder(candidate);
-  if (!root) return std::nullopt;
+  // A System folder at a drive's root has no game folder around it: a drive is never a game.
+  if (!root || !root->has_relative_path()) return std::nullopt;
   GameFolder folder;
   folder.root = *root;
   folder.container = candidate / "dynamic-pc.umd";
@@ -44,7 +45,12 @@ bool is_file_entry(const std::filesystem::path& path) {
 }
 
 std::optional<GameFolder> locate_game_folder(const std::filesystem::path& given) {
-  const std::filesystem::path path = without_trailing_separators(given);
+  // One absolute spelling first, from which every other path is derived: a drive-relative
+  // "C:" or "C:System" would otherwise pass the checks here and then have every path joined
+  // onto "C:", which names whatever folder is current on that drive.
+  const auto full = platform::full_path(given);
+  if (!full) return std::nullopt;
+  const std::filesystem::path path = without_trailing_separators(*full);
   std::vector<std::filesystem::path> candidates;
   if (is_file_entry(path)) {
     const auto parent = parent_folder(path);
@@ -58,7 +64,6 @@ std::optional<GameFolder> locate_game_folder(const std::filesystem::path& given)
   for (const std::filesystem::path& candidate : candidates) {
     if (!is_file_entry(candidate / "dynamic-pc.umd")) continue;
     if (!is_file_entry(candidate / "splintercell3.exe")) continue;
-    // A System folder at a drive's root has no game folder around it: stop here.
     return game_folder_of_system(candidate);
   }
   return std::nullopt;

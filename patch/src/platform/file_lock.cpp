@@ -5,7 +5,7 @@
 namespace bs::platform {
 
 FileLock::FileLock(FileLock&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)), held_(other.held_) {
+    : handle_(other.handle_), path_(std::move(other.path_)), made_(other.made_), held_(other.held_) {
   other.held_ = false;
 }
 
@@ -14,6 +14,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     release();
     handle_ = other.handle_;
     path_ = std::move(other.path_);
+    made_ = other.made_;
     held_ = other.held_;
     other.held_ = false;
   }

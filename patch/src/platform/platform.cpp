@@ -33,7 +33,9 @@ std::error_code copy_file_new(const std::filesystem::path& from, const std::file
   // other new file, so a copy is on the disk before anyone renames it into place.
   const auto bytes = read_file(from);
   if (!bytes) return bytes.error();
-  return write_new_file(to, *bytes);
+  if (const std::error_code ec = write_new_file(to, *bytes)) return ec;
+  if (is_read_only(from)) return set_read_only(to, true);
+  return {};
 }
 
 bool entry_exists(const std::filesystem::path& path) {

@@ -78,6 +78,14 @@ bool is_file(const std::filesystem::path& path);
 // file cannot be opened.
 std::optional<std::string> final_path(const std::filesystem::path& path);
 
+// The absolute form of a path as the system resolves it for the process: a relative path or a
+// drive-relative one ("C:", "C:System") taken against the current folder (of that drive), "."
+// and ".." resolved (GetFullPathNameW; the current folder and a lexical normalisation on POSIX).
+// On Windows every level also loses its trailing dots and blanks, which the file system ignores
+// ("System." opens "System"), so one folder has one spelling. Nothing is asked of the disk
+// beyond the current folder; an empty path, or one the system cannot resolve, gives nothing.
+std::optional<std::filesystem::path> full_path(const std::filesystem::path& path);
+
 // ---- Errors of file operations
 
 // The operating-system errors the installer words in its own way.
@@ -149,8 +157,15 @@ std::error_code rename_replace(const std::filesystem::path& from, const std::fil
 // in use, disk full).
 std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path);
 // Copies a file to a path where nothing exists yet (fails when something does, a link
-// included), flushed to the disk like `write_new_file`.
+// included), flushed to the disk like `write_new_file`. A read-only source gives a read-only
+// copy, so an original kept this way comes back as it was.
 std::error_code copy_file_new(const std::filesystem::path& from, const std::filesystem::path& to);
+// Whether a file is read-only (FILE_ATTRIBUTE_READONLY; no write permission for anyone on
+// POSIX). False when it cannot be asked.
+bool is_read_only(const std::filesystem::path& path);
+// Sets or clears a file's read-only state (POSIX: takes every write permission away, or gives
+// the owner's back).
+std::error_code set_read_only(const std::filesystem::path& path, bool read_only);
 // Deletes a file (not a folder).
 std::error_code remove_file(const std::filesystem::path& path);
 // Creates one folder; fails when anything exists at the path.
@@ -176,8 +191,10 @@ std::error_code remove_link(const std::filesystem::path& path);
 void remove_tree(const std::filesystem::path& path);
 
 // An exclusive lock on a file, held while the object lives: a second lock of the same path, in
-// this process or another, is refused until the first is released. The lock file is created
-// when missing and removed when the lock is released (on Windows also when the process dies).
+// this process or another, is refused until the first is released. The lock file is created new
+// when missing and then removed when the lock is released (on Windows also when the process
+// dies). A file that stood at the path before, and that nobody holds, is locked as it is and
+// left there: the lock never deletes a file it did not make.
 class FileLock {
  public:
   // Takes the lock at once or fails: `std::errc::device_or_resource_busy` while another holder
@@ -191,10 +208,12 @@ class FileLock {
   ~FileLock();
 
  private:
-  FileLock(std::uintptr_t handle, std::filesystem::path path) : handle_(handle), path_(std::move(path)) {}
+  FileLock(std::uintptr_t handle, std::filesystem::path path, bool made)
+      : handle_(handle), path_(std::move(path)), made_(made) {}
   void release() noexcept;
   std::uintptr_t handle_ = 0;  // the file handle on Windows, the descriptor on POSIX
   std::filesystem::path path_;
+  bool made_ = true;  // this lock created the file, so it removes it
   bool held_ = true;
 };
 

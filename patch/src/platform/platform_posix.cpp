@@ -78,6 +78,14 @@ std::optional<std::string> final_path(const std::filesystem::path& path) {
   return out;
 }
 
+std::optional<std::filesystem::path> full_path(const std::filesystem::path& path) {
+  if (path.empty()) return std::nullopt;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) return std::nullopt;
+  return absolute.lexically_normal();
+}
+
 IoErrorKind classify_io_error(std::error_code error) {
   if (error.category() != std::system_category() && error.category() != std::generic_category()) {
     return IoErrorKind::other;
@@ -289,6 +297,19 @@ std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::f
   return bytes;
 }
 
+bool is_read_only(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+}
+
+std::error_code set_read_only(const std::filesystem::path& path, bool read_only) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0) return errno_error();
+  const mode_t mode = read_only ? (info.st_mode & ~mode_t{0222}) : (info.st_mode | S_IWUSR);
+  if (::chmod(path.c_str(), mode & 07777) == 0) return {};
+  return errno_error();
+}
+
 std::error_code remove_file(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) == 0) return {};
   return errno_error();
@@ -318,10 +339,17 @@ std::error_code remove_link(const std::filesystem::path& path) {
 }
 
 std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path) {
-  // The holder removes the file when it is done. Whoever opened the old file just before that
-  // may then get a lock on a file that is no longer at the path; it checks and starts over.
+  // A holder that made the file removes it when it is done. Whoever opened the old file just
+  // before that may then get a lock on a file that is no longer at the path; it checks and
+  // starts over. A file that was there before is locked as it is and never removed.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool made = true;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) {
+      made = false;
+      fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT) continue;  // its holder removed it meanwhile
+    }
     if (fd < 0) return std::unexpected(errno == ELOOP ? link_refused_error() : errno_error());
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int code = errno;
@@ -333,7 +361,7 @@ std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem
     struct stat at_path{};
     if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &at_path) == 0 && held.st_dev == at_path.st_dev &&
         held.st_ino == at_path.st_ino) {
-      return FileLock(static_cast<std::uintptr_t>(fd), path);
+      return FileLock(static_cast<std::uintptr_t>(fd), path, made);
     }
     ::close(fd);
   }
@@ -344,7 +372,7 @@ void FileLock::release() noexcept {
   if (!held_) return;
   held_ = false;
   // Removed while still locked, so nobody can lock this file after we are done with it.
-  ::unlink(path_.c_str());
+  if (made_) ::unlink(path_.c_str());
   ::close(static_cast<int>(handle_));
 }
 

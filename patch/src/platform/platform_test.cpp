@@ -36,6 +36,27 @@ TEST(FileLock, ASecondLockIsRefusedUntilTheFirstIsReleased) {
   EXPECT_TRUE(platform::FileLock::acquire(path));
 }
 
+// A file that stood at the lock's place before (even a read-only one) is somebody's: the lock
+// holds it as it is and never deletes it; another run is still refused while it is held.
+TEST(FileLock, AFileThatWasThereBeforeStays) {
+  testkit::TempDir dir("lock");
+  const fs::path path = dir.path() / "game.lock";
+  testkit::write_text(path, "someone's file");
+  ASSERT_FALSE(platform::set_read_only(path, true));
+  {
+    auto held = platform::FileLock::acquire(path);
+    ASSERT_TRUE(held) << held.error().message();
+    const auto second = platform::FileLock::acquire(path);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), std::errc::device_or_resource_busy);
+  }
+  EXPECT_EQ(testkit::read_text(path), "someone's file");
+  EXPECT_TRUE(platform::is_read_only(path));
+  EXPECT_TRUE(platform::FileLock::acquire(path));
+  EXPECT_TRUE(fs::exists(path));
+  (void)platform::set_read_only(path, false);
+}
+
 // A temporary file is made new: whatever stands in its place is never written into.
 TEST(NewFiles, NothingStandingAtThePathIsWrittenInto) {
   testkit::TempDir dir("new-file");

@@ -159,6 +159,32 @@ std::optional<std::string> final_path(const std::filesystem::path& path) {
   return from_wide(buffer);
 }
 
+std::optional<std::filesystem::path> full_path(const std::filesystem::path& path) {
+  if (path.empty()) return std::nullopt;
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  }
+  if (length == 0 || length >= buffer.size()) return std::nullopt;
+  buffer.resize(length);
+  // Trailing dots and blanks of a level name nothing of their own: "C:\Game\System. " is
+  // "C:\Game\System". A level of dots only ("..." stays as Windows keeps it) is left alone.
+  std::wstring out;
+  std::size_t start = 0;
+  while (start <= buffer.size()) {
+    const std::size_t end = std::min(buffer.find_first_of(L"\\/", start), buffer.size());
+    std::wstring_view level(buffer.data() + start, end - start);
+    const std::size_t kept = level.find_last_not_of(L". ");
+    if (kept != std::wstring_view::npos) level = level.substr(0, kept + 1);
+    out += level;
+    if (end < buffer.size()) out += L'\\';
+    start = end + 1;
+  }
+  return std::filesystem::path(out);
+}
+
 IoErrorKind classify_io_error(std::error_code error) {
   if (error.category() == std::system_category()) {
     switch (error.value()) {
@@ -394,6 +420,19 @@ std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::f
 }
 
 
+bool is_read_only(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+std::error_code set_read_only(const std::filesystem::path& path, bool read_only) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+  const DWORD wanted = read_only ? (attributes | FILE_ATTRIBUTE_READONLY) : (attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (wanted == attributes || SetFileAttributesW(path.c_str(), wanted)) return {};
+  return last_error();
+}
+
 std::error_code remove_file(const std::filesystem::path& path) {
   if (DeleteFileW(path.c_str())) return {};
   return last_error();
@@ -440,22 +479,43 @@ std::error_code remove_link(const std::filesystem::path& path) {
 
 std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path) {
   // No sharing: every other open of the file fails with a sharing violation while it is held.
-  // The system deletes the file when the handle closes, also when the process is killed.
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_SHARING_VIOLATION) return std::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
-    return std::unexpected(std::error_code(static_cast<int>(code), std::system_category()));
+  // A file made here is deleted by the system when the handle closes, also when the process is
+  // killed; one that was there before is opened as it is and kept. Between the two attempts the
+  // holder of a file made by another run may close it; then it is tried again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    bool made = true;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+      made = false;
+      file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_SHARING_VIOLATION) {
+        return std::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
+      }
+      // Gone between the two attempts, or still being deleted by its last holder (a file that
+      // waits to be deleted refuses every open with access denied).
+      const bool in_passing = code == ERROR_FILE_NOT_FOUND ||
+                              (code == ERROR_ACCESS_DENIED && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+      if (in_passing && attempt + 1 < 100) {
+        Sleep(1);
+        continue;
+      }
+      return std::unexpected(std::error_code(static_cast<int>(code), std::system_category()));
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      // The handle is the link's own: closing it never touches what the link leads to.
+      CloseHandle(file);
+      return std::unexpected(link_refused_error());
+    }
+    return FileLock(reinterpret_cast<std::uintptr_t>(file), path, made);
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    // The handle is the link's own, so closing it removes the planted link and nothing else.
-    CloseHandle(file);
-    return std::unexpected(link_refused_error());
-  }
-  return FileLock(reinterpret_cast<std::uintptr_t>(file), path);
+  return std::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
 }
 
 void FileLock::release() noexcept {

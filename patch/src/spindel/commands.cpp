@@ -71,7 +71,7 @@ std::expected<std::optional<platform::FileLock>, std::string> lock_named_game_fo
 UninstallOptions default_uninstall_options(bool keep_settings) {
   UninstallOptions options;
   options.keep_settings = keep_settings;
-  for (const SpindleFile& file : spindle_files()) options.spindle_digests.push_back(sha256_hex(file.bytes));
+  options.spindle_digests = spindle_file_digests();
   // The per-user launcher settings are shared by every copy of the game, so they stay while
   // another copy found on this machine still has the spindle.
   options.other_copy_installed = [](const std::filesystem::path& root) { return other_copy_installed(find_games(), root); };

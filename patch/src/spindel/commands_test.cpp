@@ -47,12 +47,12 @@ class InstallCommand : public testing::Test {
       const fs::path container = root_ / "System" / "dynamic-pc.umd";
       content.original_umd = OriginalUmd{fs::file_size(container), digest_text(*sha256_file(container))};
       content.list_leftovers = [this](const fs::path&) { return leftovers_; };
-      content.undo_container_rebuild = [this](const GameFolder&) -> std::expected<ReportLines, std::string> {
+      content.undo_container_rebuild = [this](const GameFolder&, const std::optional<OriginalUmd>&) -> std::expected<ReportLines, std::string> {
         if (undo_error_) return std::unexpected(*undo_error_);
         leftovers_.clear();
         return ReportLines{};
       };
-      const auto nothing_to_undo = [](const GameFolder&) -> std::expected<ReportLines, std::string> {
+      const auto nothing_to_undo = [](const GameFolder&, const std::optional<OriginalUmd>&) -> std::expected<ReportLines, std::string> {
         return ReportLines{};
       };
       content.undo_fast_path_patch = nothing_to_undo;

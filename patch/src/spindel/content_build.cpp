@@ -11,6 +11,7 @@
 #include "assets/selection_assets.h"
 #include "einbau/game_running.h"
 #include "enhanced/layout_copies.h"
+#include "lanthorn/undo.h"
 #include "platform/platform.h"
 #include "sha256/sha256.h"
 #include "spindel/game_paths.h"
@@ -292,6 +293,14 @@ std::expected<std::string, BuildFailure> remove_lanthorn_install(const fs::path&
 
   const std::vector<std::string> found = services.list_leftovers(game->system);
   if (found.empty()) return "No older SCCT Lanthorn install was found; there was nothing to restore.";
+  // A marker with another text is somebody else's file: it is no trace to act on, and the
+  // loose file it would vouch for may be the game's own.
+  if (has_foreign_marker(build_game_of(*game), platform_file_ops())) {
+    return std::unexpected(fail(fmt::format(
+        "{} is not the marker SCCT Lanthorn writes for this game, so it is not taken for a trace of the older tool. "
+        "Nothing was changed; move that file away and try again.",
+        path_to_utf8(game->system / "scct-torvel.txt"))));
+  }
 
   if (services.has_container_backups(game->system)) {
     // The rewritten container is about as large as the original; where its size is not known,
@@ -311,7 +320,7 @@ std::expected<std::string, BuildFailure> remove_lanthorn_install(const fs::path&
   }
   for (const auto* step : {&services.undo_container_rebuild, &services.undo_fast_path_patch,
                            &services.restore_delivery_state}) {
-    if (auto done = (*step)(*game); !done) {
+    if (auto done = (*step)(*game, services.original_umd); !done) {
       return std::unexpected(fail(fmt::format("The older install could not be restored: {}", done.error())));
     }
   }

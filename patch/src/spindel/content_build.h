@@ -60,10 +60,13 @@ struct ContentBuildServices {
       create_dir_chain;
   // Removes those of the listed (game-relative) folders that are empty, deepest first.
   std::function<void(const std::filesystem::path& root, const std::vector<std::string>& dirs)> remove_empty_dirs;
-  // The older tool's undo steps; their report lines are not kept.
-  std::function<std::expected<ReportLines, std::string>(const GameFolder& game)> undo_container_rebuild;
-  std::function<std::expected<ReportLines, std::string>(const GameFolder& game)> undo_fast_path_patch;
-  std::function<std::expected<ReportLines, std::string>(const GameFolder& game)> restore_delivery_state;
+  // The older tool's undo steps; their report lines are not kept. Patch records are written back
+  // only when they give back `original` (none known: never).
+  using UndoStep = std::function<std::expected<ReportLines, std::string>(const GameFolder& game,
+                                                                        const std::optional<OriginalUmd>& original)>;
+  UndoStep undo_container_rebuild;
+  UndoStep undo_fast_path_patch;
+  UndoStep restore_delivery_state;
 };
 
 // What the selection asks of the build.

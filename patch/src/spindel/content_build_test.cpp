@@ -84,7 +84,7 @@ class ContentBuild : public testing::Test {
         if (fs::is_empty(join_path(root, d), ec)) fs::remove(join_path(root, d), ec);
       }
     };
-    auto no_step = [](const GameFolder&) -> std::expected<ReportLines, std::string> { return ReportLines{}; };
+    auto no_step = [](const GameFolder&, const std::optional<OriginalUmd>&) -> std::expected<ReportLines, std::string> { return ReportLines{}; };
     services_.undo_container_rebuild = no_step;
     services_.undo_fast_path_patch = no_step;
     services_.restore_delivery_state = no_step;
@@ -370,7 +370,7 @@ TEST_F(ContentBuild, RemovesTheOlderToolsInstall) {
   EXPECT_EQ(removed.value(), "No older SCCT Lanthorn install was found; there was nothing to restore.");
 
   leftovers_ = {"paket.bak"};
-  services_.undo_fast_path_patch = [this](const GameFolder&) -> std::expected<ReportLines, std::string> {
+  services_.undo_fast_path_patch = [this](const GameFolder&, const std::optional<OriginalUmd>&) -> std::expected<ReportLines, std::string> {
     leftovers_.clear();
     return ReportLines{"Waffen sind wieder normal gross."};
   };
@@ -380,7 +380,7 @@ TEST_F(ContentBuild, RemovesTheOlderToolsInstall) {
 
   leftovers_ = {"HUD.original"};
   services_.has_container_backups = [](const fs::path&) { return true; };
-  services_.undo_container_rebuild = [](const GameFolder&) -> std::expected<ReportLines, std::string> {
+  services_.undo_container_rebuild = [](const GameFolder&, const std::optional<OriginalUmd>&) -> std::expected<ReportLines, std::string> {
     return std::unexpected(std::string("Tabellenfehler: x"));
   };
   removed = remove_lanthorn_install(root_, services_);

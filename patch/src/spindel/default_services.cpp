@@ -10,6 +10,7 @@
 #include "spindel/file_ops.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
+#include "spindel/spindle_files.h"
 
 namespace bs {
 namespace {
@@ -57,6 +58,7 @@ StatusServices default_status_services() {
                                   std::span<const LooseFile> files) {
     return check_loose_files(folder, names, files, platform_file_ops());
   };
+  services.spindle_digests = spindle_file_digests();
   return services;
 }
 
@@ -78,14 +80,19 @@ ContentBuildServices default_content_build_services(const Selection& selection, 
     remove_empty_dirs(root, dirs);
   };
   FileOps* ops = &files;
-  services.undo_container_rebuild = [ops](const GameFolder& game) {
+  services.undo_container_rebuild = [ops](const GameFolder& game, const std::optional<OriginalUmd>&) {
     return undo_container_rebuild(build_game_of(game), *ops);
   };
-  services.undo_fast_path_patch = [ops](const GameFolder& game) { return undo_fast_path_patch(build_game_of(game), *ops); };
-  services.restore_delivery_state = [ops](const GameFolder& game) -> std::expected<ReportLines, std::string> {
+  services.undo_fast_path_patch = [ops](const GameFolder& game, const std::optional<OriginalUmd>& original) {
+    const ExpectedContainer expected{original ? original->sha256 : std::string()};
+    return undo_fast_path_patch(build_game_of(game), *ops, &expected);
+  };
+  services.restore_delivery_state = [ops](const GameFolder& game, const std::optional<OriginalUmd>& original)
+      -> std::expected<ReportLines, std::string> {
     const auto installed = installed_files(game.root, *ops);
     if (!installed) return std::unexpected(installed.error());
-    return restore_delivery_state(build_game_of(game), *installed, *ops);
+    const ExpectedContainer expected{original ? original->sha256 : std::string()};
+    return restore_delivery_state(build_game_of(game), *installed, *ops, &expected);
   };
   return services;
 }

@@ -34,6 +34,9 @@ std::error_code outside_game_folder_error() {
 }
 
 bool lies_below(const std::filesystem::path& root, const std::filesystem::path& path) {
+  // "C:\x" is not below the drive-relative "C:", nor "\x" below the relative "x": both sides
+  // must begin the same way before their levels are compared.
+  if (root.root_name() != path.root_name() || root.has_root_directory() != path.has_root_directory()) return false;
   const std::vector<std::filesystem::path> root_levels = levels(root);
   const std::vector<std::filesystem::path> path_levels = levels(path);
   if (path_levels.size() <= root_levels.size()) return false;

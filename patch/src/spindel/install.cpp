@@ -23,7 +23,7 @@ constexpr std::string_view kPluginManifestPath = "System\\plugins\\BriscaSpindle
 constexpr std::uint64_t kMiB = 1'048'576;
 
 bool lists(const std::optional<InstallManifest>& manifest, std::string_view path) {
-  return manifest && std::ranges::any_of(manifest->files, [&](const ManifestFile& f) { return iequals_ascii(f.path, path); });
+  return manifest && find_file_entry(*manifest, path) != nullptr;
 }
 
 // Removes what a run cut short left at a temporary path of ours, so it can be made new.
@@ -47,10 +47,25 @@ struct TargetPlan {
   std::optional<std::string> original_digest;  // the digest of an original at the target
 };
 
+// The digest of an original that waits in the backup folder without the manifest accounting for
+// it (the manifest was lost, or an earlier build listed the target as created): the backup
+// folder holds nothing but originals this tool kept, so it is taken as the target's original,
+// unless it is one of the spindle's own images. Nothing when there is no such backup.
+std::optional<std::string> unlisted_original(const std::filesystem::path& backup,
+                                             std::span<const std::string> spindle_digests, FileOps& ops) {
+  if (!platform::is_file(backup)) return std::nullopt;
+  const auto bytes = ops.read_file(backup);
+  if (!bytes) return std::nullopt;
+  std::string digest = sha256_hex(*bytes);
+  if (std::ranges::find(spindle_digests, digest) != spindle_digests.end()) return std::nullopt;
+  return digest;
+}
+
 // Decides how to treat what stands at a target. The spindle's own file (the bytes the manifest
 // recorded, or one of the spindle's images) is overwritten; anything else is an original, kept
 // in the backup folder first, unless a backup of exactly those bytes is there already (a run
-// that was cut short made it) or the manifest says the backup there holds the original.
+// that was cut short made it) or the manifest says the backup there holds the original. Where
+// the spindle's file stands, or nothing does, an unlisted backup is taken as the original.
 std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& target,
                                                    const std::filesystem::path& backup_dir,
                                                    const std::filesystem::path& backup, const std::string& name,
@@ -58,8 +73,16 @@ std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& 
                                                    std::span<const std::string> spindle_digests, FileOps& ops) {
   TargetPlan plan;
   const bool previous_replaced = previous && previous->origin == FileOrigin::replaced;
+  const auto adopt_unlisted_backup = [&] {
+    if (previous_replaced) return;
+    if (auto digest = unlisted_original(backup, spindle_digests, ops)) {
+      plan.origin = FileOrigin::replaced;
+      plan.original_digest = std::move(*digest);
+    }
+  };
   if (!platform::entry_exists(target)) {
     plan.origin = previous_replaced && platform::is_file(backup) ? FileOrigin::replaced : FileOrigin::created;
+    adopt_unlisted_backup();
     return plan;
   }
   const auto bytes = ops.read_file(target);
@@ -68,6 +91,7 @@ std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& 
   const bool recorded = previous && !previous->digest.empty() && previous->digest == digest;
   if (recorded || std::ranges::find(spindle_digests, digest) != spindle_digests.end()) {
     plan.origin = previous ? previous->origin : FileOrigin::created;
+    adopt_unlisted_backup();
     return plan;
   }
   plan.origin = FileOrigin::replaced;
@@ -127,7 +151,7 @@ class SpindleInstall {
       : root_(game.root), system_(game.system), old_(std::move(old)), files_(files), ops_(ops) {
     next_ = old_.value_or(InstallManifest{});
     next_.version = std::string(kToolVersion);
-    for (const SpindleFile& file : files) spindle_digests_.push_back(sha256_hex(file.bytes));
+    spindle_digests_ = spindle_file_digests(files);
   }
 
   std::expected<InstallManifest, std::string> run();
@@ -188,11 +212,8 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
   if (const std::error_code ec = check_no_link_below(root_, target)) {
     return std::unexpected(describe_io_error("The file could not be written:", platform::replacing_temp_path(target), ec));
   }
-  const ManifestFile* previous = nullptr;
-  if (old_) {
-    const auto it = std::ranges::find_if(old_->files, [&](const ManifestFile& f) { return iequals_ascii(f.path, rel); });
-    if (it != old_->files.end() && it->origin != FileOrigin::unknown) previous = &*it;
-  }
+  const ManifestFile* previous = old_ ? find_file_entry(*old_, rel) : nullptr;
+  if (previous && previous->origin == FileOrigin::unknown) previous = nullptr;
   const std::filesystem::path backup_dir = backup_folder(root_);
   const std::filesystem::path backup = backup_dir / target.filename();
   const auto plan = plan_target(target, backup_dir, backup, name, previous, spindle_digests_, ops_);
@@ -209,9 +230,15 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
   // The manifest learns of the target and of its folders before anything is touched: a run cut
   // short from here on is finished or undone by the next install or the uninstall, which find
   // its backup and its folders listed.
-  std::erase_if(next_.files, [&](const ManifestFile& f) { return iequals_ascii(f.path, rel); });
+  std::erase_if(next_.files, [&](const ManifestFile& f) { return same_entry(f.path, rel); });
   next_.files.push_back({rel, plan->origin, sha256_hex(payload.bytes)});
-  if (plan->original_digest) set_original_digest(next_, rel, *plan->original_digest);
+  if (plan->original_digest) {
+    set_original_digest(next_, rel, *plan->original_digest);
+  } else if (plan->origin == FileOrigin::replaced && !original_digest(next_, rel)) {
+    // A manifest of an earlier build kept no digest of its originals: the backup's bytes, as
+    // they are now, are what the uninstall will check it against.
+    if (const auto kept = file_sha256_hex(backup)) set_original_digest(next_, rel, *kept);
+  }
   for (const std::filesystem::path& level : *to_make) {
     const std::string dir = manifest_relative_path(root_, level);
     if (std::ranges::find(next_.dirs, dir) == next_.dirs.end()) next_.dirs.push_back(dir);
@@ -229,6 +256,8 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
   if (const std::error_code ec = ops_.write_new_file(tmp, payload.bytes)) {
     return std::unexpected(describe_io_error("The file could not be written:", tmp, ec));
   }
+  // A read-only original, kept read-only in the backup folder, must not stop the rename here.
+  if (platform::is_read_only(target)) (void)platform::set_read_only(target, false);
   // A rename that replaces the target in one step: a failure leaves the earlier file in place.
   if (const std::error_code ec = ops_.rename_file(tmp, target)) {
     return std::unexpected(describe_io_error("The file could not be put in place:", target, ec));
@@ -258,7 +287,7 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
   // (a kind the format does not know, a path listed twice) stay listed and untouched.
   std::vector<ManifestFile> stale;
   for (const ManifestFile& f : next_.files) {
-    if (std::ranges::none_of(targets, [&](const std::string& t) { return iequals_ascii(t, f.path); }) &&
+    if (std::ranges::none_of(targets, [&](const std::string& t) { return same_entry(t, f.path); }) &&
         !damaged_file_entry(next_, f)) {
       stale.push_back(f);
     }
@@ -270,16 +299,23 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
                          }};
   for (const ManifestFile& entry : stale) {
     std::vector<std::string> dropped_notes;
-    if (auto undone = restore_originals(root_, entry, dropped_notes, ops_, context); !undone) {
-      return std::unexpected(undone.error());
-    }
+    auto undone = restore_originals(root_, entry, dropped_notes, ops_, context);
+    if (!undone) return std::unexpected(undone.error());
+    // An entry something is left for (an original still in the backup folder) stays listed,
+    // so that the uninstall still finds it.
+    if (undone->left) continue;
     const auto it = std::ranges::find(next_.files, entry);
     if (it != next_.files.end()) next_.files.erase(it);
     if (auto saved = save(); !saved) return std::unexpected(saved.error());
   }
 
-  // Done: the journal of originals is of no further use.
-  next_.originals.clear();
+  // Done: the digests of originals stay for as long as their backups do.
+  std::erase_if(next_.originals, [&](const OriginalDigest& original) {
+    const ManifestFile* entry = find_file_entry(next_, original.path);
+    if (!entry || entry->origin != FileOrigin::replaced) return true;
+    const auto file = manifest_entry_path(root_, entry->path);
+    return !file || !platform::is_file(backup_folder(root_) / file->filename());
+  });
   if (auto saved = save(); !saved) return std::unexpected(saved.error());
   remove_if_empty_folder(backup_folder(root_), ops_);
   return next_;

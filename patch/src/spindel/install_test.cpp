@@ -33,7 +33,7 @@ TEST_F(Install, PlainGameGetsFourFilesAndABackupOfItsDsound) {
                              {"System\\BriscaSpindle", "System\\BriscaSpindle\\backup"},
                              {},
                              {},
-                             {}};
+                             {{"System\\dsound.dll", sha256_hex(testkit::bytes_of("the game's dsound"))}}};
   EXPECT_EQ(*manifest, want);
   EXPECT_EQ(read_install_manifest(root_), want);
   EXPECT_EQ(detect_loader_mode(root_, want), LoaderMode::none);

@@ -56,15 +56,34 @@ TEST_F(LanthornRemoval, RestoresTheOriginalGameAndASecondRunChangesNothing) {
   EXPECT_EQ(testkit::snapshot_diff(game_.restored, testkit::snapshot_tree(game_.root)), "");
 }
 
-// A container that is not the known original after the undo: the traces are gone, the check
-// still says so.
-TEST_F(LanthornRemoval, AContainerThatIsNotTheKnownOriginalIsReportedAfterTheUndo) {
+// Patch records are written back only when they give the known original: with another
+// original known they stay, and so do the bytes they would have changed.
+TEST_F(LanthornRemoval, PatchRecordsThatDoNotGiveTheKnownOriginalStay) {
   ContentBuildServices other = services();
   other.original_umd = OriginalUmd{std::nullopt, std::string(64, '0')};
   const auto removed = remove_lanthorn_install(game_.root, other);
   ASSERT_FALSE(removed.has_value());
-  EXPECT_TRUE(removed.error().message->starts_with("System\\dynamic-pc.umd is not the known original of game version 1.05"));
+  EXPECT_EQ(removed.error().message,
+            "The older install could not be restored: paket.bak: der Container waere danach nicht das bekannte "
+            "Original -- nichts zurueckgeschrieben");
+  EXPECT_TRUE(fs::exists(game_.root / "System" / "paket.bak"));
+  EXPECT_NE(testkit::read_file(container()), game_.original_container);
+  // With the right original the next run finishes.
+  EXPECT_TRUE(remove_lanthorn_install(game_.root, services()).has_value());
   EXPECT_EQ(testkit::snapshot_diff(game_.restored, testkit::snapshot_tree(game_.root)), "");
+}
+
+// A container that is not the known original after the undo: the traces are gone, the check
+// still says so.
+TEST_F(LanthornRemoval, AContainerThatIsNotTheKnownOriginalIsReportedAfterTheUndo) {
+  const auto game = testkit::make_lanthorn_game(dir_.path() / "Other",
+                                                {LanthornTrace::HudBackup, LanthornTrace::LooseFile});
+  ContentBuildServices other = services();
+  other.original_umd = OriginalUmd{std::nullopt, std::string(64, '0')};
+  const auto removed = remove_lanthorn_install(game.root, other);
+  ASSERT_FALSE(removed.has_value());
+  EXPECT_TRUE(removed.error().message->starts_with("System\\dynamic-pc.umd is not the known original of game version 1.05"));
+  EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(game.root)), "");
 }
 
 // The swap fails: the game keeps the container it had, and the next run finishes the undo.
@@ -79,6 +98,21 @@ TEST_F(LanthornRemoval, AFailedSwapKeepsTheContainerAndTheNextRunFinishes) {
 
   EXPECT_TRUE(remove_lanthorn_install(game_.root, services()).has_value());
   EXPECT_EQ(testkit::snapshot_diff(game_.restored, testkit::snapshot_tree(game_.root)), "");
+}
+
+// A file at the marker's place that is not the older tool's marker is somebody else's: the
+// install refuses to undo anything, names the file, and the game stays as it is (the loose
+// file too, which such a marker cannot vouch for).
+TEST_F(LanthornRemoval, AForeignMarkerChangesNothing) {
+  testkit::write_text(game_.root / "System" / "scct-torvel.txt", "my own notes");
+  const auto before = testkit::snapshot_tree(game_.root);
+  const auto removed = remove_lanthorn_install(game_.root, services());
+  ASSERT_FALSE(removed.has_value());
+  EXPECT_EQ(removed.error().message,
+            path_to_utf8(game_.root / "System" / "scct-torvel.txt") +
+                " is not the marker SCCT Lanthorn writes for this game, so it is not taken for a trace of the older "
+                "tool. Nothing was changed; move that file away and try again.");
+  EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(game_.root)), "");
 }
 
 // A loose file that the spindle's manifest lists with its digest is the spindle's, not a trace.

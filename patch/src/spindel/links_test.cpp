@@ -97,10 +97,13 @@ TEST_F(LinksBelowTheRoot, UninstallLeavesWhatTheyLeadTo) {
 
   UninstallOptions options;
   options.keep_settings = true;
-  const auto notes = uninstall_from_game(game(), options);
-  ASSERT_TRUE(notes);
-  for (const std::string rel : {"System\\BriscaSpindle\\content\\a.usx", "System\\d3d9.dll", "System\\dsound.dll"}) {
-    EXPECT_NE(std::ranges::find(*notes, refused(rel)), notes->end()) << rel;
+  // The originals cannot come back through the link: the removal keeps both entries and says so.
+  const auto failed = uninstall_from_game(game(), options);
+  ASSERT_FALSE(failed);
+  ASSERT_TRUE(failed.error());
+  for (const std::string rel : {"System\\d3d9.dll", "System\\dsound.dll"}) {
+    EXPECT_NE(failed.error()->find(rel + ": a link or junction stands at its backup"), std::string::npos)
+        << *failed.error();
   }
   EXPECT_EQ(text("System\\d3d9.dll"), payload(0));  // the spindle's file stays; nothing came from the link
   EXPECT_EQ(testkit::read_text(outside_ / "backup" / "d3d9.dll"), "planted original");

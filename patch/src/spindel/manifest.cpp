@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <span>
 
 #include "game/game_folder.h"
 #include "ini/ini.h"
@@ -28,10 +29,11 @@ ManifestFile file_entry(IniEntry entry) {
   const std::string_view value = entry.value;
   const std::size_t comma = value.find(',');
   const std::string_view origin = trim_white_space(value.substr(0, comma));
-  // Only the exact words count; an entry of any other kind is left alone by every run.
-  file.origin = origin == "replaced" ? FileOrigin::replaced
-                : origin == "created" ? FileOrigin::created
-                                      : FileOrigin::unknown;
+  // The format's two words, in any letter case; an entry of any other kind is left alone by
+  // every run.
+  file.origin = iequals_ascii(origin, "replaced") ? FileOrigin::replaced
+                : iequals_ascii(origin, "created") ? FileOrigin::created
+                                                   : FileOrigin::unknown;
   if (comma != std::string_view::npos) file.digest = std::string(trim_white_space(value.substr(comma + 1)));
   return file;
 }
@@ -48,9 +50,17 @@ std::string_view origin_text(FileOrigin origin) {
   return "unknown";
 }
 
-// Why decoded lines are no manifest, or nothing when they may be one: bytes that no text holds
-// (a binary file decodes to control characters), or no "[install]" header at all.
-std::optional<std::string_view> not_a_manifest(const IniLines& lines) {
+// Why a file is no manifest, or nothing when it may be one: a text form the tool never writes
+// (named, so the user knows what to mend), bytes that no text holds (a binary file decodes to
+// control characters), or no "[install]" header at all.
+std::optional<std::string_view> not_a_manifest(std::span<const std::uint8_t> bytes, const IniLines& lines) {
+  if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+    return "it is UTF-16 big-endian text, which the tool does not read (it writes UTF-8)";
+  }
+  const bool has_lf = std::ranges::find(bytes, std::uint8_t{'\n'}) != bytes.end();
+  if (!has_lf && std::ranges::find(bytes, std::uint8_t{'\r'}) != bytes.end()) {
+    return "its lines end in CR alone, which the tool does not read (it writes CR LF)";
+  }
   for (const std::string& line : lines) {
     for (const char c : line) {
       const auto byte = static_cast<unsigned char>(c);
@@ -71,16 +81,32 @@ void append_numbered(std::string& text, std::string_view header, const std::vect
 
 std::filesystem::path manifest_path(const std::filesystem::path& root) { return tool_folder(root) / "install.ini"; }
 
+namespace {
+
+// The message of a manifest that cannot be acted on: what went wrong, then what the user can do.
+std::string unreadable_manifest_message(const std::filesystem::path& root, std::string_view what) {
+  return fmt::format(
+      "{} Nothing was changed: the originals it lists stay in {}. Save it again as UTF-8 text with CR LF line ends, or "
+      "move it away and run --install, which takes stock of the spindle's files and backups again; --status shows "
+      "what is in the game.",
+      what, path_to_utf8(backup_folder(root)));
+}
+
+}  // namespace
+
 std::expected<std::optional<InstallManifest>, std::string> load_install_manifest(const std::filesystem::path& root,
                                                                                  FileOps& ops) {
   const std::filesystem::path path = manifest_path(root);
   const auto unreadable = [&](std::string_view reason) {
-    return std::unexpected(fmt::format("The install manifest could not be read: {}: {}.", path_to_utf8(path), reason));
+    return std::unexpected(unreadable_manifest_message(
+        root, fmt::format("The install manifest could not be read: {}: {}.", path_to_utf8(path), reason)));
+  };
+  const auto failed = [&](std::error_code ec) {
+    return std::unexpected(
+        unreadable_manifest_message(root, describe_io_error("The install manifest could not be read:", path, ec)));
   };
   // A linked System or tool folder would hand in somebody else's list of files to delete.
-  if (const std::error_code ec = check_no_link_below(root, path.parent_path())) {
-    return std::unexpected(describe_io_error("The install manifest could not be read:", path, ec));
-  }
+  if (const std::error_code ec = check_no_link_below(root, path.parent_path())) return failed(ec);
   std::error_code error;
   const auto status = std::filesystem::symlink_status(path, error);
   if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status) ||
@@ -88,10 +114,10 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
     return std::nullopt;
   }
   const auto bytes = ops.read_file(path);
-  if (!bytes) return std::unexpected(describe_io_error("The install manifest could not be read:", path, bytes.error()));
+  if (!bytes) return failed(bytes.error());
   if (bytes->empty()) return unreadable("it is empty");
   const IniLines lines = decode_ini_bytes(*bytes);
-  if (const auto reason = not_a_manifest(lines)) return unreadable(*reason);
+  if (const auto reason = not_a_manifest(*bytes, lines)) return unreadable(*reason);
 
   InstallManifest manifest;
   manifest.version = ini_get(lines, "install", "version").value_or("");
@@ -156,15 +182,44 @@ std::expected<void, std::string> write_install_manifest(const InstallManifest& m
   return {};
 }
 
+bool same_entry(std::string_view a, std::string_view b) {
+  // The next level of a path as Windows names it: separators of either kind, no empty or "."
+  // levels, trailing dots and blanks dropped.
+  const auto next_level = [](std::string_view& rest) {
+    while (!rest.empty()) {
+      const std::size_t end = rest.find_first_of("\\/");
+      std::string_view level = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      if (level.empty() || level == ".") continue;
+      if (const std::size_t kept = level.find_last_not_of(". "); kept != std::string_view::npos) {
+        level = level.substr(0, kept + 1);
+      }
+      return std::optional<std::string_view>(level);
+    }
+    return std::optional<std::string_view>();
+  };
+  for (;;) {
+    const auto left = next_level(a);
+    const auto right = next_level(b);
+    if (!left || !right) return !left && !right;
+    if (!iequals_ascii(*left, *right)) return false;
+  }
+}
+
+const ManifestFile* find_file_entry(const InstallManifest& manifest, std::string_view path) {
+  const auto it = std::ranges::find_if(manifest.files, [&](const ManifestFile& f) { return same_entry(f.path, path); });
+  return it == manifest.files.end() ? nullptr : &*it;
+}
+
 const std::string* original_digest(const InstallManifest& manifest, std::string_view path) {
   for (const OriginalDigest& original : manifest.originals) {
-    if (iequals_ascii(original.path, path)) return &original.digest;
+    if (same_entry(original.path, path)) return &original.digest;
   }
   return nullptr;
 }
 
 void set_original_digest(InstallManifest& manifest, const std::string& path, std::string digest) {
-  std::erase_if(manifest.originals, [&](const OriginalDigest& o) { return iequals_ascii(o.path, path); });
+  std::erase_if(manifest.originals, [&](const OriginalDigest& o) { return same_entry(o.path, path); });
   manifest.originals.push_back({path, std::move(digest)});
 }
 
@@ -172,7 +227,7 @@ std::optional<std::string> damaged_file_entry(const InstallManifest& manifest, c
   if (entry.origin == FileOrigin::unknown) {
     return fmt::format("{}: its kind in the install manifest is neither created nor replaced, left alone", entry.path);
   }
-  const auto listed = std::ranges::count_if(manifest.files, [&](const ManifestFile& f) { return iequals_ascii(f.path, entry.path); });
+  const auto listed = std::ranges::count_if(manifest.files, [&](const ManifestFile& f) { return same_entry(f.path, entry.path); });
   if (listed > 1) return fmt::format("{}: listed more than once in the install manifest, left alone", entry.path);
   return std::nullopt;
 }

@@ -48,11 +48,11 @@ struct InstallManifest {
   std::vector<std::string> dirs;          // folders the install created
   std::vector<std::string> content;       // content files of the last content build
   std::vector<std::string> content_dirs;  // folders the content build created
-  // The journal of a run in progress: the digest of every original that the run is backing up
-  // or putting back, recorded before the file is touched. A later run that finds the run cut
-  // short tells by it an original already back in place from a file another program changed.
-  // Written (as the section "originals") only while such a run goes on; a finished install and
-  // the manifests of earlier versions have none.
+  // The digest of every original kept in the backup folder, recorded before the file is
+  // touched and kept for as long as its backup exists (the section "originals"). An original
+  // goes back into the game only when its backup still has these bytes; a run cut short tells by
+  // it an original already back in place from a file another program changed. Manifests of
+  // earlier versions have none: their backups are taken as they are.
   std::vector<OriginalDigest> originals;
 
   friend bool operator==(const InstallManifest&, const InstallManifest&) = default;
@@ -63,10 +63,11 @@ std::filesystem::path manifest_path(const std::filesystem::path& root);
 
 // The manifest for a run that acts on it (install, removal, verification, content build):
 // nothing when there is none (or a folder or link stands in its place); an error message when
-// it cannot be read or is no manifest at all (empty, not text, without its "[install]" section)
-// or is reached through a linked folder. Such a manifest is never taken for an empty one:
+// it cannot be read or is no manifest at all (empty, UTF-16 big-endian, lines ended by CR alone,
+// not text, without its "[install]" section) or is reached through a linked folder, naming the
+// file, the reason and what the user can do. Such a manifest is never taken for an empty one:
 // acting on it would forget every backup it lists. Malformed file lines are read as they are:
-// a kind other than exactly "created" or "replaced" is `unknown`, no digest is empty.
+// a kind other than "created" or "replaced" (letter case aside) is `unknown`, no digest is empty.
 std::expected<std::optional<InstallManifest>, std::string> load_install_manifest(const std::filesystem::path& root,
                                                                                  FileOps& ops = platform_file_ops());
 
@@ -86,14 +87,22 @@ std::expected<void, std::string> write_install_manifest(const InstallManifest& m
                                                         const std::filesystem::path& root,
                                                         FileOps& ops = platform_file_ops());
 
-// The recorded digest of the original at `path` (ASCII case ignored), or nothing.
+// Whether two manifest paths name the same file as Windows compares names: ASCII letter case,
+// "\" and "/" alike, empty and "." levels and the trailing dots and blanks of a level ignored
+// ("System.\d3d9.dll" is "system\D3D9.DLL").
+bool same_entry(std::string_view a, std::string_view b);
+
+// The first `files` entry that names `path` (see `same_entry`), or nothing.
+const ManifestFile* find_file_entry(const InstallManifest& manifest, std::string_view path);
+
+// The recorded digest of the original at `path` (see `same_entry`), or nothing.
 const std::string* original_digest(const InstallManifest& manifest, std::string_view path);
 
 // Records the digest of the original at `path`, replacing an earlier record of that path.
 void set_original_digest(InstallManifest& manifest, const std::string& path, std::string digest);
 
 // Why a `files` entry must be left alone, as a note for the user: its kind is not one the
-// format defines, or its path is listed more than once (ASCII case ignored). Nothing for an
+// format defines, or its path is listed more than once (see `same_entry`). Nothing for an
 // entry that may be acted on.
 std::optional<std::string> damaged_file_entry(const InstallManifest& manifest, const ManifestFile& entry);
 

@@ -84,8 +84,8 @@ TEST_F(ManifestTest, ReadsHandEditedFilesWithoutComplaint) {
   const auto manifest = read_install_manifest(root_);
   ASSERT_TRUE(manifest.has_value());
   EXPECT_EQ(manifest->version, "");
-  // A kind in other letters, or another word, is one the format does not define.
-  const std::vector<ManifestFile> files = {{"System\\d3d9.dll", FileOrigin::unknown, "ab"},
+  // The format's words count in any letter case; another word is a kind the format does not define.
+  const std::vector<ManifestFile> files = {{"System\\d3d9.dll", FileOrigin::replaced, "ab"},
                                            {"System\\dsound.dll", FileOrigin::replaced, ""},
                                            {"System\\x.dll", FileOrigin::unknown, "cd ,more"},
                                            {"System\\d3d9.dll", FileOrigin::replaced, "ef"}};
@@ -102,8 +102,8 @@ TEST_F(ManifestTest, MissingFolderOrUnreadableManifest) {
   fs::remove(manifest_path(root_));
   testkit::write_text(manifest_path(root_), "");
   EXPECT_EQ(read_install_manifest(root_), InstallManifest{}) << "for the status an empty manifest still means installed";
-  EXPECT_EQ(load_install_manifest(root_).error(),
-            "The install manifest could not be read: " + path_to_utf8(manifest_path(root_)) + ": it is empty.")
+  EXPECT_TRUE(load_install_manifest(root_).error().starts_with(
+      "The install manifest could not be read: " + path_to_utf8(manifest_path(root_)) + ": it is empty. "))
       << "a run that acts on it never takes it for an empty one";
 }
 
@@ -232,6 +232,37 @@ TEST(ManifestDigest, FileDigestTextOrError) {
   EXPECT_EQ(file_sha256_hex(dir.path() / "foo.dll"), kDigest);
   EXPECT_FALSE(file_sha256_hex(dir.path() / "missing.dll").has_value());
   EXPECT_FALSE(file_sha256_hex(dir.path()).has_value()) << "a folder has no digest";
+}
+
+}  // namespace
+}  // namespace bs
+
+namespace bs {
+namespace {
+
+// Manifest paths name one file as Windows does: "System.\d3d9.dll", "system\D3D9.DLL" and
+// "System/d3d9.dll" are the same entry.
+TEST(SameEntry, ComparesAsWindowsComparesNames) {
+  const struct {
+    std::string_view a, b;
+    bool same;
+  } rows[] = {
+      {"System\\d3d9.dll", "System\\d3d9.dll", true},
+      {"System\\d3d9.dll", "system\\D3D9.DLL", true},
+      {"System\\d3d9.dll", "System/d3d9.dll", true},
+      {"System\\d3d9.dll", "System.\\d3d9.dll", true},
+      {"System\\d3d9.dll", "System \\d3d9.dll. ", true},
+      {"System\\d3d9.dll", "System\\\\.\\d3d9.dll", true},
+      {"System\\d3d9.dll", "System\\d3d9.dl", false},
+      {"System\\d3d9.dll", "System\\plugins\\d3d9.dll", false},
+      {"System\\d3d9.dll", "d3d9.dll", false},
+      {"System\\...", "System\\...", true},
+      {"", "", true},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(same_entry(row.a, row.b), row.same) << row.a << " | " << row.b;
+    EXPECT_EQ(same_entry(row.b, row.a), row.same) << row.b << " | " << row.a;
+  }
 }
 
 }  // namespace

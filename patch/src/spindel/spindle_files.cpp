@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "sha256/sha256.h"
 #include "spindel/spindle_images.h"
 
 namespace bs {
@@ -14,6 +15,12 @@ std::span<const SpindleFile> spindle_files() {
       {"dsoal-aldrv.dll", spindle_images().dsoal_aldrv},
   }};
   return files;
+}
+
+std::vector<std::string> spindle_file_digests(std::span<const SpindleFile> files) {
+  std::vector<std::string> digests;
+  for (const SpindleFile& file : files) digests.push_back(sha256_hex(file.bytes));
+  return digests;
 }
 
 }  // namespace bs

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace bs {
 
@@ -20,5 +22,8 @@ struct SpindleFile {
 //   dsound.dll       in place of the Windows DirectSound DLL;
 //   dsoal-aldrv.dll  the audio companion of dsound.dll, installed and removed with it.
 std::span<const SpindleFile> spindle_files();
+
+// The SHA-256 texts of the rows' bytes, by which the spindle's files are known in a game.
+std::vector<std::string> spindle_file_digests(std::span<const SpindleFile> files = spindle_files());
 
 }  // namespace bs

@@ -9,6 +9,7 @@
 #include "enhanced/layout_copies.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
+#include "spindel/unlisted.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -51,6 +52,8 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   if (manifest) {
     if (!manifest->version.empty()) status.installed_version = manifest->version;
     status.content = manifest->content;
+  } else if (auto found = unlisted_spindle_message(root, find_unlisted_spindle(root, services.spindle_digests))) {
+    status.notes.push_back(std::move(*found));
   }
   status.running = is_game_running(root);
   for (const char* dll : kSpindleDlls) status.dlls.emplace_back(dll, platform::is_file(game->system / dll));
@@ -111,13 +114,21 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
     const std::string_view state = !digest ? "MISSING" : (*digest == file.digest ? "ok" : "CHANGED");
     std::string_view suffix;
     bool backup_missing = false;
+    bool backup_changed = false;
     if (file.origin == FileOrigin::replaced) {
       const fs::path backup = backup_folder(root) / path->filename();
       backup_missing = !platform::is_file(backup);
-      suffix = backup_missing ? ", BACKUP MISSING" : ", original kept in backup";
+      // The backup against the digest the install recorded of the original it kept.
+      if (const std::string* original = original_digest(*manifest, file.path); original && !backup_missing) {
+        const auto kept = file_sha256_hex(backup);
+        backup_changed = !kept || *kept != *original;
+      }
+      suffix = backup_missing   ? ", BACKUP MISSING"
+               : backup_changed ? ", BACKUP CHANGED (not the original the install kept)"
+                                : ", original kept in backup";
     }
     result.lines.push_back(fmt::format("{}: {}{}", file.path, state, suffix));
-    if (state != "ok" || backup_missing) result.ok = false;
+    if (state != "ok" || backup_missing || backup_changed) result.ok = false;
   }
 
   std::vector<std::string> names;

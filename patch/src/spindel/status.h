@@ -41,6 +41,9 @@ struct StatusServices {
   // The loader mode byte (0 none, 1 beside, 2 displaced, 3 overwritten, 4 removed).
   std::function<std::uint8_t(const std::filesystem::path& root, const std::optional<InstallManifest>& manifest)>
       detect_loader_mode;
+  // The SHA-256 texts of the spindle's own images, by which its files are known in a game whose
+  // manifest is gone.
+  std::vector<std::string> spindle_digests;
   // Checks the loose content files read from the content folder; gives its report lines.
   std::function<std::expected<std::vector<std::string>, std::string>(const std::filesystem::path& content_folder,
                                                                      std::span<const std::string> names,
@@ -59,6 +62,9 @@ struct InstallStatus {
   bool umd_extracted = false;
   bool hud_layouts_stale = false;
   std::uint8_t loader_mode = 0;
+  // What the user should know beyond the fields: the spindle's files or backups in a game
+  // without a manifest, with what to do.
+  std::vector<std::string> notes;
 };
 
 struct Verification {

@@ -1,6 +1,7 @@
 #include "spindel/uninstall.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <array>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "spindel/game_paths.h"
+#include "spindel/unlisted.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -49,28 +51,38 @@ bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b, 
 
 }  // namespace
 
-std::expected<void, std::string> restore_originals(const std::filesystem::path& root, const ManifestFile& entry,
-                                                   std::vector<std::string>& notes, FileOps& ops,
-                                                   const RestoreContext& context) {
+std::expected<RestoreOutcome, std::string> restore_originals(const std::filesystem::path& root,
+                                                             const ManifestFile& entry, std::vector<std::string>& notes,
+                                                             FileOps& ops, const RestoreContext& context) {
   const std::string& rel = entry.path;
   const auto checked = manifest_entry_path(root, rel);
   if (!checked) {
+    // Nothing of the tool's can stand at a path outside the game folder.
     notes.push_back(checked.error());
-    return {};
+    return RestoreOutcome{};
   }
   const std::filesystem::path& file = *checked;
+  const std::filesystem::path backup = backup_folder(root) / file.filename();
+  // What stays while an original waits in the backup folder, told to the user.
+  const auto original_waits = [&](std::string_view in_the_way, std::string_view remedy) {
+    RestoreOutcome outcome;
+    if (entry.origin == FileOrigin::replaced && platform::is_file(backup)) {
+      outcome.left = fmt::format("{}: {}; its original stays in {}. {}", rel, in_the_way, path_to_utf8(backup), remedy);
+    }
+    return outcome;
+  };
   if (const std::error_code ec = check_no_link_below(root, file)) {
     notes.push_back(fmt::format("{}: {}", rel, ec.message()));
-    return {};
+    return original_waits("a link or junction stands on its path", "Remove the link, then run --uninstall again.");
   }
   if (platform::is_folder(file)) {
     notes.push_back(fmt::format("{}: a folder, not a file of the spindle, left alone", rel));
-    return {};
+    return original_waits("a folder stands in its place", "Move the folder away, then run --uninstall again.");
   }
-  const std::filesystem::path backup = backup_folder(root) / file.filename();
   // A temporary file of ours beside the entry, left by a run that was cut short.
   if (platform::is_file(platform::replacing_temp_path(file))) (void)ops.remove_file(platform::replacing_temp_path(file));
 
+  const std::string* recorded = context.manifest ? original_digest(*context.manifest, rel) : nullptr;
   if (platform::is_file(file)) {
     const auto digest = file_sha256_hex(file);
     // With a recorded digest the file is the spindle's when it still has those bytes; an entry
@@ -80,14 +92,13 @@ std::expected<void, std::string> restore_originals(const std::filesystem::path& 
                                                           : *digest == entry.digest);
     if (!spindles) {
       if (entry.origin == FileOrigin::replaced && digest) {
-        const std::string* recorded = context.manifest ? original_digest(*context.manifest, rel) : nullptr;
         const bool backup_is_copy = platform::is_file(backup) && same_bytes(backup, file, ops);
         if ((recorded && *recorded == *digest) || backup_is_copy) {
           // The original is in place already: a run was cut short after putting it back, or
           // before the spindle's file replaced it. A backup of the same bytes is of no more use.
           if (backup_is_copy) (void)ops.remove_file(backup);
           notes.push_back(fmt::format("{}: the file that was there before is back", rel));
-          return {};
+          return RestoreOutcome{};
         }
       }
       if (entry.digest.empty()) {
@@ -100,7 +111,8 @@ std::expected<void, std::string> restore_originals(const std::filesystem::path& 
       if (entry.origin == FileOrigin::replaced && platform::is_file(backup)) {
         notes.push_back(fmt::format("{}: the file it once replaced stays in {}", rel, path_to_utf8(backup)));
       }
-      return {};
+      return original_waits("another program changed it since the install",
+                            "Put that original back yourself or delete it, then run --uninstall again.");
     }
   }
 
@@ -108,16 +120,29 @@ std::expected<void, std::string> restore_originals(const std::filesystem::path& 
     // The original comes back from the backup folder only when no link leads there.
     if (const std::error_code ec = check_no_link_below(root, backup)) {
       notes.push_back(fmt::format("{}: {}", rel, ec.message()));
-      return {};
+      return RestoreOutcome{fmt::format("{}: a link or junction stands at its backup {}. Remove the link, then run "
+                                        "--uninstall again.",
+                                        rel, path_to_utf8(backup))};
     }
     if (!platform::is_file(backup)) {
       notes.push_back(fmt::format("{}: its backup is missing, the file was left in place", rel));
-      return {};
+      if (!platform::is_file(file)) return RestoreOutcome{};
+      return RestoreOutcome{fmt::format(
+          "{}: its backup is missing, so the spindle's file stays. Put the game's own file back (verify the game "
+          "files in Steam), then run --uninstall again.",
+          rel)};
     }
-    if (context.record_original) {
-      if (const auto digest = file_sha256_hex(backup)) {
-        if (auto recorded = context.record_original(rel, *digest); !recorded) return recorded;
-      }
+    const auto kept = file_sha256_hex(backup);
+    if (recorded && (!kept || *kept != *recorded)) {
+      // Whatever lies there now is not what the install kept: it never goes into the game.
+      notes.push_back(fmt::format("{}: its backup is not the original the install kept, both left in place", rel));
+      return RestoreOutcome{fmt::format(
+          "{}: its backup {} is not the original the install kept (its bytes changed since). Put the game's own file "
+          "back (verify the game files in Steam), delete that backup, then run --uninstall again.",
+          rel, path_to_utf8(backup))};
+    }
+    if (context.record_original && !recorded && kept) {
+      if (auto saved = context.record_original(rel, *kept); !saved) return std::unexpected(saved.error());
     }
     // One rename puts the original over the spindle's file, so a failure never leaves the
     // place empty.
@@ -125,16 +150,38 @@ std::expected<void, std::string> restore_originals(const std::filesystem::path& 
       return std::unexpected(describe_io_error("The original file could not be put back:", file, ec));
     }
     notes.push_back(fmt::format("{}: the file that was there before is back", rel));
-    return {};
+    return RestoreOutcome{};
   }
 
-  if (!platform::entry_exists(file)) return {};
+  if (!platform::entry_exists(file)) return RestoreOutcome{};
   if (const std::error_code ec = ops.remove_file(file)) {
     return std::unexpected(describe_io_error("The file could not be removed:", file, ec));
   }
   notes.push_back(fmt::format("{} removed", rel));
-  return {};
+  return RestoreOutcome{};
 }
+
+namespace {
+
+// What is left of a damaged entry (one that is never acted on): the spindle's file at its path,
+// or an original of its name in the backup folder. Such an entry stays listed.
+std::optional<std::string> damaged_entry_left(const std::filesystem::path& root, const ManifestFile& entry,
+                                              const std::string& damage, std::span<const std::string> spindle_digests) {
+  const auto file = manifest_entry_path(root, entry.path);
+  if (!file || check_no_link_below(root, *file)) return std::nullopt;
+  // The entry's own digest is not trusted here: a damaged line may name any file's bytes.
+  bool ours = platform::is_file(backup_folder(root) / file->filename());
+  if (!ours && platform::is_file(*file)) {
+    const auto digest = file_sha256_hex(*file);
+    ours = digest && std::ranges::find(spindle_digests, *digest) != spindle_digests.end();
+  }
+  if (!ours) return std::nullopt;
+  return fmt::format("{}. Correct its line in {} (the kind created or replaced, the path listed once), then run "
+                     "--uninstall again.",
+                     damage, path_to_utf8(manifest_path(root)));
+}
+
+}  // namespace
 
 std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(const std::string& game_path,
                                                                             const UninstallOptions& options,
@@ -154,9 +201,18 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
   const std::optional<InstallManifest>& manifest = *loaded;
 
   std::vector<std::string> notes;
+  // The entries something of the tool's is left for, and what the user can do about each.
+  std::vector<ManifestFile> left;
+  std::vector<std::string> remedies;
   if (!manifest) {
+    // Without the manifest the spindle's files and the originals cannot be told apart from the
+    // game's: nothing is removed while any of them is there.
+    if (auto found = unlisted_spindle_message(root, find_unlisted_spindle(root, options.spindle_digests))) {
+      return std::unexpected(std::move(*found));
+    }
     notes.push_back("nothing was installed by this tool");
   } else {
+    std::size_t removed = 0;
     for (const std::string& rel : manifest->content) {
       const auto checked = content_entry_path(root, rel);
       if (!checked) {
@@ -176,10 +232,11 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
       if (const std::error_code ec = ops.remove_file(path)) {
         return std::unexpected(describe_io_error("The content file could not be removed:", path, ec));
       }
+      ++removed;
     }
     remove_empty_dirs(root, manifest->content_dirs, ops);
     platform::remove_tree(staging_folder(root));
-    notes.push_back(fmt::format("{} content file(s) removed", manifest->content.size()));
+    notes.push_back(fmt::format("{} content file(s) removed", removed));
 
     // Each original's digest goes into the manifest before the original is put back.
     InstallManifest journal = *manifest;
@@ -191,9 +248,18 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
     for (const ManifestFile& entry : manifest->files) {
       if (const auto damaged = damaged_file_entry(*manifest, entry)) {
         notes.push_back(*damaged);
+        if (auto remedy = damaged_entry_left(root, entry, *damaged, options.spindle_digests)) {
+          left.push_back(entry);
+          remedies.push_back(std::move(*remedy));
+        }
         continue;
       }
-      if (auto undone = restore_originals(root, entry, notes, ops, context); !undone) return std::unexpected(undone.error());
+      auto undone = restore_originals(root, entry, notes, ops, context);
+      if (!undone) return std::unexpected(undone.error());
+      if (undone->left) {
+        left.push_back(entry);
+        remedies.push_back(std::move(*undone->left));
+      }
     }
     // Half-made backups of a run that was cut short.
     remove_files_with_extension(backup_folder(root), {"bs-tmp"}, ops);
@@ -201,7 +267,19 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
     // The folders the install made go while the manifest still names them, so a removal cut
     // short after this point leaves at most the tool folder, which the next one removes.
     remove_empty_dirs(root, manifest->dirs, ops);
-    (void)ops.remove_file(manifest_path(root));
+    if (left.empty()) {
+      (void)ops.remove_file(manifest_path(root));
+    } else {
+      // The manifest keeps exactly what is left, with the digests of the originals still kept.
+      InstallManifest rest;
+      rest.version = manifest->version;
+      rest.files = left;
+      rest.dirs = manifest->dirs;
+      for (const OriginalDigest& original : journal.originals) {
+        if (find_file_entry(rest, original.path)) rest.originals.push_back(original);
+      }
+      if (auto written = write_install_manifest(rest, root, ops); !written) return std::unexpected(written.error());
+    }
   }
 
   if (platform::is_folder(tool)) {
@@ -224,6 +302,11 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
   // An install cut short before its first manifest leaves these two empty and unlisted.
   remove_if_empty_folder(backup_folder(root), ops);
   remove_if_empty_folder(tool, ops);
+  if (!left.empty()) {
+    return std::unexpected(fmt::format(
+        "The spindle was not removed completely. {} keeps what is left, so that a later --uninstall can finish: {}",
+        path_to_utf8(manifest_path(root)), fmt::join(remedies, " ")));
+  }
   return notes;
 }
 

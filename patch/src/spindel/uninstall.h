@@ -29,14 +29,24 @@ struct RestoreContext {
   std::function<std::expected<void, std::string>(const std::string& path, const std::string& digest)> record_original;
 };
 
+// How the undo of one entry ended. `left` is empty when nothing of the tool's is left for the
+// entry; otherwise something is (the spindle's file still in place, or an original still in the
+// backup folder), the entry must stay in the manifest, and `left` says, beginning with the
+// entry's path, what stands in the way and what the user can do before a later run finishes it.
+struct RestoreOutcome {
+  std::optional<std::string> left;
+};
+
 // Undoes one manifest entry (a spindle file) and appends what it did to `notes`: a file that
 // another program changed since the install stays; an original comes back from the backup
-// folder; a file the install created is removed, but only when it is the spindle's. An original
-// already in place (a run that was cut short put it back, or never replaced it) is recognised
-// by the journal or by its backup holding the same bytes, and its backup goes.
-std::expected<void, std::string> restore_originals(const std::filesystem::path& root, const ManifestFile& entry,
-                                                   std::vector<std::string>& notes, FileOps& ops = platform_file_ops(),
-                                                   const RestoreContext& context = {});
+// folder, but only while its bytes are the original's recorded digest; a file the install
+// created is removed, but only when it is the spindle's. An original already in place (a run
+// that was cut short put it back, or never replaced it) is recognised by its recorded digest
+// or by its backup holding the same bytes, and its backup goes.
+std::expected<RestoreOutcome, std::string> restore_originals(const std::filesystem::path& root,
+                                                             const ManifestFile& entry, std::vector<std::string>& notes,
+                                                             FileOps& ops = platform_file_ops(),
+                                                             const RestoreContext& context = {});
 
 struct UninstallOptions {
   bool keep_settings = false;
@@ -51,9 +61,13 @@ struct UninstallOptions {
 
 // Removes the spindle from the game that `game_path` names and gives the notes; the failure is
 // a message, or nothing when the game is running. A manifest that cannot be read, or a tool
-// folder reached through a link, fails before anything is touched. Damaged entries (outside the
-// game or the content folder, listed twice, of an unknown kind, naming a folder) are left alone
-// with a note. The manifest stays until the end, so a removal cut short is finished by the next.
+// folder reached through a link, fails before anything is touched; so does a game without a
+// manifest that still holds the spindle's files or backups (the message names them and what to
+// do). Damaged entries (outside the game or the content folder, listed twice, of an unknown
+// kind, naming a folder) are left alone with a note. The manifest stays until the end, so a
+// removal cut short is finished by the next; it goes only when nothing of the tool's is left.
+// Otherwise it is written again listing exactly the entries left (their backups stay), and the
+// removal fails with a message naming each and what to do, so that a later one can finish.
 // `game_path` is the path as the user gave it (UTF-8).
 std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(const std::string& game_path,
                                                                             const UninstallOptions& options,

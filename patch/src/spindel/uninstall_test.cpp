@@ -99,21 +99,40 @@ TEST_F(Uninstall, PerUserSettingsStayWhileAnotherCopyHasTheSpindle) {
   EXPECT_TRUE(std::filesystem::exists(user_dir_ / "other.txt"));  // not empty: the folder stays
 }
 
-TEST_F(Uninstall, ChangedFilesStayWithTheirBackups) {
+// A file another program changed stays. Where an original waits for it in the backup folder
+// the removal is not finished: the manifest keeps exactly that entry (with the original's
+// digest), the removal fails naming it and what to do, and a later removal finishes.
+TEST_F(Uninstall, ChangedFilesStayWithTheirBackupsAndTheManifestKeepsThem) {
   put("System\\d3d9.dll", "the game's d3d9");
   ASSERT_TRUE(install_spindle_files(game(), files_));
   put("System\\d3d9.dll", "changed by another program");
   put("System\\dinput8.dll", std::string(kLoader));  // Enhanced SCCT's installer overwrote it
-  const auto notes = uninstall_from_game(game(), options(true));
-  ASSERT_TRUE(notes);
+  const auto failed = uninstall_from_game(game(), options(true));
+  ASSERT_FALSE(failed);
   const std::string backup = path_to_utf8(at("System\\BriscaSpindle\\backup\\d3d9.dll"));
-  EXPECT_EQ(*notes, (Strings{"0 content file(s) removed",
-                             "System\\d3d9.dll: changed by another program since the install, left in place",
-                             "System\\d3d9.dll: the file it once replaced stays in " + backup,
-                             "System\\dinput8.dll: changed by another program since the install, left in place",
-                             "System\\dsound.dll removed", "System\\dsoal-aldrv.dll removed"}));
+  EXPECT_EQ(failed.error(), "The spindle was not removed completely. " +
+                                path_to_utf8(at("System\\BriscaSpindle\\install.ini")) +
+                                " keeps what is left, so that a later --uninstall can finish: System\\d3d9.dll: another "
+                                "program changed it since the install; its original stays in " +
+                                backup + ". Put that original back yourself or delete it, then run --uninstall again.");
   EXPECT_EQ(text("System\\d3d9.dll"), "changed by another program");
   EXPECT_EQ(text("System\\BriscaSpindle\\backup\\d3d9.dll"), "the game's d3d9");
+  EXPECT_EQ(text("System\\dinput8.dll"), std::string(kLoader));
+  EXPECT_FALSE(has("System\\dsound.dll"));
+  const auto kept = load_install_manifest(root_);
+  ASSERT_TRUE(kept && *kept);
+  ASSERT_EQ((*kept)->files.size(), 1u);
+  EXPECT_EQ((*kept)->files[0].path, "System\\d3d9.dll");
+  EXPECT_EQ((*kept)->originals,
+            (std::vector<OriginalDigest>{{"System\\d3d9.dll", sha256_hex(testkit::bytes_of("the game's d3d9"))}}));
+
+  // The user puts the original back by hand: the next removal finds it in place and finishes.
+  std::filesystem::rename(at("System\\BriscaSpindle\\backup\\d3d9.dll"), at("System\\d3d9.dll"));
+  const auto notes = uninstall_from_game(game(), options(true));
+  ASSERT_TRUE(notes) << notes.error().value_or("running");
+  EXPECT_EQ(*notes, (Strings{"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back"}));
+  EXPECT_FALSE(has("System\\BriscaSpindle\\install.ini"));
+  EXPECT_EQ(text("System\\d3d9.dll"), "the game's d3d9");
 }
 
 TEST_F(Uninstall, ContentFilesAndEntriesThatLeaveTheGameFolder) {
@@ -133,7 +152,8 @@ TEST_F(Uninstall, ContentFilesAndEntriesThatLeaveTheGameFolder) {
   write_manifest(manifest);
   const auto notes = uninstall_from_game(game(), options(false));
   ASSERT_TRUE(notes);
-  EXPECT_EQ(*notes, (Strings{"3 content file(s) removed", "..\\outside.dll: not a path inside the game folder, left alone",
+  // Two files were there to remove; the third was gone already.
+  EXPECT_EQ(*notes, (Strings{"2 content file(s) removed", "..\\outside.dll: not a path inside the game folder, left alone",
                              "System\\missing.dll: its backup is missing, the file was left in place",
                              "settings removed"}));
   EXPECT_EQ(testkit::read_text(temp_.path() / "outside.dll"), "not ours");
@@ -194,7 +214,7 @@ TEST_F(Uninstall, HostileManifestsNeverReachOutsideNorDeleteGameFiles) {
       {"a path listed twice", "System\\d3d9.dll=created,\r\nsystem\\D3D9.dll=created,\r\n", "",
        "System\\d3d9.dll: listed more than once in the install manifest, left alone",
        "System\\d3d9.dll: listed more than once in the install manifest, left alone"},
-      {"a kind the format does not define", "System\\d3d9.dll=Replaced," + d3d9_digest + "\r\n", "",
+      {"a kind the format does not define", "System\\d3d9.dll=moved," + d3d9_digest + "\r\n", "",
        "System\\d3d9.dll: its kind in the install manifest is neither created nor replaced, left alone",
        "System\\d3d9.dll: its kind in the install manifest is neither created nor replaced, left alone"},
       {"created without a digest", "System\\d3d9.dll=created,\r\n", "",
@@ -235,20 +255,30 @@ TEST_F(Uninstall, AManifestThatCannotBeReadStopsBeforeAnythingIsDeleted) {
   testkit::TempDir fresh;
   root_ = fresh.path() / "game";
   const std::string path = path_to_utf8(at("System\\BriscaSpindle\\install.ini"));
+  const std::string advice =
+      " Nothing was changed: the originals it lists stay in " + path_to_utf8(at("System\\BriscaSpindle\\backup")) +
+      ". Save it again as UTF-8 text with CR LF line ends, or move it away and run --install, which takes stock of "
+      "the spindle's files and backups again; --status shows what is in the game.";
   const struct {
     const char* name;
     std::string text;
     std::function<void(FaultyFileOps&)> arm;
     std::string error;
   } rows[] = {
-      {"empty", "", {}, "The install manifest could not be read: " + path + ": it is empty."},
+      {"empty", "", {}, "The install manifest could not be read: " + path + ": it is empty." + advice},
       {"binary", std::string("MZ\x90\0\x03\0\0\0[install]\r\n", 19), {},
-       "The install manifest could not be read: " + path + ": it is not a text file."},
+       "The install manifest could not be read: " + path + ": it is not a text file." + advice},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0[\0i\0n\0s\0t\0a\0l\0l\0]\0\r\0\n", 24), {},
+       "The install manifest could not be read: " + path +
+           ": it is UTF-16 big-endian text, which the tool does not read (it writes UTF-8)." + advice},
+      {"lines ended by CR alone", "[install]\rversion=2.01\r[files]\rSystem\\d3d9.dll=created,\r", {},
+       "The install manifest could not be read: " + path +
+           ": its lines end in CR alone, which the tool does not read (it writes CR LF)." + advice},
       {"without sections", "tool=brisca-spindle\r\nversion=2.01\r\n", {},
-       "The install manifest could not be read: " + path + ": it has no [install] section."},
+       "The install manifest could not be read: " + path + ": it has no [install] section." + advice},
       {"locked by another program", "[install]\r\n[files]\r\nSystem\\d3d9.dll=created,\r\n",
        [](FaultyFileOps& f) { f.fail(FaultyFileOps::Op::read, FaultyFileOps::named("install.ini"), in_use_error()); },
-       "The install manifest could not be read: " + path + ": the file is in use by another program."},
+       "The install manifest could not be read: " + path + ": the file is in use by another program." + advice},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -91,7 +91,8 @@ LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::initiali
   return make_lanthorn_game(root, std::span<const LanthornTrace>(traces.begin(), traces.size()));
 }
 
-LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::span<const LanthornTrace> traces) {
+LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::span<const LanthornTrace> traces,
+                                std::string_view marker_root) {
   if (has(traces, Trace::ObjBackup) && has(traces, Trace::HiddenEntry)) std::abort();
   const std::vector<GameFile> entries = lanthorn_container_entries();
   LanthornGame game;
@@ -132,7 +133,7 @@ LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::span<con
   game.files.push_back({"System\\dynamic-pc.umd", game.changed_container});
 
   if (has(traces, Trace::Marker) || has(traces, Trace::LooseFile)) {
-    const std::string folder = path_to_utf8(root);
+    const std::string folder = marker_root.empty() ? path_to_utf8(root) : std::string(marker_root);
     game.files.push_back({"System\\scct-torvel.txt",
                           bytes_of("SCCT Torvel\nZiel: " + folder + "\\" + std::string(kLooseObj) +
                                    "\nSeiten: 36\nVisier: 0\nQuelle: " + folder + "\\System\\dynamic-pc.umd\n")});

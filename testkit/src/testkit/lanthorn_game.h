@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "testkit/files.h"
@@ -57,8 +58,10 @@ struct LanthornGame {
 std::vector<GameFile> lanthorn_container_entries();
 
 // Writes the game under `root` (created when missing). ObjBackup together with HiddenEntry is a
-// mistake of the caller and aborts.
-LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::span<const LanthornTrace> traces);
+// mistake of the caller and aborts. The marker names the game folder as `marker_root` (the way
+// the program will see it, say "Z:\demo\game" under Wine), or as `root`'s own text.
+LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::span<const LanthornTrace> traces,
+                                std::string_view marker_root = {});
 LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::initializer_list<LanthornTrace> traces);
 
 }  // namespace bs::testkit

@@ -1,0 +1,263 @@
+// Every original comes back, also when the user or another program got in the way: a manifest
+// that went missing, an uninstall that cannot finish an entry, a backup that changed, a second
+// install under another spelling of the game folder, a read-only original.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/platform.h"
+#include "spindel/default_services.h"
+#include "spindel/install.h"
+#include "spindel/manifest.h"
+#include "spindel/spindel_fixture_test.h"
+#include "spindel/status.h"
+#include "spindel/uninstall.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+using spindel_test::snapshot;
+using spindel_test::snapshot_diff;
+using Strings = std::vector<std::string>;
+
+class Originals : public spindel_test::GameFixture {
+ protected:
+  Originals() {
+    put("System\\d3d9.dll", "the game's d3d9");
+    put("System\\dsound.dll", "the game's dsound");
+  }
+
+  UninstallOptions options() const {
+    UninstallOptions o;
+    o.keep_settings = true;
+    o.spindle_digests = spindle_file_digests(files_);
+    return o;
+  }
+
+  StatusServices status_services() const {
+    StatusServices s = default_status_services();
+    s.spindle_digests = spindle_file_digests(files_);
+    return s;
+  }
+
+  std::string path_text(std::string_view rel) const { return path_to_utf8(at(rel)); }
+
+  // The manifest's `files` paths as they stand on the disk.
+  Strings listed() const {
+    Strings paths;
+    const auto manifest = load_install_manifest(root_);
+    if (manifest && *manifest) {
+      for (const ManifestFile& f : (*manifest)->files) paths.push_back(f.path);
+    }
+    return paths;
+  }
+};
+
+// Without its manifest the spindle's files and the originals in the backup folder are neither
+// deleted nor left to be mistaken for the game's: the status and the removal say what is there
+// and what to do, and the next install takes the backups as the originals they are.
+TEST_F(Originals, ALostManifestLeavesNoOrphanedBackups) {
+  const auto before = snapshot(root_);
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  fs::remove(at("System\\BriscaSpindle\\install.ini"));
+  const auto installed = snapshot(root_);
+
+  const std::string found =
+      "No install manifest was found in " + path_text("System\\BriscaSpindle") +
+      ", but the spindle's files are in this game (System\\d3d9.dll, System\\dinput8.dll, System\\dsound.dll, "
+      "System\\dsoal-aldrv.dll) and originals wait in " +
+      path_text("System\\BriscaSpindle\\backup") +
+      " (d3d9.dll, dsound.dll). Run --install once: it records these files and takes the backups as the originals. "
+      "Then --uninstall removes the spindle and puts every original back.";
+  const auto status = gather_install_status(root_, status_services());
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->notes, Strings{found});
+  const auto refused = uninstall_from_game(game(), options());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), found);
+  EXPECT_EQ(snapshot_diff(installed, snapshot(root_)), "");
+
+  const auto manifest = install_spindle_files(game(), files_);
+  ASSERT_TRUE(manifest) << manifest.error().value_or("running");
+  EXPECT_EQ(manifest->files[0], (ManifestFile{"System\\d3d9.dll", FileOrigin::replaced, digest(0)}));
+  EXPECT_EQ(manifest->files[2], (ManifestFile{"System\\dsound.dll", FileOrigin::replaced, digest(2)}));
+  EXPECT_EQ(manifest->originals,
+            (std::vector<OriginalDigest>{{"System\\d3d9.dll", sha256_hex(testkit::bytes_of("the game's d3d9"))},
+                                         {"System\\dsound.dll", sha256_hex(testkit::bytes_of("the game's dsound"))}}));
+  const auto notes = uninstall_from_game(game(), options());
+  ASSERT_TRUE(notes) << notes.error().value_or("running");
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+}
+
+// A backup that is one of the spindle's own images is no original: the install does not take
+// it for one.
+TEST_F(Originals, ASpindleImageInTheBackupFolderIsNoOriginal) {
+  put("System\\BriscaSpindle\\backup\\dinput8.dll", payload(1));
+  const auto manifest = install_spindle_files(game(), files_);
+  ASSERT_TRUE(manifest) << manifest.error().value_or("running");
+  EXPECT_EQ(manifest->files[1].origin, FileOrigin::created);
+}
+
+// An uninstall that must leave something of the tool's behind (the spindle's file, or an original
+// in the backup folder) keeps the manifest listing exactly those entries, fails naming each and
+// what to do, and a later uninstall finishes once the user has done it. Each row changes the
+// installed game, checks the refusal, mends, and ends with the game as before the install.
+TEST_F(Originals, AnUninstallLeavingAnEntryKeepsItListed) {
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    std::string left;  // the part of the message after the manifest's path
+    std::function<void()> mend;
+  } rows[] = {
+      {"a folder where the DLL was",
+       [this] {
+         fs::remove(at("System\\dsound.dll"));
+         fs::create_directory(at("System\\dsound.dll"));
+       },
+       "System\\dsound.dll: a folder stands in its place; its original stays in {backup}. Move the folder away, then "
+       "run --uninstall again.",
+       [this] { fs::remove(at("System\\dsound.dll")); }},
+      {"a backup missing",
+       [this] { fs::remove(at("System\\BriscaSpindle\\backup\\dsound.dll")); },
+       "System\\dsound.dll: its backup is missing, so the spindle's file stays. Put the game's own file back (verify "
+       "the game files in Steam), then run --uninstall again.",
+       [this] { put("System\\dsound.dll", "the game's dsound"); }},
+      {"a swapped backup",
+       [this] { put("System\\BriscaSpindle\\backup\\dsound.dll", "somebody else's dsound"); },
+       "System\\dsound.dll: its backup {backup} is not the original the install kept (its bytes changed since). Put "
+       "the game's own file back (verify the game files in Steam), delete that backup, then run --uninstall again.",
+       [this] {
+         put("System\\dsound.dll", "the game's dsound");
+         fs::remove(at("System\\BriscaSpindle\\backup\\dsound.dll"));
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testkit::TempDir fresh;
+    root_ = testkit::make_game_folder(fresh.path() / "game");
+    put("System\\d3d9.dll", "the game's d3d9");
+    put("System\\dsound.dll", "the game's dsound");
+    const auto before = snapshot(root_);
+    ASSERT_TRUE(install_spindle_files(game(), files_));
+    row.spoil();
+
+    const auto failed = uninstall_from_game(game(), options());
+    ASSERT_FALSE(failed);
+    std::string left = row.left;
+    if (const std::size_t at = left.find("{backup}"); at != std::string::npos) {
+      left.replace(at, 8, path_text("System\\BriscaSpindle\\backup\\dsound.dll"));
+    }
+    EXPECT_EQ(failed.error(), "The spindle was not removed completely. " + path_text("System\\BriscaSpindle\\install.ini") +
+                                  " keeps what is left, so that a later --uninstall can finish: " + left);
+    EXPECT_EQ(listed(), Strings{"System\\dsound.dll"});
+    EXPECT_EQ(text("System\\d3d9.dll"), "the game's d3d9");
+
+    row.mend();
+    const auto notes = uninstall_from_game(game(), options());
+    ASSERT_TRUE(notes) << notes.error().value_or("running");
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+  }
+}
+
+// The format's two kinds in another letter case are still the two kinds.
+TEST_F(Originals, KindsAreReadWithoutRegardToLetterCase) {
+  const auto before = snapshot(root_);
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  std::string manifest = text("System\\BriscaSpindle\\install.ini");
+  for (const auto& [from, to] : {std::pair{"=replaced,", "=Replaced,"}, std::pair{"=created,", "=CREATED,"}}) {
+    for (std::size_t at = manifest.find(from); at != std::string::npos; at = manifest.find(from)) {
+      manifest.replace(at, std::string_view(from).size(), to);
+    }
+  }
+  put("System\\BriscaSpindle\\install.ini", manifest);
+  const auto notes = uninstall_from_game(game(), options());
+  ASSERT_TRUE(notes) << notes.error().value_or("running");
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+}
+
+// The verification checks every backup against the original the install kept.
+TEST_F(Originals, VerifyReportsAChangedBackup) {
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  put("System\\BriscaSpindle\\backup\\dsound.dll", "somebody else's dsound");
+  const auto verified = verify_installation(root_, status_services());
+  ASSERT_TRUE(verified);
+  EXPECT_FALSE(verified->ok);
+  EXPECT_NE(std::ranges::find(verified->lines,
+                              "System\\dsound.dll: ok, BACKUP CHANGED (not the original the install kept)"),
+            verified->lines.end());
+  EXPECT_NE(std::ranges::find(verified->lines, "System\\d3d9.dll: ok, original kept in backup"), verified->lines.end());
+}
+
+// A manifest of an earlier build kept no digests of its originals: the next install records the
+// backups as they are, and the uninstall checks against that.
+TEST_F(Originals, AnEarlierManifestGetsItsOriginalsRecorded) {
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  auto manifest = **load_install_manifest(root_);
+  manifest.originals.clear();
+  ASSERT_TRUE(write_install_manifest(manifest, root_));
+  const auto again = install_spindle_files(game(), files_);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->originals.size(), 2u);
+  EXPECT_EQ(again->originals[1],
+            (OriginalDigest{"System\\dsound.dll", sha256_hex(testkit::bytes_of("the game's dsound"))}));
+}
+
+// Spellings of one game folder: whichever the second install is given, the manifest keeps one
+// entry per file and the uninstall gives back the game as it was.
+TEST_F(Originals, OneGameUnderTwoSpellingsIsOneInstall) {
+  std::vector<fs::path> spellings = {root_ / "System", root_ / "System" / "", root_ / "Data" / ".." / "System"};
+#ifdef _WIN32
+  // Windows ignores letter case and the trailing dots and blanks of a name.
+  spellings.push_back(path_from_utf8(game() + "\\System."));
+  spellings.push_back(path_from_utf8(game() + "\\SYSTEM"));
+  spellings.push_back(path_from_utf8(game() + ". "));
+#endif
+  fs::create_directories(at("Data"));
+  const auto before = snapshot(root_);
+  for (const fs::path& spelling : spellings) {
+    SCOPED_TRACE(path_to_utf8(spelling));
+    ASSERT_TRUE(install_spindle_files(game(), files_));
+    const auto second = install_spindle_files(path_to_utf8(spelling), files_);
+    ASSERT_TRUE(second) << second.error().value_or("running");
+    EXPECT_EQ(second->files.size(), 4u);
+    const auto verified = verify_installation(spelling, status_services());
+    ASSERT_TRUE(verified);
+    EXPECT_TRUE(verified->ok) << testing::PrintToString(verified->lines);
+    ASSERT_TRUE(uninstall_from_game(path_to_utf8(spelling), options()));
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+  }
+}
+
+// A relative game path names the folder it names now: every path of the run is derived from its
+// absolute form, never joined onto the relative one.
+TEST_F(Originals, ARelativeGamePathBecomesOneAbsoluteRoot) {
+  const fs::path was = fs::current_path();
+  fs::current_path(root_ / "System");
+  const auto folder = locate_game_folder(".");
+  const auto installed = install_spindle_files(".", files_);
+  fs::current_path(was);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->root, root_);
+  EXPECT_TRUE(folder->root.is_absolute());
+  ASSERT_TRUE(installed) << installed.error().value_or("running");
+  EXPECT_TRUE(has("System\\BriscaSpindle\\install.ini"));
+}
+
+// A read-only original is kept read-only and comes back read-only.
+TEST_F(Originals, AReadOnlyOriginalComesBackReadOnly) {
+  ASSERT_FALSE(platform::set_read_only(at("System\\dsound.dll"), true));
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  EXPECT_EQ(text("System\\dsound.dll"), payload(2));
+  EXPECT_TRUE(platform::is_read_only(at("System\\BriscaSpindle\\backup\\dsound.dll")));
+  ASSERT_TRUE(uninstall_from_game(game(), options()));
+  EXPECT_EQ(text("System\\dsound.dll"), "the game's dsound");
+  EXPECT_TRUE(platform::is_read_only(at("System\\dsound.dll")));
+  EXPECT_FALSE(platform::is_read_only(at("System\\d3d9.dll")));
+  (void)platform::set_read_only(at("System\\dsound.dll"), false);  // so the temporary folder can go
+}
+
+}  // namespace
+}  // namespace bs
