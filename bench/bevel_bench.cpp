@@ -10,7 +10,7 @@
 namespace {
 
 bs::StaticMeshRecord read_kit(const bs::testkit::KitStaticMesh& kit) {
-  return bs::read_static_mesh(bs::testkit::static_mesh_body(kit, 0)).value();
+  return bs::read_static_mesh(bs::testkit::static_mesh_body(kit, 0), bs::testkit::kit_body_names()).value();
 }
 
 bs::StaticMeshRecord box_row(std::size_t boxes) {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "einbau/container_entries.h"
+#include "bausatz/container_entries.h"
 #include "einbau/einbau.h"
 #include "loose/loose_check.h"
 #include "loose/loose_files.h"

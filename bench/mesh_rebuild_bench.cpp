@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "einbau/mesh_package_rebuild.h"
 #include "staticmesh/gentle_rebuild.h"
 #include "staticmesh/triangle_mesh.h"
 #include "testkit/mesh_package.h"
 #include "upkg/package.h"
+#include "waffen/mesh_package_rebuild.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ std::vector<bs::PartBuilder> entries() {
                                                              static_cast<std::uint16_t>(a + 2)});
                             }
                             auto ok = bs::apply_gentle_rebuild(mesh, std::move(vertices), std::move(indices));
-                            if (!ok) return std::unexpected(bs::mesh_error_debug(ok.error()));
+                            if (!ok) return std::unexpected(bs::debug_mesh_error(ok.error()));
                             return {};
                           });
   }

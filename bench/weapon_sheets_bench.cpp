@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "einbau/weapon_texture_atlas.h"
 #include "neuwaffen/fiveseven_sheets.h"
 #include "testkit/files.h"
 #include "testkit/pictures.h"
@@ -21,6 +20,7 @@
 #include "testkit/weapon_textures.h"
 #include "textur/mip_encode.h"
 #include "upkg/package.h"
+#include "waffen/weapon_texture_atlas.h"
 
 #include "peak_memory.h"
 

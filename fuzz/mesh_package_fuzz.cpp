@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "einbau/mesh_jump_marks.h"
 #include "selfcheck/package_check.h"
+#include "staticmesh/mesh_jump_marks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto mesh = bs::read_lod_mesh(bytes, kNames);
   if (!mesh) {
-    (void)bs::fmt_mesh_error(mesh.error());
+    (void)bs::display_mesh_error(mesh.error());
     return 0;
   }
   if (mesh->end_pos > size || mesh->wedges_pos + 10 * mesh->wedges.size() != mesh->material_table_pos) std::abort();

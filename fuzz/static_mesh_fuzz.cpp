@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "rest/restblock.h"
@@ -13,6 +14,9 @@
 #include "staticmesh/static_mesh.h"
 
 namespace {
+
+// A name table like a game package's: the property list may close at either "None".
+const std::string kNames[] = {"None", "StaticMesh", "None"};
 
 // `base` is the block's offset as if the input were a whole package, so the marks the test
 // kit writes for a body at offset 0 (or a lone block) read as right.
@@ -36,16 +40,16 @@ void tail_block_round_trip(std::span<const std::uint8_t> rest, std::uint64_t bas
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  auto mesh = bs::read_static_mesh(bytes);
+  auto mesh = bs::read_static_mesh(bytes, kNames);
   if (!mesh) {
-    (void)bs::fmt_mesh_error(mesh.error());
-    (void)bs::mesh_error_debug(mesh.error());
+    (void)bs::display_mesh_error(mesh.error());
+    (void)bs::debug_mesh_error(mesh.error());
     tail_block_round_trip(bytes, 0);
     return 0;
   }
   // Floats may be NaN, so the records are compared through their written bytes.
   const std::vector<std::uint8_t> written = bs::write_static_mesh(*mesh);
-  auto again = bs::read_static_mesh(written);
+  auto again = bs::read_static_mesh(written, kNames);
   if (!again || bs::write_static_mesh(*again) != written) std::abort();
   tail_block_round_trip(mesh->rest, bytes.size() - mesh->rest.size());
 

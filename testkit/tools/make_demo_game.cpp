@@ -6,27 +6,29 @@
 // are left out: the program writes them back only onto the known original container of the
 // game, which a synthetic container is not. The marker names the game folder as
 // --marker-root gives it (the program's view under Wine), else as <folder> is written.
-// Usage: bs_make_demo_game <folder> [--lanthorn [--marker-root <text>]]
+// Usage: bs_make_demo_game <folder> [--lanthorn [--marker-root <text>]]; any other option is
+// refused before anything is written.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "sha256/sha256.h"
+#include "testkit/demo_game_args.h"
 #include "testkit/game_folder.h"
 #include "testkit/lanthorn_game.h"
 
 int main(int argc, char** argv) {
-  const bool lanthorn = (argc == 3 || argc == 5) && std::strcmp(argv[2], "--lanthorn") == 0;
-  const bool marker_root = argc == 5 && std::strcmp(argv[3], "--marker-root") == 0;
-  if (argc != 2 && !(lanthorn && (argc == 3 || marker_root))) {
-    std::fprintf(stderr, "usage: %s <folder> [--lanthorn [--marker-root <text>]]\n", argv[0]);
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const auto parsed = bs::testkit::parse_demo_game_args(args);
+  if (!parsed) {
+    std::fprintf(stderr, "usage: %s <folder> [--lanthorn [--marker-root <text>]]\n",
+                 argc > 0 ? argv[0] : "bs_make_demo_game");
     return 2;
   }
-  const std::filesystem::path root = argv[1];
+  const std::filesystem::path& root = parsed->folder;
   std::filesystem::remove_all(root);
-  if (!lanthorn) {
+  if (!parsed->lanthorn) {
     bs::testkit::make_game_folder(root);
     std::printf("demo game folder: %s\n", root.string().c_str());
     return 0;
@@ -39,7 +41,7 @@ int main(int argc, char** argv) {
     if (trace == LanthornTrace::PatchRecord || trace == LanthornTrace::SilencerRecord) continue;
     traces.push_back(trace);
   }
-  const auto game = bs::testkit::make_lanthorn_game(root, traces, marker_root ? std::string_view(argv[4]) : "");
+  const auto game = bs::testkit::make_lanthorn_game(root, traces, parsed->marker_root);
   std::printf("demo game folder with the older tool's traces: %s\n", root.string().c_str());
   std::printf("original container SHA-256: %s\n", bs::sha256_hex(game.original_container).c_str());
   return 0;

@@ -1,5 +1,5 @@
 #include "bild/image_filters.h"
-#include "geometrie/round_half_away.h"
+#include "vektor/round_half_away.h"
 
 #include <algorithm>
 #include <cmath>

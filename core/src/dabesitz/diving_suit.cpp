@@ -6,11 +6,11 @@
 #include <optional>
 #include <string_view>
 
+#include "bausatz/error_texts.h"
+#include "bausatz/lookups.h"
+#include "dabesitz/sam_inputs.h"
 #include "dabesitz/sam_sheets.h"
 #include "dasam/fit_outfit.h"
-#include "einbau/error_texts.h"
-#include "einbau/lookups.h"
-#include "einbau/sam_inputs.h"
 #include "skelett/lod_mesh.h"
 #include "skelett/skin_stream.h"
 #include "upkg/package.h"
@@ -113,7 +113,7 @@ std::expected<void, std::string> fit_model(Bytes& work, std::string_view model, 
   if (!data) return std::unexpected(std::string("Modell ausserhalb"));
 
   auto record = read_lod_mesh(*data, package->names);
-  if (!record) return std::unexpected(fmt::format("{}: {}", model, mesh_error_debug_text(record.error())));
+  if (!record) return std::unexpected(fmt::format("{}: {}", model, debug_mesh_error(record.error())));
   const SectionMaterials materials = section_material_names(*data, *record, *package, inputs.others);
   if (materials.body.empty()) return std::unexpected(fmt::format("{}: kein Koerpermaterial gefunden", model));
   std::vector<LightMaterial> light;
@@ -215,7 +215,7 @@ std::expected<std::string, std::string> check_models_readable(std::span<const st
     const auto data = export_data(*entry, work);
     if (!data) return std::unexpected(fmt::format("{} ausserhalb", entry->object_name));
     const auto record = read_lod_mesh(*data, package->names);
-    if (!record) return std::unexpected(unreadable_after_text(entry->object_name, mesh_error_debug_text(record.error())));
+    if (!record) return std::unexpected(unreadable_after_text(entry->object_name, debug_mesh_error(record.error())));
     if (!find_skin_vertex_stream(*data, *record)) {
       return std::unexpected(fmt::format("{}: Renderteil weg", entry->object_name));
     }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "einbau/build_context.h"
-#include "einbau/env_lookup.h"
+#include "bausatz/build_context.h"
+#include "bausatz/env_lookup.h"
 
 namespace bs {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "dabesitz/sam_inputs.h"
 #include "dasam/fit_testing.h"
-#include "einbau/sam_inputs.h"
+#include "selfcheck/package_check.h"
 #include "testkit/esam_kit.h"
 #include "testkit/esam_tex_kit.h"
-#include "selfcheck/package_check.h"
 #include "textur/jump_marks.h"
 #include "upkg/package.h"
 

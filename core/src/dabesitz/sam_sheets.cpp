@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
+#include "bausatz/error_texts.h"
+#include "bausatz/lookups.h"
 #include "bild/image_filters.h"
-#include "einbau/error_texts.h"
-#include "einbau/lookups.h"
 #include "material/material.h"
 #include "props/properties.h"
 #include "text/debug_text.h"
@@ -274,14 +274,14 @@ std::expected<Bytes, std::string> append_then_retarget(const Package& package, s
   auto appended = append_objects(package, bytes, sheets.template_index, sheets.objects);
   if (!appended) return std::unexpected(append_error_text(appended.error()));
   auto view = parse_package(*appended);
-  if (!view) return std::unexpected(package_error_text(view.error()));
+  if (!view) return std::unexpected(display_package_error(view.error()));
 
   const auto data_of = [&](std::size_t index) { return export_data(view->exports[index], *appended); };
   const auto check = [&](std::int64_t growth) { return check_object_replacement(*view, *appended, growth); };
   auto plan = plan_retargeting(*view, jobs, data_of, check);
   if (!plan) return std::unexpected(std::move(plan.error()));
   auto rebuilt = apply_package_edits(*view, *appended, plan->edits);
-  if (!rebuilt) return std::unexpected(package_error_text(rebuilt.error()));
+  if (!rebuilt) return std::unexpected(display_package_error(rebuilt.error()));
   report.insert(report.end(), plan->report.begin(), plan->report.end());
   return std::move(*rebuilt);
 }
@@ -291,7 +291,7 @@ std::expected<Bytes, std::string> append_then_retarget(const Package& package, s
 std::expected<std::string, std::string> check_result(std::size_t given_length, const Bytes& bytes,
                                                      std::span<const std::string> new_names) {
   auto package = parse_package(bytes);
-  if (!package) return std::unexpected(package_error_text(package.error()));
+  if (!package) return std::unexpected(display_package_error(package.error()));
   std::size_t readable = 0;
   std::size_t cursor = 0;
   while (const ExportEntry* entry = find_texture_class_entry(package->exports, cursor)) {

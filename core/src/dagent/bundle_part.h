@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bausatz/build_context.h"
 #include "dagent/da_part.h"
-#include "einbau/build_context.h"
 
 namespace bs {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 #include "loose/file_ops.h"
 
 namespace bs {

@@ -127,8 +127,8 @@ std::expected<DaPart, std::string> convert_da_static_mesh(std::span<const std::u
     return std::unexpected(fmt::format("{} steckt nicht in Common.lin", name));
   }
 
-  auto record = read_static_mesh(*data);
-  if (!record) return std::unexpected(fmt::format("{}: {}", name, mesh_error_debug(record.error())));
+  auto record = read_static_mesh(*data, package->names);
+  if (!record) return std::unexpected(fmt::format("{}: {}", name, debug_mesh_error(record.error())));
   const auto table = read_section_table(record->rest);
   if (!table) return std::unexpected(fmt::format("{}: {}", name, table.error()));
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bild/rgba_image.h"
-#include "neuwaffen/sheet.h"
+#include "textur/sheet.h"
 
 namespace bs {
 

@@ -17,7 +17,7 @@
 #include "dasam/nearest_point.h"
 #include "dasam/places.h"
 #include "geometrie/box3.h"
-#include "geometrie/round_half_away.h"
+#include "vektor/round_half_away.h"
 
 namespace bs {
 

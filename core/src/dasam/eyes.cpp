@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "geometrie/vec3.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

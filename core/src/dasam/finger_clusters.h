@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dasam/hautblock.h"
-#include "geometrie/vec3.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "einbau/env_lookup.h"
+#include "bausatz/env_lookup.h"
 
 namespace bs {
 

@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "bausatz/env_lookup.h"
 #include "dasam/hand_side.h"
 #include "dasam/hautblock.h"
 #include "dasam/influence.h"
 #include "dasam/seam_places.h"
-#include "einbau/env_lookup.h"
 #include "skelett/bones.h"
 #include "skelett/render_sections.h"
 #include "skelett/skin_vertex.h"

@@ -81,20 +81,15 @@ TEST(FitOutfitTest, StepThreeRunsOnlyWhenABoneDiffers) {
   EXPECT_EQ(fit_outfit_skin_with_steps(inputs, steps)->report, std::vector<std::string>{"3"});
 }
 
-TEST(FitOutfitTest, AStepNotBuiltOrFailingEndsTheFitWithoutReport) {
+TEST(FitOutfitTest, AFailingStepEndsTheFitWithoutReport) {
   using enum FitWhen;
   Call call;
-  const FitStep missing[] = {{1, "a", always, mark<1>}, {17, "neighbourhood_median", always, nullptr}, {42, "z", always, mark<42>}};
-  auto result = fit_outfit_skin_with_steps(call.inputs(), missing);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Schritt 17 (neighbourhood_median) ist in diesem Build nicht gebaut");
-
-  // A step skipped by its condition is not run, built or not.
-  const FitStep skipped[] = {{1, "a", always, mark<1>}, {38, "goggle_light_spot", with_light_materials, nullptr}};
-  EXPECT_TRUE(fit_outfit_skin_with_steps(call.inputs(), skipped));
+  // A step skipped by its condition is not run.
+  const FitStep skipped[] = {{1, "a", always, mark<1>}, {38, "goggle_light_spot", with_light_materials, mark<38>}};
+  EXPECT_EQ(fit_outfit_skin_with_steps(call.inputs(), skipped)->report, std::vector<std::string>{"1"});
 
   const FitStep failing_steps[] = {{1, "a", always, mark<1>}, {4, "d", per_side, mark<4>}, {9, "f", always, failing}};
-  result = fit_outfit_skin_with_steps(call.inputs(), failing_steps);
+  auto result = fit_outfit_skin_with_steps(call.inputs(), failing_steps);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Zielmodell hat keine Dreiecke");
 }

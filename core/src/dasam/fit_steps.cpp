@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "dasam/arms_hands.h"
 #include "dasam/device_bones.h"
 #include "dasam/eyes.h"
@@ -76,10 +74,7 @@ constexpr FitStep kFitSteps[] = {
 
 static_assert(std::size(kFitSteps) == 42);
 
-FitStepResult run_one(FitContext& context, const FitStep& step) {
-  if (!step.run) return std::unexpected(fmt::format("Schritt {} ({}) ist in diesem Build nicht gebaut", step.number, step.name));
-  return step.run(context);
-}
+FitStepResult run_one(FitContext& context, const FitStep& step) { return step.run(context); }
 
 }  // namespace
 

@@ -32,7 +32,7 @@ struct FitStep {
   std::uint8_t number = 0;
   std::string_view name;
   FitWhen when = FitWhen::always;
-  FitStepFunction run = nullptr;  // nothing while the step is not built
+  FitStepFunction run = nullptr;
 };
 
 // Every step in order.
@@ -45,8 +45,7 @@ std::vector<FitStep> chosen_fit_steps(std::initializer_list<int> numbers);
 bool fit_step_applies(const FitStep& step, const FitContext& context);
 
 // Runs the steps in order, each whose condition holds once (a run of per-side steps first for
-// "L", then for "R"). The first error ends the run with its text; a step that is not built is
-// such an error: "Schritt {} ({}) ist in diesem Build nicht gebaut".
+// "L", then for "R"). The first error ends the run with its text.
 FitStepResult run_fit_steps(FitContext& context, std::span<const FitStep> steps);
 
 }  // namespace bs

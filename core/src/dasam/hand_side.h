@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dasam/finger_clusters.h"
-#include "geometrie/vec3.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

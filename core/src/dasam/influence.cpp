@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "geometrie/round_half_away.h"
 #include "text/debug_text.h"
+#include "vektor/round_half_away.h"
 
 namespace bs {
 

@@ -95,9 +95,10 @@ bool counts_as_head(std::string_view name) {
   return name != "BF Jaw" && name != "BF Cheeks" && name.find("Mouth") == std::string_view::npos;
 }
 
-// "B R Shoulder", "B R Wrist" and their like: the right arm's twist helpers.
+// "BR Shoulder", "BR Wrist" and their like: the right arm's twist helpers, named with the three
+// characters "BR " in front (a name with "B R " in front is an ordinary bone of the right side).
 bool is_right_helper(std::string_view name) {
-  return name.starts_with("B R ") &&
+  return name.starts_with("BR ") &&
          (name.find("Shoulder") != std::string_view::npos || name.find("Wrist") != std::string_view::npos);
 }
 

@@ -109,14 +109,14 @@ struct RegionScene {
   SectionModel h;
 
   RegionScene() {
-    h.name_bones({"B Head", "B R Forearm", "B L UpperArm", "BF Jaw", "B R Shoulder", "B L Hand", "B R Hand", "BF L Eye",
-                  "B Spine"});
+    h.name_bones({"B Head", "B R Forearm", "B L UpperArm", "BF Jaw", "BR Shoulder", "B L Hand", "B R Hand", "BF L Eye",
+                  "B Spine", "B R Shoulder"});
     h.model.bones[4].parent = 1;
     h.model.bone_transforms.resize(h.model.bones.size());
     h.model.bone_transforms[5].position = {30, 0, 0};
     h.model.bone_transforms[6].position = {-30, 0, 0};
     h.model.mouth_centre = {0, -8, 160};
-    h.section("Body", {0, 1, 2, 3, 4, 7, 8});
+    h.section("Body", {0, 1, 2, 3, 4, 7, 8, 9});
   }
 
   std::vector<std::uint8_t> classes(std::map<std::string, std::string> env = {}) {
@@ -141,7 +141,10 @@ TEST(RoundTest, PointsFallIntoHeadArmAndOtherRegions) {
   h.point(at(-10, 0, 130), {{4, 128}, {8, 127}});     // the right shoulder helper counts as arm
   h.point(at(0, -8, 175), {{7, 128}, {0, 127}});      // an eye bone is head
   h.point(at(0, 0, 100), {{200, 255}});               // a bone beyond the skeleton counts nowhere
-  EXPECT_EQ(scene.classes(), (std::vector<std::uint8_t>{1, 0, 0, 2, 0, 2, 2, 1, 0}));
+  h.point(at(-10, 0, 130), {{9, 128}, {8, 127}});     // "B R Shoulder" is no helper: other
+  h.point(at(0, 0, 100), {{8, 255}});
+  h.point(at(0, 0, 100), {{8, 255}});
+  EXPECT_EQ(scene.classes(), (std::vector<std::uint8_t>{1, 0, 0, 2, 0, 2, 2, 1, 0, 0, 0, 0}));
 
   // RUND_HAND widens the margin: the far forearm point becomes arm.
   RegionScene wider;

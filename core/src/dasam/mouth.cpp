@@ -12,8 +12,8 @@
 #include "dasam/target_surface.h"
 #include "dasam/triangle_grid.h"
 #include "geometrie/primitives.h"
-#include "geometrie/vec3.h"
 #include "skelett/bones.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

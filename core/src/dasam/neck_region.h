@@ -10,7 +10,7 @@
 // donor binds (0.95 or more) to bones mapped onto the jaw.
 
 #include "dasam/fit_model.h"
-#include "geometrie/vec3.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

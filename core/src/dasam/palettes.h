@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "dasam/fit_model.h"
-#include "dasam/point_grid.h"
 #include "dasam/influence.h"
-#include "geometrie/vec3.h"
+#include "dasam/point_grid.h"
 #include "skelett/skin_vertex.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

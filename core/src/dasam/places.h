@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "geometrie/vec3.h"
 #include "skelett/skin_vertex.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

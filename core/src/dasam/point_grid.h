@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "geometrie/vec3.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

@@ -288,7 +288,7 @@ FitStepResult write_render_part(FitContext& context) {
 
   const std::span<const std::uint8_t> body = context.inputs.target_mesh;
   auto mesh = read_lod_mesh(body, context.inputs.target_package->names);
-  if (!mesh) return std::unexpected(fmt_mesh_error(mesh.error()));
+  if (!mesh) return std::unexpected(display_mesh_error(mesh.error()));
   const std::optional<SkinVertexStream> stream = find_skin_vertex_stream(body, *mesh);
   if (!stream) return std::unexpected(std::string("kein Renderteil"));
   std::vector<std::uint8_t> bytes = write_vertex_stream(body, *stream, out.vertices, out.strip);

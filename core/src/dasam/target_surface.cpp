@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "dasam/triangle_grid.h"
-#include "geometrie/round_half_away.h"
 #include "skelett/bones.h"
 #include "skelett/skin_stream.h"
+#include "vektor/round_half_away.h"
 
 namespace bs {
 
@@ -123,7 +123,7 @@ std::expected<MeshSurface, SurfaceFault> read_mesh_surface(std::span<const std::
                                                             StripRule rule) {
   using enum SurfaceFault::Kind;
   auto mesh = read_lod_mesh(body, package.names);
-  if (!mesh) return std::unexpected(SurfaceFault{unreadable, fmt_mesh_error(mesh.error())});
+  if (!mesh) return std::unexpected(SurfaceFault{unreadable, display_mesh_error(mesh.error())});
   auto stream = find_skin_vertex_stream(body, *mesh);
   if (!stream) return std::unexpected(SurfaceFault{no_stream, {}});
   MeshSurface surface;

@@ -11,9 +11,9 @@
 #include "dasam/fit_testing.h"
 #include "dasam/triangle_grid.h"
 #include "geometrie/primitives.h"
-#include "geometrie/round_half_away.h"
 #include "testkit/synthetic_sam.h"
 #include "upkg/package.h"
+#include "vektor/round_half_away.h"
 
 namespace bs {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "dasam/fit_model.h"
-#include "geometrie/vec3.h"
 #include "skelett/skin_vertex.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

@@ -1,10 +1,7 @@
 // The whole fit: a donor with every feature the steps look for fitted onto the synthetic Sam
-// through all 42 steps. While a step is still missing from this build, the fit stops at it
-// with its own text and the test is skipped; any other error fails it.
+// through all 42 steps; any error fails it.
 
 #include <gtest/gtest.h>
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <string>
@@ -37,16 +34,6 @@ struct WholeFit : SamFit {
   }
 };
 
-// Whether the error is the runner's text for a step missing from this build.
-bool step_not_built(const std::string& error) {
-  for (const FitStep& step : fit_steps()) {
-    if (!step.run && error == fmt::format("Schritt {} ({}) ist in diesem Build nicht gebaut", step.number, step.name)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The index of the first report line that begins with `start`, or the report's size.
 std::size_t line_starting(const std::vector<std::string>& report, std::string_view start) {
   return static_cast<std::size_t>(
@@ -55,11 +42,11 @@ std::size_t line_starting(const std::vector<std::string>& report, std::string_vi
 }
 
 TEST(WholeFitTest, FitsADonorWithEveryFeatureOntoSamTheSameWayTwice) {
+  for (const FitStep& step : fit_steps()) ASSERT_NE(step.run, nullptr) << "step " << int{step.number};
   for (const std::uint8_t rounding : {std::uint8_t{0}, std::uint8_t{1}}) {
     SCOPED_TRACE(static_cast<int>(rounding));
     const WholeFit fit(rounding);
     const auto first = fit.fit();
-    if (!first && step_not_built(first.error())) GTEST_SKIP() << first.error();
     ASSERT_TRUE(first) << first.error();
     const auto second = fit.fit();
     ASSERT_TRUE(second) << second.error();

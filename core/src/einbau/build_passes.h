@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 
 namespace bs {
 

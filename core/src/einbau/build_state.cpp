@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "einbau/container_entries.h"
+#include "bausatz/container_entries.h"
 
 namespace bs {
 

@@ -1,7 +1,8 @@
 // The content build in its fixed order of steps (einbau_main): the Double Agent sources, the
-// older tool's leftovers, the weapon passes and sheets, the high-detail weapons, the prebuilt
-// stages with Sam, the pictures, and last the loose files written and read back (or, for a game
-// without a staging folder, the container rewritten and read back).
+// older tool's leftovers, the weapon passes, the new-design sheets, the high-detail weapons, the
+// Double Agent weapon sheets and the weapon texture atlas, the prebuilt stages with Sam, the
+// pictures, and last the loose files written and read back (or, for a game without a staging
+// folder, the container rewritten and read back).
 
 #include <algorithm>
 #include <span>
@@ -9,14 +10,14 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "bausatz/container_entries.h"
 #include "dagent/da_sources.h"
 #include "einbau/build_state.h"
-#include "einbau/container_entries.h"
 #include "einbau/container_route.h"
 #include "einbau/einbau.h"
+#include "einbau/new_weapons_step.h"
 #include "einbau/picture_steps.h"
 #include "einbau/sam_step.h"
-#include "einbau/new_weapons_step.h"
 #include "einbau/weapon_steps.h"
 #include "lanthorn/leftovers.h"
 #include "loose/loose_check.h"
@@ -170,8 +171,14 @@ ContentBuildResult einbau_main(const BuildGame& game, std::vector<BuildContext> 
   if (!original_obj) return std::unexpected(std::move(original_obj.error()));
 
   if (auto step = run_weapon_passes(state, passes, *original_obj); !step) return std::unexpected(std::move(step.error()));
-  if (auto step = run_weapon_sheet_step(state, passes, base); !step) return std::unexpected(std::move(step.error()));
+  // The new-design sheets are built before the new weapons, the Double Agent sheets and the
+  // texture atlas after them.
+  auto new_design_sheets = run_new_design_sheets(state, passes);
+  if (!new_design_sheets) return std::unexpected(std::move(new_design_sheets.error()));
   if (auto step = run_new_weapons_step(state, base, *original_obj); !step) {
+    return std::unexpected(std::move(step.error()));
+  }
+  if (auto step = run_weapon_sheet_step(state, passes, base, std::move(*new_design_sheets)); !step) {
     return std::unexpected(std::move(step.error()));
   }
 

@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "einbau/container_entries.h"
-#include "einbau/container_rewrite.h"
-#include "einbau/error_texts.h"
+#include "bausatz/container_entries.h"
+#include "bausatz/container_rewrite.h"
+#include "bausatz/error_texts.h"
 #include "einbau/fast_path.h"
 #include "einbau/game_running.h"
 #include "hud/hud_sheets.h"
@@ -62,14 +62,14 @@ struct PackageBackup {
   fs::path (*path)(const BuildGame&);
   std::string_view entry;
   std::string_view saved;  // the report line's start
-  std::string_view error;  // the error text's start
+  std::string (*error_text)(std::string_view error);
 };
 
 constexpr std::array<PackageBackup, 4> kPackageBackups = {{
-    {obj_backup_path, "Ingredients_Obj.usx", "Originalpaket gesichert", "Sicherung"},
-    {tex_backup_path, "Ingredients_Tex.utx", "Texturpaket gesichert", "Textursicherung"},
-    {sam_backup_path, "ESam.ukx", "Sam-Paket gesichert", "Sam-Sicherung"},
-    {sam_tex_backup_path, "ESam_TEX.utx", "Sam-Texturpaket gesichert", "Sam-Textursicherung"},
+    {obj_backup_path, "Ingredients_Obj.usx", "Originalpaket gesichert", backup_step_text},
+    {tex_backup_path, "Ingredients_Tex.utx", "Texturpaket gesichert", texture_backup_error_text},
+    {sam_backup_path, "ESam.ukx", "Sam-Paket gesichert", sam_backup_error_text},
+    {sam_tex_backup_path, "ESam_TEX.utx", "Sam-Texturpaket gesichert", sam_texture_backup_error_text},
 }};
 
 struct PictureBackup {
@@ -101,7 +101,7 @@ Step write_backups(BuildState& state, const Changes& changes, const PackageBytes
     }
     const PackageBytes& bytes = i == 0 ? original_obj : read;
     if (const std::error_code error = files.write_new_file(path, bytes)) {
-      return fail(fmt::format("{}: {}", backup.error, files.error_text(error)));
+      return fail(backup.error_text(files.error_text(error)));
     }
     state.report.push_back(fmt::format("{}: {} ({} B)", backup.saved, path_to_utf8(path), bytes.size()));
   }
@@ -114,7 +114,7 @@ Step write_backups(BuildState& state, const Changes& changes, const PackageBytes
     std::error_code error;
     if (bytes) error = files.write_new_file(path, *bytes);
     if (!bytes || error) {
-      return fail(fmt::format("{}-Sicherung: {}", backup.label, bytes ? files.error_text(error) : bytes.error()));
+      return fail(set_backup_error_text(backup.label, bytes ? files.error_text(error) : bytes.error()));
     }
     state.report.push_back(fmt::format("{} gesichert: {} ({} Blaetter)", backup.label, path_to_utf8(path), originals.size()));
   }
@@ -176,7 +176,7 @@ Step confirm_sam(const BuildGame& game, std::vector<std::string>& report) {
   const auto data = export_data(*sam, *bytes);
   if (!data) return fail("Kontrolle: SamA ohne Daten");
   const auto mesh = read_lod_mesh(*data, package->names);
-  if (!mesh) return fail(check_error_text(mesh_error_debug(mesh.error())));
+  if (!mesh) return fail(check_error_text(debug_mesh_error(mesh.error())));
   const auto stream = find_skin_vertex_stream(*data, *mesh);
   if (!stream) return fail("Kontrolle: SamA ohne Renderteil");
   report.push_back(fmt::format("Kontrolle aus dem Container: SamA hat {} Rendervertices", stream->vertices.size()));

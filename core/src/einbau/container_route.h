@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 #include "einbau/build_state.h"
 #include "einbau/einbau.h"
 

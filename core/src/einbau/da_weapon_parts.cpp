@@ -7,9 +7,9 @@
 #include <memory>
 #include <utility>
 
+#include "bausatz/error_texts.h"
 #include "dagent/bundle_part.h"
 #include "dagent/da_static_mesh.h"
-#include "einbau/error_texts.h"
 #include "einbau/weapon_parts.h"
 #include "waffen/da_suppressor.h"
 
@@ -112,7 +112,7 @@ PartBuild part_builder_topology_import(std::vector<StaticMeshVertex> vertices, s
           sections = std::move(sections)](StaticMeshRecord& mesh) mutable -> std::expected<void, std::string> {
     // The builder runs once, so the lists can go to the mesh without a copy.
     auto imported = import_static_mesh_topology(mesh, std::move(vertices), std::move(indices), sections);
-    if (!imported) return std::unexpected(mesh_error_debug_text(imported.error()));
+    if (!imported) return std::unexpected(debug_mesh_error(imported.error()));
     return {};
   };
 }
@@ -123,7 +123,7 @@ std::expected<RebuiltPackage, std::string> build_da_weapons(std::span<const std:
   auto source = da_part_source(context);
   if (!source) return std::unexpected(std::move(source.error()));
   const auto game = parse_package(package);
-  if (!game) return std::unexpected(package_error_text(game.error()));
+  if (!game) return std::unexpected(display_package_error(game.error()));
 
   std::vector<PartBuilder> list;
   for (const DaPartRow& row : da_part_rows(context)) {

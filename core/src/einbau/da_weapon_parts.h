@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bausatz/build_context.h"
+#include "bausatz/part_builder.h"
 #include "dagent/da_part.h"
-#include "einbau/build_context.h"
-#include "einbau/mesh_package_rebuild.h"
-#include "einbau/part_builder.h"
 #include "staticmesh/geometry_replace.h"
 #include "upkg/package.h"
+#include "waffen/mesh_package_rebuild.h"
 
 namespace bs {
 

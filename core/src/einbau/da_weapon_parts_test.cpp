@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "bausatz/error_texts.h"
 #include "dagent/bundle_part.h"
 #include "dagent/da_static_mesh.h"
-#include "einbau/error_texts.h"
 #include "einbau/weapon_build.h"
 #include "rest/restblock.h"
 #include "testkit/da_mesh_kit.h"
@@ -273,7 +273,7 @@ TEST(DaWeaponParts, TheFirstFaultEndsThePassWithItsText) {
        "Double Agent braucht da_buendel oder da_daten (Ingredients_obj aus Common.lin)"},
       {"Double Agent data that opens to nothing", bad_da, game_package(), open_da_package(not_a_package).error()},
       {"a game package that does not parse", da_pass(true, false, false), not_a_package,
-       package_error_text(parse_package(not_a_package).error())},
+       display_package_error(parse_package(not_a_package).error())},
       {"a frame the suppressor cannot take", narrow_frame, game_package(),
        "FN2000_SAM_Frame: Schalldaempfer: kein Rahmenteil breiter als 2.42"},
       {"the import's mesh error", bad_import, game_package(),

@@ -1,15 +1,10 @@
 #include "einbau/einbau.h"
 
+#include "bausatz/container_entries.h"
 #include "einbau/build_passes.h"
-#include "einbau/container_entries.h"
 #include "einbau/fast_path.h"
 
 namespace bs {
-
-BuildGame with_staging_folder(BuildGame game, std::filesystem::path staging) {
-  game.staging = std::move(staging);
-  return game;
-}
 
 bool nothing_chosen(const BuildContext& c) {
   const bool no_weapon_pass = c.variant == 0 || (!c.for_rifle && !c.for_pistol && !c.for_knife);

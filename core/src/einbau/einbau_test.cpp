@@ -10,8 +10,11 @@
 #include "einbau/build_passes.h"
 #include "einbau/game_running.h"
 #include "einbau/weapon_build.h"
+#include "neuwaffen/hd_rifle_data.h"
+#include "neuwaffen/hd_rifle_install.h"
 #include "neuwaffen/knife_data.h"
 #include "neuwaffen/new_weapons_install.h"
+#include "neuwaffen/rifle_source.h"
 #include "textur/jump_marks.h"
 #include "upkg/package.h"
 #include "testkit/content_game.h"
@@ -22,8 +25,10 @@
 #include "testkit/goggles_sheets_kit.h"
 #include "testkit/lin_writer.h"
 #include "testkit/mesh_edit.h"
+#include "testkit/mesh_package.h"
 #include "testkit/new_weapon_data.h"
 #include "testkit/pictures.h"
+#include "testkit/pistol_models.h"
 #include "testkit/prebuilt_writer.h"
 #include "testkit/rifle_data_writer.h"
 #include "testkit/sheet_assets.h"
@@ -368,6 +373,145 @@ TEST_F(ContentBuildDriver, TheHighDetailPistolAndKnifeBecomeLoosePackages) {
   for (const char* package : {"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"}) {
     EXPECT_EQ(tk::package_check_problems(read_bytes(staged(package))), "") << package;
   }
+}
+
+// The high-detail rifle end to end: its source made from the data in the chosen finish, its
+// slots and sheets installed into the container's packages exactly as the installer of the new
+// weapons makes them, and two loose packages that pass the package self-check.
+TEST_F(ContentBuildDriver, TheHighDetailRifleBecomesLoosePackages) {
+  tk::KitRifleData kit = tk::kit_rifle_data();
+  for (auto& sheet : kit.sheets) sheet.size = 256;
+  kit.reflex_normal = tk::kit_picture(2, 2, 4, 9);  // the texture atlas takes only powers of two
+  const Bytes data = tk::rifle_data_bytes(kit);
+  const WeaponSourceHandle rifle = new_rifle_source(data, 1).value();
+
+  std::vector<tk::KitObject> objects;
+  for (const std::string_view slot : kRifleSlots) {
+    objects.push_back(tk::mesh_object(std::string(slot), tk::kit_square_mesh()));
+  }
+  std::vector<tk::KitImport> imports;
+  for (const std::string_view material : kRifleMaterials) {
+    imports.push_back({"Engine", "Shader", std::string(material)});
+  }
+  std::vector<tk::KitWeaponTexture> textures;
+  for (const SheetNameTriple& triple : rifle->sheet_names()) {
+    for (const std::string& name : triple) textures.push_back({.name = name, .min_side = 4});
+  }
+  textures.push_back({.name = "FN2000_SAM_Reflex_D", .min_side = 4});
+  textures.push_back({.name = "FN2000_SAM_Reflex_N", .min_side = 4});
+  std::vector<tk::GameFile> entries = tk::content_game_entries();
+  for (tk::GameFile& entry : entries) {
+    if (entry.relative.ends_with("Ingredients_Obj.usx")) {
+      entry.bytes = tk::package_with_objects(objects, tk::PackageLayout::Plain, imports);
+    }
+    if (entry.relative.ends_with("Ingredients_Tex.utx")) entry.bytes = tk::weapon_texture_package(textures);
+  }
+  tk::write_file(game_.container, tk::dynamic_pc_umd(entries));
+  options_.context.rifle_assets = handle(data);
+  options_.context.rifle_finish = 1;
+
+  const auto built = build();
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->loose_files,
+            (Lines{"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"}));
+  EXPECT_NE(std::ranges::find(built->report, "Gewehr in hohem Detail eingesetzt (20 Blaetter)"), built->report.end());
+
+  NewWeaponInputs inputs;
+  inputs.rifle = rifle;
+  const auto expected = install_new_weapons(entries[0].bytes, entries[1].bytes, inputs);
+  ASSERT_TRUE(expected) << expected.error();
+  EXPECT_EQ(read_bytes(staged("Data\\StaticMeshes\\Ingredients_Obj.usx")), expected->object_package);
+  EXPECT_EQ(read_bytes(staged("Data\\Textures\\Ingredients_Tex.utx")), expected->texture_package);
+  for (const char* package : {"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"}) {
+    EXPECT_EQ(tk::package_check_problems(read_bytes(staged(package))), "") << package;
+  }
+}
+
+// A FiveSeven pass (variant 4) end to end: its parts from the built-in files rebuilt into the
+// object package as the weapon pass makes them, its sheets built before the new weapons and
+// written through the texture atlas.
+TEST_F(ContentBuildDriver, AFiveSevenPassRebuildsThePistolAndWritesItsSheets) {
+  std::vector<AssetItem> files = *tk::obj_asset_set(tk::fiveseven_models());
+  const char* materials[] = {"FiveSeven", "beamshot", "bullets", "suppressor"};
+  for (const char* material : materials) {
+    for (const char* map : {"albedo", "normal", "metallic", "roughness"}) {
+      files.push_back(
+          tk::png_asset(fmt::format("{}_{}.png", material, map), tk::flat_picture(8, 8, {90, 80, 70, 255})));
+    }
+  }
+  files.push_back(tk::png_asset("beamshot_AO.png", tk::flat_picture(8, 8, {200, 0, 0, 255})));
+  std::vector<tk::GameFile> entries = tk::content_game_entries();
+  std::vector<tk::KitWeaponTexture> textures;
+  for (const char* name : {"FN57_SAM_D", "FN57_SAM_N", "FN57_SAM_S"}) textures.push_back({.name = name, .min_side = 4});
+  for (tk::GameFile& entry : entries) {
+    if (entry.relative.ends_with("Ingredients_Tex.utx")) entry.bytes = tk::weapon_texture_package(textures);
+  }
+  tk::write_file(game_.container, tk::dynamic_pc_umd(entries));
+  options_.pistol_variant = 4;
+  options_.context.fiveseven_files = asset_set(std::move(files));
+
+  const auto built = build();
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->loose_files,
+            (Lines{"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"}));
+  const Lines& report = built->report;
+  const auto at = [&](std::string_view line) { return std::ranges::find(report, line) - report.begin(); };
+  const auto atlas = at("Neuentwurfs-Atlas gebaut: FN57_SAM_D/N/S je 2048x2048");
+  EXPECT_LT(atlas, static_cast<std::ptrdiff_t>(report.size()));
+  EXPECT_TRUE(std::ranges::any_of(report, [](const std::string& l) { return l.starts_with("FN Five-seveN: "); }));
+
+  // The staged object package is the FiveSeven pass on the container's.
+  BuildPasses plan = plan_build_passes(options_);
+  ASSERT_EQ(plan.passes.size(), 1u);
+  EXPECT_EQ(plan.passes[0].variant, 4);
+  const auto pistol = build_weapons(tk::content_game_entries().front().bytes, plan.passes[0]);
+  ASSERT_TRUE(pistol) << pistol.error();
+  EXPECT_EQ(read_bytes(staged("Data\\StaticMeshes\\Ingredients_Obj.usx")), pistol->package);
+  for (const char* package : {"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"}) {
+    EXPECT_EQ(tk::package_check_problems(read_bytes(staged(package))), "") << package;
+  }
+}
+
+// The new weapons go in before the weapon texture atlas: with a sheet mode the atlas then
+// rewrites the pistol's sheet that the new pistol brought, from the sheet folder's picture.
+TEST_F(ContentBuildDriver, TheNewWeaponsGoInBeforeTheWeaponTextureAtlas) {
+  std::vector<tk::GameFile> entries = tk::content_game_entries();
+  std::vector<tk::KitWeaponTexture> textures;
+  for (const char* name : {"FN57_SAM_D", "FN57_SAM_N", "FN57_SAM_S"}) textures.push_back({.name = name, .min_side = 4});
+  for (tk::GameFile& entry : entries) {
+    if (entry.relative.ends_with("Ingredients_Tex.utx")) entry.bytes = tk::weapon_texture_package(textures);
+  }
+  tk::write_file(game_.container, tk::dynamic_pc_umd(entries));
+  const fs::path folder = dir_.path() / "sheets";
+  tk::write_file(folder / "FN57_SAM_D.png", *tk::png_asset("x", tk::flat_picture(64, 64, {9, 9, 9, 255})).payload);
+  options_.context.pistol_asset = handle(tk::weapon_data_bytes(tk::kit_pistol_data()));
+  options_.context.weapon_sheet_mode = 1;
+  options_.context.sheet_folder = folder;
+
+  const auto built = build();
+  ASSERT_TRUE(built) << built.error();
+  const Lines& report = built->report;
+  const auto last = [&](std::string_view start) {
+    const auto found = std::ranges::find_if(report.rbegin(), report.rend(),
+                                            [&](const std::string& l) { return l.starts_with(start); });
+    return found == report.rend() ? static_cast<std::ptrdiff_t>(report.size()) : report.rend() - found - 1;
+  };
+  // The pistol's own sheet lines come before its line; the atlas's line for the sheet comes last.
+  const auto pistol = last("Neue Standardpistole eingesetzt");
+  const auto atlas = last("FN57_SAM_D: ");
+  ASSERT_LT(pistol, static_cast<std::ptrdiff_t>(report.size()));
+  ASSERT_LT(atlas, static_cast<std::ptrdiff_t>(report.size()));
+  EXPECT_LT(pistol, atlas);
+  // The atlas rewrites the sheet the new pistol wrote (256 texels a side) from the folder's picture.
+  EXPECT_TRUE(report[static_cast<std::size_t>(atlas)].starts_with("FN57_SAM_D: 256x256 -> 64x64 (DXT1, Atlas)"))
+      << report[static_cast<std::size_t>(atlas)];
+
+  // The staged texture package is the atlas's work on what the new pistol left.
+  NewWeaponInputs inputs;
+  inputs.pistol_data = options_.context.pistol_asset;
+  const auto installed = install_new_weapons(entries[0].bytes, entries[1].bytes, inputs);
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_NE(read_bytes(staged("Data\\Textures\\Ingredients_Tex.utx")), installed->texture_package);
 }
 
 // With a sheet mode every weapon sheet of the fixed list that the texture package has is

@@ -8,11 +8,12 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "einbau/container_entries.h"
+#include "bausatz/container_entries.h"
+#include "bausatz/error_texts.h"
 #include "einbau/container_route.h"
-#include "einbau/mesh_jump_marks.h"
 #include "rest/restblock.h"
 #include "selfcheck/package_check.h"
+#include "staticmesh/mesh_jump_marks.h"
 #include "text/utf8.h"
 #include "umd/umd_archive.h"
 #include "upkg/package.h"
@@ -80,12 +81,12 @@ std::expected<void, std::string> rebuild_frame(const FrameJob& job, const Packag
   if (found == package.exports.end()) return fail(std::string(job.missing));
   const auto data = export_data(*found, work);
   if (!data) return fail(std::string(job.outside));
-  const auto mesh = read_static_mesh(*data);
-  if (!mesh) return fail(mesh_error_debug(mesh.error()));
+  const auto mesh = read_static_mesh(*data, package.names);
+  if (!mesh) return fail(debug_mesh_error(mesh.error()));
   if (!job.original(*mesh)) return fail(fmt::format(fmt::runtime(job.already), job.count(*mesh)));
 
   const auto offset = static_cast<std::uint64_t>(found->serial_offset);
-  auto fitted = fit_mesh_into_size(*data, data->size(), job.sides, job.rebuild, offset);
+  auto fitted = fit_mesh_into_size(*data, data->size(), package.names, job.sides, job.rebuild, offset);
   if (!fitted) return fail(std::move(fitted.error()));
   std::ranges::copy(fitted->body, work.begin() + static_cast<std::ptrdiff_t>(offset));
   changed.insert(static_cast<std::size_t>(found - package.exports.begin()));
@@ -108,7 +109,9 @@ std::expected<std::string, std::string> check_against_old(std::span<const std::u
     const ExportEntry& was = old_package.exports[i];
     if (changed.contains(i)) {
       const auto data = export_data(now, bytes);
-      if (!data || !read_static_mesh(*data)) return fail(fmt::format("{} ist nach dem Umbau unlesbar", now.object_name));
+      if (!data || !read_static_mesh(*data, package->names)) {
+        return fail(fmt::format("{} ist nach dem Umbau unlesbar", now.object_name));
+      }
       continue;
     }
     if (now.serial_offset != was.serial_offset || now.serial_size != was.serial_size) {
@@ -176,8 +179,8 @@ std::expected<std::string, std::string> check_from_container(const BuildGame& ga
       const auto found = std::ranges::find(package->exports, job.part, &ExportEntry::object_name);
       const auto data = found == package->exports.end() ? std::nullopt : export_data(*found, *bytes);
       if (!data) return fail("Kontrolle");
-      const auto mesh = read_static_mesh(*data);
-      if (!mesh) return fail(mesh_error_debug(mesh.error()));
+      const auto mesh = read_static_mesh(*data, package->names);
+      if (!mesh) return fail(debug_mesh_error(mesh.error()));
       const std::size_t sides = job.count(*mesh);
       const bool rifle = job.part == "FN2000_SAM_Frame";
       if (sides != job.sides) {
@@ -193,17 +196,17 @@ std::expected<std::string, std::string> check_from_container(const BuildGame& ga
 }  // namespace
 
 std::expected<FittedMesh, std::string> fit_mesh_into_size(std::span<const std::uint8_t> old_body, std::size_t old_size,
-                                                          std::size_t sides, const RingRebuild& rebuild,
-                                                          std::uint64_t body_offset) {
-  const auto old_mesh = read_static_mesh(old_body);
-  if (!old_mesh) return fail(fmt_mesh_error(old_mesh.error()));
+                                                          std::span<const std::string> names, std::size_t sides,
+                                                          const RingRebuild& rebuild, std::uint64_t body_offset) {
+  const auto old_mesh = read_static_mesh(old_body, names);
+  if (!old_mesh) return fail(display_mesh_error(old_mesh.error()));
   const std::size_t old_lines = old_mesh->wireframe.size() / 2;
   const std::optional<std::uint64_t> payload = payload_at_place(old_body, *old_mesh, body_offset);
 
   // The rebuild gives the same mesh every time, so it runs once and only the dropped lines vary.
   StaticMeshRecord rebuilt = *old_mesh;
   const auto summary = rebuild(rebuilt, sides);
-  if (!summary) return fail(fmt_mesh_error(summary.error()));
+  if (!summary) return fail(display_mesh_error(summary.error()));
   const std::size_t rebuilt_lines = rebuilt.wireframe.size() / 2;
 
   for (std::size_t k = 0; k <= old_lines && k <= rebuilt_lines; ++k) {
@@ -212,8 +215,8 @@ std::expected<FittedMesh, std::string> fit_mesh_into_size(std::span<const std::u
     Bytes body = write_static_mesh(trial);
     if (body.size() > old_size) continue;
 
-    const auto again = read_static_mesh(body);
-    if (!again) return fail(fmt::format("Selbstpruefung: {}", fmt_mesh_error(again.error())));
+    const auto again = read_static_mesh(body, names);
+    if (!again) return fail(fmt::format("Selbstpruefung: {}", display_mesh_error(again.error())));
     const std::size_t block_at = body.size() - again->rest.size();
     body.resize(old_size, 0);
     // The zeros extend the tail block, which now starts elsewhere in the body than before: its
@@ -292,7 +295,7 @@ std::expected<std::vector<std::string>, std::string> fast_path_patch(const Build
   const std::filesystem::path record = game.system / "paket.bak";
   if (const std::error_code error = replace_file(files, record, patch_record(entry->offset, *old_bytes))) {
     (void)files.remove_file(record);  // a record cut short would only be a leftover
-    return fail(fmt::format("Sicherung: {}", files.error_text(error)));
+    return fail(backup_step_text(files.error_text(error)));
   }
   if (const std::error_code error = files.write_at(game.container, entry->offset, stages->package)) {
     return fail(files.error_text(error));

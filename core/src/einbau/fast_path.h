@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 #include "einbau/einbau.h"
 #include "staticmesh/static_mesh.h"
 #include "waffen/round_part_rebuild.h"
@@ -38,7 +38,8 @@ struct FittedMesh {
   std::size_t wireframe_lines = 0;  // the lines kept
 };
 
-// Rebuilds the ring of the StaticMesh body `old_body` with `sides` sides and drops as few of the
+// Rebuilds the ring of the StaticMesh body `old_body` (of a package whose name table is `names`)
+// with `sides` sides and drops as few of the
 // last wireframe lines (two indices each) as make the written body no longer than `old_size`;
 // the rest is filled with zero bytes. The body stands at `body_offset` in its package: the
 // tail block moved inside the body, so its skip mark is made anew for its new place, with the
@@ -46,8 +47,8 @@ struct FittedMesh {
 // Texts: the mesh error's text, the rebuild's, "Selbstpruefung: {}" and "{} Seiten passen nicht
 // in {} B, auch nicht ohne Drahtgitter".
 std::expected<FittedMesh, std::string> fit_mesh_into_size(std::span<const std::uint8_t> old_body, std::size_t old_size,
-                                                          std::size_t sides, const RingRebuild& rebuild,
-                                                          std::uint64_t body_offset);
+                                                          std::span<const std::string> names, std::size_t sides,
+                                                          const RingRebuild& rebuild, std::uint64_t body_offset);
 
 struct GeometryStages {
   std::vector<std::uint8_t> package;  // the same length as the package given

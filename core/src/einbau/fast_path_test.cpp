@@ -13,6 +13,7 @@
 #include "rest/restblock.h"
 #include "testkit/content_game.h"
 #include "testkit/failing_file_ops.h"
+#include "testkit/static_mesh_kit.h"
 #include "testkit/temp_dir.h"
 #include "testkit/text_match.h"
 #include "testkit/weapon_package.h"
@@ -84,7 +85,8 @@ TEST_F(FastPath, AFittedMeshKeepsItsSizeAndItsTailBlockMarkedForItsPlace) {
   const auto old_body = data_of(package, "FN2000_SAM_Frame");
   const std::uint64_t at = offset_of(package, "FN2000_SAM_Frame");
 
-  const auto fitted = fit_mesh_into_size(old_body, old_body.size(), 24, rebuild_rifle_muzzle, at);
+  const auto fitted =
+      fit_mesh_into_size(old_body, old_body.size(), testkit::kit_body_names(), 24, rebuild_rifle_muzzle, at);
   ASSERT_TRUE(fitted) << fitted.error();
   EXPECT_EQ(fitted->body.size(), old_body.size());
   EXPECT_EQ(fitted->sides_before, 6u);
@@ -92,12 +94,12 @@ TEST_F(FastPath, AFittedMeshKeepsItsSizeAndItsTailBlockMarkedForItsPlace) {
   EXPECT_GT(fitted->vertices_after, fitted->vertices_before);
   EXPECT_LT(fitted->wireframe_lines, kWireLines);
   // One more line would not have fitted.
-  StaticMeshRecord mesh = read_static_mesh(fitted->body).value();
+  StaticMeshRecord mesh = read_static_mesh(fitted->body, testkit::kit_body_names()).value();
   ASSERT_EQ(mesh.wireframe.size(), 2 * fitted->wireframe_lines);
   EXPECT_EQ(mesh.vertices.size(), fitted->vertices_after);
   // The zeros behind the tail block moved it forward in the body; its mark must still end the
   // same payload, not take the zeros in as payload.
-  const StaticMeshRecord old_mesh = read_static_mesh(old_body).value();
+  const StaticMeshRecord old_mesh = read_static_mesh(old_body, testkit::kit_body_names()).value();
   ASSERT_GT(mesh.rest.size(), old_mesh.rest.size()) << "the fit needs padding to show the mark";
   const auto old_block = parse_restblock(old_mesh.rest, true, at + old_body.size() - old_mesh.rest.size()).value();
   const auto new_block = parse_restblock(mesh.rest, true, at + fitted->body.size() - mesh.rest.size());
@@ -107,7 +109,8 @@ TEST_F(FastPath, AFittedMeshKeepsItsSizeAndItsTailBlockMarkedForItsPlace) {
   // Without the lines there is no room at all.
   const Bytes bare = tk::wired_frames_package(0);
   const auto too_big = fit_mesh_into_size(data_of(bare, "FN2000_SAM_Frame"), data_of(bare, "FN2000_SAM_Frame").size(),
-                                          24, rebuild_rifle_muzzle, offset_of(bare, "FN2000_SAM_Frame"));
+                                          testkit::kit_body_names(), 24, rebuild_rifle_muzzle,
+                                          offset_of(bare, "FN2000_SAM_Frame"));
   ASSERT_FALSE(too_big);
   EXPECT_EQ(too_big.error(), fmt::format("24 Seiten passen nicht in {} B, auch nicht ohne Drahtgitter",
                                          data_of(bare, "FN2000_SAM_Frame").size()));

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "einbau/container_entries.h"
+#include "bausatz/container_entries.h"
 #include "hud/install_hud.h"
 #include "hud/mission_images.h"
 

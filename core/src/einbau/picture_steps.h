@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 #include "einbau/build_state.h"
 
 namespace bs {

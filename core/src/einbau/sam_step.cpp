@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "bausatz/container_entries.h"
+#include "bausatz/error_texts.h"
 #include "dabesitz/diving_suit.h"
+#include "dabesitz/sam_inputs.h"
 #include "dagent/bundle_part.h"
 #include "dagent/da_static_mesh.h"
-#include "einbau/container_entries.h"
-#include "einbau/error_texts.h"
-#include "einbau/sam_inputs.h"
 #include "samkopf/da_goggles_model.h"
 #include "samkopf/goggle_sheets.h"
 #include "samkopf/goggles_compositing.h"

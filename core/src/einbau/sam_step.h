@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 #include "einbau/build_state.h"
 #include "stages/prebuilt_stage.h"
 

@@ -57,14 +57,4 @@ std::expected<RgbaImage, std::string> load_sheet_image(const BuildContext& conte
   return deblock_image(*picture, kDeblockThreshold);
 }
 
-std::array<std::optional<std::string>, 3> pick_channel_names(const std::array<std::pair<bool, std::size_t>, 3>& picks,
-                                                             std::span<const std::string> names) {
-  std::array<std::optional<std::string>, 3> picked;
-  for (std::size_t i = 0; i < picks.size(); ++i) {
-    const auto [wanted, index] = picks[i];
-    if (wanted && index < names.size()) picked[i] = names[index];
-  }
-  return picked;
-}
-
 }  // namespace bs

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "bausatz/build_context.h"
 #include "bild/rgba_image.h"
-#include "einbau/build_context.h"
 #include "upkg/package.h"
 
 namespace bs {
@@ -30,10 +30,5 @@ namespace bs {
 std::expected<RgbaImage, std::string> load_sheet_image(const BuildContext& context,
                                                        std::span<const std::uint8_t> package_bytes,
                                                        const Package& package, std::string_view sheet);
-
-// For each (wanted, index) pair: a copy of names[index] when the pair is wanted and the index
-// lies inside the list, else nothing.
-std::array<std::optional<std::string>, 3> pick_channel_names(const std::array<std::pair<bool, std::size_t>, 3>& picks,
-                                                             std::span<const std::string> names);
 
 }  // namespace bs

@@ -91,13 +91,5 @@ TEST_F(SheetImage, NamesTheSheetInEveryError) {
   EXPECT_EQ(load_sheet_image(context_, cut, package_, "Sheet_D").error(), "Sheet_D ausserhalb");
 }
 
-TEST(ChannelNames, ArePickedWhenWantedAndInsideTheList) {
-  const std::vector<std::string> names = {"d", "n", "s"};
-  const auto picked = pick_channel_names({{{true, 2}, {false, 0}, {true, 3}}}, names);
-  EXPECT_EQ(picked[0], "s");
-  EXPECT_EQ(picked[1], std::nullopt);
-  EXPECT_EQ(picked[2], std::nullopt);  // index equal to the list's length
-}
-
 }  // namespace
 }  // namespace bs

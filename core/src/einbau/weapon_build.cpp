@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "bausatz/part_builder.h"
 #include "einbau/da_weapon_parts.h"
-#include "einbau/part_builder.h"
 #include "geometrie/weapon_details.h"
 #include "neuwaffen/file_source.h"
 #include "neuwaffen/fiveseven_geometry.h"
@@ -31,7 +31,7 @@ void prefix_lines(Lines& out, std::string_view model, const Lines& lines) {
 
 // The FiveSeven from the built-in files when the build has them, else from the user's folder.
 std::expected<FiveSevenMesh, std::string> fiveseven_mesh(const BuildContext& context) {
-  const auto fassung = static_cast<Fassung>(context.fiveseven_fassung);
+  const Fassung fassung = fassung_of(context.fiveseven_fassung);
   if (context.fiveseven_files) return build_fiveseven_geometry(embedded_file_source(*context.fiveseven_files), fassung);
   if (context.service_ordner) return build_fiveseven_geometry_from_folder(*context.service_ordner, fassung);
   return std::unexpected("FiveSeven braucht service_ordner (model_0..3.obj)");

@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
-#include "einbau/build_context.h"
-#include "einbau/mesh_package_rebuild.h"
+#include "bausatz/build_context.h"
 #include "einbau/weapon_parts.h"
+#include "waffen/mesh_package_rebuild.h"
 
 namespace bs {
 

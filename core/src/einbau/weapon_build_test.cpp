@@ -8,8 +8,8 @@
 #include <map>
 #include <optional>
 
-#include "einbau/mesh_jump_marks.h"
 #include "neuwaffen/file_source.h"
+#include "staticmesh/mesh_jump_marks.h"
 #include "testkit/mesh_edit.h"
 #include "testkit/pistol_models.h"
 #include "testkit/temp_dir.h"
@@ -203,7 +203,9 @@ TEST(BuildWeapons, SidesOnlyChangesJustTheMuzzleAndTheSuppressor) {
   ASSERT_TRUE(rebuild_rifle_muzzle(before.at("FN2000_SAM_Frame"), 36));
   ASSERT_TRUE(rebuild_pistol_suppressor(before.at("FN57_SAM_Frame"), 24));
   // As stored: texture coordinates in the file are whole 2048ths.
-  const auto stored = [](const StaticMeshRecord& mesh) { return read_static_mesh(write_static_mesh(mesh)).value(); };
+  const auto stored = [](const StaticMeshRecord& mesh) {
+    return read_static_mesh(write_static_mesh(mesh), testkit::kit_body_names()).value();
+  };
   EXPECT_TRUE(same_geometry(after.at("FN2000_SAM_Frame"), stored(before.at("FN2000_SAM_Frame"))));
   EXPECT_TRUE(same_geometry(after.at("FN57_SAM_Frame"), stored(before.at("FN57_SAM_Frame"))));
 }
@@ -231,6 +233,27 @@ TEST(BuildWeapons, TheFiveSevenWithoutItsLaserLeavesTheLaserSightAndTheGlowAlone
   for (std::size_t i = 0; i < glow_after.size(); ++i) {
     EXPECT_EQ(glow_after[i].y, glow_before[i].y == tk::kGlowLowY ? 1.71f : glow_before[i].y) << i;
   }
+}
+
+// The FiveSeven's variant byte reads as the sheets read it: 1 is Genau, any other value Bewaehrt.
+TEST(BuildWeapons, TheFiveSevenVariantByteReadsAsGenauOnlyForOne) {
+  const std::pair<std::uint8_t, Fassung> readings[] = {
+      {0, Fassung::Bewaehrt}, {1, Fassung::Genau}, {2, Fassung::Bewaehrt}, {255, Fassung::Bewaehrt}};
+  for (const auto& [byte, fassung] : readings) EXPECT_EQ(fassung_of(byte), fassung) << int{byte};
+
+  BuildContext context = pass(4, false, true);
+  context.fiveseven_files = tk::obj_asset_set(tk::fiveseven_models());
+  const auto bewaehrt = build_weapons(game_package(), context);
+  ASSERT_TRUE(bewaehrt) << bewaehrt.error();
+  context.fiveseven_fassung = 1;
+  const auto genau = build_weapons(game_package(), context);
+  ASSERT_TRUE(genau) << genau.error();
+  EXPECT_NE(genau->package, bewaehrt->package);
+  context.fiveseven_fassung = 2;
+  const auto other = build_weapons(game_package(), context);
+  ASSERT_TRUE(other) << other.error();
+  EXPECT_EQ(other->package, bewaehrt->package);
+  EXPECT_EQ(other->report, bewaehrt->report);
 }
 
 TEST(BuildWeapons, AFullRebuildReadsBackWithEveryOtherMeshAndMarkIntact) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "einbau/error_texts.h"
+#include "bausatz/error_texts.h"
 #include "geometrie/edge_bevel.h"
 #include "geometrie/weapon_details.h"
 #include "staticmesh/geometry_replace.h"
@@ -28,7 +28,7 @@ constexpr std::uint64_t kFn2000Ribs = 18;
 // A mesh step's outcome as a builder reports it: a MeshError in its debug form.
 template <typename T>
 BuildResult as_text(const std::expected<T, MeshError>& outcome) {
-  if (!outcome) return std::unexpected(mesh_error_debug_text(outcome.error()));
+  if (!outcome) return std::unexpected(debug_mesh_error(outcome.error()));
   return {};
 }
 

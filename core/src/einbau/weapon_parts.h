@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "einbau/part_builder.h"
+#include "bausatz/part_builder.h"
 #include "geometrie/bevel_surface.h"
-#include "geometrie/vec3.h"
 #include "neuwaffen/fiveseven_geometry.h"
 #include "neuwaffen/service_pistol.h"
 #include "staticmesh/mesh_triangle.h"
 #include "staticmesh/static_mesh.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "bausatz/error_texts.h"
 #include "bild/png.h"
 #include "bild/uv_raster.h"
-#include "einbau/error_texts.h"
 #include "einbau/sheet_sources.h"
 #include "neuwaffen/fiveseven_geometry.h"
 #include "neuwaffen/fiveseven_sheets.h"
@@ -32,7 +32,7 @@ std::expected<std::vector<Sheet>, std::string> service_pistol_sheets(const Build
                                                                      std::span<const std::uint8_t> texture_package) {
   if (!context.service_ordner) return std::unexpected("Neuentwurf braucht service_ordner (PBR-Bilder)");
   auto package = parse_package(texture_package);
-  if (!package) return std::unexpected(package_error_debug_text(package.error()));
+  if (!package) return std::unexpected(debug_package_error(package.error()));
   std::array<RgbaImage, 3> current;
   for (std::size_t i = 0; i < current.size(); ++i) {
     auto image = load_sheet_image(context, texture_package, *package, kPistolSheets[i]);
@@ -59,8 +59,7 @@ std::expected<std::vector<Sheet>, std::string> fiveseven_sheets(const BuildConte
       build_fiveseven_sheets(source, edge, context.fiveseven_grey_frame != 0, context.fiveseven_dark_suppressor != 0);
   if (!sheets) return std::unexpected(std::move(sheets.error()));
   if (context.fiveseven_marking != 0) {
-    const Fassung fassung = context.fiveseven_fassung == 1 ? Fassung::Genau : Fassung::Bewaehrt;
-    auto geometry = build_fiveseven_geometry(source, fassung);
+    auto geometry = build_fiveseven_geometry(source, fassung_of(context.fiveseven_fassung));
     if (!geometry) return std::unexpected(std::move(geometry.error()));
     paint_red_marking(geometry->frame, sheets->d);
   }

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "einbau/build_context.h"
-#include "neuwaffen/sheet.h"
+#include "bausatz/build_context.h"
+#include "textur/sheet.h"
 
 namespace bs {
 

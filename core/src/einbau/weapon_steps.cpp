@@ -4,13 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "bausatz/error_texts.h"
 #include "dagent/da_textures.h"
-#include "einbau/error_texts.h"
 #include "einbau/sheet_sources.h"
 #include "einbau/weapon_build.h"
 #include "einbau/weapon_sheet_sources.h"
-#include "einbau/weapon_texture_atlas.h"
 #include "upkg/package.h"
+#include "waffen/weapon_texture_atlas.h"
 
 namespace bs {
 namespace {
@@ -25,7 +25,7 @@ bool builds_a_weapon(const BuildContext& pass) {
 std::expected<void, std::string> add_fixed_list_sheets(const BuildContext& base, const PackageBytes& tex,
                                                        std::vector<Sheet>& sheets) {
   auto package = parse_package(tex);
-  if (!package) return std::unexpected(package_error_debug_text(package.error()));
+  if (!package) return std::unexpected(debug_package_error(package.error()));
   for (std::string_view name : kWeaponSheetOrder) {
     if (std::ranges::any_of(sheets, [&](const Sheet& s) { return s.name == name; })) continue;
     const bool present = std::ranges::any_of(package->exports, [&](const ExportEntry& e) {
@@ -66,24 +66,30 @@ DaSheetWishes da_sheet_wishes(std::span<const BuildContext> passes, const BuildC
   return wishes;
 }
 
-std::expected<void, std::string> run_weapon_sheet_step(BuildState& state, std::span<const BuildContext> passes,
-                                                       const BuildContext& base) {
+std::expected<std::optional<std::vector<Sheet>>, std::string> run_new_design_sheets(
+    BuildState& state, std::span<const BuildContext> passes) {
   const auto new_design = std::ranges::find_if(passes, [](const BuildContext& pass) {
     return (pass.variant == 3 || pass.variant == 4) && pass.for_pistol;
   });
+  if (new_design == passes.end()) return std::nullopt;
+  auto tex = state.current_tex();
+  if (!tex) return std::unexpected(std::move(tex.error()));
+  auto built = build_new_design_sheets(*new_design, **tex);
+  if (!built) return std::unexpected(std::move(built.error()));
+  const std::uint32_t width = built->empty() ? 0 : built->front().image.width;
+  state.report.push_back(fmt::format("Neuentwurfs-Atlas gebaut: FN57_SAM_D/N/S je {}x{}", width, width));
+  return std::move(*built);
+}
+
+std::expected<void, std::string> run_weapon_sheet_step(BuildState& state, std::span<const BuildContext> passes,
+                                                       const BuildContext& base,
+                                                       std::optional<std::vector<Sheet>> new_design_sheets) {
   const DaSheetWishes wishes = da_sheet_wishes(passes, base);
-  if (new_design == passes.end() && base.weapon_sheet_mode == 0 && !wishes.any()) return {};
+  if (!new_design_sheets && base.weapon_sheet_mode == 0 && !wishes.any()) return {};
 
   auto tex = state.current_tex();
   if (!tex) return std::unexpected(std::move(tex.error()));
-  std::vector<Sheet> sheets;
-  if (new_design != passes.end()) {
-    auto built = build_new_design_sheets(*new_design, **tex);
-    if (!built) return std::unexpected(std::move(built.error()));
-    sheets = std::move(*built);
-    const std::uint32_t width = sheets.empty() ? 0 : sheets.front().image.width;
-    state.report.push_back(fmt::format("Neuentwurfs-Atlas gebaut: FN57_SAM_D/N/S je {}x{}", width, width));
-  }
+  std::vector<Sheet> sheets = std::move(new_design_sheets).value_or(std::vector<Sheet>{});
   if (wishes.any()) {
     if (base.da_buendel) {
       auto found = load_bundle_weapon_sheets(**base.da_buendel, wishes.rifle, wishes.pistol, wishes.knife,

@@ -3,11 +3,14 @@
 // weapon sheets written into Ingredients_Tex.utx.
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 #include "einbau/build_state.h"
+#include "textur/sheet.h"
 
 namespace bs {
 
@@ -27,10 +30,16 @@ struct DaSheetWishes {
 
 DaSheetWishes da_sheet_wishes(std::span<const BuildContext> passes, const BuildContext& base);
 
-// The new-design pistol's sheets, the Double Agent weapon sheets and, with a sheet mode, the rest
-// of the fixed weapon sheets, written through the weapon texture atlas. Runs only when one of
-// them is asked for.
+// The new-design pistol's sheets, built from Ingredients_Tex.utx before the new weapons change it,
+// for the first pass of variant 3 or 4 that builds the pistol; nothing without such a pass.
+std::expected<std::optional<std::vector<Sheet>>, std::string> run_new_design_sheets(
+    BuildState& state, std::span<const BuildContext> passes);
+
+// After the new weapons: the new-design pistol's sheets, the Double Agent weapon sheets and, with
+// a sheet mode, the rest of the fixed weapon sheets, written through the weapon texture atlas.
+// Runs only when one of them is asked for.
 std::expected<void, std::string> run_weapon_sheet_step(BuildState& state, std::span<const BuildContext> passes,
-                                                       const BuildContext& base);
+                                                       const BuildContext& base,
+                                                       std::optional<std::vector<Sheet>> new_design_sheets);
 
 }  // namespace bs

@@ -2,7 +2,7 @@
 // The box over some positions: it starts empty at +/-3.4028235e38 (the largest float), and a NaN
 // coordinate leaves it unchanged.
 
-#include "geometrie/vec3.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

@@ -13,7 +13,7 @@ namespace {
 
 BevelReport bevel_ok(StaticMeshRecord& mesh, float width, std::uint32_t segments, std::vector<BevelBox> boxes = {}) {
   auto report = bevel_edges(mesh, width, segments, 18, boxes);
-  EXPECT_TRUE(report) << fmt_mesh_error(report.error());
+  EXPECT_TRUE(report) << display_mesh_error(report.error());
   return report ? *report : BevelReport{};
 }
 
@@ -66,7 +66,7 @@ TEST(EdgeBevel, RefusesWidthsAndSegmentsOutsideTheirRanges) {
     StaticMeshRecord mesh = box;
     auto report = bevel_edges(mesh, c.width, c.segments, 18, {});
     ASSERT_FALSE(report) << c.message;
-    EXPECT_EQ(fmt_mesh_error(report.error()), std::string("Formatabweichung: ") + c.message);
+    EXPECT_EQ(display_mesh_error(report.error()), std::string("Formatabweichung: ") + c.message);
     EXPECT_EQ(mesh, box) << c.message;
   }
   for (const auto& [width, segments] : {std::pair{0.001f, 1u}, std::pair{1.0f, 6u}}) {
@@ -205,7 +205,7 @@ TEST(EdgeBevel, RefusesAResultPastTheU16VertexRange) {
   const StaticMeshRecord before = mesh;
   auto report = bevel_edges(mesh, 0.045f, 2, 18, {});
   ASSERT_FALSE(report);
-  EXPECT_EQ(fmt_mesh_error(report.error()),
+  EXPECT_EQ(display_mesh_error(report.error()),
             "Formatabweichung: 65624 Vertices \u2014 das u16-Indexformat traegt maximal 65535");
   EXPECT_EQ(mesh, before);
 }

@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "geometrie/vec3.h"
 #include "staticmesh/static_mesh.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

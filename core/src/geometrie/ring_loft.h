@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "geometrie/primitives.h"
-#include "geometrie/vec3.h"
 #include "staticmesh/static_mesh.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

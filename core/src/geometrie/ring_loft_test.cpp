@@ -14,7 +14,7 @@ std::size_t u16_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 
 std::string loft_error(StaticMeshRecord& mesh, const std::vector<Ring>& rings) {
   auto added = loft_rings(mesh, rings);
-  return added ? std::string("ok") : fmt_mesh_error(added.error());
+  return added ? std::string("ok") : display_mesh_error(added.error());
 }
 
 Vec3 mean_of(const std::vector<Ring>& rings) {
@@ -106,7 +106,7 @@ TEST(RingLoft, AddsAClosedSolidFacingOutward) {
   for (const Case& c : cases) {
     StaticMeshRecord mesh = testkit::read_kit_mesh(testkit::kit_square_mesh());
     auto added = loft_rings(mesh, c.rings);
-    ASSERT_TRUE(added) << c.name << ": " << fmt_mesh_error(added.error());
+    ASSERT_TRUE(added) << c.name << ": " << display_mesh_error(added.error());
     EXPECT_EQ(*added, c.triangles) << c.name;
     EXPECT_EQ(mesh.vertices.size(), 4 + c.vertices) << c.name;
     EXPECT_EQ(mesh.indices.size(), 6 + 3 * c.triangles) << c.name;

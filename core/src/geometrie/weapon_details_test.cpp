@@ -38,7 +38,7 @@ TEST(WeaponDetails, EachOperationLoftsItsBoxesAndTubes) {
   for (const Case& c : cases) {
     StaticMeshRecord mesh = original;
     const auto added = c.detail(mesh);
-    ASSERT_TRUE(added) << c.name << ": " << mesh_error_debug(added.error());
+    ASSERT_TRUE(added) << c.name << ": " << debug_mesh_error(added.error());
     EXPECT_EQ(*added, c.triangles) << c.name;
     EXPECT_EQ(mesh.vertices.size(), original.vertices.size() + c.vertices) << c.name;
     EXPECT_EQ(mesh.indices.size(), original.indices.size() + 3 * c.triangles) << c.name;

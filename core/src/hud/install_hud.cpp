@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "einbau/lookups.h"
+#include "bausatz/lookups.h"
 #include "hud/magma_layout.h"
 
 namespace bs {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 #include "hud/hud_sheets.h"
 #include "hud/sheet_rebuild.h"
 #include "umd/umd_archive.h"

@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "bausatz/container_entries.h"
 #include "bild/png_format.h"
 #include "dds/dds.h"
-#include "einbau/container_entries.h"
 #include "hud/magma_layout.h"
 #include "testkit/dds_builder.h"
 #include "testkit/magma_writer.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 #include "hud/sheet_rebuild.h"
 #include "umd/umd_archive.h"
 

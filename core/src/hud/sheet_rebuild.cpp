@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "bausatz/lookups.h"
 #include "bild/png.h"
 #include "bild/png_size.h"
 #include "dds/dds.h"
-#include "einbau/lookups.h"
 #include "textur/mip_encode.h"
 
 namespace bs {

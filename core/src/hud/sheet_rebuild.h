@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bausatz/build_context.h"
 #include "bild/rgba_image.h"
-#include "einbau/build_context.h"
 #include "hudbackup/hud_backup.h"
 #include "loose/loose_files.h"
 #include "textur/texture_types.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "einbau/container_rewrite.h"
+#include "bausatz/container_rewrite.h"
 #include "hudbackup/hud_backup.h"
 #include "sha256/sha256.h"
 #include "text/utf8.h"

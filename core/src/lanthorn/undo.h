@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "einbau/einbau.h"
+#include "bausatz/build_game.h"
 #include "loose/file_ops.h"
 #include "umd/umd_rewrite.h"
 

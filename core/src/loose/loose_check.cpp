@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "dds/dds.h"
-#include "einbau/mesh_jump_marks.h"
 #include "loose/entry_path.h"
+#include "staticmesh/mesh_jump_marks.h"
 #include "text/utf8.h"
 #include "upkg/package.h"
 

@@ -101,6 +101,7 @@ TEST(CheckLooseFiles, ReportsTheFirstFileThatFails) {
     std::string message;
   };
   testkit::PackageBuilder wrong_marks;
+  wrong_marks.add_name("None");  // the bodies' property lists close with name 0
   // Bodies written for offset 0, so the tail blocks' skip marks point at the wrong place.
   wrong_marks.add_export("StaticMesh", "A", testkit::static_mesh_body(testkit::kit_square_mesh()));
   wrong_marks.add_export("StaticMesh", "B", testkit::static_mesh_body(testkit::kit_square_mesh()));

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 
 namespace bs {
 

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "geometrie/round_i64.h"
+#include "vektor/round_i64.h"
 
 namespace bs {
 namespace {
@@ -200,6 +200,8 @@ void emit_all(const ObjModel& model, std::vector<MeshTriangle>& target, std::uin
 }
 
 }  // namespace
+
+Fassung fassung_of(std::uint8_t byte) { return byte == 1 ? Fassung::Genau : Fassung::Bewaehrt; }
 
 std::string_view fassung_name(Fassung fassung) { return fassung == Fassung::Genau ? "Genau" : "Bewaehrt"; }
 

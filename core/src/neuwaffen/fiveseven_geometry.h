@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "geometrie/primitives.h"
-#include "geometrie/vec3.h"
 #include "neuwaffen/file_source.h"
 #include "neuwaffen/obj_model.h"
 #include "staticmesh/mesh_triangle.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 
@@ -23,6 +23,10 @@ namespace bs {
 // block to the slide and fits the laser module into the game's laser box; Genau keeps the
 // models as they are.
 enum class Fassung : std::uint8_t { Bewaehrt = 0, Genau = 1 };
+
+// The build context's byte read as a Fassung, the one reading of the mesh and the sheets: 1 is
+// Genau, every other value Bewaehrt (the installer's 0).
+Fassung fassung_of(std::uint8_t byte);
 
 // "Bewaehrt" or "Genau".
 std::string_view fassung_name(Fassung fassung);

@@ -88,7 +88,7 @@ std::expected<void, std::string> map_rifle_slots(const RifleData& rifle, std::st
   if (!welded) return std::unexpected(std::move(welded.error()));
   if (welded->indices.size() != 3 * triangles.size()) return fail(fmt::format("{}: welding lost triangles", slot));
   auto imported = import_static_mesh_topology(mesh, std::move(welded->vertices), std::move(welded->indices), sections);
-  if (!imported) return fail(mesh_error_debug(imported.error()));
+  if (!imported) return fail(debug_mesh_error(imported.error()));
   return {};
 }
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "einbau/mesh_package_rebuild.h"
 #include "neuwaffen/hd_rifle_data.h"
 #include "staticmesh/mesh_triangle.h"
 #include "staticmesh/static_mesh.h"
+#include "waffen/mesh_package_rebuild.h"
 
 namespace bs {
 

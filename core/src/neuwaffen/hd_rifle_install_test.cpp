@@ -67,7 +67,7 @@ StaticMeshRecord mesh_named(const Bytes& package, std::string_view name) {
   EXPECT_NE(found, parsed.exports.end()) << name;
   const auto body = std::span(package).subspan(static_cast<std::size_t>(found->serial_offset),
                                                static_cast<std::size_t>(found->serial_size));
-  return read_static_mesh(body).value();
+  return read_static_mesh(body, testkit::kit_body_names()).value();
 }
 
 struct Section {

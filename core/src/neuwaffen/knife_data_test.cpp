@@ -101,7 +101,8 @@ TEST(ReadKnifeData, ReservesNothingForTrianglesTheBytesCannotHold) {
 }
 
 TEST(BuildKnifeMesh, ReadsItsOwnBytesAndGivesTheMeshTheTriangles) {
-  StaticMeshRecord mesh = read_static_mesh(testkit::static_mesh_body(testkit::kit_square_mesh())).value();
+  StaticMeshRecord mesh =
+      read_static_mesh(testkit::static_mesh_body(testkit::kit_square_mesh()), testkit::kit_body_names()).value();
   const StaticMeshRecord before = mesh;
   EXPECT_EQ(build_knife_mesh(knife_bytes([](KitWeaponData& d) { d.cut = 1; }), mesh).error(), kKnifeDataDamaged);
   EXPECT_EQ(mesh.vertices, before.vertices);

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "geometrie/vec3.h"
 #include "neuwaffen/mesh_sheet_baker.h"
 #include "neuwaffen/part_triangle.h"
 #include "neuwaffen/shading.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

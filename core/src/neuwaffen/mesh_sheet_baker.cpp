@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "geometrie/round_half_away.h"
+#include "vektor/round_half_away.h"
 
 namespace bs {
 namespace {

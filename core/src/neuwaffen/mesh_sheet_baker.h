@@ -12,8 +12,8 @@
 #include <span>
 
 #include "bild/rgba_image.h"
-#include "geometrie/vec3.h"
 #include "neuwaffen/part_triangle.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

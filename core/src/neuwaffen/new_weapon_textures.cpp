@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "einbau/error_texts.h"
+#include "bausatz/error_texts.h"
 #include "textur/texture_body.h"
 #include "upkg/package.h"
 #include "upkg/package_edit.h"
@@ -41,7 +41,7 @@ std::expected<FoundTexture, std::string> find_texture(const Package& package, st
 std::expected<StopSizes, std::string> find_texture_export(std::span<const std::uint8_t> package,
                                                           const std::array<std::string, 3>& names) {
   const auto parsed = parse_package(package);
-  if (!parsed) return std::unexpected(package_error_text(parsed.error()));
+  if (!parsed) return std::unexpected(display_package_error(parsed.error()));
   StopSizes stops{};
   for (std::size_t k = 0; k < names.size(); ++k) {
     const auto found = find_texture(*parsed, package, names[k]);
@@ -66,7 +66,7 @@ std::expected<std::vector<std::uint8_t>, std::string> write_packed_sheet(std::sp
                                                                          const PackedSheet& sheet,
                                                                          std::vector<std::string>& report) {
   const auto parsed = parse_package(package);
-  if (!parsed) return std::unexpected(package_error_text(parsed.error()));
+  if (!parsed) return std::unexpected(display_package_error(parsed.error()));
   const auto found = find_texture(*parsed, package, name);
   if (!found) return std::unexpected(found.error());
 
@@ -84,7 +84,7 @@ std::expected<std::vector<std::uint8_t>, std::string> write_packed_sheet(std::sp
                                found->texture.usize, found->texture.vsize, sheet.width, sheet.height,
                                found->texture.mips.size(), record.mips.size()));
   auto replaced = replace_object_data(*parsed, package, found->export_index, *body);
-  if (!replaced) return std::unexpected(package_error_text(replaced.error()));
+  if (!replaced) return std::unexpected(display_package_error(replaced.error()));
   return std::move(*replaced);
 }
 

@@ -5,8 +5,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "einbau/mesh_package_rebuild.h"
-#include "einbau/weapon_texture_atlas.h"
 #include "neuwaffen/knife_data.h"
 #include "neuwaffen/launcher_sheet.h"
 #include "neuwaffen/new_weapon_textures.h"
@@ -14,6 +12,8 @@
 #include "neuwaffen/rifle_sheet_bake.h"
 #include "text/debug_text.h"
 #include "textur/jump_marks.h"
+#include "waffen/mesh_package_rebuild.h"
+#include "waffen/weapon_texture_atlas.h"
 
 namespace bs {
 

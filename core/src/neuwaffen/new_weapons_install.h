@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 #include "neuwaffen/rifle_source.h"
 #include "neuwaffen/sheet_packing.h"
 

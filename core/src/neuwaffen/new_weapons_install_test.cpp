@@ -108,7 +108,7 @@ StaticMeshRecord mesh_named(const Bytes& package, std::string_view name) {
   const Package parsed = parse_package(package).value();
   const auto found = std::ranges::find(parsed.exports, name, &ExportEntry::object_name);
   EXPECT_NE(found, parsed.exports.end()) << name;
-  return read_static_mesh(export_data(*found, package).value()).value();
+  return read_static_mesh(export_data(*found, package).value(), testkit::kit_body_names()).value();
 }
 
 std::vector<TextureMip> mips_of(const TextureRecord& texture) {

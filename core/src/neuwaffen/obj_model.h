@@ -15,8 +15,8 @@
 
 #include "geometrie/box3.h"
 #include "geometrie/primitives.h"
-#include "geometrie/vec3.h"
 #include "neuwaffen/file_source.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "geometrie/primitives.h"  // TexCoord
-#include "geometrie/vec3.h"
 #include "staticmesh/mesh_triangle.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

@@ -24,7 +24,9 @@ Bytes pistol_bytes(const std::function<void(KitWeaponData&)>& change = [](KitWea
   return testkit::weapon_data_bytes(data);
 }
 
-StaticMeshRecord square_mesh() { return read_static_mesh(testkit::static_mesh_body(testkit::kit_square_mesh())).value(); }
+StaticMeshRecord square_mesh() {
+  return read_static_mesh(testkit::static_mesh_body(testkit::kit_square_mesh()), testkit::kit_body_names()).value();
+}
 
 TEST(ReadPistolData, ReadsEveryFieldOfEachPart) {
   const Bytes empty = pistol_bytes([](KitWeaponData& d) {

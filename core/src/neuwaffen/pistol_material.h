@@ -4,10 +4,10 @@
 // stamped twice around the barrel, one rule per surface kind; and the finish tint on top of it
 // that the pistol's sheet job bakes with. Pure functions of their arguments.
 
-#include "geometrie/vec3.h"
 #include "neuwaffen/mesh_sheet_baker.h"
 #include "neuwaffen/part_triangle.h"
 #include "neuwaffen/shading.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "geometrie/vec3.h"
 #include "neuwaffen/hd_rifle_data.h"
 #include "neuwaffen/mesh_sheet_baker.h"
 #include "neuwaffen/part_triangle.h"
 #include "neuwaffen/shading.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

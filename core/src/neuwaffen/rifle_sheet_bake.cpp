@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 #include <unordered_map>
 
-#include "geometrie/round_half_away.h"
-#include "geometrie/round_i64.h"
+#include "vektor/round_half_away.h"
+#include "vektor/round_i64.h"
 
 namespace bs {
 

@@ -20,7 +20,7 @@
 #include "neuwaffen/hd_rifle_data.h"
 #include "neuwaffen/mesh_sheet_baker.h"
 #include "neuwaffen/rifle_materials.h"
-#include "neuwaffen/sheet.h"
+#include "textur/sheet.h"
 
 namespace bs {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "einbau/part_builder.h"
+#include "bausatz/part_builder.h"
 #include "neuwaffen/hd_rifle_install.h"
 #include "neuwaffen/rifle_sheet_bake.h"
 

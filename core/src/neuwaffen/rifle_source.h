@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "einbau/mesh_package_rebuild.h"
 #include "neuwaffen/hd_rifle_data.h"
 #include "neuwaffen/mesh_sheet_baker.h"
-#include "neuwaffen/sheet.h"
+#include "textur/sheet.h"
+#include "waffen/mesh_package_rebuild.h"
 
 namespace bs {
 

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "geometrie/round_half_away.h"
 #include "text/utf8.h"
+#include "vektor/round_half_away.h"
 
 namespace bs {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "bausatz/error_texts.h"
 #include "bild/png.h"
 #include "dagent/da_input.h"
-#include "einbau/error_texts.h"
 #include "textur/mip_decode.h"
 #include "textur/texture_body.h"
 #include "upkg/package.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bausatz/build_context.h"
 #include "bild/rgba_image.h"
-#include "einbau/build_context.h"
 
 namespace bs {
 

@@ -9,10 +9,9 @@
 #include <optional>
 #include <string_view>
 
+#include "bausatz/error_texts.h"
+#include "bausatz/lookups.h"
 #include "bild/image_filters.h"
-#include "einbau/error_texts.h"
-#include "einbau/lookups.h"
-#include "geometrie/round_half_away.h"
 #include "material/material.h"
 #include "props/properties.h"
 #include "text/debug_text.h"
@@ -24,6 +23,7 @@
 #include "upkg/object_index.h"
 #include "upkg/package.h"
 #include "upkg/package_edit.h"
+#include "vektor/round_half_away.h"
 
 namespace bs {
 namespace {
@@ -270,7 +270,7 @@ class Compositor {
 // Points the material's three properties at the new textures.
 std::expected<Bytes, std::string> retarget(Bytes bytes, const Retarget& target) {
   const auto package = parse_package(bytes);
-  if (!package) return std::unexpected(package_error_text(package.error()));
+  if (!package) return std::unexpected(display_package_error(package.error()));
   const auto material = first_export_named(*package, target.material);
   if (!material) return std::unexpected(fmt::format("{} fehlt", target.material));
   const auto data = export_data(package->exports[*material], bytes);
@@ -294,7 +294,7 @@ std::expected<Bytes, std::string> retarget(Bytes bytes, const Retarget& target) 
 std::expected<std::string, std::string> check_result(std::size_t input_size, const Bytes& bytes,
                                                      const std::vector<NewObject>& objects) {
   const auto package = parse_package(bytes);
-  if (!package) return std::unexpected(package_error_text(package.error()));
+  if (!package) return std::unexpected(display_package_error(package.error()));
   std::size_t readable = 0;
   for (const ExportEntry& e : package->exports) {
     if (e.class_name != "Texture") continue;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bild/uv_raster.h"
-#include "neuwaffen/sheet.h"
 #include "samkopf/goggles_island.h"
+#include "textur/sheet.h"
 
 namespace bs {
 

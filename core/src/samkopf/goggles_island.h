@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bausatz/env_lookup.h"
 #include "bild/uv_raster.h"
-#include "einbau/env_lookup.h"
 
 namespace bs {
 

@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "geometrie/round_i64.h"
 #include "skelett/lod_mesh.h"
 #include "text/utf8.h"
+#include "vektor/round_i64.h"
 
 namespace bs {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "einbau/env_lookup.h"
+#include "bausatz/env_lookup.h"
 #include "skelett/render_sections.h"
 #include "skelett/skin_stream.h"
 #include "upkg/package.h"

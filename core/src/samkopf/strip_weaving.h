@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "einbau/env_lookup.h"
+#include "bausatz/env_lookup.h"
 
 namespace bs {
 

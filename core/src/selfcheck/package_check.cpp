@@ -141,9 +141,9 @@ std::vector<CheckFinding> check_package_structure(std::span<const std::uint8_t> 
     }
     const auto data = bytes.subspan(static_cast<std::size_t>(entry.serial_offset),
                                     static_cast<std::size_t>(entry.serial_size));
-    auto mesh = read_static_mesh(data);
+    auto mesh = read_static_mesh(data, package->names);
     if (!mesh) {
-      findings.push_back(error(fmt::format("{}: {}", entry.object_name, fmt_mesh_error(mesh.error()))));
+      findings.push_back(error(fmt::format("{}: {}", entry.object_name, display_mesh_error(mesh.error()))));
       continue;
     }
     ++meshes;

@@ -19,8 +19,8 @@ constexpr auto W = CheckSeverity::Warning;
 constexpr auto N = CheckSeverity::Note;
 
 StaticMeshRecord read_kit(const testkit::KitStaticMesh& kit) {
-  auto mesh = read_static_mesh(testkit::static_mesh_body(kit, 0));
-  EXPECT_TRUE(mesh) << mesh_error_debug(mesh.error());
+  auto mesh = read_static_mesh(testkit::static_mesh_body(kit, 0), testkit::kit_body_names());
+  EXPECT_TRUE(mesh) << debug_mesh_error(mesh.error());
   return mesh ? *mesh : StaticMeshRecord{};
 }
 
@@ -54,7 +54,7 @@ TEST(PackageCheck, BytesThatAreNoPackageGiveOneError) {
 TEST(PackageCheck, ASoundPackageGivesOnlyNotes) {
   const Bytes plain = testkit::package_with_objects({testkit::data_object("Texture", "Skin", Bytes(12, 1))});
   auto findings = check_package_structure(plain, "P");
-  EXPECT_EQ(findings, (std::vector<CheckFinding>{{"P: Version 129/0, 6 Namen, 1 Objekte", N},
+  EXPECT_EQ(findings, (std::vector<CheckFinding>{{"P: Version 129/0, 7 Namen, 1 Objekte", N},
                                                  {"0 StaticMeshes geprueft", N}}));
   EXPECT_EQ(count_findings(findings), (FindingCounts{0, 0}));
 
@@ -78,7 +78,7 @@ TEST(PackageCheck, ReportsMeshesThatDoNotReadOrDoNotWriteBack) {
                                                        testkit::mesh_object("Loose", zero_box),
                                                        testkit::mesh_object("Good", testkit::kit_square_mesh())});
   const auto findings = check_package_structure(package, "P");
-  EXPECT_EQ(findings, (std::vector<CheckFinding>{{"P: Version 129/0, 8 Namen, 3 Objekte", N},
+  EXPECT_EQ(findings, (std::vector<CheckFinding>{{"P: Version 129/0, 9 Namen, 3 Objekte", N},
                                                  {"Broken: Formatabweichung: Box-IsValid = 2", E},
                                                  {"Loose: laesst sich nicht bytegleich zurueckschreiben", W},
                                                  {"2 StaticMeshes geprueft", N}}));

@@ -32,7 +32,7 @@ struct Read {
 inline Read read_kit(const testkit::KitSkeletalMesh& kit) {
   Read read{testkit::skeletal_mesh_body(kit), {}};
   auto mesh = read_lod_mesh(read.written.body, kit_names());
-  EXPECT_TRUE(mesh) << mesh_error_debug(mesh.error());
+  EXPECT_TRUE(mesh) << debug_mesh_error(mesh.error());
   if (mesh) read.mesh = std::move(*mesh);
   return read;
 }

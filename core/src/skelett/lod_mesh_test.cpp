@@ -18,7 +18,7 @@ const std::vector<std::string> kNames = testkit::kit_skeleton_names();
 
 std::string message_of(const std::expected<LodMeshRecord, MeshError>& mesh) {
   if (mesh) return "read";
-  return fmt_mesh_error(mesh.error());
+  return display_mesh_error(mesh.error());
 }
 
 TEST(LodMesh, ReadsAKitMeshBehindDecoys) {
@@ -26,7 +26,7 @@ TEST(LodMesh, ReadsAKitMeshBehindDecoys) {
   testkit::add_skeletal_decoys(kit, 2);
   const testkit::KitSkeletalBody written = testkit::skeletal_mesh_body(kit);
   auto mesh = read_lod_mesh(written.body, kNames);
-  ASSERT_TRUE(mesh) << mesh_error_debug(mesh.error());
+  ASSERT_TRUE(mesh) << debug_mesh_error(mesh.error());
 
   EXPECT_EQ(mesh->materials, kit.materials);
   EXPECT_TRUE(mesh->substitute_materials.empty());
@@ -63,7 +63,7 @@ TEST(LodMesh, ReadsATaggedPropertyList) {
   kit.props = {0x01, 0x22, 0x2A, 0x00, 0x00, 0x00, 0x00};
   const std::vector<std::string> names = {"None", "B Root"};
   auto mesh = read_lod_mesh(testkit::skeletal_mesh_body(kit).body, names);
-  ASSERT_TRUE(mesh) << mesh_error_debug(mesh.error());
+  ASSERT_TRUE(mesh) << debug_mesh_error(mesh.error());
   EXPECT_EQ(mesh->materials_pos, 58u);
 }
 
@@ -75,7 +75,7 @@ TEST(LodMesh, AcceptsTheCountsAtTheirBounds) {
   kit.material_table.clear();
   for (std::uint32_t k = 0; k < 256; ++k) kit.material_table.emplace_back(k * 3, k);
   auto mesh = read_lod_mesh(testkit::skeletal_mesh_body(kit).body, kNames);
-  ASSERT_TRUE(mesh) << mesh_error_debug(mesh.error());
+  ASSERT_TRUE(mesh) << debug_mesh_error(mesh.error());
   EXPECT_EQ(mesh->points.size(), 200'000u);
   EXPECT_EQ(mesh->material_table.size(), 256u);
 }

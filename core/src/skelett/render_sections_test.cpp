@@ -153,7 +153,7 @@ TEST(RenderSections, ASectionRangePastTheStreamIsAFormatError) {
   EXPECT_EQ(first->data(), stream->vertices.data());
   auto second = section_vertices(sections[1], *stream);
   ASSERT_FALSE(second);
-  EXPECT_EQ(fmt_mesh_error(second.error()),
+  EXPECT_EQ(display_mesh_error(second.error()),
             "Formatabweichung: Abschnitt fuer Material 1 reicht bis Vertex 6, der Strom hat 6 Vertices");
 
   RenderSection reversed = sections[0];

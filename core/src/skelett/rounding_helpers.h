@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "geometrie/vec3.h"
 #include "staticmesh/static_mesh.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

@@ -114,7 +114,7 @@ TEST(SkinStream, ANewStreamKeepsEverythingInFrontAndMovesWhatFollows) {
   const Bytes body = write_vertex_stream(read.written.body, *stream, vertices, indices);
 
   auto mesh = read_lod_mesh(body, kNames);
-  ASSERT_TRUE(mesh) << mesh_error_debug(mesh.error());
+  ASSERT_TRUE(mesh) << debug_mesh_error(mesh.error());
   EXPECT_EQ(*mesh, read.mesh);
   auto again = find_skin_vertex_stream(body, *mesh);
   ASSERT_TRUE(again);

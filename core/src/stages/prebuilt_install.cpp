@@ -4,9 +4,9 @@
 #include <optional>
 #include <fmt/format.h>
 
-#include "einbau/mesh_jump_marks.h"
 #include "sha256/sha256.h"
 #include "stages/prebuilt_delta.h"
+#include "staticmesh/mesh_jump_marks.h"
 #include "text/utf8.h"
 #include "textur/jump_marks.h"
 #include "upkg/package.h"

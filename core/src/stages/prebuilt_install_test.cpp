@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "einbau/mesh_jump_marks.h"
 #include "reader/byte_writer.h"
 #include "sha256/sha256.h"
+#include "staticmesh/mesh_jump_marks.h"
 #include "testkit/mesh_package.h"
 #include "testkit/package_builder.h"
 #include "testkit/prebuilt_writer.h"
@@ -266,6 +266,7 @@ TEST(InstallPrebuiltStage, Messages) {
   const PrebuiltEntry whole = make_prebuilt_entry(kUsx, std::nullopt, original, bytes_of("new"));
 
   testkit::PackageBuilder empty_first;
+  empty_first.add_name("None");  // the bodies' property lists close with name 0
   empty_first.add_export("StaticMesh", "Rifle", {});
   empty_first.add_export("StaticMesh", "Rifle", rifle);  // not at its place: marks wrong, digest right
 

@@ -12,8 +12,8 @@ using testkit::Bytes;
 using testkit::KitStaticMesh;
 
 StaticMeshRecord read_kit(const KitStaticMesh& kit) {
-  auto mesh = read_static_mesh(testkit::static_mesh_body(kit, 0));
-  EXPECT_TRUE(mesh) << mesh_error_debug(mesh.error());
+  auto mesh = read_static_mesh(testkit::static_mesh_body(kit, 0), testkit::kit_body_names());
+  EXPECT_TRUE(mesh) << debug_mesh_error(mesh.error());
   return mesh ? *mesh : StaticMeshRecord{};
 }
 
@@ -43,7 +43,7 @@ Grown grow(const StaticMeshRecord& mesh, std::size_t extra_vertices, std::size_t
 }
 
 std::string error_text(const std::expected<void, MeshError>& result) {
-  return result ? std::string("ok") : fmt_mesh_error(result.error());
+  return result ? std::string("ok") : display_mesh_error(result.error());
 }
 
 TEST(GentleRebuild, UnchangedListsRewriteTheSameCounters) {
@@ -74,7 +74,7 @@ TEST(GentleRebuild, AppendsToOneSectionAndUpdatesCountersAndBounds) {
   EXPECT_EQ(mesh.box_min, (std::array<float, 3>{0, 0, -2}));
   EXPECT_EQ(mesh.box_max, (std::array<float, 3>{2, 2, 1}));
   // The edited mesh still reads back as what was written.
-  auto again = read_static_mesh(write_static_mesh(mesh));
+  auto again = read_static_mesh(write_static_mesh(mesh), testkit::kit_body_names());
   ASSERT_TRUE(again);
   EXPECT_EQ(again->vertices, mesh.vertices);
   EXPECT_EQ(again->rest, mesh.rest);

@@ -15,8 +15,8 @@
 #include <span>
 #include <vector>
 
-#include "geometrie/vec3.h"
 #include "staticmesh/static_mesh.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

@@ -20,7 +20,7 @@ std::uint16_t u16_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }
 
 std::string error_text(const std::expected<void, MeshError>& result) {
-  return result ? std::string("ok") : fmt_mesh_error(result.error());
+  return result ? std::string("ok") : display_mesh_error(result.error());
 }
 
 // `count` vertices along a slanted line, told apart by position and texture coordinates.
@@ -317,8 +317,9 @@ TEST(GeometryReplace, ReplacedMeshesPassThePackageSelfCheck) {
     auto parsed = parse_package(package);
     ASSERT_TRUE(parsed);
     const ExportEntry& part = parsed->exports[1];
-    auto back = read_static_mesh(std::span(package).subspan(part.serial_offset, part.serial_size));
-    ASSERT_TRUE(back) << mesh_error_debug(back.error());
+    auto back =
+        read_static_mesh(std::span(package).subspan(part.serial_offset, part.serial_size), testkit::kit_body_names());
+    ASSERT_TRUE(back) << debug_mesh_error(back.error());
     EXPECT_EQ(back->vertices, edited.vertices);
     EXPECT_EQ(back->indices, edited.indices);
     EXPECT_EQ(back->section_count, edited.section_count);

@@ -7,7 +7,7 @@
 
 #include "reader/byte_writer.h"
 #include "text/debug_text.h"
-#include "geometrie/round_half_away.h"
+#include "vektor/round_half_away.h"
 
 namespace bs {
 
@@ -26,13 +26,21 @@ std::unexpected<MeshError> lese(std::expected<T, ReadError>& result) {
   return std::unexpected(MeshError::lese(std::move(result.error())));
 }
 
-// Finds the end of the tagged property list by its sizes alone: no array index and no struct
-// name is read, and the names are not resolved.
-std::expected<void, ReadError> skip_properties(ByteReader& reader) {
+// Whether the name index names "None" in the package's name table; an index outside the table
+// names nothing.
+bool names_none(std::span<const std::string> names, std::int64_t index) {
+  return index >= 0 && static_cast<std::uint64_t>(index) < names.size() &&
+         names[static_cast<std::size_t>(index)] == "None";
+}
+
+// Finds the end of the tagged property list by its sizes alone: the list ends at the first name
+// "None" (by its text, wherever the name table holds it); no array index and no struct name is
+// read.
+std::expected<void, ReadError> skip_properties(ByteReader& reader, std::span<const std::string> names) {
   for (;;) {
     auto name = reader.read_compact_index();
     if (!name) return std::unexpected(name.error());
-    if (*name == 0) return {};
+    if (names_none(names, *name)) return {};
     auto info = reader.read_u8();
     if (!info) return std::unexpected(info.error());
     const unsigned type = *info & 0x0F;
@@ -189,12 +197,12 @@ MeshError MeshError::format(std::string message) {
   return e;
 }
 
-std::string fmt_mesh_error(const MeshError& error) {
+std::string display_mesh_error(const MeshError& error) {
   if (error.kind == MeshError::Kind::Lese) return display_read_error(error.read_error);
   return fmt::format("Formatabweichung: {}", error.message);
 }
 
-std::string mesh_error_debug(const MeshError& error) {
+std::string debug_mesh_error(const MeshError& error) {
   if (error.kind == MeshError::Kind::Lese) return fmt::format("Lese({})", debug_read_error(error.read_error));
   return fmt::format("Format({})", debug_quoted(error.message));
 }
@@ -215,11 +223,12 @@ std::uint32_t restblock_section_count(std::span<const std::uint8_t> rest) {
   return u32_at(8);
 }
 
-std::expected<StaticMeshRecord, MeshError> read_static_mesh(std::span<const std::uint8_t> body) {
+std::expected<StaticMeshRecord, MeshError> read_static_mesh(std::span<const std::uint8_t> body,
+                                                            std::span<const std::string> names) {
   ByteReader reader(body);
   StaticMeshRecord mesh;
 
-  if (auto ok = skip_properties(reader); !ok) return lese(ok);
+  if (auto ok = skip_properties(reader, names); !ok) return lese(ok);
   mesh.props.assign(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(reader.pos));
 
   if (auto ok = reader.read_f32s(mesh.box_min); !ok) return lese(ok);

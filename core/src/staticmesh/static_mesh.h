@@ -83,12 +83,15 @@ struct MeshError {
 };
 
 // The display text: the byte reader's text, or "Formatabweichung: {}" with the message.
-std::string fmt_mesh_error(const MeshError& error);
+std::string display_mesh_error(const MeshError& error);
 
 // The structural form some callers embed: Lese(Ende { offset: …, … }) or Format("…").
-std::string mesh_error_debug(const MeshError& error);
+std::string debug_mesh_error(const MeshError& error);
 
-std::expected<StaticMeshRecord, MeshError> read_static_mesh(std::span<const std::uint8_t> body);
+// Reads a body of a package whose name table is `names`: its property list ends at the first
+// name index that names "None".
+std::expected<StaticMeshRecord, MeshError> read_static_mesh(std::span<const std::uint8_t> body,
+                                                            std::span<const std::string> names);
 
 std::vector<std::uint8_t> write_static_mesh(const StaticMeshRecord& mesh);
 

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "testkit/allocation_probe.h"
 #include "testkit/static_mesh_kit.h"
@@ -19,8 +21,8 @@ Bytes body_of(const KitStaticMesh& mesh) { return testkit::static_mesh_body(mesh
 TEST(StaticMesh, ReadsAKitMeshAndWritesItBackByteForByte) {
   const KitStaticMesh kit = testkit::kit_square_mesh();
   const Bytes body = body_of(kit);
-  auto mesh = read_static_mesh(body);
-  ASSERT_TRUE(mesh) << mesh_error_debug(mesh.error());
+  auto mesh = read_static_mesh(body, testkit::kit_body_names());
+  ASSERT_TRUE(mesh) << debug_mesh_error(mesh.error());
 
   EXPECT_EQ(mesh->props, kit.props);
   EXPECT_EQ(mesh->box_min, kit.box_min);
@@ -42,6 +44,43 @@ TEST(StaticMesh, ReadsAKitMeshAndWritesItBackByteForByte) {
   EXPECT_EQ(write_static_mesh(*mesh), body);
 }
 
+// The property list ends at the name "None" by its text, wherever the package's name table holds
+// it: name 0 may be a property's name, and a table may list "None" more than once.
+TEST(StaticMesh, PropertyListEndsAtTheNameNoneByItsText) {
+  const std::vector<std::string> none_first = {"None", "Scale"};
+  const std::vector<std::string> none_second = {"Scale", "None"};
+  const std::vector<std::string> none_twice = {"Scale", "Engine", "None", "None"};
+  struct Case {
+    const char* what;
+    Bytes props;
+    const std::vector<std::string>& names;
+  };
+  const Case cases[] = {
+      {"None is name 0", {0x01, 0x22, 1, 2, 3, 4, 0x00}, none_first},
+      // An int property named by name 0 ("Scale"), then "None" at 1.
+      {"name 0 is a property", {0x00, 0x22, 1, 2, 3, 4, 0x01}, none_second},
+      {"the second None closes as well", {0x00, 0x22, 1, 2, 3, 4, 0x01, 0x22, 5, 6, 7, 8, 0x03}, none_twice},
+  };
+  for (const Case& c : cases) {
+    KitStaticMesh kit = testkit::kit_square_mesh();
+    kit.props = c.props;
+    const Bytes body = body_of(kit);
+    auto mesh = read_static_mesh(body, c.names);
+    ASSERT_TRUE(mesh) << c.what << ": " << debug_mesh_error(mesh.error());
+    EXPECT_EQ(mesh->props, c.props) << c.what;
+    EXPECT_EQ(mesh->vertices.size(), 4u) << c.what;
+    EXPECT_EQ(mesh->indices, kit.indices) << c.what;
+    EXPECT_EQ(write_static_mesh(*mesh), body) << c.what;
+  }
+
+  // Read by the index-0 rule, the list whose name 0 is a property would end after one byte and
+  // the rest would be read as the bounds and counts.
+  KitStaticMesh kit = testkit::kit_square_mesh();
+  kit.props = cases[1].props;
+  const auto by_index = read_static_mesh(body_of(kit), none_first);
+  EXPECT_TRUE(!by_index || by_index->props != cases[1].props);
+}
+
 TEST(StaticMesh, RoundTripsKitMeshesOfSeveralShapes) {
   KitStaticMesh empty;  // no vertices, no indices, no tail block
   empty.rest.with_mark = false;
@@ -52,18 +91,18 @@ TEST(StaticMesh, RoundTripsKitMeshesOfSeveralShapes) {
   odd_uv.vertices[1].u = -1;
   for (const KitStaticMesh& kit : {testkit::kit_square_mesh(), sectioned, odd_uv}) {
     const Bytes body = body_of(kit);
-    auto mesh = read_static_mesh(body);
-    ASSERT_TRUE(mesh) << mesh_error_debug(mesh.error());
+    auto mesh = read_static_mesh(body, testkit::kit_body_names());
+    ASSERT_TRUE(mesh) << debug_mesh_error(mesh.error());
     EXPECT_EQ(write_static_mesh(*mesh), body);
   }
-  auto sectioned_mesh = read_static_mesh(body_of(sectioned));
+  auto sectioned_mesh = read_static_mesh(body_of(sectioned), testkit::kit_body_names());
   ASSERT_TRUE(sectioned_mesh);
   EXPECT_EQ(sectioned_mesh->section_count, 5u);
 
   // A body that ends right after the last word has an empty tail block.
   Bytes bare = body_of(empty);
   bare.resize(testkit::static_mesh_head_length(empty));
-  auto mesh = read_static_mesh(bare);
+  auto mesh = read_static_mesh(bare, testkit::kit_body_names());
   ASSERT_TRUE(mesh);
   EXPECT_TRUE(mesh->rest.empty());
   EXPECT_EQ(mesh->section_count, 0u);
@@ -89,8 +128,8 @@ TEST(StaticMesh, SkipsPropertiesByTheirSizesAlone) {
     KitStaticMesh kit = testkit::kit_square_mesh();
     kit.props = c.props;
     const Bytes body = body_of(kit);
-    auto mesh = read_static_mesh(body);
-    ASSERT_TRUE(mesh) << c.name << ": " << mesh_error_debug(mesh.error());
+    auto mesh = read_static_mesh(body, testkit::kit_body_names());
+    ASSERT_TRUE(mesh) << c.name << ": " << debug_mesh_error(mesh.error());
     EXPECT_EQ(mesh->props, c.props) << c.name;
     EXPECT_EQ(write_static_mesh(*mesh), body) << c.name;
   }
@@ -99,7 +138,7 @@ TEST(StaticMesh, SkipsPropertiesByTheirSizesAlone) {
 TEST(StaticMesh, BoxValidityZeroIsReadAndWrittenAsOne) {
   KitStaticMesh kit = testkit::kit_square_mesh();
   kit.box_valid = 0;
-  auto mesh = read_static_mesh(body_of(kit));
+  auto mesh = read_static_mesh(body_of(kit), testkit::kit_body_names());
   ASSERT_TRUE(mesh);
   kit.box_valid = 1;
   EXPECT_EQ(write_static_mesh(*mesh), body_of(kit));
@@ -156,9 +195,9 @@ TEST(StaticMesh, ReportsEveryReadError) {
        fmt::format("Daten enden vorzeitig bei Offset {} (brauche 4, habe 0)", with_counts(1'000'000, 0, 0).size())},
   };
   for (const BadMesh& c : cases) {
-    auto mesh = read_static_mesh(c.body);
+    auto mesh = read_static_mesh(c.body, testkit::kit_body_names());
     ASSERT_FALSE(mesh) << c.name;
-    EXPECT_EQ(fmt_mesh_error(mesh.error()), c.display) << c.name;
+    EXPECT_EQ(display_mesh_error(mesh.error()), c.display) << c.name;
   }
 }
 
@@ -169,7 +208,7 @@ TEST(StaticMesh, EveryCutBeforeTheTailBlockFails) {
   for (std::size_t length = 0; length < head; ++length) {
     // A fresh buffer of exactly this length, so that the sanitizer sees any read past it.
     const Bytes cut(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
-    auto mesh = read_static_mesh(cut);
+    auto mesh = read_static_mesh(cut, testkit::kit_body_names());
     ASSERT_FALSE(mesh) << length;
     EXPECT_EQ(mesh.error().kind, MeshError::Kind::Lese) << length;
   }
@@ -180,8 +219,8 @@ TEST(StaticMesh, AcceptsTheLargestIndexBelowTheVertexCountAndAnyWireframeIndex) 
   kit.vertices.resize(3);
   kit.indices = {0, 1, 2};
   kit.wireframe = {60000, 0};
-  auto mesh = read_static_mesh(body_of(kit));
-  ASSERT_TRUE(mesh) << mesh_error_debug(mesh.error());
+  auto mesh = read_static_mesh(body_of(kit), testkit::kit_body_names());
+  ASSERT_TRUE(mesh) << debug_mesh_error(mesh.error());
   EXPECT_EQ(mesh->wireframe[0], 60000);
 }
 
@@ -191,7 +230,8 @@ TEST(StaticMesh, ADamagedCountReservesOnlyWhatTheBytesCanHold) {
                                      with_counts(0, 0, 6'000'000)};
   for (const Bytes& body : bodies) {
     std::expected<StaticMeshRecord, MeshError> mesh;
-    auto largest = testkit::largest_allocation_during([&] { mesh = read_static_mesh(body); });
+    auto largest =
+        testkit::largest_allocation_during([&] { mesh = read_static_mesh(body, testkit::kit_body_names()); });
     ASSERT_FALSE(mesh);
     EXPECT_EQ(mesh.error().kind, MeshError::Kind::Lese);
     // Only the sanitizer build can watch allocations.
@@ -238,12 +278,12 @@ TEST(StaticMesh, PacksUnitVectors) {
 }
 
 TEST(StaticMesh, ShowsErrorsInDisplayAndDebugForm) {
-  EXPECT_EQ(fmt_mesh_error(MeshError::format("Vertexanzahl 1000001")), "Formatabweichung: Vertexanzahl 1000001");
-  EXPECT_EQ(mesh_error_debug(MeshError::format("say \"hi\"")), "Format(\"say \\\"hi\\\"\")");
-  auto empty = read_static_mesh(Bytes{});
+  EXPECT_EQ(display_mesh_error(MeshError::format("Vertexanzahl 1000001")), "Formatabweichung: Vertexanzahl 1000001");
+  EXPECT_EQ(debug_mesh_error(MeshError::format("say \"hi\"")), "Format(\"say \\\"hi\\\"\")");
+  auto empty = read_static_mesh(Bytes{}, testkit::kit_body_names());
   ASSERT_FALSE(empty);
-  EXPECT_EQ(fmt_mesh_error(empty.error()), "Daten enden vorzeitig bei Offset 0 (brauche 1, habe 0)");
-  EXPECT_EQ(mesh_error_debug(empty.error()), "Lese(Ende { offset: 0, brauche: 1, habe: 0 })");
+  EXPECT_EQ(display_mesh_error(empty.error()), "Daten enden vorzeitig bei Offset 0 (brauche 1, habe 0)");
+  EXPECT_EQ(debug_mesh_error(empty.error()), "Lese(Ende { offset: 0, brauche: 1, habe: 0 })");
 }
 
 }  // namespace

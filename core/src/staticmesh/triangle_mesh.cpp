@@ -5,8 +5,8 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "geometrie/round_i64.h"
 #include "staticmesh/geometry_replace.h"
+#include "vektor/round_i64.h"
 
 namespace bs {
 
@@ -188,7 +188,7 @@ std::expected<void, std::string> triangles_to_static_mesh(StaticMeshRecord& mesh
   auto deduped = dedupe_vertices(triangles);
   if (!deduped) return std::unexpected(std::move(deduped.error()));
   auto replaced = replace_static_mesh_geometry(mesh, std::move(deduped->vertices), std::move(deduped->indices));
-  if (!replaced) return std::unexpected(mesh_error_debug(replaced.error()));
+  if (!replaced) return std::unexpected(debug_mesh_error(replaced.error()));
   return {};
 }
 

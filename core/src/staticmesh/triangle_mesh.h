@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "geometrie/vec3.h"
 #include "staticmesh/mesh_triangle.h"
 #include "staticmesh/static_mesh.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "geometrie/vec3.h"
 #include "staticmesh/geometry_replace.h"
+#include "vektor/vec3.h"
 #include "waffen/ring_tools.h"
 
 namespace bs {

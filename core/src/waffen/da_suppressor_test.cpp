@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dagent/bundle_part.h"
-#include "geometrie/vec3.h"
 #include "testkit/da_mesh_kit.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 namespace {

@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "geometrie/vec3.h"
 #include "staticmesh/static_mesh.h"
+#include "vektor/vec3.h"
 
 namespace bs {
 

@@ -55,7 +55,7 @@ TEST(ProfileRing, LaysSegmentsPlusOneVerticesColouredBySamples) {
   std::vector<std::uint64_t> added{1};
 
   const auto ring = append_profile_ring(profiles, samples, 3, 3, vertices, added);
-  ASSERT_TRUE(ring) << mesh_error_debug(ring.error());
+  ASSERT_TRUE(ring) << debug_mesh_error(ring.error());
   EXPECT_EQ(*ring, (std::vector<std::uint16_t>{5, 6, 7, 8}));
   EXPECT_EQ(added, (std::vector<std::uint64_t>{1, 5, 6, 7, 8}));
   ASSERT_EQ(vertices.size(), 9u);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "geometrie/round_half_away.h"
+#include "vektor/round_half_away.h"
 
 namespace bs {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "geometrie/vec3.h"
 #include "rest/restblock.h"
 #include "staticmesh/static_mesh.h"
 #include "testkit/mesh_edit.h"
 #include "testkit/weapon_frames.h"
 #include "upkg/package.h"
+#include "vektor/vec3.h"
 #include "waffen/ring_tools.h"
 #include "waffen/round_part_rebuild.h"
 
@@ -92,7 +92,7 @@ inline void expect_growth(const testkit::KitWeaponFrame& frame, const Rebuild& r
     SCOPED_TRACE(n);
     StaticMeshRecord mesh = original;
     const auto summary = rebuild(mesh, n);
-    ASSERT_TRUE(summary) << mesh_error_debug(summary.error());
+    ASSERT_TRUE(summary) << debug_mesh_error(summary.error());
     const std::size_t added = rings * (n - 6);
     EXPECT_EQ(*summary, (GentleRebuildSummary{vertices, vertices + added, triangles, triangles + added, 6, n}));
     expect_sides(mesh, n);
@@ -109,7 +109,7 @@ inline void expect_rebuild_survives_package(
   StaticMeshRecord rebuilt;
   const testkit::Bytes package = testkit::package_after_mesh_edit(kit, [&](StaticMeshRecord& mesh) {
     const auto summary = rebuild(mesh);
-    ASSERT_TRUE(summary) << mesh_error_debug(summary.error());
+    ASSERT_TRUE(summary) << debug_mesh_error(summary.error());
     rebuilt = mesh;
   });
   EXPECT_EQ(testkit::package_check_problems(package), "");
@@ -119,11 +119,11 @@ inline void expect_rebuild_survives_package(
   const ExportEntry& part = parsed->exports[1];
   const auto body = std::span(package).subspan(static_cast<std::size_t>(part.serial_offset),
                                                static_cast<std::size_t>(part.serial_size));
-  const auto read = read_static_mesh(body);
-  ASSERT_TRUE(read) << mesh_error_debug(read.error());
+  const auto read = read_static_mesh(body, testkit::kit_body_names());
+  ASSERT_TRUE(read) << debug_mesh_error(read.error());
   // The file keeps texture coordinates in steps of 1/2048, so the comparison is with the rebuilt
   // mesh as written.
-  const auto written = read_static_mesh(write_static_mesh(rebuilt));
+  const auto written = read_static_mesh(write_static_mesh(rebuilt), testkit::kit_body_names());
   ASSERT_TRUE(written);
   EXPECT_EQ(read->vertices, written->vertices);
   EXPECT_EQ(read->indices, rebuilt.indices);

@@ -30,7 +30,7 @@ TEST(SightBracket, RefusesSegmentCountsOutside8To160) {
   for (std::size_t n : {8u, 160u}) {
     StaticMeshRecord mesh = original;
     const auto summary = rebuild_sight_bracket(mesh, n);
-    ASSERT_TRUE(summary) << n << ": " << mesh_error_debug(summary.error());
+    ASSERT_TRUE(summary) << n << ": " << debug_mesh_error(summary.error());
     EXPECT_EQ(summary->vertices_after, original.vertices.size() + 8 * (n + 1));
     EXPECT_EQ(summary->triangles_after, original.indices.size() / 3 + 8 * n - 32);
   }
@@ -41,7 +41,7 @@ TEST(SightBracket, SixteenSegmentsReplaceTheOldFlanksFacingOutward) {
   const StaticMeshRecord original = read(bracket);
   StaticMeshRecord mesh = original;
   const auto summary = rebuild_sight_bracket(mesh, 16);
-  ASSERT_TRUE(summary) << mesh_error_debug(summary.error());
+  ASSERT_TRUE(summary) << debug_mesh_error(summary.error());
   const std::size_t vertices = original.vertices.size();
   const std::size_t triangles = original.indices.size() / 3;
   EXPECT_EQ(*summary, (GentleRebuildSummary{vertices, vertices + 136, triangles, triangles + 96, 4, 16}));

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "assets/asset_tables.h"
-#include "einbau/build_context.h"  // AssetHandle, AssetItem, AssetSet
+#include "bausatz/build_context.h"  // AssetHandle, AssetItem, AssetSet
 
 namespace bs {
 

@@ -11,7 +11,7 @@
 
 #include "assets/asset_store.h"
 #include "auswahl/catalogue.h"
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 
 namespace bs {
 

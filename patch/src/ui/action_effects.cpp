@@ -134,8 +134,8 @@ void choose_double_agent_exe(UiState& state, const fs::path& path, const UiServi
   save_launcher_settings(state, services);
 }
 
-void execute_action(UiStateCell& cell, std::optional<std::uintptr_t> window, ActionId id, const UiServices& services,
-                    const ShellServices& shell, const JobLauncher& jobs) {
+void run_action(UiStateCell& cell, std::optional<std::uintptr_t> window, ActionId id, const UiServices& services,
+                const ShellServices& shell, const JobLauncher& jobs) {
   if (id == action::kNone) return;
   if (!window && reaches_outside(id)) return;
   const bool busy = cell.with_state([](UiState& state) { return state.busy; });

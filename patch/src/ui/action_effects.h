@@ -1,7 +1,7 @@
 #pragma once
 // What an action does outside the window before its state change: PLAY starts the game,
 // WEBSITE and GET TRESTLE open the maker's pages, BROWSE and LINK YOUR DOUBLE AGENT ask for a
-// file in the system's dialog and take the picked one. `execute_action` is the one way every
+// file in the system's dialog and take the picked one. `run_action` is the one way every
 // action from a click or a key runs: the side effect, then `apply_action`, then the job that
 // the id starts.
 //
@@ -68,7 +68,7 @@ void choose_double_agent_exe(UiState& state, const std::filesystem::path& path, 
 // state is never held while a dialog or the shell is at work, since their own message loops
 // dispatch the window's messages meanwhile. Without a window (a run with no screen) the ids
 // that would open something or start a job do nothing at all.
-void execute_action(UiStateCell& cell, std::optional<std::uintptr_t> window, ActionId id, const UiServices& services,
-                    const ShellServices& shell, const JobLauncher& jobs);
+void run_action(UiStateCell& cell, std::optional<std::uintptr_t> window, ActionId id, const UiServices& services,
+                const ShellServices& shell, const JobLauncher& jobs);
 
 }  // namespace bs::ui

@@ -49,7 +49,7 @@ struct Actions : testing::Test {
   }
 
   void run(ActionId id, std::optional<std::uintptr_t> window = kWindow) {
-    execute_action(*cell, window, id, services, shell_services, jobs);
+    run_action(*cell, window, id, services, shell_services, jobs);
   }
 
   template <class F>

@@ -116,11 +116,9 @@ HelpText item_text(const UiState& state, ActionId subject) {
   return {warning_for(availability(state, group.selection_row, ref.choice)), group.choices[ref.choice].description};
 }
 
-// The characters a line of the box holds at that inner width: at least 4, and 4 as well for
-// room below 5, so that a narrow box still shows words.
+// The characters a line of the box holds at that inner width.
 std::int32_t characters_per_line(std::int32_t width, std::int32_t pitch, std::int32_t char_width) {
-  const std::int32_t m = (width - pitch) / std::max(char_width, 1);
-  return m < 5 ? 4 : m;
+  return static_cast<std::int32_t>(line_characters((width - pitch) / std::max(char_width, 1)));
 }
 
 std::size_t line_count(std::string_view text, std::int32_t m) {

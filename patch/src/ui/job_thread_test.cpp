@@ -194,8 +194,8 @@ TEST_F(JobThread, TheWindowsRemoveButtonStartsTheJobAndItsMessageTakesTheResult)
   UiStateCell cell(std::move(state));
   WindowController controller(cell, services, GatedJobs::launcher(shared));
   controller.attach_window(0x99);
-  controller.execute_action(901);  // the remove overlay opens
-  EXPECT_EQ(controller.execute_action(action::kRemoveKeepSettings), platform::WindowReaction::repaint);
+  controller.run_action_and_repaint(901);  // the remove overlay opens
+  EXPECT_EQ(controller.run_action_and_repaint(action::kRemoveKeepSettings), platform::WindowReaction::repaint);
   EXPECT_TRUE(cell.with_state([](UiState& s) { return s.busy && !s.uninstall_overlay; }));
   // Closing while the job runs waits for it.
   EXPECT_EQ(controller.close_requested(), platform::WindowReaction::repaint);

@@ -104,8 +104,8 @@ TEST_F(GameJobs, InstallAndRemoveEverythingFromTheWindow) {
   };
   const auto status = [&] { return cell.with_state([](UiState& s) { return std::pair(s.status, s.status_kind); }); };
 
-  controller.execute_action(action::kInstall);
-  controller.execute_action(action::kInstallContinue);
+  controller.run_action_and_repaint(action::kInstall);
+  controller.run_action_and_repaint(action::kInstallContinue);
   EXPECT_TRUE(cell.with_state([](UiState& s) { return s.busy; }));
   // The window keeps painting while the job runs.
   HWND hwnd = reinterpret_cast<HWND>(window->handle());
@@ -120,8 +120,8 @@ TEST_F(GameJobs, InstallAndRemoveEverythingFromTheWindow) {
     EXPECT_TRUE(fs::is_regular_file(testkit::game_path(root, file))) << file;
   }
 
-  controller.execute_action(action::kUninstall);
-  controller.execute_action(action::kRemoveEverything);
+  controller.run_action_and_repaint(action::kUninstall);
+  controller.run_action_and_repaint(action::kRemoveEverything);
   ASSERT_TRUE(run_until_idle());
   const auto [text, kind] = status();
   EXPECT_EQ(kind, StatusKind::note);

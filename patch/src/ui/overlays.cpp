@@ -133,11 +133,9 @@ bool builds_content(const Selection& effective) {
   return false;
 }
 
-// m characters of the normal font across an overlay of that design width less its margins,
-// with at least a few characters.
+// The characters of the normal font across an overlay of that design width less its margins.
 std::size_t overlay_chars(const PaintContext& ctx, std::int32_t design_width) {
-  const std::int32_t m = (ctx.px(design_width) - ctx.px(36)) / ctx.char_width;
-  return static_cast<std::size_t>(m < 5 ? 4 : m);
+  return line_characters((ctx.px(design_width) - ctx.px(36)) / ctx.char_width);
 }
 
 // A modal box of the design width, as high as the fixed part plus its lines allow, centred in

@@ -32,11 +32,8 @@ struct LampRow {
   bool filled;
 };
 
-// How many characters a line of `room` pixels holds: at least 4, and 4 for room below 5 too.
-std::size_t characters_in(const PaintContext& ctx, std::int32_t room) {
-  const std::int32_t n = room / ctx.char_width;
-  return static_cast<std::size_t>(n < 5 ? 4 : n);
-}
+// How many characters a line of `room` pixels holds.
+std::size_t characters_in(const PaintContext& ctx, std::int32_t room) { return line_characters(room / ctx.char_width); }
 
 // The first n characters of the text, without any mark that it was shortened.
 std::string first_characters(std::string_view text, std::size_t n) {

@@ -186,9 +186,7 @@ void paint_console_line(const PaintContext& ctx, const UiState& state) {
     ctx.canvas.draw_text(x, y, "> ready. \u2588", colour::kGreen);
     return;
   }
-  std::int32_t room = (ctx.client_width - 2 * ctx.px(kOuterMargin)) / ctx.char_width;
-  if (room < 5) room = 4;
-  const auto characters = static_cast<std::size_t>(room);
+  const std::size_t characters = line_characters((ctx.client_width - 2 * ctx.px(kOuterMargin)) / ctx.char_width);
   const std::vector<std::string> lines = wrap_text(fmt::format("> {}", state.status), characters);
   const Colour colour = status_colour(state.status_kind);
   for (std::size_t k = 0; k < std::min<std::size_t>(lines.size(), 3); ++k) {

@@ -93,7 +93,7 @@ void play_snapshot(UiStateCell& cell, Canvas& canvas, const SnapshotScript& scri
     if (!key) continue;
     const KeyResult result = cell.with_state([&](UiState& state) { return handle_key(state, key->virtual_key, key->shift); });
     if (result.effect == KeyResult::Effect::execute) {
-      execute_action(cell, std::nullopt, result.id, env.ui, env.shell, env.jobs);
+      run_action(cell, std::nullopt, result.id, env.ui, env.shell, env.jobs);
     }
     cell.with_state([&](UiState& state) { paint_ui(canvas, cuts, script.width, script.height, state); });
   }

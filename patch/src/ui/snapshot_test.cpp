@@ -246,6 +246,14 @@ TEST_F(PlayFixture, KeyLettersPlayAfterTheFirstPaint) {
   EXPECT_FALSE(closed.install_overlay);
   EXPECT_FALSE(closed.busy);
   EXPECT_TRUE(shell.opened.empty());
+
+  // Enter alone: CONTINUE needs the window, so without one the overlay stays open and no job
+  // starts.
+  set_up([](UiState& s) { s.install_overlay = true; });
+  script.keys = "E";
+  const UiState& kept = play();
+  EXPECT_TRUE(kept.install_overlay);
+  EXPECT_FALSE(kept.busy);
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ std::vector<std::string> wrap_text(std::string_view text, std::size_t m) {
   return lines;
 }
 
+std::size_t line_characters(std::int32_t m) { return static_cast<std::size_t>(m < 5 ? 4 : m); }
+
 void record_cut_text(CutList& cuts, std::string_view text) {
   if (std::find(cuts.begin(), cuts.end(), text) == cuts.end()) cuts.emplace_back(text);
 }

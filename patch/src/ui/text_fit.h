@@ -5,6 +5,7 @@
 // a fixed pitch, so callers turn a pixel width into characters by dividing by the character width.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ std::string shorten_middle(std::string_view text, std::size_t n);
 // lines of at most m characters, one space between words. A word longer than m stands whole on a
 // line of its own; an empty or all-white text gives no lines.
 std::vector<std::string> wrap_text(std::string_view text, std::size_t m);
+
+// The characters a line is given when m characters fit its room: m, raised to 4 when m is below
+// 5 (also when it is 0 or less), so that a narrow box still shows words.
+std::size_t line_characters(std::int32_t m);
 
 // Appends the text unless an entry equal to it byte for byte is there already.
 void record_cut_text(CutList& cuts, std::string_view text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bs::ui {
@@ -64,6 +65,11 @@ TEST(TextFit, WrapsWordsIntoLinesOfAtMostMCharacters) {
       {"a\xC2\xA0" "b\xE3\x80\x80" "c", 80, {"a b c"}},
   };
   for (const Case& c : cases) EXPECT_EQ(wrap_text(c.text, c.m), c.lines) << c.text << " at " << c.m;
+}
+
+TEST(TextFit, ALineGetsItsCharactersRaisedToFourBelowFive) {
+  const std::pair<std::int32_t, std::size_t> cases[] = {{-3, 4}, {0, 4}, {1, 4}, {4, 4}, {5, 5}, {80, 80}};
+  for (const auto& [m, characters] : cases) EXPECT_EQ(line_characters(m), characters) << m;
 }
 
 TEST(TextFit, CutListKeepsFirstRecordingsOnceAndEveryDroppedLine) {

@@ -34,7 +34,7 @@ WindowReaction WindowController::key_down(std::uint32_t virtual_key, bool shift)
     case KeyResult::Effect::repaint:
       return WindowReaction::repaint;
     case KeyResult::Effect::execute:
-      return execute_action(result.id);
+      return run_action_and_repaint(result.id);
     case KeyResult::Effect::nothing:
       break;
   }
@@ -53,7 +53,7 @@ WindowReaction WindowController::left_button_down(std::int32_t x, std::int32_t y
     return hit_test(state, x, y);
   });
   if (id == action::kNone) return repaint_if(had_focus);  // the focus ring goes
-  return execute_action(id);
+  return run_action_and_repaint(id);
 }
 
 WindowReaction WindowController::timer_tick() {
@@ -95,9 +95,9 @@ void WindowController::paint(Canvas& canvas, std::int32_t width, std::int32_t he
   cell_.with_state([&](UiState& state) { paint_ui(canvas, cuts, width, height, state); });
 }
 
-WindowReaction WindowController::execute_action(ActionId id) {
+WindowReaction WindowController::run_action_and_repaint(ActionId id) {
   if (id == action::kNone) return WindowReaction::none;
-  ui::execute_action(cell_, window_, id, services_, shell_, jobs_);
+  ui::run_action(cell_, window_, id, services_, shell_, jobs_);
   return WindowReaction::repaint;
 }
 

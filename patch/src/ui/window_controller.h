@@ -37,8 +37,8 @@ class WindowController final : public platform::WindowHandler {
   void paint(Canvas& canvas, std::int32_t width, std::int32_t height) override;
 
   // Runs an action from a click or a key with this window as the owner of what it opens (see
-  // `execute_action` of action_effects.h), then repaints.
-  platform::WindowReaction execute_action(ActionId id);
+  // `run_action` of action_effects.h), then repaints.
+  platform::WindowReaction run_action_and_repaint(ActionId id);
 
  private:
   UiStateCell& cell_;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 #include "einbau/einbau.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 
 #include "testkit/files.h"
 #include "testkit/static_mesh_kit.h"

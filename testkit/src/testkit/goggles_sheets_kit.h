@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bausatz/build_context.h"
 #include "bild/rgba_image.h"
-#include "einbau/build_context.h"
 #include "testkit/da_mesh_kit.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"

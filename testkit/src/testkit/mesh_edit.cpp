@@ -3,9 +3,9 @@
 #include <span>
 #include <stdexcept>
 
-#include "einbau/mesh_jump_marks.h"
 #include "rest/restblock.h"
 #include "selfcheck/package_check.h"
+#include "staticmesh/mesh_jump_marks.h"
 #include "testkit/mesh_package.h"
 #include "upkg/package.h"
 #include "upkg/package_edit.h"
@@ -13,8 +13,8 @@
 namespace bs::testkit {
 
 StaticMeshRecord read_kit_mesh(const KitStaticMesh& kit) {
-  auto mesh = read_static_mesh(static_mesh_body(kit, 0));
-  if (!mesh) throw std::runtime_error("the kit mesh does not read: " + mesh_error_debug(mesh.error()));
+  auto mesh = read_static_mesh(static_mesh_body(kit, 0), kit_body_names());
+  if (!mesh) throw std::runtime_error("the kit mesh does not read: " + debug_mesh_error(mesh.error()));
   return std::move(*mesh);
 }
 
@@ -25,8 +25,9 @@ Bytes package_after_mesh_edit(const KitStaticMesh& original, const std::function
   if (!package) throw std::runtime_error("the kit package does not parse: " + debug_package_error(package.error()));
   const ExportEntry& part = package->exports[1];
   auto mesh = read_static_mesh(std::span(before).subspan(static_cast<std::size_t>(part.serial_offset),
-                                                         static_cast<std::size_t>(part.serial_size)));
-  if (!mesh) throw std::runtime_error("the kit mesh does not read: " + mesh_error_debug(mesh.error()));
+                                                         static_cast<std::size_t>(part.serial_size)),
+                               package->names);
+  if (!mesh) throw std::runtime_error("the kit mesh does not read: " + debug_mesh_error(mesh.error()));
   const std::uint64_t old_block_at =
       static_cast<std::uint64_t>(part.serial_offset + part.serial_size) - mesh->rest.size();
   auto old_block = parse_restblock(mesh->rest, true, old_block_at);
@@ -54,7 +55,7 @@ std::map<std::string, StaticMeshRecord> static_meshes_of(const Bytes& package) {
   std::map<std::string, StaticMeshRecord> meshes;
   for (const ExportEntry& e : parsed->exports) {
     if (e.class_name != "StaticMesh") continue;
-    auto mesh = read_static_mesh(std::span(package).subspan(e.serial_offset, e.serial_size));
+    auto mesh = read_static_mesh(std::span(package).subspan(e.serial_offset, e.serial_size), parsed->names);
     if (!mesh) throw std::runtime_error(e.object_name + " does not read");
     meshes.emplace(e.object_name, std::move(*mesh));
   }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "geometrie/vec3.h"
 #include "staticmesh/static_mesh.h"
 #include "testkit/files.h"
 #include "testkit/static_mesh_kit.h"
+#include "vektor/vec3.h"
 
 namespace bs::testkit {
 

@@ -11,6 +11,7 @@ namespace {
 Bytes build(const std::vector<KitObject>& objects, PackageLayout layout, const std::vector<KitImport>& imports,
             const std::vector<std::int64_t>& offsets) {
   PackageBuilder builder(layout);
+  builder.add_name("None");  // name 0: the kit bodies' property lists close with it
   for (const KitImport& import : imports) {
     builder.add_import(import.class_package, import.class_name, import.object_name, import.outer);
   }

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "einbau/build_context.h"
+#include "bausatz/build_context.h"
 #include "testkit/obj_text.h"
 
 namespace bs::testkit {

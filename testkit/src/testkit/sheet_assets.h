@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bausatz/build_context.h"
 #include "bild/rgba_image.h"
-#include "einbau/build_context.h"
 #include "testkit/files.h"
 #include "testkit/umd_builder.h"
 #include "umd/umd_archive.h"

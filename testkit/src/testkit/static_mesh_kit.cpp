@@ -127,6 +127,11 @@ Bytes restblock_bytes(const KitRestblock& block, std::uint64_t block_offset) {
   return out;
 }
 
+std::span<const std::string> kit_body_names() {
+  static const std::string names[] = {"None"};
+  return names;
+}
+
 std::size_t static_mesh_head_length(const KitStaticMesh& mesh) { return static_mesh_head(mesh).size(); }
 
 Bytes static_mesh_body(const KitStaticMesh& mesh, std::uint64_t body_offset) {

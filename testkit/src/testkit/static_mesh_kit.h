@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "testkit/files.h"
@@ -74,6 +76,10 @@ struct KitStaticMesh {
 // The body's bytes for a body that starts at `body_offset` in its package (so that the tail
 // block's skip mark is right there).
 Bytes static_mesh_body(const KitStaticMesh& mesh, std::uint64_t body_offset = 0);
+
+// The name table a kit body is read with outside a package: "None" first, as the kit's packages
+// hold it, so that the body's property list closes with name index 0.
+std::span<const std::string> kit_body_names();
 
 // The byte length of everything in front of the tail block.
 std::size_t static_mesh_head_length(const KitStaticMesh& mesh);
