@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders the window to pictures with the snapshot mode, the way a developer does, and checks
-# them: every tab, the RENDERER pages, the overlays, the model gallery and a busy window, each at
+# them: every tab (WEAPONS & GEAR also with a linked Double Agent), the RENDERER pages, the overlays, the model gallery and a busy window, each at
 # 880 x 800 and 1920 x 1040, for the exit code, the PNG's size, its alpha, pixels of known
 # colours of the frame and the list of texts that had to be cut. Also the sizes table and the
 # codes of the runs that must fail.
@@ -69,6 +69,8 @@ for size in 880x800 1920x1040; do
   render "start-$size" "$w" "$h" "$start_code" start
   for page in 0 1 2 3 4 5; do render "renderer$page-$size" "$w" "$h" 0 renderer "page=$page"; done
   render "weapons-$size" "$w" "$h" 0 weap
+  # With a linked Double Agent its choices are open; what the store lacks stays COMING SOON.
+  render "weapons-da-$size" "$w" "$h" 0 weap da w=rifle:2 w=rifle-skin:1 w=knife:2
   render "sam-$size" "$w" "$h" 0 sam
   render "textures-$size" "$w" "$h" 0 TEX
   render "gallery-$size" "$w" "$h" 0 weap gallery=5

@@ -95,6 +95,20 @@ std::optional<AssetHandle> AssetStore::find_asset(AssetTable table, std::string_
   return std::nullopt;
 }
 
+bool AssetStore::holds(AssetTable table, std::string_view name) const {
+  const auto& names = asset_table_names(table);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return entries_.contains(asset_table_first_id(table) + static_cast<std::uint32_t>(i));
+  }
+  return false;
+}
+
+bool AssetStore::holds_any(AssetTable table) const {
+  const std::uint32_t first = asset_table_first_id(table);
+  const auto it = entries_.lower_bound(first);
+  return it != entries_.end() && it->first < first + static_cast<std::uint32_t>(asset_table_names(table).size());
+}
+
 AssetSet AssetStore::read_table(AssetTable table) const {
   auto items = std::make_shared<std::vector<AssetItem>>();
   const std::uint32_t first = asset_table_first_id(table);

@@ -35,6 +35,11 @@ class AssetStore {
   // Every present entry of a table, in id order (an asset set).
   AssetSet read_table(AssetTable table) const;
 
+  // Whether the store carries the entry with exactly this name, or any entry of the table,
+  // without unpacking a payload.
+  bool holds(AssetTable table, std::string_view name) const;
+  bool holds_any(AssetTable table) const;
+
   std::size_t size() const { return entries_.size(); }
 
  private:

@@ -111,8 +111,9 @@ std::vector<OutfitPair> outfit_assignments(const Selection& selection) {
   return outfits;
 }
 
-std::expected<BuildOptions, std::string> resolve_selection_assets(const Selection& selection,
-                                                                  const AssetStore& store) {
+std::expected<BuildOptions, std::string> resolve_selection_assets(
+    const Selection& selection, const AssetStore& store,
+    const std::optional<std::filesystem::path>& double_agent_folder) {
   const Selection c = effective_choices(selection);
   // The Sam and goggles rows are checked before any table is read.
   const auto sam_entry = sam_and_goggles_entry(c);
@@ -144,7 +145,14 @@ std::expected<BuildOptions, std::string> resolve_selection_assets(const Selectio
   if (pistol == kPistolCustomHighPoly) context.fiveseven_files = store.read_table(AssetTable::FiveSeven);
   if (knife == kWeaponDoubleAgent || rifle == kWeaponDoubleAgent || goggles == kGogglesDoubleAgent ||
       pistol == kWeaponDoubleAgent || !context.outfits.empty()) {
-    context.da_buendel = store.read_table(AssetTable::DoubleAgent);
+    // An empty set is no set: the build would look for every part in it and find none, where
+    // the user's own Double Agent files can give them.
+    AssetSet bundle = store.read_table(AssetTable::DoubleAgent);
+    if (!bundle->empty()) {
+      context.da_buendel = std::move(bundle);
+    } else {
+      context.da_ordner = double_agent_folder;
+    }
   }
   const bool maps = c[kRowMapImages] == kPicturesImproved;
   const bool loadings = c[kRowLoadingScreens] == kPicturesImproved;
@@ -178,10 +186,11 @@ std::expected<BuildOptions, std::string> resolve_selection_assets(const Selectio
   return options;
 }
 
-std::expected<BuildOptions, std::string> resolve_selection_assets(const Selection& selection) {
+std::expected<BuildOptions, std::string> resolve_selection_assets(
+    const Selection& selection, const std::optional<std::filesystem::path>& double_agent_folder) {
   const auto store = AssetStore::built_in();
   if (!store) return std::unexpected(store.error());
-  return resolve_selection_assets(selection, *store);
+  return resolve_selection_assets(selection, *store, double_agent_folder);
 }
 
 }  // namespace bs

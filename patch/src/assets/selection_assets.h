@@ -6,6 +6,8 @@
 // combination, refuses with a message.
 
 #include <expected>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,16 @@ namespace bs {
 std::vector<OutfitPair> outfit_assignments(const Selection& selection);
 
 // The build options for a selection, with payloads taken from `store`, or the message that ends
-// the build before anything is written.
-std::expected<BuildOptions, std::string> resolve_selection_assets(const Selection& selection,
-                                                                  const AssetStore& store);
+// the build before anything is written. Choices from Double Agent take the store's Double Agent
+// set; a store without one leaves the set absent and hands over the folder of the user's Double
+// Agent program instead (`double_agent_folder`, absent when none is linked), whose Common.lin
+// and CommonTex.lin the content build then reads.
+std::expected<BuildOptions, std::string> resolve_selection_assets(
+    const Selection& selection, const AssetStore& store,
+    const std::optional<std::filesystem::path>& double_agent_folder = std::nullopt);
 
 // The same with the asset store built into this program.
-std::expected<BuildOptions, std::string> resolve_selection_assets(const Selection& selection);
+std::expected<BuildOptions, std::string> resolve_selection_assets(
+    const Selection& selection, const std::optional<std::filesystem::path>& double_agent_folder = std::nullopt);
 
 }  // namespace bs

@@ -297,5 +297,32 @@ TEST(ResolveSelection, PistolChoices) {
   EXPECT_FALSE(absent->context.pistol_asset);
 }
 
+// A store without a Double Agent set hands over the user's Double Agent folder instead of an
+// empty set, for every choice that asks for Double Agent; a store with one hands over the set
+// and no folder. Choices that need no Double Agent get neither.
+TEST(ResolveSelection, TheUsersDoubleAgentFolderStandsInForAMissingSet) {
+  const auto empty = AssetStore::open(pack_asset_store({}));
+  ASSERT_TRUE(empty);
+  const std::filesystem::path folder = "C:/Games/SCDA/System";
+  for (const auto& choice : {pick({{"rifle", "double-agent"}}), pick({{"knife", "double-agent"}}),
+                             pick({{"pistol", "double-agent"}}), pick({{"goggles", "double-agent"}})}) {
+    const auto own = resolve_selection_assets(choice, *empty, folder);
+    ASSERT_TRUE(own) << own.error();
+    EXPECT_FALSE(own->context.da_buendel);
+    EXPECT_EQ(own->context.da_ordner, folder);
+
+    const auto unlinked = resolve_selection_assets(choice, *empty);
+    ASSERT_TRUE(unlinked);
+    EXPECT_FALSE(unlinked->context.da_buendel || unlinked->context.da_ordner);
+
+    const BuildOptions bundled = resolve(choice);
+    EXPECT_TRUE(bundled.context.da_buendel);
+    EXPECT_FALSE(bundled.context.da_ordner);
+  }
+  const auto plain = resolve_selection_assets(pick({{"hud", "modernized"}}), *empty, folder);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->context.da_buendel || plain->context.da_ordner);
+}
+
 }  // namespace
 }  // namespace bs

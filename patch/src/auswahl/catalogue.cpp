@@ -144,6 +144,22 @@ std::optional<std::uint8_t> find_selection_choice(const SelectionRow& row, std::
   return std::nullopt;
 }
 
+void ComingSoon::mark(std::size_t row, std::size_t choice) {
+  assert(row < kSelectionRowCount && choice < 8);
+  marks_[row] = static_cast<std::uint8_t>(marks_[row] | 1u << choice);
+}
+
+bool ComingSoon::contains(std::size_t row, std::size_t choice) const {
+  return row < kSelectionRowCount && choice < 8 && (marks_[row] >> choice & 1u) != 0;
+}
+
+bool ComingSoon::empty() const {
+  for (const std::uint8_t byte : marks_) {
+    if (byte != 0) return false;
+  }
+  return true;
+}
+
 const SelectionChoice& chosen_choice(const Selection& selection, std::size_t row) {
   assert(row < kSelectionRowCount);
   const SelectionRow& r = kRows[row];

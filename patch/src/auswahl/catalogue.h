@@ -17,9 +17,6 @@ struct SelectionChoice {
   std::string_view label_de;
   // Built from files of the user's own copy of Splinter Cell: Double Agent.
   bool needs_double_agent = false;
-  // Shown, but not part of this version yet (the window says "coming soon"); no choice is so
-  // marked at present.
-  bool coming_soon = false;
 };
 
 struct SelectionRow {
@@ -70,6 +67,21 @@ inline constexpr std::uint8_t kGogglesOriginal = 0;
 
 // One choice index per row; all zero is the default selection.
 using Selection = std::array<std::uint8_t, kSelectionRowCount>;
+
+// The choices that this build cannot make because the data they are built from is not part of
+// it. They are shown as coming soon, never selected, and dropped from a stored selection. Which
+// ones they are depends on the asset store the program carries, so the set is worked out at
+// start (assets/choice_assets.h) rather than written into the catalogue.
+class ComingSoon {
+ public:
+  void mark(std::size_t row, std::size_t choice);
+  // Whether choice `choice` of row `row` is marked; rows have at most eight choices.
+  bool contains(std::size_t row, std::size_t choice) const;
+  bool empty() const;
+
+ private:
+  std::array<std::uint8_t, kSelectionRowCount> marks_{};  // bit c of byte r: choice c of row r
+};
 
 // The 23 rows in catalogue order.
 std::span<const SelectionRow, kSelectionRowCount> selection_rows();

@@ -107,8 +107,8 @@ TEST_F(SelectionFile, TakingASelectionForABuild) {
       "[content]\nrifle=double-agent\nsight=scope-mk2\nrifle-hd-sight=none\noutfit-b=swat\nknife=double-agent\n"
       "sam=high-detail\n");
   normalize_selection(s);
-  EXPECT_EQ(drop_unavailable_choices(s, false), (std::vector<std::string>{"Rifle", "Rifle sight slot", "Knife",
-                                                                          "Outfit, slot B"}));
+  EXPECT_EQ(dropped_row_labels(drop_unavailable_choices(s, false, ComingSoon{})),
+            (std::vector<std::string>{"Rifle", "Rifle sight slot", "Knife", "Outfit, slot B"}));
   normalize_selection(s);
   EXPECT_EQ(s, with({{kRowSam, 1}, {kRowGoggles, 1}}));
 }

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include <fmt/format.h>
+
 namespace bs {
 
 namespace {
@@ -39,21 +41,41 @@ void normalize_selection(Selection& selection) {
   if (selection[kRowKnife] != kWeaponHighDetail) selection[kRowKnifeFinish] = 0;
 }
 
-std::vector<std::string> drop_unavailable_choices(Selection& selection, bool double_agent_set) {
-  std::vector<std::string> dropped;
+std::vector<DroppedChoice> drop_unavailable_choices(Selection& selection, bool double_agent_set,
+                                                    const ComingSoon& coming_soon) {
+  std::vector<DroppedChoice> dropped;
   for (std::size_t i = 0; i < kSelectionRowCount; ++i) {
     const SelectionRow& row = selection_rows()[i];
-    if (selection[i] >= row.choices.size()) {
+    const std::uint8_t choice = selection[i];
+    if (choice >= row.choices.size()) {
       selection[i] = 0;
-    } else if (!double_agent_set && row.choices[selection[i]].needs_double_agent) {
+    } else if (coming_soon.contains(i, choice)) {
+      // Earlier rows are settled by now, so the hint sees the weapon as it will be built.
+      const auto hint = selection_row_hint(selection, i);
       selection[i] = 0;
-      dropped.emplace_back(row.label_en);
+      if (!hint || hint->kind != HintKind::DoesNotApply) dropped.push_back({i, choice, true});
+    } else if (!double_agent_set && row.choices[choice].needs_double_agent) {
+      selection[i] = 0;
+      dropped.push_back({i, choice, false});
     }
   }
   if (selection[kRowSam] == kWeaponHighDetail && selection[kRowGoggles] == kGogglesOriginal) {
     selection[kRowGoggles] = kWeaponHighDetail;
   }
   return dropped;
+}
+
+std::vector<std::string> dropped_row_labels(const std::vector<DroppedChoice>& dropped) {
+  std::vector<std::string> labels;
+  for (const DroppedChoice& d : dropped) labels.emplace_back(selection_rows()[d.row].label_en);
+  return labels;
+}
+
+std::string dropped_choice_note(const DroppedChoice& dropped) {
+  const SelectionRow& row = selection_rows()[dropped.row];
+  const std::string_view why = dropped.coming_soon ? "is not part of this version yet"
+                                                   : "needs your Double Agent: link SplinterCell4.exe first";
+  return fmt::format("Not built: {} ({}) {}.", row.label_en, row.choices[dropped.choice].label_en, why);
 }
 
 std::optional<RowHint> selection_row_hint(const Selection& selection, std::size_t row) {

@@ -28,10 +28,30 @@ std::uint8_t chosen_index(const Selection& selection, std::size_t row);
 // one is, the pistol and knife finishes unless the high-detail pistol or knife is chosen.
 void normalize_selection(Selection& selection);
 
-// Resets indices beyond a row's choices; without a recognised Double Agent program also every
-// choice that needs Double Agent, giving the English labels of those rows in row order. Sam in
-// high detail always gets at least the high-detail goggles.
-std::vector<std::string> drop_unavailable_choices(Selection& selection, bool double_agent_set);
+// A choice that drop_unavailable_choices set back to its row's default.
+struct DroppedChoice {
+  std::size_t row = 0;
+  std::uint8_t choice = 0;
+  bool coming_soon = false;  // not part of this version; otherwise it needs a Double Agent program
+
+  friend bool operator==(const DroppedChoice&, const DroppedChoice&) = default;
+};
+
+// Resets indices beyond a row's choices silently; then every choice that is coming soon, and
+// without a recognised Double Agent program every choice that needs Double Agent, giving those
+// choices in row order. A coming-soon choice in a row that no longer applies to the chosen
+// weapon (its weapon was just dropped) goes back without being listed: it would not be built
+// anyway. Sam in high detail always gets at least the high-detail goggles.
+std::vector<DroppedChoice> drop_unavailable_choices(Selection& selection, bool double_agent_set,
+                                                    const ComingSoon& coming_soon);
+
+// The English labels of the dropped choices' rows, in their order.
+std::vector<std::string> dropped_row_labels(const std::vector<DroppedChoice>& dropped);
+
+// What --install says about a choice it dropped: "Not built: Rifle (High detail) is not part of
+// this version yet." or "Not built: Knife (Double Agent) needs your Double Agent: link
+// SplinterCell4.exe first."
+std::string dropped_choice_note(const DroppedChoice& dropped);
 
 // Why a row does not apply to the chosen weapon (DoesNotApply: the window refuses to change it
 // and a build treats it as choice 0), or a note about the goggles.

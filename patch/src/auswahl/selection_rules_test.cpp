@@ -12,6 +12,11 @@ namespace {
 
 using auswahl_test::pick;
 
+// The labels of the rows dropped with nothing coming soon.
+std::vector<std::string> dropped_labels(Selection& s, bool double_agent) {
+  return dropped_row_labels(drop_unavailable_choices(s, double_agent, ComingSoon{}));
+}
+
 TEST(SelectionCatalogue, RowsAndChoicesAsTheFileNamesThem) {
   const auto rows = selection_rows();
   const std::string_view ids[kSelectionRowCount] = {
@@ -68,24 +73,56 @@ TEST(SelectionRules, NormalizeClearsRowsOfOtherWeapons) {
 
 TEST(SelectionRules, WithoutDoubleAgentItsChoicesAreDroppedAndReported) {
   Selection s = pick({{"outfit-b", "swat"}, {"knife", "double-agent"}, {"pistol", "high-detail"}});
-  EXPECT_EQ(drop_unavailable_choices(s, false), (std::vector<std::string>{"Knife", "Outfit, slot B"}));
+  EXPECT_EQ(dropped_labels(s, false), (std::vector<std::string>{"Knife", "Outfit, slot B"}));
   EXPECT_EQ(s, pick({{"pistol", "high-detail"}}));
 
   // With a recognised program nothing changes.
   s = pick({{"outfit-b", "swat"}, {"knife", "double-agent"}, {"rifle", "high-detail"}});
   const Selection before = s;
-  EXPECT_TRUE(drop_unavailable_choices(s, true).empty());
+  EXPECT_TRUE(dropped_labels(s, true).empty());
   EXPECT_EQ(s, before);
 
   // The full list, in row order, for a selection with every Double Agent row chosen.
   s = pick({{"pistol", "double-agent"}, {"rifle", "double-agent"}, {"sight", "scope-mk2"}, {"magazine", "short"},
             {"silencer", "suppressor"}, {"rifle-skin", "white"}, {"knife", "double-agent"}, {"outfit-a", "light"},
             {"outfit-b", "dark"}, {"outfit-c", "cozumel"}, {"outfit-d", "spy03"}, {"goggles", "double-agent"}});
-  EXPECT_EQ(drop_unavailable_choices(s, false),
+  EXPECT_EQ(dropped_labels(s, false),
             (std::vector<std::string>{"Pistol", "Rifle", "Rifle sight slot", "Rifle magazine", "Rifle silencer",
                                       "Rifle skin", "Knife", "Outfit, slot A", "Outfit, slot B", "Outfit, slot C",
                                       "Outfit, slot D", "Goggles"}));
   EXPECT_EQ(s, pick({}));
+}
+
+// Coming-soon choices go back whether or not Double Agent is linked, each with its reason; one
+// in a row that no longer applies once its weapon went back is not listed again.
+TEST(SelectionRules, ComingSoonChoicesAreDroppedWithTheirReason) {
+  ComingSoon soon;
+  soon.mark(kRowRifle, 1);
+  soon.mark(kRowRifleHdSight, 1);
+  soon.mark(kRowHud, 1);
+  soon.mark(kRowOutfitB, 3);
+  EXPECT_TRUE(soon.contains(kRowHud, 1));
+  EXPECT_FALSE(soon.contains(kRowHud, 0));
+  EXPECT_FALSE(soon.contains(kSelectionRowCount, 1));
+
+  Selection s = pick({{"rifle", "high-detail"}, {"rifle-hd-sight", "scope"}, {"hud", "modernized"},
+                      {"outfit-b", "swat"}, {"knife", "double-agent"}, {"map-images", "improved"}});
+  const std::vector<DroppedChoice> dropped = drop_unavailable_choices(s, false, soon);
+  EXPECT_EQ(dropped, (std::vector<DroppedChoice>{
+                         {kRowRifle, 1, true}, {kRowKnife, 2, false}, {kRowOutfitB, 3, true}, {kRowHud, 1, true}}));
+  EXPECT_EQ(s, pick({{"map-images", "improved"}}));
+  std::vector<std::string> notes;
+  for (const DroppedChoice& d : dropped) notes.push_back(dropped_choice_note(d));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "Not built: Rifle (High detail) is not part of this version yet.",
+                       "Not built: Knife (Double Agent) needs your Double Agent: link SplinterCell4.exe first.",
+                       "Not built: Outfit, slot B (SWAT) is not part of this version yet.",
+                       "Not built: HUD (Modernized) is not part of this version yet."}));
+
+  // Linked, a choice that is coming soon still goes; the Double Agent one stays.
+  s = pick({{"outfit-b", "swat"}, {"knife", "double-agent"}});
+  EXPECT_EQ(drop_unavailable_choices(s, true, soon), (std::vector<DroppedChoice>{{kRowOutfitB, 3, true}}));
+  EXPECT_EQ(s, pick({{"knife", "double-agent"}}));
 }
 
 TEST(SelectionRules, DropResetsIndicesBeyondTheChoicesSilently) {
@@ -93,7 +130,7 @@ TEST(SelectionRules, DropResetsIndicesBeyondTheChoicesSilently) {
   s[kRowSam] = 2;
   s[kRowOutfitA] = 200;
   s[kRowRifleFinish] = 4;
-  EXPECT_TRUE(drop_unavailable_choices(s, false).empty());
+  EXPECT_TRUE(dropped_labels(s, false).empty());
   EXPECT_EQ(s[kRowSam], 0);
   EXPECT_EQ(s[kRowOutfitA], 0);
   EXPECT_EQ(s[kRowRifleFinish], 4);
@@ -102,12 +139,12 @@ TEST(SelectionRules, DropResetsIndicesBeyondTheChoicesSilently) {
 TEST(SelectionRules, HighDetailSamWearsAtLeastHighDetailGoggles) {
   for (const bool da : {false, true}) {
     Selection s = pick({{"sam", "high-detail"}});
-    drop_unavailable_choices(s, da);
+    dropped_labels(s, da);
     EXPECT_EQ(s, pick({{"sam", "high-detail"}, {"goggles", "high-detail"}}));
   }
   // Dropped Double Agent goggles come back as high-detail ones for a high-detail Sam.
   Selection s = pick({{"sam", "high-detail"}, {"goggles", "double-agent"}});
-  EXPECT_EQ(drop_unavailable_choices(s, false), (std::vector<std::string>{"Goggles"}));
+  EXPECT_EQ(dropped_labels(s, false), (std::vector<std::string>{"Goggles"}));
   EXPECT_EQ(s[kRowGoggles], 1);
 }
 

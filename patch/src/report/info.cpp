@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "assets/choice_assets.h"
 #include "auswahl/catalogue.h"
 #include "json/json.h"
 #include "spindel/manifest.h"
@@ -15,6 +16,9 @@ constexpr std::string_view kToolName = "Brisca Spindle";
 
 struct FixedFeature {
   std::string_view id, name, name_de;
+  // Made by the installer itself; every other fixed feature is the in-game DLLs' to apply, and
+  // this build's DLLs only hand every call on to the system's own.
+  bool by_the_installer = false;
 };
 
 constexpr FixedFeature kFixedFeatures[] = {
@@ -40,7 +44,7 @@ constexpr FixedFeature kFixedFeatures[] = {
     {"compare-key", "Compare with the original (F4)", "Vergleich mit dem Original (F4)"},
     {"debug-tools", "Debug tools: free camera, frozen world, hidden HUD",
      "Debug-Werkzeuge: freie Kamera, Welt anhalten, HUD aus"},
-    {"enhanced-scct", "Works next to Enhanced SCCT", "Laeuft neben Enhanced SCCT"},
+    {"enhanced-scct", "Works next to Enhanced SCCT", "Laeuft neben Enhanced SCCT", true},
     {"headshot-feedback", "Headshot feedback: hit marker, sound and camera kick",
      "Kopftreffer-Feedback: Marke, Ton und Kameraruck"},
     {"weapon-shake", "Weapon shake on every shot", "Wackeln bei jedem Schuss"},
@@ -52,10 +56,18 @@ constexpr std::string_view kSettingsFiles[] = {"game/System/BriscaSpindle/Brisca
                                                "game/System/BriscaSpindle/launcher.ini",
                                                "appdata/Brisca Spindle/launcher.ini"};
 
+struct CatalogueFeature {
+  Feature feature;
+  std::size_t row = 0;
+  std::size_t choice = 0;
+};
+
 // One feature per selectable choice (choice 0 is each row's default); outfit-b to outfit-d
 // offer the same choices as outfit-a and are left out.
-void append_catalogue_features(std::vector<Feature>& features) {
-  for (const SelectionRow& row : selection_rows()) {
+std::vector<CatalogueFeature> catalogue_features() {
+  std::vector<CatalogueFeature> features;
+  for (std::size_t r = 0; r < kSelectionRowCount; ++r) {
+    const SelectionRow& row = selection_rows()[r];
     if (row.id == "outfit-b" || row.id == "outfit-c" || row.id == "outfit-d") continue;
     for (std::size_t i = 1; i < row.choices.size(); ++i) {
       const SelectionChoice& choice = row.choices[i];
@@ -70,9 +82,21 @@ void append_catalogue_features(std::vector<Feature>& features) {
         name = fmt::format("{}: {}", row.label_en, choice.label_en);
         name_de = fmt::format("{}: {}", row.label_de, choice.label_de);
       }
-      features.push_back({feature_id(name), std::move(name), std::move(name_de)});
+      features.push_back({{feature_id(name), std::move(name), std::move(name_de)}, r, i});
     }
   }
+  return features;
+}
+
+// Whether the build makes a catalogue feature: not when its choice is coming soon, and "one
+// outfit for all missions" not when every outfit is.
+bool delivered(const CatalogueFeature& f, const ComingSoon& coming_soon) {
+  if (f.row != kRowOneOutfit) return !coming_soon.contains(f.row, f.choice);
+  const std::size_t outfits = selection_rows()[kRowOutfitA].choices.size();
+  for (std::size_t c = 1; c < outfits; ++c) {
+    if (!coming_soon.contains(kRowOutfitA, c)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -80,11 +104,24 @@ void append_catalogue_features(std::vector<Feature>& features) {
 std::vector<Feature> feature_list() {
   std::vector<Feature> features;
   for (const FixedFeature& f : kFixedFeatures) features.push_back({std::string(f.id), std::string(f.name), std::string(f.name_de)});
-  append_catalogue_features(features);
+  for (CatalogueFeature& f : catalogue_features()) features.push_back(std::move(f.feature));
   return features;
 }
 
-CommandReply cmd_info() {
+std::vector<std::string> undelivered_feature_ids(const ComingSoon& coming_soon) {
+  std::vector<std::string> ids;
+  for (const FixedFeature& f : kFixedFeatures) {
+    if (!f.by_the_installer) ids.emplace_back(f.id);
+  }
+  for (const CatalogueFeature& f : catalogue_features()) {
+    if (!delivered(f, coming_soon)) ids.push_back(f.feature.id);
+  }
+  return ids;
+}
+
+CommandReply cmd_info() { return cmd_info(built_in_coming_soon()); }
+
+CommandReply cmd_info(const ComingSoon& coming_soon) {
   std::string funktionen;
   for (const Feature& f : feature_list()) {
     if (!funktionen.empty()) funktionen.push_back(',');
@@ -92,9 +129,10 @@ CommandReply cmd_info() {
                               json_escape(f.name_de));
   }
   std::vector<std::string> settings(std::begin(kSettingsFiles), std::end(kSettingsFiles));
-  return {fmt::format("{{\"id\":{},\"name\":{},\"version\":{},\"funktionen\":[{}],\"einstellungen\":{}}}",
+  return {fmt::format("{{\"id\":{},\"name\":{},\"version\":{},\"funktionen\":[{}],\"nicht_geliefert\":{},"
+                      "\"einstellungen\":{}}}",
                       json_escape(kToolId), json_escape(kToolName), json_escape(kToolVersion), funktionen,
-                      json_string_list(settings)),
+                      json_string_list(undelivered_feature_ids(coming_soon)), json_string_list(settings)),
           kCodeSuccess};
 }
 

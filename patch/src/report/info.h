@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "auswahl/catalogue.h"
 #include "cli/reply.h"
 
 namespace bs {
@@ -23,6 +24,13 @@ std::vector<Feature> feature_list();
 // characters one "-", no "-" at either end.
 std::string feature_id(std::string_view name);
 
+// The ids of the features this build does not deliver, so that a launcher can grey them out:
+// the fixed features that the in-game DLLs would apply (this build's DLLs only forward to the
+// system's own and apply no setting), then the content choices that are coming soon.
+std::vector<std::string> undelivered_feature_ids(const ComingSoon& coming_soon);
+
+// The reply, with "nicht_geliefert" listing what this build (its asset store) does not deliver.
 CommandReply cmd_info();
+CommandReply cmd_info(const ComingSoon& coming_soon);
 
 }  // namespace bs

@@ -37,9 +37,42 @@ TEST(Info, ListsTheFixedThenTheCatalogueFeatures) {
   EXPECT_EQ(info.code, 0);
   EXPECT_TRUE(info.json.starts_with("{\"id\":\"brisca-spindle\",\"name\":\"Brisca Spindle\",\"version\":\"2.01\","
                                     "\"funktionen\":[{\"id\":\"borderless-and-window\",\"name\":"));
+  EXPECT_NE(info.json.find("\"nicht_geliefert\":[\"borderless-and-window\","), std::string::npos) << info.json;
   EXPECT_TRUE(info.json.ends_with("\"einstellungen\":[\"game/System/BriscaSpindle/BriscaSpindle.ini\","
                                   "\"game/System/BriscaSpindle/launcher.ini\",\"appdata/Brisca Spindle/launcher.ini\"]}"));
   EXPECT_EQ(info.json.find("\"ok\""), std::string::npos);
+}
+
+// What this build does not deliver: every fixed feature but the one the installer makes itself,
+// then the catalogue features of the choices that are coming soon; "one outfit for all
+// missions" goes with the last outfit.
+TEST(Info, NamesWhatThisBuildDoesNotDeliver) {
+  std::vector<std::string> fixed;
+  for (std::size_t i = 0; i < 23; ++i) {
+    if (feature_list()[i].id != "enhanced-scct") fixed.push_back(feature_list()[i].id);
+  }
+  ASSERT_EQ(fixed.size(), 22u);
+  EXPECT_EQ(undelivered_feature_ids(ComingSoon{}), fixed);
+
+  ComingSoon soon;
+  soon.mark(kRowHud, 1);
+  soon.mark(kRowOutfitA, 2);
+  std::vector<std::string> want = fixed;
+  want.insert(want.end(), {"outfit-diving-suit-dark", "hud-modernized"});
+  EXPECT_EQ(undelivered_feature_ids(soon), want);
+
+  for (std::size_t outfit = 1; outfit <= 6; ++outfit) soon.mark(kRowOutfitA, outfit);
+  const std::vector<std::string> ids = undelivered_feature_ids(soon);
+  EXPECT_EQ(std::vector<std::string>(ids.begin() + 22, ids.end()),
+            (std::vector<std::string>{"outfit-diving-suit-light", "outfit-diving-suit-dark", "outfit-swat",
+                                      "outfit-shanghai", "outfit-cozumel", "outfit-spy-03", "hud-modernized",
+                                      "one-outfit-for-all-missions"}));
+
+  // The reply lists what the store in it lacks, after the features.
+  const std::string json = cmd_info(soon).json;
+  EXPECT_NE(json.find("],\"nicht_geliefert\":[\"borderless-and-window\","), std::string::npos) << json;
+  EXPECT_NE(json.find("\"hud-modernized\",\"one-outfit-for-all-missions\"],\"einstellungen\""), std::string::npos)
+      << json;
 }
 
 }  // namespace

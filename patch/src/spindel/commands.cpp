@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "assets/choice_assets.h"
 #include "auswahl/launcher_settings.h"
 #include "auswahl/selection_file.h"
 #include "auswahl/selection_rules.h"
@@ -93,12 +94,16 @@ void filter_content_notes(std::vector<std::string>& notes, const std::vector<std
 InstallServices default_install_services() {
   InstallServices services;
   services.status = default_status_services();
-  services.content_build = [](const Selection& selection) { return default_content_build_services(selection); };
-  services.double_agent_named = [] {
-    // The settings are checked against the primary screen (a window size must fit on it).
-    const platform::ScreenSize screen = platform::primary_screen_size_or_default();
-    return load_launcher_settings(screen.width, screen.height).double_agent_exe.has_value();
+  services.content_build = [](const Selection& selection, const std::optional<fs::path>& double_agent_folder) {
+    return default_content_build_services(selection, double_agent_folder);
   };
+  services.double_agent_exe = [] {
+    // The settings are checked against the primary screen (a window size must fit on it); the
+    // program path is kept only when the file is recognised as Double Agent's.
+    const platform::ScreenSize screen = platform::primary_screen_size_or_default();
+    return load_launcher_settings(screen.width, screen.height).double_agent_exe;
+  };
+  services.coming_soon = built_in_coming_soon();
   return services;
 }
 
@@ -132,7 +137,8 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   }
 
   if (!status->legacy.empty()) {
-    const auto removed = remove_lanthorn_install(path_from_utf8(game_path), services.content_build(Selection{}));
+    const auto removed =
+        remove_lanthorn_install(path_from_utf8(game_path), services.content_build(Selection{}, std::nullopt));
     if (!removed) return game_running_reply(removed.error().message);
     notes.push_back(*removed);
   }
@@ -147,19 +153,22 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   }
 
   Selection selection = load_selection(root);
-  const bool double_agent = services.double_agent_named();
+  const std::optional<fs::path> double_agent = services.double_agent_exe();
   normalize_selection(selection);
-  const std::vector<std::string> dropped = drop_unavailable_choices(selection, double_agent);
+  // Every choice this build cannot make, or cannot make without the user's Double Agent, is
+  // skipped with a note of its own; the rest of the selection builds.
+  const std::vector<DroppedChoice> dropped =
+      drop_unavailable_choices(selection, double_agent.has_value(), services.coming_soon);
+  for (const DroppedChoice& choice : dropped) notes.push_back(dropped_choice_note(choice));
   normalize_selection(selection);
-  if (!dropped.empty()) {
-    notes.push_back(fmt::format("Not built (without the Double Agent check, or not available yet): {}",
-                                fmt::join(dropped, ", ")));
-  }
+  std::optional<fs::path> double_agent_folder;
+  if (double_agent) double_agent_folder = double_agent->parent_path();
 
   const bool asks_for_content = selection_asks_for_content(selection);
   // With nothing selected the build still runs when content was installed before: it removes it.
   if (asks_for_content || !manifest->content.empty()) {
-    const auto built = build_content(root, content_request_for(selection), services.content_build(selection));
+    const auto built =
+        build_content(root, content_request_for(selection), services.content_build(selection, double_agent_folder));
     if (!built && !built.error().message) return game_running_reply(std::nullopt);
     if (!built) {
       notes.push_back(fmt::format("Content not built: {}", *built.error().message));

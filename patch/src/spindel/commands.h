@@ -4,6 +4,7 @@
 // run executes.
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,10 +45,15 @@ UninstallOptions default_uninstall_options(bool keep_settings);
 // What the install asks of the rest of the program; tests hand in fakes.
 struct InstallServices {
   StatusServices status;
-  // The content build driver's services for the selection the install arrives at.
-  std::function<ContentBuildServices(const Selection& selection)> content_build;
-  // Whether the per-user launcher settings name a recognised Double Agent program.
-  std::function<bool()> double_agent_named;
+  // The content build driver's services for the selection the install arrives at, with the
+  // folder of the user's Double Agent program when one is linked.
+  std::function<ContentBuildServices(const Selection& selection,
+                                     const std::optional<std::filesystem::path>& double_agent_folder)>
+      content_build;
+  // The Double Agent program the per-user launcher settings name, when it is recognised.
+  std::function<std::optional<std::filesystem::path>()> double_agent_exe;
+  // The choices this build cannot make; a stored selection drops them with a note.
+  ComingSoon coming_soon;
 };
 
 InstallServices default_install_services();

@@ -41,9 +41,11 @@ class InstallCommand : public testing::Test {
   InstallCommand() : root_(testkit::make_game_folder(dir_.path() / "SCCT")) {
     services_.status = default_status_services();
     services_.status.list_leftovers = [this](const fs::path&) { return leftovers_; };
-    services_.double_agent_named = [this] { return double_agent_; };
-    services_.content_build = [this](const Selection& selection) {
-      ContentBuildServices content = default_content_build_services(selection);
+    services_.double_agent_exe = [this] { return double_agent_; };
+    services_.content_build = [this](const Selection& selection, const std::optional<fs::path>& da_folder) {
+      built_selection_ = selection;
+      build_da_folder_ = da_folder;
+      ContentBuildServices content = default_content_build_services(selection, da_folder);
       const fs::path container = root_ / "System" / "dynamic-pc.umd";
       content.original_umd = OriginalUmd{fs::file_size(container), digest_text(*sha256_file(container))};
       content.list_leftovers = [this](const fs::path&) { return leftovers_; };
@@ -84,7 +86,9 @@ class InstallCommand : public testing::Test {
   std::vector<std::string> leftovers_;
   std::optional<std::string> undo_error_;
   std::vector<std::string> built_files_;
-  bool double_agent_ = false;
+  std::optional<fs::path> double_agent_;  // the linked program
+  Selection built_selection_{};            // what the last build was asked for
+  std::optional<fs::path> build_da_folder_;
   int builds_ = 0;
 };
 
@@ -112,8 +116,8 @@ TEST_F(InstallCommand, ASelectionBuildsContentAndPassesOnlyTheUserNotes) {
 
 TEST_F(InstallCommand, AFailedContentBuildIsANoteNotAFailure) {
   choose(kRowHud, kHudModernized);
-  services_.content_build = [](const Selection& selection) {
-    ContentBuildServices content = default_content_build_services(selection);
+  services_.content_build = [](const Selection& selection, const std::optional<fs::path>& da_folder) {
+    ContentBuildServices content = default_content_build_services(selection, da_folder);
     content.original_umd = OriginalUmd{1, std::string(64, '0')};
     return content;
   };
@@ -126,9 +130,41 @@ TEST_F(InstallCommand, AFailedContentBuildIsANoteNotAFailure) {
 TEST_F(InstallCommand, DoubleAgentChoicesAreResetWithoutTheProgram) {
   choose(kRowRifle, kWeaponDoubleAgent);
   const CommandReply reply = install();
-  EXPECT_EQ(reply, (CommandReply{install_reply({"Not built (without the Double Agent check, or not available yet): Rifle"}),
+  EXPECT_EQ(reply, (CommandReply{install_reply({"Not built: Rifle (Double Agent) needs your Double Agent: link "
+                                                "SplinterCell4.exe first."}),
                                  kCodeSuccess}));
   EXPECT_EQ(builds_, 0);
+}
+
+// A stored selection naming choices this build cannot make skips each of them with a note of its
+// own and builds the rest; a linked Double Agent's folder goes to the build.
+TEST_F(InstallCommand, ChoicesThisBuildCannotMakeAreSkippedWithANoteEach) {
+  services_.coming_soon.mark(kRowHud, kHudModernized);
+  services_.coming_soon.mark(kRowKnife, kWeaponHighDetail);
+  Selection stored{};
+  stored[kRowHud] = kHudModernized;
+  stored[kRowKnife] = kWeaponHighDetail;
+  stored[kRowRifle] = kWeaponDoubleAgent;
+  stored[kRowMapImages] = 1;
+  ASSERT_TRUE(save_selection(root_, stored));
+  built_files_ = {"Data\StaticMeshes\Ingredients_Obj.usx"};
+  const std::string soon_notes[] = {"Not built: Knife (High detail) is not part of this version yet.",
+                                    "Not built: HUD (Modernized) is not part of this version yet."};
+  EXPECT_EQ(install(), (CommandReply{install_reply({"Not built: Rifle (Double Agent) needs your Double Agent: link "
+                                                    "SplinterCell4.exe first.",
+                                                    soon_notes[0], soon_notes[1], "1 loose content file(s) installed"}),
+                                     kCodeSuccess}));
+  Selection rest{};
+  rest[kRowMapImages] = 1;
+  EXPECT_EQ(built_selection_, rest);
+  EXPECT_EQ(build_da_folder_, std::nullopt);
+
+  double_agent_ = dir_.path() / "SCDA" / "System" / "SplinterCell4.exe";
+  EXPECT_EQ(install(), (CommandReply{install_reply({soon_notes[0], soon_notes[1], "1 loose content file(s) installed"}),
+                                     kCodeSuccess}));
+  rest[kRowRifle] = kWeaponDoubleAgent;
+  EXPECT_EQ(built_selection_, rest);
+  EXPECT_EQ(build_da_folder_, dir_.path() / "SCDA" / "System");
 }
 
 TEST_F(InstallCommand, OlderToolLeftoversAreRemovedFirst) {

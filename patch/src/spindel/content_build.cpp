@@ -105,8 +105,9 @@ ContentBuildResult run_content_build(const GameFolder& game,
   return einbau_install(build_game_of(game), *options);
 }
 
-ContentBuildResult run_content_build(const GameFolder& game, const Selection& selection) {
-  return run_content_build(game, [&] { return resolve_selection_assets(selection); });
+ContentBuildResult run_content_build(const GameFolder& game, const Selection& selection,
+                                     const std::optional<fs::path>& double_agent_folder) {
+  return run_content_build(game, [&] { return resolve_selection_assets(selection, double_agent_folder); });
 }
 
 std::string error_text_or_running(const BuildFailure& failure) {

@@ -111,8 +111,10 @@ BuildGame build_game_of(const GameFolder& game);
 ContentBuildResult run_content_build(const GameFolder& game,
                                      const std::function<std::expected<BuildOptions, std::string>()>& resolve_options);
 
-// The same for a selection, resolved with the asset store built into the program.
-ContentBuildResult run_content_build(const GameFolder& game, const Selection& selection);
+// The same for a selection, resolved with the asset store built into the program; Double Agent
+// choices read the user's files in `double_agent_folder` when the store has no Double Agent set.
+ContentBuildResult run_content_build(const GameFolder& game, const Selection& selection,
+                                     const std::optional<std::filesystem::path>& double_agent_folder);
 
 std::string error_text_or_running(const BuildFailure& failure);
 std::string join_message_and_error(std::string_view text, std::string_view error);

@@ -337,7 +337,7 @@ TEST_F(ContentBuild, TheContentBuildsFailureIsTheInstallersFailure) {
   // A selection is resolved before the build runs; its refusal is the build's failure.
   Selection sam{};
   sam[kRowSam] = kWeaponHighDetail;
-  EXPECT_EQ(run_content_build(game, sam).error(),
+  EXPECT_EQ(run_content_build(game, sam, std::nullopt).error(),
             "Sam in high detail cannot keep the game's own goggles: the rebuilt model has none. Nothing was built.");
 }
 

@@ -30,9 +30,9 @@ class ContentInstall : public testing::Test {
  protected:
   ContentInstall() : root_(tk::make_game_folder(dir_.path() / "SCCT", tk::content_game_files())) {
     services_.status = default_status_services();
-    services_.double_agent_named = [] { return false; };
-    services_.content_build = [this](const Selection& selection) {
-      ContentBuildServices content = default_content_build_services(selection);
+    services_.double_agent_exe = [] { return std::optional<fs::path>(); };
+    services_.content_build = [this](const Selection& selection, const std::optional<fs::path>& da_folder) {
+      ContentBuildServices content = default_content_build_services(selection, da_folder);
       // The synthetic container stands in for the known original.
       const fs::path container = root_ / "System" / "dynamic-pc.umd";
       content.original_umd = OriginalUmd{fs::file_size(container), digest_text(*sha256_file(container))};

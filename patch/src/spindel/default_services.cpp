@@ -62,7 +62,9 @@ StatusServices default_status_services() {
   return services;
 }
 
-ContentBuildServices default_content_build_services(const Selection& selection, FileOps& files) {
+ContentBuildServices default_content_build_services(const Selection& selection,
+                                                    const std::optional<fs::path>& double_agent_folder,
+                                                    FileOps& files) {
   ContentBuildServices services;
   services.original_umd = configured_original_umd();
   services.enhanced_present = [](const fs::path& root) { return detect_enhanced_scct(root).has_value(); };
@@ -71,7 +73,9 @@ ContentBuildServices default_content_build_services(const Selection& selection, 
   services.check_free_space = [](const fs::path& folder, std::uint64_t bytes, std::string_view purpose) {
     return check_free_space(folder, bytes, purpose, platform_file_ops());
   };
-  services.run_content_build = [selection](const GameFolder& game) { return run_content_build(game, selection); };
+  services.run_content_build = [selection, double_agent_folder](const GameFolder& game) {
+    return run_content_build(game, selection, double_agent_folder);
+  };
   services.join_entry_path = [](const fs::path& base, std::string_view name) { return join_entry_path(base, name); };
   services.create_dir_chain = [](const fs::path& root, const fs::path& dir, std::vector<std::string>& created) {
     return create_dir_chain(root, dir, created, platform_file_ops());

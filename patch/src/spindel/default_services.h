@@ -2,6 +2,9 @@
 // The real detections, checks and file work behind the status, the verification and the
 // content build driver, as the commands use them. Tests hand those parts fakes instead.
 
+#include <filesystem>
+#include <optional>
+
 #include "auswahl/catalogue.h"
 #include "spindel/content_build.h"
 #include "spindel/file_ops.h"
@@ -11,9 +14,11 @@ namespace bs {
 
 StatusServices default_status_services();
 
-// The driver's services for a build of this selection; the older tool's undo changes the game
-// through `files`.
+// The driver's services for a build of this selection, with the user's Double Agent folder (the
+// folder of the linked SplinterCell4.exe) where one is linked; the older tool's undo changes the
+// game through `files`.
 ContentBuildServices default_content_build_services(const Selection& selection,
+                                                    const std::optional<std::filesystem::path>& double_agent_folder,
                                                     FileOps& files = platform_file_ops());
 
 }  // namespace bs

@@ -32,7 +32,7 @@ class LanthornRemoval : public testing::Test {
 
   // The real services, with the synthetic game's own container as the known original.
   ContentBuildServices services(FileOps& files = platform_file_ops()) const {
-    ContentBuildServices s = default_content_build_services(Selection{}, files);
+    ContentBuildServices s = default_content_build_services(Selection{}, std::nullopt, files);
     s.original_umd = OriginalUmd{std::nullopt, sha256_hex(game_.original_container)};
     return s;
   }
@@ -135,8 +135,8 @@ TEST_F(LanthornRemoval, TheManifestsOwnLooseFileStays) {
 TEST_F(LanthornRemoval, InstallCleansTheGameAndGoesOn) {
   InstallServices install;
   install.status = default_status_services();
-  install.content_build = [this](const Selection&) { return services(); };
-  install.double_agent_named = [] { return false; };
+  install.content_build = [this](const Selection&, const std::optional<fs::path>&) { return services(); };
+  install.double_agent_exe = [] { return std::optional<fs::path>(); };
 
   const CommandReply first = cmd_install(path_to_utf8(game_.root), std::nullopt, install);
   EXPECT_EQ(first, (CommandReply{"{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[\"The older SCCT Lanthorn install was "

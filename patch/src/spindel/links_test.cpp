@@ -170,7 +170,7 @@ TEST_F(LinksBelowTheRoot, ContentBuildDeletesNothingBehindALink) {
   ASSERT_TRUE(write_install_manifest(*manifest, root_));
   const auto outside_before = snapshot(outside_);
 
-  const auto notes = build_content(root_, ContentRequest{}, default_content_build_services(Selection{}));
+  const auto notes = build_content(root_, ContentRequest{}, default_content_build_services(Selection{}, std::nullopt));
   ASSERT_TRUE(notes) << error_text_or_running(notes.error());
   EXPECT_EQ(*notes, (std::vector<std::string>{refused("System\\BriscaSpindle\\content\\Data\\a.usx"),
                                               "0 loose content file(s) installed"}));

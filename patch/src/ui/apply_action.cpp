@@ -13,7 +13,7 @@ namespace {
 bool double_agent_linked(const UiState& state) { return state.double_agent.has_value(); }
 
 UnavailableReason availability(const UiState& state, std::size_t row, std::size_t choice) {
-  return item_availability(double_agent_linked(state), state.selection[kRowSam], row, choice);
+  return item_availability(state, row, choice);
 }
 
 std::size_t preview_picture_count(const UiState& state) { return picture_names_for_item(state).size(); }
@@ -106,6 +106,10 @@ void choose_outfit(UiState& state, OutfitRef ref) {
   const auto choice = static_cast<std::uint8_t>(ref.outfit + 1);
   state.previewed_item = outfit_id(ref.outfit, ref.suit);
   state.preview_index = 0;
+  if (state.coming_soon.contains(row, choice)) {
+    show_unavailable_reason(state, UnavailableReason::coming_soon);
+    return;
+  }
   if (!double_agent_linked(state) && selection_rows()[row].choices[choice].needs_double_agent) {
     show_unavailable_reason(state, UnavailableReason::needs_double_agent);
     return;

@@ -414,7 +414,7 @@ TEST(ItemAvailability, Reasons) {
       {false, 1, kRowSam, 0, R::available},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(item_availability(c.linked, c.sam, c.row, c.choice), c.reason)
+    EXPECT_EQ(item_availability(ComingSoon{}, c.linked, c.sam, c.row, c.choice), c.reason)
         << c.linked << " " << int(c.sam) << " " << c.row << " " << c.choice;
   }
 }

@@ -6,15 +6,19 @@
 
 namespace bs::ui {
 
-UnavailableReason item_availability(bool double_agent_linked, std::uint8_t sam_choice, std::size_t row,
-                                    std::size_t choice) {
+UnavailableReason item_availability(const ComingSoon& coming_soon, bool double_agent_linked, std::uint8_t sam_choice,
+                                    std::size_t row, std::size_t choice) {
   const SelectionChoice& entry = selection_rows()[row].choices[choice];
-  if (entry.coming_soon) return UnavailableReason::coming_soon;
+  if (coming_soon.contains(row, choice)) return UnavailableReason::coming_soon;
   if (!double_agent_linked && entry.needs_double_agent) return UnavailableReason::needs_double_agent;
   if (row == kRowGoggles && choice == kGogglesOriginal && sam_choice == kWeaponHighDetail) {
     return UnavailableReason::sam_needs_goggles;
   }
   return UnavailableReason::available;
+}
+
+UnavailableReason item_availability(const UiState& state, std::size_t row, std::size_t choice) {
+  return item_availability(state.coming_soon, state.double_agent.has_value(), state.selection[kRowSam], row, choice);
 }
 
 std::string_view unavailable_reason_text(UnavailableReason reason) {

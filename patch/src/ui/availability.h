@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "auswahl/catalogue.h"
+
 namespace bs::ui {
 
 struct UiState;
@@ -16,10 +18,14 @@ enum class UnavailableReason : std::uint8_t {
   sam_needs_goggles = 4,  // Sam in high detail is rebuilt with matching goggles
 };
 
-// The reason for choice `choice` of catalogue row `row` (both within the catalogue), given
-// whether a Double Agent program is linked and Sam's current choice.
-UnavailableReason item_availability(bool double_agent_linked, std::uint8_t sam_choice, std::size_t row,
-                                    std::size_t choice);
+// The reason for choice `choice` of catalogue row `row` (both within the catalogue), given the
+// choices this build cannot make, whether a Double Agent program is linked and Sam's current
+// choice.
+UnavailableReason item_availability(const ComingSoon& coming_soon, bool double_agent_linked, std::uint8_t sam_choice,
+                                    std::size_t row, std::size_t choice);
+
+// The same as things stand in the window.
+UnavailableReason item_availability(const UiState& state, std::size_t row, std::size_t choice);
 
 // The status-line text of a reason; empty for `available`.
 std::string_view unavailable_reason_text(UnavailableReason reason);

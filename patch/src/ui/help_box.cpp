@@ -83,7 +83,7 @@ std::string_view command_text(ActionId id) {
 }
 
 UnavailableReason availability(const UiState& state, std::size_t row, std::size_t choice) {
-  return item_availability(state.double_agent.has_value(), state.selection[kRowSam], row, choice);
+  return item_availability(state, row, choice);
 }
 
 HelpText renderer_text(const UiState& state, ActionId subject) {
@@ -95,8 +95,10 @@ HelpText renderer_text(const UiState& state, ActionId subject) {
 }
 
 HelpText outfit_text(const UiState& state, OutfitRef outfit) {
-  const SelectionChoice& choice = selection_rows()[kRowOutfitA].choices[outfit.outfit + 1];
-  const bool needs_double_agent = choice.needs_double_agent && !state.double_agent;
+  const std::size_t choice = outfit.outfit + 1;
+  if (state.coming_soon.contains(kRowOutfitA, choice)) return {kComingSoonWarning, kOutfitText};
+  const bool needs_double_agent =
+      selection_rows()[kRowOutfitA].choices[choice].needs_double_agent && !state.double_agent;
   return {needs_double_agent ? kNeedsDoubleAgentWarning : std::string_view{}, kOutfitText};
 }
 

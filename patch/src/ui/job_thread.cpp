@@ -36,7 +36,7 @@ JobResult guarded_run(const JobLauncher& launcher, const JobRequest& request, Jo
 JobLauncher default_job_launcher() {
   JobLauncher launcher;
   launcher.run = [services = default_job_services()](const JobRequest& request, JobMode mode) {
-    return run_job(request.root, mode, request.selection, request.settings, services);
+    return run_job(request, mode, services);
   };
   launcher.start_thread = [](std::function<void()> body) { return platform::start_detached_thread(std::move(body)); };
   launcher.notify = [](std::uintptr_t window) { platform::post_job_finished(window); };
@@ -61,7 +61,9 @@ std::optional<JobRequest> make_job_record(UiState& state, JobMode mode) {
   state.busy = true;
   state.status.clear();  // its kind stays as it was
   state.settings_removed = mode == JobMode::remove_everything;
-  return JobRequest{*state.game_folder, effective_selection(state), state.settings};
+  JobRequest request{*state.game_folder, effective_selection(state), state.settings};
+  if (state.double_agent) request.double_agent_exe = state.launcher.double_agent_exe;
+  return request;
 }
 
 void store_job_receiver(UiState& state, std::future<JobResult> receiver) { state.job_receiver = std::move(receiver); }
@@ -115,7 +117,7 @@ void on_job_finished(UiState& state, const std::optional<JobResult>& result, con
     state.settings_removed = false;
     set_status(state, result->error(), StatusKind::error);
   }
-  drop_unavailable_choices(state.selection, state.double_agent.has_value());
+  drop_unavailable_choices(state.selection, state.double_agent.has_value(), state.coming_soon);
   recheck_install_status(state, services);
 }
 

@@ -52,7 +52,9 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
   if (!manifest) return failed(take_error_or_running(manifest.error()));
   if (auto saved = s.save_plugin_settings(request.settings, root); !saved) return failed(std::move(saved.error()));
   if (auto saved = s.save_selection(root, request.selection); !saved) return failed(std::move(saved.error()));
-  const auto built = s.build_content(root, request.selection);
+  std::optional<fs::path> double_agent_folder;
+  if (request.double_agent_exe) double_agent_folder = request.double_agent_exe->parent_path();
+  const auto built = s.build_content(root, request.selection, double_agent_folder);
   if (!built) return failed(error_text_or_running(built.error()));
   // The build's last note counts the loose content files; its other notes are not shown.
   const std::string last = built->empty() ? std::string() : built->back();
@@ -135,15 +137,17 @@ JobServices default_job_services() {
   s.lock_game = [](const std::string& root) { return lock_named_game_folder(root); };
   s.gather_install_status = [](const fs::path& root) { return gather_install_status(root, default_status_services()); };
   s.remove_lanthorn_install = [](const fs::path& root) {
-    return remove_lanthorn_install(root, default_content_build_services(Selection{}));
+    return remove_lanthorn_install(root, default_content_build_services(Selection{}, std::nullopt));
   };
   s.install_spindle_files = [](const std::string& root) { return install_spindle_files(root, spindle_files()); };
   s.save_plugin_settings = [](const SettingValues& values, const fs::path& root) {
     return save_plugin_settings(values, root);
   };
   s.save_selection = [](const fs::path& root, const Selection& selection) { return save_selection(root, selection); };
-  s.build_content = [](const fs::path& root, const Selection& selection) {
-    return build_content(root, content_request_for(selection), default_content_build_services(selection));
+  s.build_content = [](const fs::path& root, const Selection& selection,
+                       const std::optional<fs::path>& double_agent_folder) {
+    return build_content(root, content_request_for(selection),
+                         default_content_build_services(selection, double_agent_folder));
   };
   s.uninstall_from_game = [](const std::string& root, bool keep_settings) {
     return uninstall_from_game(root, default_uninstall_options(keep_settings));
@@ -155,8 +159,8 @@ JobServices default_job_services() {
   return s;
 }
 
-JobResult run_job(const fs::path& root, JobMode mode, const Selection& selection, const SettingValues& settings,
-                  const JobServices& services) {
+JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& services) {
+  const fs::path& root = request.root;
   const bool removal = mode != JobMode::install;
   const auto helper = services.helper_needed(path_to_utf8(root), removal);
   if (!helper) return failed(helper.error());
@@ -172,7 +176,6 @@ JobResult run_job(const fs::path& root, JobMode mode, const Selection& selection
 
   const auto status = services.gather_install_status(root);
   if (!status) return failed(status.error());
-  const JobRequest request{root, selection, settings};
   if (removal) {
     return *helper ? remove_through_helper(root, *status, mode, services)
                    : remove_in_process(root, *status, mode, services);

@@ -31,6 +31,9 @@ struct JobRequest {
   std::filesystem::path root;  // the game folder
   Selection selection{};       // the effective selection
   SettingValues settings{};
+  // The linked Double Agent program, when the window recognised one: its folder is where the
+  // build reads the user's Double Agent files.
+  std::optional<std::filesystem::path> double_agent_exe;
 };
 
 // What the job reports: the success text, or the error text.
@@ -49,7 +52,8 @@ struct JobServices {
   std::function<std::expected<void, std::string>(const SettingValues&, const std::filesystem::path& root)>
       save_plugin_settings;
   std::function<std::expected<void, std::string>(const std::filesystem::path& root, const Selection&)> save_selection;
-  std::function<std::expected<ReportLines, BuildFailure>(const std::filesystem::path& root, const Selection&)>
+  std::function<std::expected<ReportLines, BuildFailure>(const std::filesystem::path& root, const Selection&,
+                                                         const std::optional<std::filesystem::path>& da_folder)>
       build_content;
   std::function<std::expected<std::vector<std::string>, InstallFailure>(const std::string& root, bool keep_settings)>
       uninstall_from_game;
@@ -62,8 +66,7 @@ struct JobServices {
 JobServices default_job_services();
 
 // Runs one job on the calling thread and gives its text.
-JobResult run_job(const std::filesystem::path& root, JobMode mode, const Selection& selection,
-                  const SettingValues& settings, const JobServices& services);
+JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& services);
 
 // `<temporary folder>\brisca-spindle_job_<process id>`: the folder that carries an install's
 // settings to the helper run, in its subfolder System\BriscaSpindle.

@@ -39,6 +39,7 @@ struct FakeJobWorld {
   std::optional<InstallFailure> install_failure;
   std::optional<std::string> save_error;
   std::optional<BuildFailure> build_failure;
+  std::optional<fs::path> build_da_folder;  // what the build was handed
   ReportLines build_notes = {"Paket gelesen", "4 loose content file(s) installed"};
   std::optional<InstallFailure> uninstall_failure;
   std::vector<std::string> removal_notes = {"System\\d3d9.dll removed", "System\\dsound.dll removed",
@@ -91,8 +92,10 @@ struct FakeJobWorld {
       log.push_back(game == root ? "save selection" : "save selection elsewhere");
       return save_selection(game, selection);
     };
-    s.build_content = [this](const fs::path&, const Selection&) -> std::expected<ReportLines, BuildFailure> {
+    s.build_content = [this](const fs::path&, const Selection&,
+                             const std::optional<fs::path>& da_folder) -> std::expected<ReportLines, BuildFailure> {
       log.push_back("build");
+      build_da_folder = da_folder;
       if (build_failure) return std::unexpected(*build_failure);
       return build_notes;
     };
@@ -118,8 +121,9 @@ struct FakeJobWorld {
     return s;
   }
 
-  JobResult run(JobMode mode, const Selection& selection = {}, const SettingValues& settings = default_setting_values()) {
-    return run_job(root, mode, selection, settings, services());
+  JobResult run(JobMode mode, const Selection& selection = {}, const SettingValues& settings = default_setting_values(),
+                const std::optional<fs::path>& double_agent_exe = std::nullopt) {
+    return run_job(JobRequest{root, selection, settings, double_agent_exe}, mode, services());
   }
 
   fs::path job_folder() const { return temp_folder / "brisca-spindle_job_4711"; }
@@ -138,6 +142,12 @@ TEST(RunJob, InstallInProcessRunsTheCommandLinesStepsInOrder) {
                             "save selection", "build"}));
   // The job's own choices are in the game for the build.
   EXPECT_EQ(load_selection(world.root), selection);
+  EXPECT_EQ(world.build_da_folder, std::nullopt);
+
+  // A linked Double Agent program's folder is where the build reads the user's files.
+  const fs::path exe = world.temp.path() / "SCDA" / "System" / "SplinterCell4.exe";
+  ASSERT_TRUE(world.run(JobMode::install, pick({{"knife", "double-agent"}}), default_setting_values(), exe));
+  EXPECT_EQ(world.build_da_folder, exe.parent_path());
 }
 
 TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {

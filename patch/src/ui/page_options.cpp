@@ -96,7 +96,13 @@ class OptionPage {
   bool double_agent_linked() const { return state_.double_agent.has_value(); }
 
   UnavailableReason availability(std::size_t row, std::size_t choice) const {
-    return item_availability(double_agent_linked(), state_.selection[kRowSam], row, choice);
+    return item_availability(state_, row, choice);
+  }
+
+  // "COMING SOON" with its right edge at the badge end.
+  void draw_coming_soon(std::int32_t text_y) {
+    constexpr std::string_view kComingSoon = "COMING SOON";
+    ctx_.canvas.draw_text(badge_end_ - ctx_.canvas.text_width(kComingSoon), text_y, kComingSoon, colour::kMutedGreen);
   }
 
   // The fill behind a choice: selected, or under the mouse while it can be had and no job runs.
@@ -118,11 +124,7 @@ class OptionPage {
       const Rect row{ctx_.px(kOuterMargin) + ctx_.px(6), y, column_right_ - ctx_.px(6), y + line_height_};
       fill_choice(row, id, selected, reason);
       draw_option_row(ctx_, state_.hover, line_x_, y + text_offset_, group.choices[k].label, selected, reason, id);
-      if (reason == UnavailableReason::coming_soon) {
-        constexpr std::string_view kComingSoon = "COMING SOON";
-        ctx_.canvas.draw_text(badge_end_ - ctx_.canvas.text_width(kComingSoon), y + text_offset_, kComingSoon,
-                              colour::kMutedGreen);
-      }
+      if (reason == UnavailableReason::coming_soon) draw_coming_soon(y + text_offset_);
       // Registered while a job runs too: the action itself is refused then.
       register_region(state_, row, id);
     }
@@ -199,19 +201,25 @@ class OptionPage {
     ctx_.canvas.draw_text(line_x_, y + text_offset_, text, text_colour);
   }
 
-  // Outfit o's line: its name, then a cell per suit column, or a warning and one region for the
-  // whole line when the outfit needs a Double Agent that is not linked.
+  // Outfit o's line: its name, then a cell per suit column; or, when the outfit is coming soon
+  // or needs a Double Agent that is not linked, "COMING SOON" or a warning and one region for
+  // the whole line.
   void paint_outfit_line(std::size_t outfit, std::int32_t y) {
     const std::int32_t cw = ctx_.char_width;
     const std::int32_t text_y = y + text_offset_;
     const auto choice = static_cast<std::uint8_t>(outfit + 1);
+    const bool coming_soon = state_.coming_soon.contains(kRowOutfitA, choice);
     const bool available =
-        double_agent_linked() || !selection_rows()[kRowOutfitA].choices[choice].needs_double_agent;
+        !coming_soon && (double_agent_linked() || !selection_rows()[kRowOutfitA].choices[choice].needs_double_agent);
     if (outfit == 0) ctx_.canvas.draw_text(line_x_, text_y, "OUTFITS", colour::kGreen);
     ctx_.canvas.draw_text(line_x_ + 12 * cw, text_y, outfit_names()[outfit],
                           available ? colour::kGreen : colour::kMutedGreen);
     if (!available) {
-      ctx_.canvas.draw_text(line_x_ + 8 * cw, text_y, "[!]", colour::kAmber);
+      if (coming_soon) {
+        draw_coming_soon(text_y);
+      } else {
+        ctx_.canvas.draw_text(line_x_ + 8 * cw, text_y, "[!]", colour::kAmber);
+      }
       register_region(state_, {line_x_ + 12 * cw - ctx_.px(3), y, badge_end_, y + line_height_}, outfit_id(outfit, 0));
       return;
     }

@@ -163,6 +163,20 @@ TEST(OptionPages, ChoiceLinesShowSelectionHoverAndWhatCannotBeHad) {
         text_at(26, 146, "( )", colour::kDarkGreen), text_at(58, 146, "HIGH DETAIL", colour::kGreen),
         text_at(26, 167, "( )", colour::kDarkGreen), text_at(58, 167, "DOUBLE AGENT", colour::kLightGreen),
         text_at(26, 188, "( )", colour::kDarkGreen), text_at(58, 188, "CUSTOM HIGH POLY", colour::kGreen)}},
+      {"coming soon: marked at the badge end, no hover",
+       [](UiState& s) {
+         s.hover = 101;
+         s.double_agent = kLinked;
+         s.coming_soon.mark(kRowPistol, 1);
+         s.coming_soon.mark(kRowPistol, 3);
+       },
+       {fill_at({20, 124, 424, 143}, colour::kFillSelected)},
+       {text_at(26, 125, "(*)", colour::kAmber), text_at(58, 125, "STANDARD", colour::kPale),
+        text_at(26, 146, "( )", colour::kDarkGreen), text_at(58, 146, "HIGH DETAIL", colour::kMutedGreen),
+        text_at(330, 146, "COMING SOON", colour::kMutedGreen), text_at(26, 167, "( )", colour::kDarkGreen),
+        text_at(58, 167, "DOUBLE AGENT", colour::kGreen), text_at(26, 188, "( )", colour::kDarkGreen),
+        text_at(58, 188, "CUSTOM HIGH POLY", colour::kMutedGreen),
+        text_at(330, 188, "COMING SOON", colour::kMutedGreen)}},
   };
   const Rect choices{0, 120, 430, 207};
   for (const Case& c : cases) {
@@ -549,6 +563,39 @@ TEST(OptionPages, ClicksChooseAndAnUnavailableChoiceSaysWhy) {
   sam.click(1112);  // SHANGHAI's line
   EXPECT_EQ(sam.state.selection[kRowOutfitA], 0);
   EXPECT_EQ(sam.state.status, unavailable_reason_text(UnavailableReason::needs_double_agent));
+}
+
+// What this build cannot make is never chosen, linked or not: the choice says why, and an outfit
+// that is coming soon is one line with one region, like one that waits for Double Agent.
+TEST(OptionPages, AComingSoonChoiceIsNeverChosen) {
+  Window window;
+  window.state.double_agent = kLinked;
+  for (std::size_t c = 1; c <= 6; ++c) {
+    for (const std::size_t row : {kRowOutfitA, kRowOutfitB, kRowOutfitC, kRowOutfitD}) {
+      window.state.coming_soon.mark(row, c);
+    }
+  }
+  window.state.coming_soon.mark(kRowKnife, kWeaponHighDetail);
+  window.state.tab = kTabWeapons;
+  window.paint();
+  window.click(301);  // the high-detail knife
+  EXPECT_EQ(window.state.selection[kRowKnife], 0);
+  EXPECT_EQ(window.state.status, unavailable_reason_text(UnavailableReason::coming_soon));
+  std::vector<DrawCall> help = window.help_lines();
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(help[0].text, "COMING SOON - not part of this version yet.");
+  window.click(302);  // the Double Agent knife is there once linked
+  EXPECT_EQ(window.state.selection[kRowKnife], kWeaponDoubleAgent);
+
+  window.state.tab = kTabSam;
+  window.state.status.clear();
+  window.paint();
+  EXPECT_FALSE(find_region(window.state, 1113));  // no cell for suit B: the line is one region
+  window.click(1112);  // SHANGHAI's line
+  EXPECT_EQ(window.state.selection[kRowOutfitA], 0);
+  EXPECT_EQ(window.state.status, unavailable_reason_text(UnavailableReason::coming_soon));
+  EXPECT_EQ(std::ranges::count_if(window.canvas.texts(), [](const DrawCall& call) { return call.text == "COMING SOON"; }),
+            6);
 }
 
 }  // namespace

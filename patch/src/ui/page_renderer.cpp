@@ -27,6 +27,8 @@ namespace {
 constexpr std::array<std::string_view, 6> kPageLabels = {"DISPLAY", "GRAPHICS", "EFFECTS",
                                                          "INPUT",   "SOUND",    "GAMEPLAY"};
 
+constexpr std::string_view kNotAppliedYet = "Saved for the game; not applied by this version yet.";
+
 constexpr std::string_view kDown = "[<]";
 constexpr std::string_view kUp = "[>]";
 
@@ -76,9 +78,10 @@ class RendererPage {
       paint_setting_row(s, y);
       y += ctx_.px(21);
     }
+    // The in-game DLLs of this version hand every call on to the system's own and read none of
+    // these settings: the page says so once, under the rows, where every settings page shows it.
     draw_text_clipped(ctx_, ctx_.px(10) + ctx_.px(kOuterMargin), settings_bottom_ - ctx_.px(10) - ctx_.line_height,
-                      "The same settings are available in the game with F10.", colour::kGreen,
-                      column_right_ - ctx_.px(8));
+                      kNotAppliedYet, colour::kAmber, column_right_ - ctx_.px(8));
     const std::int32_t spindle_bottom = paint_spindle_frame();
     paint_help(spindle_bottom + ctx_.px(14));
   }

@@ -301,8 +301,9 @@ TEST(RendererPage, HelpBoxReachesTheSettingsFrameAndStaysWithinThePage) {
   RendererPage page;
   page.paint();
   EXPECT_TRUE(page.has_call(line_at(14, 451, 514, 451, colour::kDarkGreen)));
-  EXPECT_EQ(page.texts_equal("The same settings are available in the game with F10."),
-            (std::vector{text_at(24, 426, "The same settings are available in the game with F10.", colour::kGreen)}));
+  // Said once, in amber, under every settings page: the settings are stored, not yet applied.
+  const std::string kNotApplied = "Saved for the game; not applied by this version yet.";
+  EXPECT_EQ(page.texts_equal(kNotApplied), (std::vector{text_at(24, 426, kNotApplied, colour::kAmber)}));
 }
 
 }  // namespace

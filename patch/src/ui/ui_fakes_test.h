@@ -37,6 +37,7 @@ struct FakeWorld {
   std::optional<std::string> save_error;
   std::vector<LauncherSettings> launcher_saves;
   std::vector<std::pair<std::filesystem::path, SettingValues>> settings_saves;
+  ComingSoon coming_soon;  // none unless a test marks some
 
   ui::UiServices services() {
     ui::UiServices s;
@@ -96,6 +97,7 @@ struct FakeWorld {
       if (probe_error) return std::unexpected(*probe_error);
       return for_removal;
     };
+    s.coming_soon = [this] { return coming_soon; };
     return s;
   }
 };

@@ -1,5 +1,6 @@
 #include "ui/ui_services.h"
 
+#include "assets/choice_assets.h"
 #include "auswahl/selection_file.h"
 #include "bsini/plugin_settings.h"
 #include "elevation/write_probe.h"
@@ -40,6 +41,7 @@ UiServices default_ui_services() {
     return gather_install_status(root, default_status_services());
   };
   services.helper_needed = [](const std::string& root, bool for_removal) { return helper_needed(root, for_removal); };
+  services.coming_soon = [] { return built_in_coming_soon(); };
   return services;
 }
 

@@ -42,6 +42,8 @@ struct UiServices {
   // Whether an install (or removal) in the game needs the elevated helper run, the environment's
   // BRISCA_SPINDLE_FORCE_HELPER included; a message when the probe fails.
   std::function<std::expected<bool, std::string>(const std::string& root, bool for_removal)> helper_needed;
+  // The choices this build cannot make (they are shown as coming soon).
+  std::function<ComingSoon()> coming_soon;
 };
 
 UiServices default_ui_services();

@@ -30,6 +30,7 @@ UiState ui_state_new(const UiServices& services) {
   UiState state;
   const platform::ScreenSize screen = services.screen_size();
   state.launcher = services.load_launcher_settings(screen.width, screen.height);
+  state.coming_soon = services.coming_soon();
   const std::optional<fs::path> folder = initial_game_folder(state.launcher, services);
   if (state.launcher.double_agent_exe) {
     const auto checked = services.check_da_exe(*state.launcher.double_agent_exe);
@@ -64,7 +65,7 @@ void set_game_folder(UiState& state, const std::optional<fs::path>& root, const 
     state.selection = Selection{};
     state.settings = default_setting_values();
   }
-  drop_unavailable_choices(state.selection, state.double_agent.has_value());
+  drop_unavailable_choices(state.selection, state.double_agent.has_value(), state.coming_soon);
   recheck_install_status(state, services);
 }
 
@@ -84,7 +85,7 @@ void update_needs_admin(UiState& state, bool for_removal, const UiServices& serv
 Selection effective_selection(const UiState& state) {
   Selection selection = state.selection;
   normalize_selection(selection);
-  drop_unavailable_choices(selection, state.double_agent.has_value());
+  drop_unavailable_choices(selection, state.double_agent.has_value(), state.coming_soon);
   normalize_selection(selection);
   if (selection[kRowSam] == kWeaponHighDetail && selection[kRowGoggles] == kGogglesOriginal) {
     selection[kRowGoggles] = kWeaponHighDetail;

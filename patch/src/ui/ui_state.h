@@ -95,6 +95,7 @@ struct UiState {
   bool animate = true;
   StatusKind status_kind = StatusKind::note;
   Selection selection{};
+  ComingSoon coming_soon;  // the choices this build cannot make, worked out at start
 };
 
 // The initial state: the per-user launcher settings, the game folder (BRISCA_SPINDLE_GAME when

@@ -1,0 +1,179 @@
+// --install, --verify and --uninstall of a synthetic game with the user's own Double Agent: a
+// recognised SplinterCell4.exe linked in the per-user launcher settings, its Common.lin and
+// CommonTex.lin beside it. The program's asset store holds no Double Agent set, so the Double
+// Agent rifle (scope, short magazine, suppressor, camo skin), knife and goggles are built from
+// those files. Everything but the known original container is the program's own: the real
+// launcher settings, the real asset store, the real content build.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auswahl/selection_file.h"
+#include "json/json.h"
+#include "platform/platform.h"
+#include "report/status_reply.h"
+#include "sha256/sha256.h"
+#include "spindel/commands.h"
+#include "spindel/default_services.h"
+#include "spindel/manifest.h"
+#include "spindel/spindel_fixture_test.h"
+#include "testkit/content_game.h"
+#include "testkit/da_mesh_kit.h"
+#include "testkit/da_texture_kit.h"
+#include "testkit/files.h"
+#include "testkit/goggles_head_kit.h"
+#include "testkit/goggles_sheets_kit.h"
+#include "testkit/lin_writer.h"
+#include "testkit/pe_writer.h"
+#include "testkit/temp_dir.h"
+#include "testkit/weapon_textures.h"
+#include "text/utf8.h"
+#include "upkg/package.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+namespace tk = testkit;
+using tk::Bytes;
+
+// The per-user data folder of the program for one test, the old value back afterwards.
+class UserDataFolder {
+ public:
+  explicit UserDataFolder(const fs::path& folder) : old_(platform::get_env("BRISCA_SPINDLE_DATA").value_or("")) {
+    platform::set_env("BRISCA_SPINDLE_DATA", path_to_utf8(folder));
+  }
+  ~UserDataFolder() { platform::set_env("BRISCA_SPINDLE_DATA", old_); }
+  UserDataFolder(const UserDataFolder&) = delete;
+  UserDataFolder& operator=(const UserDataFolder&) = delete;
+
+ private:
+  std::string old_;
+};
+
+// A Windows program carrying the traces that only Double Agent's program file carries.
+Bytes double_agent_program() {
+  Bytes data;
+  for (const std::string_view marker : {"SplinterCell4.pdb", "SCDA_DemoTracking", "HighResTex\\CommonTex.dbg"}) {
+    data.insert(data.end(), marker.begin(), marker.end());
+    data.push_back(0);
+  }
+  const Bytes save_path = tk::utf16le("\\Ubisoft\\SplinterCell4\\Save");
+  data.insert(data.end(), save_path.begin(), save_path.end());
+  return tk::pe_image_with_data(data);
+}
+
+// The user's Double Agent: the program, Common.lin with the weapon parts and the goggles' model
+// in Ingredients_obj.usx, CommonTex.lin with the goggles' sheet packages and Ingredients_Tex.utx
+// holding the camo rifle frame's and the knife's sheets.
+fs::path write_double_agent(const fs::path& folder) {
+  const fs::path exe = folder / "SplinterCell4.exe";
+  tk::write_file(exe, double_agent_program());
+
+  std::vector<tk::NamedPart> parts = tk::da_weapon_parts();
+  parts.push_back({"google_SC4", tk::goggles_model_part()});
+  tk::LinWriter common;
+  common.text("loading Ingredients_obj.usx");
+  common.file(tk::whole_file("..\\Common\\Ingredients_obj.usx", tk::da_part_package(parts)));
+  tk::write_file(folder / "Common.lin", common.build());
+
+  std::vector<tk::KitDaTexture> textures;
+  for (const char* name : {"FN2000newCamo_D", "FN2000new_N", "FN2000new_S", "KnifeNew_SC4_D", "KnifeNew_SC4_N",
+                           "KnifeNew_SC4_S"}) {
+    textures.push_back({name, tk::solid_picture(8, 8, 40, 90, 30)});
+  }
+  tk::write_file(folder / "CommonTex.lin",
+                 tk::goggle_common_tex_lin(tk::kit_goggle_pictures(), tk::da_texture_package(textures)));
+  return exe;
+}
+
+// The content game with the rifle frame's and the knife's sheets in its weapon texture package
+// and Sam's models wearing goggles.
+std::vector<tk::GameFile> game_files() {
+  std::vector<tk::GameFile> entries = tk::content_game_entries();
+  std::vector<tk::KitWeaponTexture> textures;
+  for (const char* name :
+       {"FN2000_SAM_Frame_D", "FN2000_SAM_Frame_N", "FN2000_SAM_Frame_S", "Knife_SAM_D", "Knife_SAM_N", "Knife_SAM_S"}) {
+    textures.push_back({.name = name, .min_side = 4});
+  }
+  for (tk::GameFile& entry : entries) {
+    if (entry.relative.ends_with("Ingredients_Tex.utx")) entry.bytes = tk::weapon_texture_package(textures);
+    if (entry.relative.ends_with("ESam.ukx")) entry.bytes = tk::goggles_esam_ukx({{.name = "SamA"}, {.name = "SamB"}});
+    if (entry.relative.ends_with("ESam_TEX.utx")) entry.bytes = tk::goggles_head_sheet_package();
+  }
+  std::vector<tk::GameFile> files = tk::minimal_game_files();
+  for (tk::GameFile& file : files) {
+    if (file.relative == "System\\dynamic-pc.umd") file.bytes = tk::dynamic_pc_umd(entries);
+  }
+  return files;
+}
+
+TEST(DoubleAgentContent, BuiltFromTheUsersOwnFilesVerifiedAndRemovedAgain) {
+  tk::TempDir dir("da-content");
+  const fs::path root = tk::make_game_folder(dir.path() / "SCCT", game_files());
+  const auto before = spindel_test::snapshot(root);
+  const fs::path exe = write_double_agent(dir.path() / "SCDA");
+
+  // The link as the window stores it, in the per-user launcher settings.
+  UserDataFolder user(dir.path() / "user");
+  tk::write_text(dir.path() / "user" / "launcher.ini",
+                 "[launcher]\r\ndouble-agent-exe=" + path_to_utf8(exe) + "\r\n");
+  Selection selection{};
+  selection[kRowRifle] = kWeaponDoubleAgent;
+  selection[kRowSight] = 1;     // scope MK2
+  selection[kRowMagazine] = 1;  // short
+  selection[kRowSilencer] = 1;  // suppressor
+  selection[kRowRifleSkin] = 1;  // camo
+  selection[kRowKnife] = kWeaponDoubleAgent;
+  selection[kRowGoggles] = kWeaponDoubleAgent;
+  selection[kRowHud] = kHudModernized;  // coming soon in this build: skipped with a note
+  ASSERT_TRUE(save_selection(root, selection));
+  const auto stored = tk::read_file(game_launcher_ini_path(root));
+
+  InstallServices services = default_install_services();
+  ASSERT_EQ(services.double_agent_exe(), exe);
+  const auto program_build = services.content_build;
+  services.content_build = [&](const Selection& chosen, const std::optional<fs::path>& da_folder) {
+    ContentBuildServices content = program_build(chosen, da_folder);
+    // The synthetic container stands in for the known original.
+    const fs::path container = root / "System" / "dynamic-pc.umd";
+    content.original_umd = OriginalUmd{fs::file_size(container), digest_text(*sha256_file(container))};
+    return content;
+  };
+
+  const CommandReply installed = cmd_install(path_to_utf8(root), std::nullopt, services);
+  ASSERT_EQ(installed.code, kCodeSuccess) << installed.json;
+  EXPECT_EQ(json_string_array(installed.json, "notes"), (std::vector<std::string>{"Not built: HUD (Modernized) is not part of this version yet.",
+                                              "4 loose content file(s) installed"}))
+      << installed.json;
+  const InstallManifest manifest = read_install_manifest(root).value();
+  EXPECT_EQ(manifest.content, (std::vector<std::string>{
+                                  "System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx",
+                                  "System\\BriscaSpindle\\content\\Data\\Textures\\Ingredients_Tex.utx",
+                                  "System\\BriscaSpindle\\content\\Data\\Animations\\ESam.ukx",
+                                  "System\\BriscaSpindle\\content\\Data\\Textures\\ESam_TEX.utx",
+                              }));
+  // The goggles' three sheets from the user's CommonTex.lin are new textures of Sam's sheets.
+  const auto sheets = parse_package(tk::read_file(tk::game_path(root, manifest.content[3])));
+  ASSERT_TRUE(sheets);
+  const auto copies = [](const ExportEntry& e) { return e.object_name.ends_with("_DAI"); };
+  EXPECT_EQ(std::ranges::count_if(sheets->exports, copies), 3);
+  // The skipped choice stays in the stored selection, for a build that has it.
+  EXPECT_EQ(tk::read_file(game_launcher_ini_path(root)), stored);
+
+  const CommandReply verified = cmd_verify(path_to_utf8(root), default_status_services());
+  EXPECT_EQ(verified.code, kCodeSuccess) << verified.json;
+  EXPECT_NE(verified.json.find("Lose Dateien nachgelesen: 4 Dateien bytegleich, 4 Pakete lesbar"), std::string::npos)
+      << verified.json;
+
+  const CommandReply removed = cmd_uninstall(path_to_utf8(root), false);
+  ASSERT_EQ(removed.code, kCodeSuccess) << removed.json;
+  EXPECT_EQ(spindel_test::snapshot_diff(before, spindel_test::snapshot(root)), "");
+}
+
+}  // namespace
+}  // namespace bs
