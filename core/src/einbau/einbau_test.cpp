@@ -93,6 +93,18 @@ class ContentBuildDriver : public testing::Test {
 
   fs::path staged(std::string_view entry) const { return tk::game_path(*game_.staging, entry); }
 
+  // The two staged weapon packages are exactly what the installer of the new weapons makes of
+  // the container's packages (the first two entries), and both pass the package self-check.
+  void expect_new_weapons_staged(const std::vector<tk::GameFile>& entries, const NewWeaponInputs& inputs) const {
+    const auto expected = install_new_weapons(entries[0].bytes, entries[1].bytes, inputs);
+    ASSERT_TRUE(expected) << expected.error();
+    EXPECT_EQ(tk::read_file(staged("Data\\StaticMeshes\\Ingredients_Obj.usx")), expected->object_package);
+    EXPECT_EQ(tk::read_file(staged("Data\\Textures\\Ingredients_Tex.utx")), expected->texture_package);
+    for (const char* package : {"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"}) {
+      EXPECT_EQ(tk::package_check_problems(tk::read_file(staged(package))), "") << package;
+    }
+  }
+
   tk::TempDir dir_{"content-driver"};
   BuildGame game_;
   BuildOptions options_;
@@ -366,13 +378,7 @@ TEST_F(ContentBuildDriver, TheHighDetailPistolAndKnifeBecomeLoosePackages) {
   inputs.pistol_data = options_.context.pistol_asset;
   inputs.knife_data = options_.context.knife_asset;
   inputs.knife_finish = 1;
-  const auto expected = install_new_weapons(entries[0].bytes, entries[1].bytes, inputs);
-  ASSERT_TRUE(expected) << expected.error();
-  EXPECT_EQ(read_bytes(staged("Data\\StaticMeshes\\Ingredients_Obj.usx")), expected->object_package);
-  EXPECT_EQ(read_bytes(staged("Data\\Textures\\Ingredients_Tex.utx")), expected->texture_package);
-  for (const char* package : {"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"}) {
-    EXPECT_EQ(tk::package_check_problems(read_bytes(staged(package))), "") << package;
-  }
+  expect_new_weapons_staged(entries, inputs);
 }
 
 // The high-detail rifle end to end: its source made from the data in the chosen finish, its
@@ -418,13 +424,7 @@ TEST_F(ContentBuildDriver, TheHighDetailRifleBecomesLoosePackages) {
 
   NewWeaponInputs inputs;
   inputs.rifle = rifle;
-  const auto expected = install_new_weapons(entries[0].bytes, entries[1].bytes, inputs);
-  ASSERT_TRUE(expected) << expected.error();
-  EXPECT_EQ(read_bytes(staged("Data\\StaticMeshes\\Ingredients_Obj.usx")), expected->object_package);
-  EXPECT_EQ(read_bytes(staged("Data\\Textures\\Ingredients_Tex.utx")), expected->texture_package);
-  for (const char* package : {"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"}) {
-    EXPECT_EQ(tk::package_check_problems(read_bytes(staged(package))), "") << package;
-  }
+  expect_new_weapons_staged(entries, inputs);
 }
 
 // A FiveSeven pass (variant 4) end to end: its parts from the built-in files rebuilt into the
