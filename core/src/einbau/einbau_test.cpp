@@ -93,6 +93,19 @@ class ContentBuildDriver : public testing::Test {
 
   fs::path staged(std::string_view entry) const { return tk::game_path(*game_.staging, entry); }
 
+  // Writes the game's container with a texture package that holds the FiveSeven's three sheets;
+  // gives its entries.
+  std::vector<tk::GameFile> write_container_with_fiveseven_sheets() const {
+    std::vector<tk::GameFile> entries = tk::content_game_entries();
+    std::vector<tk::KitWeaponTexture> textures;
+    for (const char* name : {"FN57_SAM_D", "FN57_SAM_N", "FN57_SAM_S"}) textures.push_back({.name = name, .min_side = 4});
+    for (tk::GameFile& entry : entries) {
+      if (entry.relative.ends_with("Ingredients_Tex.utx")) entry.bytes = tk::weapon_texture_package(textures);
+    }
+    tk::write_file(game_.container, tk::dynamic_pc_umd(entries));
+    return entries;
+  }
+
   // The two staged weapon packages are exactly what the installer of the new weapons makes of
   // the container's packages (the first two entries), and both pass the package self-check.
   void expect_new_weapons_staged(const std::vector<tk::GameFile>& entries, const NewWeaponInputs& inputs) const {
@@ -440,13 +453,7 @@ TEST_F(ContentBuildDriver, AFiveSevenPassRebuildsThePistolAndWritesItsSheets) {
     }
   }
   files.push_back(tk::png_asset("beamshot_AO.png", tk::flat_picture(8, 8, {200, 0, 0, 255})));
-  std::vector<tk::GameFile> entries = tk::content_game_entries();
-  std::vector<tk::KitWeaponTexture> textures;
-  for (const char* name : {"FN57_SAM_D", "FN57_SAM_N", "FN57_SAM_S"}) textures.push_back({.name = name, .min_side = 4});
-  for (tk::GameFile& entry : entries) {
-    if (entry.relative.ends_with("Ingredients_Tex.utx")) entry.bytes = tk::weapon_texture_package(textures);
-  }
-  tk::write_file(game_.container, tk::dynamic_pc_umd(entries));
+  const std::vector<tk::GameFile> entries = write_container_with_fiveseven_sheets();
   options_.pistol_variant = 4;
   options_.context.fiveseven_files = asset_set(std::move(files));
 
@@ -475,13 +482,7 @@ TEST_F(ContentBuildDriver, AFiveSevenPassRebuildsThePistolAndWritesItsSheets) {
 // The new weapons go in before the weapon texture atlas: with a sheet mode the atlas then
 // rewrites the pistol's sheet that the new pistol brought, from the sheet folder's picture.
 TEST_F(ContentBuildDriver, TheNewWeaponsGoInBeforeTheWeaponTextureAtlas) {
-  std::vector<tk::GameFile> entries = tk::content_game_entries();
-  std::vector<tk::KitWeaponTexture> textures;
-  for (const char* name : {"FN57_SAM_D", "FN57_SAM_N", "FN57_SAM_S"}) textures.push_back({.name = name, .min_side = 4});
-  for (tk::GameFile& entry : entries) {
-    if (entry.relative.ends_with("Ingredients_Tex.utx")) entry.bytes = tk::weapon_texture_package(textures);
-  }
-  tk::write_file(game_.container, tk::dynamic_pc_umd(entries));
+  const std::vector<tk::GameFile> entries = write_container_with_fiveseven_sheets();
   const fs::path folder = dir_.path() / "sheets";
   tk::write_file(folder / "FN57_SAM_D.png", *tk::png_asset("x", tk::flat_picture(64, 64, {9, 9, 9, 255})).payload);
   options_.context.pistol_asset = handle(tk::weapon_data_bytes(tk::kit_pistol_data()));
