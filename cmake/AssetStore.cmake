@@ -8,7 +8,7 @@ if(WIN32)
   ExternalProject_Add(bs_asset_packer_host
     SOURCE_DIR "${CMAKE_SOURCE_DIR}/tools/asset_packer"
     BINARY_DIR "${CMAKE_BINARY_DIR}/asset_packer"
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release ${BS_SUBBUILD_LAUNCHERS}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS "${BS_ASSET_PACKER}")

@@ -1,24 +1,42 @@
 # Compiler settings, third-party libraries and test helpers shared by every target.
 
+# The projects of their own (the build machine's tools, the in-game DLLs) compile through the
+# same compiler cache as this tree.
+set(BS_SUBBUILD_LAUNCHERS "")
+foreach(lang C CXX)
+  if(CMAKE_${lang}_COMPILER_LAUNCHER)
+    list(APPEND BS_SUBBUILD_LAUNCHERS "-DCMAKE_${lang}_COMPILER_LAUNCHER=${CMAKE_${lang}_COMPILER_LAUNCHER}")
+  endif()
+endforeach()
+
 # Exact float results matter: no fused multiply-add contraction, no fast-math.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 
 if(BS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitizer tree is the test tree. -O1 compiles in about half the time of -O2 and keeps the
+  # sanitizers' checks; line tables (-g1) are all their reports need. Position-dependent
+  # programs start in half the time: a sanitized test binary carries millions of relocations.
+  add_compile_options(-O1 -g1)
+  if(NOT WIN32)
+    add_compile_options(-fno-pie)
+    add_link_options(-no-pie)
+  endif()
 endif()
 
 if(WIN32)
-  # Windows: {fmt} header-only from a folder that holds only a link to the system's fmt headers,
-  # so the mingw include path never sees glibc headers.
+  # Windows: {fmt} from the system's headers, seen through a folder that holds only a link to
+  # them, so the mingw include path never sees glibc headers; its compiled part is built once
+  # here (cmake/fmt), as there is no prebuilt {fmt} for mingw.
   set(BS_FMT_INCLUDE "${CMAKE_BINARY_DIR}/fmt-include")
   file(MAKE_DIRECTORY "${BS_FMT_INCLUDE}")
   if(NOT EXISTS "${BS_FMT_INCLUDE}/fmt")
     file(CREATE_LINK /usr/include/fmt "${BS_FMT_INCLUDE}/fmt" SYMBOLIC)
   endif()
-  add_library(bs_fmt INTERFACE)
-  target_include_directories(bs_fmt SYSTEM INTERFACE "${BS_FMT_INCLUDE}")
-  target_compile_definitions(bs_fmt INTERFACE FMT_HEADER_ONLY UNICODE _UNICODE)
+  add_library(bs_fmt STATIC "${CMAKE_CURRENT_LIST_DIR}/fmt/fmt_library.cpp")
+  target_include_directories(bs_fmt SYSTEM PUBLIC "${BS_FMT_INCLUDE}")
+  target_compile_definitions(bs_fmt PUBLIC UNICODE _UNICODE)
   add_link_options(-static -static-libgcc -static-libstdc++)
   # GoogleTest from Debian's sources, built for Windows inside this build tree.
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
@@ -32,9 +50,9 @@ if(WIN32)
 else()
   find_package(fmt REQUIRED)
   add_library(bs_fmt INTERFACE)
-  target_link_libraries(bs_fmt INTERFACE fmt::fmt-header-only)
+  target_link_libraries(bs_fmt INTERFACE fmt::fmt)
   find_package(GTest REQUIRED)
-  include(GoogleTest)
+  set(BS_LIST_TEST_SUITES "${CMAKE_CURRENT_LIST_DIR}/ListTestSuites.cmake")
 endif()
 if(WIN32)
   set(ZLIB_USE_STATIC_LIBS ON)
@@ -91,13 +109,72 @@ endif()
 # binary runs once as a whole, which is faster and keeps the output readable. A binary whose
 # tests open windows (DISPLAY) runs under Wine with a virtual X display of its own and a prefix
 # of its own that starts on that display (scripts/with-xvfb.sh).
+# Test sources are compiled in batches: one generated file includes BS_TEST_BATCH of them, so
+# GoogleTest's, {fmt}'s and the library's headers are read and their templates compiled once a
+# batch rather than once a file (about 2.5 times faster). The batch files name the sources by
+# their path in the source tree (found through -iquote), so that a clone in another folder
+# writes the same batch files and hits the compiler cache. A source with compile definitions of
+# its own is compiled alone, and so is one marked BS_COMPILE_APART (a test whose file-local
+# helpers share a name with another test's, or whose `using` would reach the next file of its
+# batch). A batch of 1 compiles every source alone.
+set(BS_TEST_BATCH 8 CACHE STRING "Test sources compiled together in one batch (1: each alone)")
+
+function(bs_test_batches name out_batches out_alone)
+  set(batches "")
+  set(alone "")
+  set(members "")
+  set(count 0)
+  set(index 0)
+  foreach(source IN LISTS ARGN)
+    get_source_file_property(definitions "${source}" COMPILE_DEFINITIONS)
+    get_source_file_property(apart "${source}" BS_COMPILE_APART)
+    if(definitions OR apart OR BS_TEST_BATCH LESS_EQUAL 1)
+      list(APPEND alone "${source}")
+      continue()
+    endif()
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${source}")
+    string(APPEND members "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL BS_TEST_BATCH)
+      set(batch "${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${index}.cpp")
+      file(CONFIGURE OUTPUT "${batch}" CONTENT "${members}" @ONLY)
+      list(APPEND batches "${batch}")
+      math(EXPR index "${index} + 1")
+      set(members "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(members)
+    set(batch "${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${index}.cpp")
+    file(CONFIGURE OUTPUT "${batch}" CONTENT "${members}" @ONLY)
+    list(APPEND batches "${batch}")
+  endif()
+  set(${out_batches} ${batches} PARENT_SCOPE)
+  set(${out_alone} ${alone} PARENT_SCOPE)
+endfunction()
+
 function(bs_add_test_binary name)
   cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
-  add_executable(${name} ${T_SOURCES})
+  bs_test_batches(${name} batches alone ${T_SOURCES})
+  # The batched sources stay in the target for editors; their batches compile them.
+  set(batched ${T_SOURCES})
+  if(alone)
+    list(REMOVE_ITEM batched ${alone})
+  endif()
+  if(batched)
+    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  endif()
+  add_executable(${name} ${batches} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE -iquote "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  if(WIN32)
+    # The test cases themselves need no -O3: -O1 compiles them in a third less time; the
+    # libraries they test keep the product's optimisation.
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   if(WIN32 AND T_DISPLAY)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh "${BS_WINEPREFIX}-display"
                                   $<TARGET_FILE:${name}>)
@@ -107,6 +184,19 @@ function(bs_add_test_binary name)
   if(WIN32)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900)
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # Natively every test suite is one CTest test (cmake/ListTestSuites.cmake, after each link):
+    # a sanitized binary takes about half a second to start, so one start per case cost more
+    # than the tests themselves.
+    set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND "${CMAKE_COMMAND}" -D "BINARY=$<TARGET_FILE:${name}>" -D "OUT=${suites}"
+              -D "WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}" -D TIMEOUT=600
+              -P "${BS_LIST_TEST_SUITES}"
+      BYPRODUCTS "${suites}" VERBATIM)
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+    file(WRITE "${include_file}"
+      "if(EXISTS [==[${suites}]==])\n  include([==[${suites}]==])\n"
+      "else()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
   endif()
 endfunction()

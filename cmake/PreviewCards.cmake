@@ -7,7 +7,7 @@ set(BS_PREVIEW_CARDS "${CMAKE_BINARY_DIR}/preview_cards/bs_preview_cards")
 ExternalProject_Add(bs_preview_cards_host
   SOURCE_DIR "${CMAKE_SOURCE_DIR}/tools/preview_cards"
   BINARY_DIR "${CMAKE_BINARY_DIR}/preview_cards"
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release ${BS_SUBBUILD_LAUNCHERS}
   INSTALL_COMMAND ""
   # The sub-build decides itself whether a source changed; an unchanged generator keeps its time stamp.
   BUILD_ALWAYS ON

@@ -10,7 +10,7 @@ set(BS_SPINDLE_IMAGES
 ExternalProject_Add(spindle_dlls
   SOURCE_DIR "${CMAKE_SOURCE_DIR}/spindle"
   BINARY_DIR "${BS_SPINDLE_DIR}"
-  CMAKE_ARGS "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-i686.cmake"
+  CMAKE_ARGS "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-i686.cmake" ${BS_SUBBUILD_LAUNCHERS}
              -DCMAKE_BUILD_TYPE=MinSizeRel
   INSTALL_COMMAND ""
   # The sub-build decides itself whether a source changed; an unchanged DLL keeps its time stamp.
@@ -35,7 +35,7 @@ if(WIN32)
   ExternalProject_Add(spindle_proxy_test
     SOURCE_DIR "${CMAKE_SOURCE_DIR}/spindle"
     BINARY_DIR "${BS_SPINDLE_X64_DIR}"
-    CMAKE_ARGS "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake"
+    CMAKE_ARGS "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake" ${BS_SUBBUILD_LAUNCHERS}
                -DCMAKE_BUILD_TYPE=MinSizeRel -DBS_SPINDLE_PROXY_TEST=ON
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON)

@@ -21,16 +21,16 @@ namespace bs {
 namespace {
 
 using testkit::Bytes;
-using testkit::Colour;
+using KitColour = testkit::Colour;
 using testkit::KitSamMaterial;
 using testkit::KitSamTexture;
 
 const TextureFormat kDxt1 = TextureFormat::of(TextureFormatTag::DXT1);
 const TextureFormat kRgba8 = TextureFormat::of(TextureFormatTag::RGBA8);
 
-const Colour kDiffuse = {200, 40, 40, 255};
-const Colour kNormal = {128, 128, 255, 255};
-const Colour kSpecular = {90, 90, 90, 255};
+const KitColour kDiffuse = {200, 40, 40, 255};
+const KitColour kNormal = {128, 128, 255, 255};
+const KitColour kSpecular = {90, 90, 90, 255};
 
 // Sam's suit materials as the game has them: a suit texture that links a high-resolution
 // texture, a sleeve sharing the suit's textures, a glove whose diffuse stands under "Diffuse",
@@ -86,10 +86,10 @@ TextureRecord texture_named(const Package& package, std::span<const std::uint8_t
 }
 
 // Every colour channel of the top level's first pixel within DXT1's rounding of `colour`.
-void expect_top_colour(const TextureRecord& texture, const Colour& colour) {
+void expect_top_colour(const TextureRecord& texture, const KitColour& colour) {
   const auto top = decode_texture_level(texture, 0, nullptr);
   ASSERT_TRUE(top);
-  const Colour got = testkit::colour_at(*top, 0, 0);
+  const KitColour got = testkit::colour_at(*top, 0, 0);
   for (int c = 0; c < 3; ++c) EXPECT_LE(std::abs(got[c] - colour[c]), 8) << "channel " << c;
 }
 

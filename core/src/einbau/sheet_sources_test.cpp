@@ -14,14 +14,14 @@ namespace bs {
 namespace {
 
 using testkit::Bytes;
-using testkit::Colour;
+using KitColour = testkit::Colour;
 
 // Columns of blocks a little apart in brightness: DXT keeps the steps at the block seams, which
 // deblocking smooths.
 RgbaImage stepped(std::uint32_t side) {
   return testkit::picture(side, side, [](std::uint32_t x, std::uint32_t) {
     const auto v = static_cast<std::uint8_t>(100 + 12 * (x / 4));
-    return Colour{v, v, v, 255};
+    return KitColour{v, v, v, 255};
   });
 }
 

@@ -20,20 +20,20 @@
 namespace bs {
 namespace {
 
-using testkit::Colour;
+using KitColour = testkit::Colour;
 
 AssetSet asset_set(std::vector<AssetItem> items) {
   return std::make_shared<const std::vector<AssetItem>>(std::move(items));
 }
 
-AssetItem flat_png(std::string name, Colour colour) {
+AssetItem flat_png(std::string name, KitColour colour) {
   return testkit::png_asset(std::move(name), testkit::flat_picture(4, 4, colour));
 }
 
-Colour first_pixel(const RgbaImage& image) { return testkit::colour_at(image, 0, 0); }
+KitColour first_pixel(const RgbaImage& image) { return testkit::colour_at(image, 0, 0); }
 
-std::vector<std::pair<std::string, Colour>> named_colours(const std::vector<Sheet>& sheets) {
-  std::vector<std::pair<std::string, Colour>> out;
+std::vector<std::pair<std::string, KitColour>> named_colours(const std::vector<Sheet>& sheets) {
+  std::vector<std::pair<std::string, KitColour>> out;
   for (const Sheet& s : sheets) out.emplace_back(s.name, first_pixel(s.image));
   return out;
 }
@@ -74,9 +74,9 @@ std::vector<AssetItem> bundle() {
 }
 
 TEST(BundleWeaponSheets, PlainSheetsThenTheSkinsPictures) {
-  const Colour frame{1, 0, 0, 255}, arctic{2, 0, 0, 255}, camo{3, 0, 0, 255}, grip_camo{4, 0, 0, 255},
+  const KitColour frame{1, 0, 0, 255}, arctic{2, 0, 0, 255}, camo{3, 0, 0, 255}, grip_camo{4, 0, 0, 255},
       unnamed{6, 0, 0, 255}, pistol{7, 0, 0, 255}, knife{8, 0, 0, 255};
-  using List = std::vector<std::pair<std::string, Colour>>;
+  using List = std::vector<std::pair<std::string, KitColour>>;
   const std::pair<std::uint8_t, List> cases[] = {
       {0, {{"FN2000_SAM_Frame_D", frame}, {"", unnamed}, {"FN57_SAM_D", pistol}, {"Knife_SAM_D", knife}}},
       {1,
@@ -105,7 +105,7 @@ TEST(BundleWeaponSheets, SkippedWeaponsAreNeverDecoded) {
   const auto without_rifle = load_bundle_weapon_sheets(items, false, true, false, 1);
   ASSERT_TRUE(without_rifle) << without_rifle.error();
   EXPECT_EQ(named_colours(*without_rifle),
-            (std::vector<std::pair<std::string, Colour>>{{"", {6, 0, 0, 255}}, {"FN57_SAM_D", {7, 0, 0, 255}}}));
+            (std::vector<std::pair<std::string, KitColour>>{{"", {6, 0, 0, 255}}, {"FN57_SAM_D", {7, 0, 0, 255}}}));
   const auto without_pistol = load_bundle_weapon_sheets(bundle(), true, false, false, 0);
   ASSERT_TRUE(without_pistol);
   EXPECT_EQ(without_pistol->size(), 2u);
@@ -122,8 +122,8 @@ TEST(BundleWeaponSheets, SkippedWeaponsAreNeverDecoded) {
 
 // --- new-design pistol sheets ---
 
-std::map<std::string, Colour> fiveseven_picture_colours(std::uint8_t shade) {
-  std::map<std::string, Colour> colours;
+std::map<std::string, KitColour> fiveseven_picture_colours(std::uint8_t shade) {
+  std::map<std::string, KitColour> colours;
   for (const char* material : {"FiveSeven", "beamshot", "bullets", "suppressor"}) {
     for (const char* kind : {"albedo", "normal", "metallic", "roughness"})
       colours[fmt::format("{}_{}.png", material, kind)] = {shade, shade, shade, 255};
@@ -155,7 +155,7 @@ AssetSet fiveseven_files(bool with_models) {
   return asset_set(std::move(items));
 }
 
-std::size_t count_colour(const RgbaImage& image, Colour colour) {
+std::size_t count_colour(const RgbaImage& image, KitColour colour) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < image.pixels.size(); i += 4)
     n += std::equal(colour.begin(), colour.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(i));
@@ -186,7 +186,7 @@ TEST(NewDesignSheets, FiveSevenTakesTheEmbeddedFilesAndPaintsTheMarking) {
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_EQ(names_of(*plain), kPistolSheetNames);
   EXPECT_EQ((*plain)[0].image.width, 2048u);
-  EXPECT_EQ(first_pixel((*plain)[0].image), (Colour{150, 150, 150, 255}));
+  EXPECT_EQ(first_pixel((*plain)[0].image), (KitColour{150, 150, 150, 255}));
   EXPECT_EQ(count_colour((*plain)[0].image, {96, 14, 16, 255}), 0u);
 
   context.fiveseven_marking = 1;
@@ -202,7 +202,7 @@ TEST(NewDesignSheets, FiveSevenTakesTheEmbeddedFilesAndPaintsTheMarking) {
   context.fiveseven_marking = 0;
   const auto from_folder = build_new_design_sheets(context, {});
   ASSERT_TRUE(from_folder) << from_folder.error();
-  EXPECT_EQ(first_pixel((*from_folder)[0].image), (Colour{90, 90, 90, 255}));
+  EXPECT_EQ(first_pixel((*from_folder)[0].image), (KitColour{90, 90, 90, 255}));
 }
 
 TEST(NewDesignSheets, FiveSevenErrors) {

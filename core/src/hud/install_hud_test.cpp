@@ -25,7 +25,7 @@ namespace bs {
 namespace {
 
 using testkit::Bytes;
-using testkit::Colour;
+using KitColour = testkit::Colour;
 using testkit::DdsForm;
 using testkit::make_dds;
 using testkit::png_asset;
@@ -41,7 +41,7 @@ Bytes marked_dds(DdsForm form, std::uint32_t width, std::uint32_t height) {
   return dds;
 }
 
-RgbaImage flat(std::uint32_t width, std::uint32_t height, Colour colour = {200, 40, 40, 255}) {
+RgbaImage flat(std::uint32_t width, std::uint32_t height, KitColour colour = {200, 40, 40, 255}) {
   return testkit::flat_picture(width, height, colour);
 }
 
@@ -159,7 +159,7 @@ TEST_F(InstallHud, RebuildsSheetsInTheirOwnFormatAndPatchesTheLayoutsThatNameThe
 
 TEST_F(InstallHud, ChoosesEachRowsPictureByTheFlags) {
   const UmdArchive archive = container(small_container());
-  const Colour plain = {255, 0, 0, 255}, modern = {0, 255, 0, 255}, soft = {0, 0, 255, 255};
+  const KitColour plain = {255, 0, 0, 255}, modern = {0, 255, 0, 255}, soft = {0, 0, 255, 255};
   const std::vector<AssetItem> pictures = {
       png_asset("hud/alarm.png", flat(8, 8, plain)),
       png_asset("hud/alarm.modern.png", flat(8, 8, modern)),
@@ -169,12 +169,12 @@ TEST_F(InstallHud, ChoosesEachRowsPictureByTheFlags) {
   };
   const auto first_pixel = [](const LooseFile& file) {
     const RgbaImage image = decode_texture_level(read_dds(file.bytes).value(), 0).value();
-    return Colour{image.pixels[0], image.pixels[1], image.pixels[2], image.pixels[3]};
+    return KitColour{image.pixels[0], image.pixels[1], image.pixels[2], image.pixels[3]};
   };
   const std::string fallback = "  icon_flare: hud/icon_flare.weich.png fehlt, nehme hud/icon_flare.png";
   struct Case {
     bool soft, modern;
-    Colour alarm;
+    KitColour alarm;
     bool falls_back;
   };
   // Only a soft row asks for a picture that may be missing; it falls back to the plain one.
@@ -290,9 +290,9 @@ TEST(InstallHudTable, EveryRowOfTheBuiltInTableIsReplacedAndEveryLayoutPatched) 
 
   // The store's set: plain and modern pictures for rows 1 to 45, plain and soft ones for the
   // rest, each kind in its own colour; one PNG per size and kind, shared as the store shares.
-  const Colour plain = {255, 0, 0, 255}, modern = {0, 255, 0, 255}, soft = {0, 0, 255, 255};
+  const KitColour plain = {255, 0, 0, 255}, modern = {0, 255, 0, 255}, soft = {0, 0, 255, 255};
   std::map<std::tuple<std::uint32_t, std::uint32_t, int>, AssetItem> made;
-  const auto picture = [&](std::string name, const HudSheet& sheet, int kind, Colour colour) {
+  const auto picture = [&](std::string name, const HudSheet& sheet, int kind, KitColour colour) {
     auto [it, fresh] = made.try_emplace({sheet.width, sheet.height, kind});
     if (fresh) it->second = png_asset("", flat(sheet.width, sheet.height, colour));
     return AssetItem{std::move(name), it->second.payload};
@@ -324,7 +324,7 @@ TEST(InstallHudTable, EveryRowOfTheBuiltInTableIsReplacedAndEveryLayoutPatched) 
     const TextureRecord dds = read_dds(result.replacements[i].bytes).value();
     EXPECT_EQ(dds.mips.size(), 1u) << sheet.name;
     const RgbaImage image = decode_texture_level(dds, 0).value();
-    EXPECT_EQ((Colour{image.pixels[0], image.pixels[1], image.pixels[2], image.pixels[3]}),
+    EXPECT_EQ((KitColour{image.pixels[0], image.pixels[1], image.pixels[2], image.pixels[3]}),
               sheet.soft_variant ? soft : modern)
         << sheet.name;
     EXPECT_TRUE(result.lines[i].starts_with(fmt::format("  {}: 4x4 ", sheet.name))) << result.lines[i];

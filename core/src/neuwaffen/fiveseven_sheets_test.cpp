@@ -17,14 +17,14 @@
 namespace bs {
 namespace {
 
-using testkit::Colour;
+using KitColour = testkit::Colour;
 
 // Every picture of the four materials, one flat colour each, by file name.
 using PictureSet = std::map<std::string, RgbaImage>;
 
 PictureSet flat_materials(std::uint32_t side) {
   PictureSet set;
-  auto put = [&](const std::string& name, Colour colour) { set[name] = testkit::flat_picture(side, side, colour); };
+  auto put = [&](const std::string& name, KitColour colour) { set[name] = testkit::flat_picture(side, side, colour); };
   put("FiveSeven_albedo.png", {200, 150, 100, 255});  // tan
   put("beamshot_albedo.png", {200, 150, 100, 255});   // tan too, but not the frame
   put("beamshot_AO.png", {128, 0, 0, 255});
@@ -53,14 +53,14 @@ FileSource source_of(const PictureSet& pictures, const std::map<std::string, tes
 }
 
 // The colour in the middle of quarter (column, row) of a sheet.
-Colour quarter(const RgbaImage& sheet, std::uint32_t column, std::uint32_t row) {
+KitColour quarter(const RgbaImage& sheet, std::uint32_t column, std::uint32_t row) {
   const std::uint32_t half = sheet.width / 2;
   return testkit::colour_at(sheet, column * half + half / 2, row * half + half / 2);
 }
 
 TEST(FitSquareImage, HalvesWhileLargerThenScalesUp) {
   const RgbaImage big = testkit::picture(3000, 3000, [](std::uint32_t x, std::uint32_t y) {
-    return Colour{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 3), static_cast<std::uint8_t>(x ^ y),
+    return KitColour{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 3), static_cast<std::uint8_t>(x ^ y),
                   255};
   });
   const RgbaImage expected = resize_image(halve_image(halve_image(big)), 1024, 1024);
@@ -89,19 +89,19 @@ TEST(FiveSevenSheets, PacksTheFourMaterialsWithTheirColourSteps) {
   }
   // D: the frame's tan turned grey; the laser's tan kept but occluded by its AO's red 128;
   // the bullets without AO as they are, alpha included; the suppressor darkened.
-  EXPECT_EQ(quarter(sheets->d, 0, 0), (Colour{58, 61, 65, 255}));
-  EXPECT_EQ(quarter(sheets->d, 1, 0), (Colour{100, 75, 50, 255}));
-  EXPECT_EQ(quarter(sheets->d, 0, 1), (Colour{10, 20, 30, 77}));
-  EXPECT_EQ(quarter(sheets->d, 1, 1), (Colour{39, 77, 18, 255}));
+  EXPECT_EQ(quarter(sheets->d, 0, 0), (KitColour{58, 61, 65, 255}));
+  EXPECT_EQ(quarter(sheets->d, 1, 0), (KitColour{100, 75, 50, 255}));
+  EXPECT_EQ(quarter(sheets->d, 0, 1), (KitColour{10, 20, 30, 77}));
+  EXPECT_EQ(quarter(sheets->d, 1, 1), (KitColour{39, 77, 18, 255}));
   // N: green turned round.
-  EXPECT_EQ(quarter(sheets->n, 0, 0), (Colour{10, 255, 200, 255}));
-  EXPECT_EQ(quarter(sheets->n, 1, 0), (Colour{1, 253, 3, 4}));
-  EXPECT_EQ(quarter(sheets->n, 0, 1), (Colour{5, 0, 7, 255}));
+  EXPECT_EQ(quarter(sheets->n, 0, 0), (KitColour{10, 255, 200, 255}));
+  EXPECT_EQ(quarter(sheets->n, 1, 0), (KitColour{1, 253, 3, 4}));
+  EXPECT_EQ(quarter(sheets->n, 0, 1), (KitColour{5, 0, 7, 255}));
   // S: metallic 0 / rough 1 gives 24, metallic 1 / rough 0 gives 255, both 0 gives 81.
-  EXPECT_EQ(quarter(sheets->s, 0, 0), (Colour{24, 24, 24, 255}));
-  EXPECT_EQ(quarter(sheets->s, 1, 0), (Colour{255, 255, 255, 255}));
-  EXPECT_EQ(quarter(sheets->s, 0, 1), (Colour{81, 81, 81, 255}));
-  EXPECT_EQ(quarter(sheets->s, 1, 1), (Colour{24, 24, 24, 255}));
+  EXPECT_EQ(quarter(sheets->s, 0, 0), (KitColour{24, 24, 24, 255}));
+  EXPECT_EQ(quarter(sheets->s, 1, 0), (KitColour{255, 255, 255, 255}));
+  EXPECT_EQ(quarter(sheets->s, 0, 1), (KitColour{81, 81, 81, 255}));
+  EXPECT_EQ(quarter(sheets->s, 1, 1), (KitColour{24, 24, 24, 255}));
 }
 
 TEST(FiveSevenSheets, WithoutFlagsOnlyTheOcclusionChangesColours) {
@@ -109,10 +109,10 @@ TEST(FiveSevenSheets, WithoutFlagsOnlyTheOcclusionChangesColours) {
   const auto sheets =
       build_fiveseven_sheets(source_of(flat_materials(256), {{"bullets_AO.png", {1, 2, 3}}}), 512, false, false);
   ASSERT_TRUE(sheets) << sheets.error();
-  EXPECT_EQ(quarter(sheets->d, 0, 0), (Colour{200, 150, 100, 255}));
-  EXPECT_EQ(quarter(sheets->d, 1, 0), (Colour{100, 75, 50, 255}));
-  EXPECT_EQ(quarter(sheets->d, 0, 1), (Colour{10, 20, 30, 77}));
-  EXPECT_EQ(quarter(sheets->d, 1, 1), (Colour{100, 200, 50, 255}));
+  EXPECT_EQ(quarter(sheets->d, 0, 0), (KitColour{200, 150, 100, 255}));
+  EXPECT_EQ(quarter(sheets->d, 1, 0), (KitColour{100, 75, 50, 255}));
+  EXPECT_EQ(quarter(sheets->d, 0, 1), (KitColour{10, 20, 30, 77}));
+  EXPECT_EQ(quarter(sheets->d, 1, 1), (KitColour{100, 200, 50, 255}));
 }
 
 TEST(FiveSevenSheets, GreyingTakesOnlyTanAndOrange) {
@@ -166,7 +166,7 @@ TEST(FiveSevenSheetsFromFolder, ReadsThePicturesFromTheFolder) {
   ASSERT_TRUE(save_png(dir.path() / "suppressor_metallic.png", flat_materials(8).at("suppressor_metallic.png")));
   const auto sheets = build_fiveseven_sheets_from_folder(dir.path(), 512, false, false);
   ASSERT_TRUE(sheets) << sheets.error();
-  EXPECT_EQ(quarter(sheets->s, 1, 1), (Colour{24, 24, 24, 255}));
+  EXPECT_EQ(quarter(sheets->s, 1, 1), (KitColour{24, 24, 24, 255}));
 }
 
 }  // namespace

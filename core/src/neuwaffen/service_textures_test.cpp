@@ -14,10 +14,10 @@
 namespace bs {
 namespace {
 
-using testkit::Colour;
+using KitColour = testkit::Colour;
 
 // The user's pictures, one flat colour each; the magazine has no emission picture.
-std::map<std::string, Colour> service_pictures() {
+std::map<std::string, KitColour> service_pictures() {
   return {
       {"ServicePistol_Body_BaseColor.png", {100, 20, 30, 200}},
       {"ServicePistol_Body_Emission.png", {255, 255, 255, 255}},
@@ -55,7 +55,7 @@ TEST_F(ServiceTextures, FillsTheFourQuarters) {
   }
   const std::uint32_t tiles[4][2] = {{0, 0}, {1024, 0}, {0, 1024}, {1024, 1024}};
   auto corners = [&](const RgbaImage& sheet) {
-    std::vector<Colour> colours;
+    std::vector<KitColour> colours;
     for (const auto& t : tiles) {
       colours.push_back(testkit::colour_at(sheet, t[0], t[1]));
       colours.push_back(testkit::colour_at(sheet, t[0] + 1023, t[1] + 1023));
@@ -64,12 +64,12 @@ TEST_F(ServiceTextures, FillsTheFourQuarters) {
   };
   // Game sheet, body (with full emission: 100 + 217 held at 255), magazine (no emission: as it
   // is), background; each tile the same at both of its corners.
-  const Colour d[] = {{11, 12, 13, 255}, {255, 237, 247, 200}, {40, 50, 60, 255}, {58, 58, 58, 255}};
-  const Colour n[] = {{21, 22, 23, 255}, {7, 255, 250, 255}, {7, 55, 250, 255}, {128, 128, 255, 255}};
-  const Colour s[] = {{31, 32, 33, 255}, {255, 255, 255, 255}, {24, 24, 24, 255}, {20, 20, 20, 255}};
-  auto twice = [](const Colour(&c)[4]) {
-    std::vector<Colour> out;
-    for (const Colour& colour : c) out.insert(out.end(), {colour, colour});
+  const KitColour d[] = {{11, 12, 13, 255}, {255, 237, 247, 200}, {40, 50, 60, 255}, {58, 58, 58, 255}};
+  const KitColour n[] = {{21, 22, 23, 255}, {7, 255, 250, 255}, {7, 55, 250, 255}, {128, 128, 255, 255}};
+  const KitColour s[] = {{31, 32, 33, 255}, {255, 255, 255, 255}, {24, 24, 24, 255}, {20, 20, 20, 255}};
+  auto twice = [](const KitColour(&c)[4]) {
+    std::vector<KitColour> out;
+    for (const KitColour& colour : c) out.insert(out.end(), {colour, colour});
     return out;
   };
   EXPECT_EQ(corners(sheets->d), twice(d));
@@ -80,7 +80,7 @@ TEST_F(ServiceTextures, FillsTheFourQuarters) {
 TEST_F(ServiceTextures, TheGameSheetIsFittedIntoItsQuarter) {
   // A sheet of one colour per 4 × 4 block shows how it was fitted.
   n_ = testkit::picture(2048, 2048, [](std::uint32_t x, std::uint32_t y) {
-    return Colour{static_cast<std::uint8_t>(x / 4), static_cast<std::uint8_t>(y / 4), 9, 255};
+    return KitColour{static_cast<std::uint8_t>(x / 4), static_cast<std::uint8_t>(y / 4), 9, 255};
   });
   const auto sheets = build();
   ASSERT_TRUE(sheets) << sheets.error();
@@ -95,7 +95,7 @@ TEST_F(ServiceTextures, EmissionAddsSevenEighthsOfItsLight) {
       save_png(folder_.path() / "ServicePistol_Body_BaseColor.png", testkit::flat_picture(16, 16, {10, 20, 30, 255})));
   const auto sheets = build();
   ASSERT_TRUE(sheets) << sheets.error();
-  EXPECT_EQ(testkit::colour_at(sheets->d, 1500, 500), (Colour{227, 237, 247, 255}));
+  EXPECT_EQ(testkit::colour_at(sheets->d, 1500, 500), (KitColour{227, 237, 247, 255}));
 }
 
 TEST_F(ServiceTextures, TheFirstFailingPictureEndsTheBuild) {

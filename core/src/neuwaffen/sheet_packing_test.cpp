@@ -17,13 +17,13 @@
 namespace bs {
 namespace {
 
-using testkit::Colour;
+using KitColour = testkit::Colour;
 
 RgbaImage noise(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
   std::uint32_t state = seed * 2654435761u + 1;
   return testkit::picture(width, height, [&](std::uint32_t, std::uint32_t) {
     state = state * 1664525u + 1013904223u;
-    return Colour{static_cast<std::uint8_t>(state >> 24), static_cast<std::uint8_t>(state >> 16),
+    return KitColour{static_cast<std::uint8_t>(state >> 24), static_cast<std::uint8_t>(state >> 16),
                   static_cast<std::uint8_t>(state >> 8), 255};
   });
 }

@@ -17,7 +17,7 @@ namespace bs {
 namespace {
 
 using testkit::Bytes;
-using testkit::Colour;
+using KitColour = testkit::Colour;
 using testkit::flat_picture;
 
 // The whole sheet as two texture triangles.
@@ -105,12 +105,12 @@ TEST(GogglesCompositing, PastesTheMatchedSheetsOntoTheIslandAndRetargetsTheMater
 
   const RgbaImage d = texture_picture(result->bytes, "ESam_Gear_D_DAI");
   ASSERT_EQ(d.width, 64u);
-  const Colour grey = {100, 100, 100, 255};
+  const KitColour grey = {100, 100, 100, 255};
   for (const auto& [x, y] : {std::pair{31u, 16u}, {48u, 16u}, {32u, 15u}, {32u, 32u}}) {
     EXPECT_EQ(testkit::colour_at(d, x, y), grey) << x << "," << y;
   }
   // The sheet's first pixel is transparent: pasted, it is opaque, and darkened like the rest.
-  const Colour corner = testkit::colour_at(d, 32, 16);
+  const KitColour corner = testkit::colour_at(d, 32, 16);
   EXPECT_EQ(corner[3], 255);
   EXPECT_EQ(corner[2], 107);  // 200 * 0.5333 rounded
   EXPECT_EQ(testkit::colour_at(d, 47, 31)[3], 255);
@@ -151,7 +151,7 @@ TEST(GogglesCompositing, BrightnessFactor) {
       EXPECT_TRUE(std::ranges::none_of(result->report, [](const std::string& l) { return l.find("Helligkeit") != l.npos; }));
     }
     EXPECT_EQ(testkit::colour_at(texture_picture(result->bytes, "T_D_DAI"), 9, 5),
-              (Colour{c.pasted, c.pasted, c.pasted, 255}));
+              (KitColour{c.pasted, c.pasted, c.pasted, 255}));
   }
 }
 
@@ -164,8 +164,8 @@ TEST(GogglesCompositing, IslandOverTheBorderPastesOnlyWhatIsInside) {
   EXPECT_NE(std::ranges::find(result->report, "ESam_Gear: ESam_Gear_D als Kopie 64x64, Brille auf 16x16 bei (56,56)"),
             result->report.end());
   const RgbaImage d = texture_picture(result->bytes, "ESam_Gear_D_DAI");
-  EXPECT_NE(testkit::colour_at(d, 63, 63), (Colour{100, 100, 100, 255}));
-  EXPECT_EQ(testkit::colour_at(d, 55, 63), (Colour{100, 100, 100, 255}));
+  EXPECT_NE(testkit::colour_at(d, 63, 63), (KitColour{100, 100, 100, 255}));
+  EXPECT_EQ(testkit::colour_at(d, 55, 63), (KitColour{100, 100, 100, 255}));
 }
 
 TEST(GogglesCompositing, WithoutIslandTheSheetReplacesTheWholeTexture) {
@@ -216,7 +216,7 @@ TEST(GogglesCompositing, ClashingNamesGetANumberNewToThePackage) {
   EXPECT_EQ(material_textures(result->bytes, "M"), (std::array<std::string, 3>{"T_D_DAI", "T_N_DAI", "T_S_DAI"}));
   EXPECT_EQ(material_textures(result->bytes, "M2"), (std::array<std::string, 3>{"T_D_DAI3", "T_N_DAI2", "T_S_DAI2"}));
   // Each copy keeps its own island: the first is pasted top left only, the second bottom right.
-  const Colour grey = {90, 90, 90, 255};
+  const KitColour grey = {90, 90, 90, 255};
   EXPECT_NE(testkit::colour_at(texture_picture(result->bytes, "T_D_DAI"), 2, 2), grey);
   EXPECT_EQ(testkit::colour_at(texture_picture(result->bytes, "T_D_DAI"), 12, 12), grey);
   EXPECT_EQ(testkit::colour_at(texture_picture(result->bytes, "T_D_DAI3"), 2, 2), grey);

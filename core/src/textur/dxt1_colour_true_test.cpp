@@ -8,12 +8,12 @@ namespace bs {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using testkit::Colour;
+using KitColour = testkit::Colour;
 using testkit::flat_picture;
 using testkit::picture;
 
 // Two left columns one colour, two right columns another.
-RgbaImage halves(Colour left, Colour right) {
+RgbaImage halves(KitColour left, KitColour right) {
   return picture(4, 4, [=](std::uint32_t x, std::uint32_t) { return x < 2 ? left : right; });
 }
 
@@ -48,7 +48,7 @@ TEST(CompressDxt1, GoldenBlocks) {
 
 TEST(CompressDxt1, SizesAndEdgeRepetition) {
   const auto colour = [](std::uint32_t x, std::uint32_t y) {
-    return Colour{static_cast<std::uint8_t>(x * 60), static_cast<std::uint8_t>(255 - y * 50),
+    return KitColour{static_cast<std::uint8_t>(x * 60), static_cast<std::uint8_t>(255 - y * 50),
                   static_cast<std::uint8_t>((x * 7 + y * 31) % 256), 255};
   };
   const RgbaImage odd = picture(5, 5, colour);
@@ -65,7 +65,7 @@ TEST(CompressDxt1, SizesAndEdgeRepetition) {
 TEST(CompressDxt1, AlphaNeverChangesTheOutput) {
   std::uint32_t seed = 99;
   const auto noise = [&seed](std::uint32_t, std::uint32_t) {
-    Colour c;
+    KitColour c;
     for (auto& v : c) v = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
     return c;
   };

@@ -10,7 +10,7 @@ namespace bs {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using testkit::Colour;
+using KitColour = testkit::Colour;
 using testkit::flat_picture;
 using testkit::picture;
 
@@ -41,7 +41,7 @@ TEST(EncodeTextureLevel, UniformBlockIsOneColourInEveryBlockFormat) {
 TEST(EncodeTextureLevel, BlackAndWhiteBlock) {
   // Alternate texels white and black, alpha 255 and 0 with them.
   const RgbaImage image = picture(4, 4, [](std::uint32_t x, std::uint32_t y) {
-    return (x + y) % 2 == 0 ? Colour{255, 255, 255, 255} : Colour{0, 0, 0, 0};
+    return (x + y) % 2 == 0 ? KitColour{255, 255, 255, 255} : KitColour{0, 0, 0, 0};
   });
   const Bytes dxt1 = encoded(image, TextureFormatTag::DXT1);
   EXPECT_EQ(u16_at(dxt1, 0), 0xFFFF);
@@ -62,7 +62,7 @@ TEST(EncodeTextureLevel, BlackAndWhiteBlock) {
 
 TEST(EncodeTextureLevel, Dxt3AlphaNibbles) {
   const Bytes dxt3 = encoded(picture(2, 1, [](std::uint32_t x, std::uint32_t) {
-                               return Colour{0, 0, 0, static_cast<std::uint8_t>(x == 0 ? 0x1F : 0xF1)};
+                               return KitColour{0, 0, 0, static_cast<std::uint8_t>(x == 0 ? 0x1F : 0xF1)};
                              }),
                              TextureFormatTag::DXT3);
   // Texel 0 is 0x1F, texel 1 (and column 1 repeated to the right edge: texels 2 and 3) 0xF1.
@@ -73,7 +73,7 @@ TEST(EncodeTextureLevel, Dxt3AlphaNibbles) {
 TEST(EncodeTextureLevel, EdgeBlocksRepeatTheLastColumnAndRow) {
   // 5 × 3 against the same picture padded by hand to 8 × 4.
   const auto colour = [](std::uint32_t x, std::uint32_t y) {
-    return Colour{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 90), static_cast<std::uint8_t>(x * y * 13), 255};
+    return KitColour{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 90), static_cast<std::uint8_t>(x * y * 13), 255};
   };
   const RgbaImage odd = picture(5, 3, colour);
   const RgbaImage padded = picture(8, 4, [&](std::uint32_t x, std::uint32_t y) { return colour(std::min(x, 4u), std::min(y, 2u)); });
@@ -110,11 +110,11 @@ int largest_difference(const RgbaImage& a, const RgbaImage& b, int channels) {
 }
 
 TEST(EncodeTextureLevel, DecodesBackWithinTheFormatsError) {
-  // Colour and alpha ramps along one line through each block (so that a block's colours lie on
+  // KitColour and alpha ramps along one line through each block (so that a block's colours lie on
   // one line, as DXT blocks need), over odd sizes so that edge blocks take part.
   const RgbaImage ramp = picture(13, 7, [](std::uint32_t x, std::uint32_t y) {
     const std::uint32_t t = x + 4 * y;
-    return Colour{static_cast<std::uint8_t>(40 + t * 5), static_cast<std::uint8_t>(230 - t * 4),
+    return KitColour{static_cast<std::uint8_t>(40 + t * 5), static_cast<std::uint8_t>(230 - t * 4),
                   static_cast<std::uint8_t>(60 + t * 2), static_cast<std::uint8_t>(t * 6)};
   });
   const auto round_trip = [&](TextureFormatTag format) {
@@ -134,14 +134,14 @@ TEST(EncodeTextureLevel, DecodesBackWithinTheFormatsError) {
   const RgbaImage grey = round_trip(TextureFormatTag::L8);
   for (std::size_t i = 0; i < ramp.pixels.size(); i += 4) {
     const int mean = (ramp.pixels[i] + ramp.pixels[i + 1] + ramp.pixels[i + 2]) / 3;
-    EXPECT_EQ((Colour{grey.pixels[i], grey.pixels[i + 1], grey.pixels[i + 2], grey.pixels[i + 3]}),
-              (Colour{static_cast<std::uint8_t>(mean), static_cast<std::uint8_t>(mean), static_cast<std::uint8_t>(mean), 255}));
+    EXPECT_EQ((KitColour{grey.pixels[i], grey.pixels[i + 1], grey.pixels[i + 2], grey.pixels[i + 3]}),
+              (KitColour{static_cast<std::uint8_t>(mean), static_cast<std::uint8_t>(mean), static_cast<std::uint8_t>(mean), 255}));
   }
 }
 
 TEST(BuildMipChain, HalvesUntilASideReachesTheSmallest) {
   const RgbaImage image = picture(256, 64, [](std::uint32_t x, std::uint32_t y) {
-    return Colour{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y * 4), 0, 255};
+    return KitColour{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y * 4), 0, 255};
   });
   const auto chain = build_mip_chain(image, TextureFormat::of(TextureFormatTag::DXT1), 4);
   ASSERT_TRUE(chain);

@@ -217,10 +217,18 @@ TEST(WeaponTextureAtlas, PackagesWithSharedObjectDataAreRebuiltSheetBySheet) {
                                                package.size(), result->package.size()));
 }
 
+// A sheet by name and size; its picture is painted when the case runs, not when the cases are
+// registered at the start of every run of the test program.
+struct SheetSize {
+  std::string name;
+  std::uint32_t width;
+  std::uint32_t height;
+};
+
 struct AtlasFailure {
   std::string label;
   std::vector<KitWeaponTexture> textures;
-  std::vector<Sheet> sheets;
+  std::vector<SheetSize> sheets;
   std::string error;
 };
 
@@ -228,7 +236,9 @@ class WeaponTextureAtlasFailure : public ::testing::TestWithParam<AtlasFailure> 
 
 TEST_P(WeaponTextureAtlasFailure, EndsTheCallWithOneText) {
   const Bytes package = testkit::weapon_texture_package(GetParam().textures);
-  const auto result = build_weapon_texture_atlas(package, GetParam().sheets);
+  std::vector<Sheet> sheets;
+  for (const SheetSize& size : GetParam().sheets) sheets.push_back(sheet(size.name, size.width, size.height));
+  const auto result = build_weapon_texture_atlas(package, sheets);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), GetParam().error);
 }
@@ -239,27 +249,27 @@ INSTANTIATE_TEST_SUITE_P(
         // FN57_SAM_D is written first; the other class bearing Extra_D's name is no place for it.
         AtlasFailure{"NoTextureOfTheName",
                      {{.name = "FN57_SAM_D"}, {.name = "Extra_D", .class_name = "Material"}},
-                     {sheet("Extra_D", 16, 16), sheet("FN57_SAM_D", 16, 16)},
+                     {{"Extra_D", 16, 16}, {"FN57_SAM_D", 16, 16}},
                      "Extra_D: Ersatzblatt gebaut, aber das Paket hat keinen Platz dafuer"},
         AtlasFailure{"NotAPowerOfTwo",
                      {{.name = "FN57_SAM_D"}},
-                     {sheet("FN57_SAM_D", 600, 600)},
+                     {{"FN57_SAM_D", 600, 600}},
                      "600x600 ist keine Zweierpotenz"},
         AtlasFailure{
-            "EmptyPicture", {{.name = "FN57_SAM_D"}}, {sheet("FN57_SAM_D", 0, 0)}, "0x0 ist keine Zweierpotenz"},
+            "EmptyPicture", {{.name = "FN57_SAM_D"}}, {{"FN57_SAM_D", 0, 0}}, "0x0 ist keine Zweierpotenz"},
         AtlasFailure{"PaletteTexture",
                      {{.name = "FN57_SAM_D", .format = kP8}},
-                     {sheet("FN57_SAM_D", 16, 16)},
+                     {{"FN57_SAM_D", 16, 16}},
                      "P8 kann ich noch nicht packen"},
         AtlasFailure{"UnreadableBody",
                      {{.name = "FN57_SAM_D", .raw_body = Bytes{0x01}}},
-                     {sheet("FN57_SAM_D", 16, 16)},
+                     {{"FN57_SAM_D", 16, 16}},
                      "FN57_SAM_D: Daten enden vorzeitig bei Offset 1 (brauche 1, habe 0)"},
         // A body with bytes after its last level cannot be rewritten in its own length when
         // the package moves it.
         AtlasFailure{"RefreshChangesALength",
                      {{.name = "FN57_SAM_D"}, {.name = "Tail", .trailing = 3}},
-                     {sheet("FN57_SAM_D", 32, 32)},
+                     {{"FN57_SAM_D", 32, 32}},
                      "Tail: 295 statt 298 B"}),
     [](const auto& info) { return info.param.label; });
 

@@ -17,8 +17,8 @@ TEST(JsonEscape, RoundTripsThroughTheStringReader) {
   std::string all;
   for (int c = 1; c < 0x80; ++c) all.push_back(static_cast<char>(c));
   all += "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // é € 😀
-  const std::string escaped = json_escape(all);
-  const auto parsed = parse_json_string(escaped + "tail");
+  const std::string input = json_escape(all) + "tail";  // the reply's rest points into it
+  const auto parsed = parse_json_string(input);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->text, all);
   EXPECT_EQ(parsed->rest, "tail");
