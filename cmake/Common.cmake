@@ -105,8 +105,9 @@ if(WIN32)
   set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 endif()
 
-# One test binary per library. Natively every test case is its own CTest test; under Wine the
-# binary runs once as a whole, which is faster and keeps the output readable. A binary whose
+# One test binary per library. Natively every test suite is its own CTest test (`ctest -R Suite`,
+# or the binary with --gtest_filter for one case); under Wine the binary runs once as a whole,
+# which is faster and keeps the output readable. A binary whose
 # tests open windows (DISPLAY) runs under Wine with a virtual X display of its own and a prefix
 # of its own that starts on that display (scripts/with-xvfb.sh).
 # Test sources are compiled in batches: one generated file includes BS_TEST_BATCH of them, so
