@@ -167,8 +167,10 @@ using Compressor = std::function<Bytes(const RgbaImage&)>;
 
 const std::map<std::string, Compressor>& compressors() {
   static const std::map<std::string, Compressor> all = {
-      {"ColourTrueHue", [](const RgbaImage& i) { return bs::compress_dxt1(i, true); }},
-      {"ColourTruePlain", [](const RgbaImage& i) { return bs::compress_dxt1(i, false); }},
+      {"ColourTrueHue", [](const RgbaImage& i) { return bs::compress_dxt1(i, true, 1); }},
+      {"ColourTruePlain", [](const RgbaImage& i) { return bs::compress_dxt1(i, false, 1); }},
+      {"ColourTrueHueAllThreads", [](const RgbaImage& i) { return bs::compress_dxt1(i, true, 0); }},
+      {"ColourTruePlainAllThreads", [](const RgbaImage& i) { return bs::compress_dxt1(i, false, 0); }},
       {"PrincipalAxis", [](const RgbaImage& i) { return bs::encode_texture_level(i, bs::TextureFormat::of(bs::TextureFormatTag::DXT1)).value(); }},
       {"StbHighQuality", [](const RgbaImage& i) { return per_block(i, [](std::uint8_t* o, const std::uint8_t* s) { stb_compress_dxt_block(o, s, 0, STB_DXT_HIGHQUAL); }); }},
       {"StbDefault", [](const RgbaImage& i) { return per_block(i, [](std::uint8_t* o, const std::uint8_t* s) { stb_compress_dxt_block(o, s, 0, STB_DXT_NORMAL); }); }},

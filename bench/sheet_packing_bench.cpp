@@ -124,11 +124,12 @@ BENCHMARK(SheetPacking)
 void SheetDxt1(benchmark::State& state) {
   const RgbaImage image = noise(4096, 7);
   const bool keep_hue = state.range(0) != 0;
-  for (auto _ : state) benchmark::DoNotOptimize(compress_dxt1(image, keep_hue));
+  const auto threads = static_cast<unsigned>(state.range(1));  // 0: one per hardware thread
+  for (auto _ : state) benchmark::DoNotOptimize(compress_dxt1(image, keep_hue, threads));
   state.counters["Mtexel/s"] =
       benchmark::Counter(4096.0 * 4096 * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(SheetDxt1)->ArgName("hue")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SheetDxt1)->ArgNames({"hue", "threads"})->ArgsProduct({{0, 1}, {1, 6, 0}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A grid of square islands over about 60 % of the sheet, 2 × 32 × 32 triangles in eight groups.
 std::vector<PartTriangle> island_grid() {

@@ -13,7 +13,8 @@ std::vector<TextureMip> build_sheet_mips(const RgbaImage& image, bool normal_map
   RgbaImage level = image;
   for (;;) {
     if (normal_map) renormalise_normal_map(level);
-    mips.push_back({compress_dxt1(level, !normal_map), level.width, level.height, 0});
+    // One thread per level: the sheet jobs already keep every core busy.
+    mips.push_back({compress_dxt1(level, !normal_map, 1), level.width, level.height, 0});
     if (level.width <= stop || level.height <= stop) return mips;
     level = halve_image(level);
   }

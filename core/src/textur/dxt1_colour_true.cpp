@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "textur/dxt1_pair_search.h"
@@ -113,31 +117,87 @@ std::optional<std::uint32_t> uniform_colour(const BlockTexels& texels) {
   return std::uint32_t{texels[0][0]} << 16 | std::uint32_t{texels[0][1]} << 8 | texels[0][2];
 }
 
+// The blocks of one call's threads: each takes the next block row from `next_row` until none is
+// left and writes its blocks straight into their place in `out`, so the threads share no data but
+// the counter and the bytes do not depend on which thread compressed a row.
+class RowCompressor {
+ public:
+  RowCompressor(const RgbaImage& image, bool keep_hue, std::uint8_t* out)
+      : image_(image), keep_hue_(keep_hue), out_(out), bw_((image.width + 3) / 4), bh_((image.height + 3) / 4),
+        search_(dxt1_pair_search_has_avx2() ? choose_dxt1_pair_avx2 : choose_dxt1_pair) {}
+
+  std::uint32_t block_rows() const { return bh_; }
+
+  // Compresses rows until none is left. A one-colour block depends only on its colour (and on
+  // keep_hue, fixed for the call), so each thread keeps the ones it has made.
+  void run() {
+    std::unordered_map<std::uint32_t, Block> uniform_blocks;
+    for (std::uint32_t by = next_row_.fetch_add(1); by < bh_; by = next_row_.fetch_add(1))
+      for (std::uint32_t bx = 0; bx < bw_; ++bx) {
+        const BlockTexels texels = gather_block(image_, bx, by);
+        const std::optional<std::uint32_t> colour = uniform_colour(texels);
+        Block block;
+        if (!colour) {
+          block = compress_block(texels, keep_hue_, search_);
+        } else if (const auto cached = uniform_blocks.find(*colour); cached != uniform_blocks.end()) {
+          block = cached->second;
+        } else {
+          block = compress_block(texels, keep_hue_, search_);
+          uniform_blocks.emplace(*colour, block);
+        }
+        std::copy(block.begin(), block.end(), out_ + (std::size_t{by} * bw_ + bx) * 8);
+      }
+  }
+
+ private:
+  const RgbaImage& image_;
+  const bool keep_hue_;
+  std::uint8_t* const out_;
+  const std::uint32_t bw_, bh_;
+  const PairSearch search_;
+  std::atomic<std::uint32_t> next_row_{0};
+};
+
+unsigned thread_count(unsigned asked, std::uint32_t block_rows) {
+  const unsigned wanted = asked != 0 ? asked : std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<std::uint64_t>(wanted, block_rows));
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> compress_dxt1(const RgbaImage& image, bool keep_hue) {
+std::vector<std::uint8_t> compress_dxt1(const RgbaImage& image, bool keep_hue, unsigned threads) {
   std::vector<std::uint8_t> out;
   if (image.width == 0 || image.height == 0) return out;
-  const std::uint32_t bw = (image.width + 3) / 4, bh = (image.height + 3) / 4;
-  out.reserve(std::size_t{bw} * bh * 8);
-  // A one-colour block depends only on its colour (and on keep_hue, fixed for the call).
-  std::unordered_map<std::uint32_t, Block> uniform_blocks;
-  const PairSearch search = dxt1_pair_search_has_avx2() ? choose_dxt1_pair_avx2 : choose_dxt1_pair;
-  for (std::uint32_t by = 0; by < bh; ++by)
-    for (std::uint32_t bx = 0; bx < bw; ++bx) {
-      const BlockTexels texels = gather_block(image, bx, by);
-      const std::optional<std::uint32_t> colour = uniform_colour(texels);
-      Block block;
-      if (!colour) {
-        block = compress_block(texels, keep_hue, search);
-      } else if (const auto cached = uniform_blocks.find(*colour); cached != uniform_blocks.end()) {
-        block = cached->second;
-      } else {
-        block = compress_block(texels, keep_hue, search);
-        uniform_blocks.emplace(*colour, block);
+  out.resize(std::size_t{(image.width + 3) / 4} * ((image.height + 3) / 4) * 8);
+  RowCompressor rows(image, keep_hue, out.data());
+  const unsigned count = thread_count(threads, rows.block_rows());
+  // The calling thread is one of the workers. A helper that cannot be started leaves its rows
+  // to the threads that run; an exception inside a helper is passed on once all have ended.
+  std::vector<std::exception_ptr> failures(count);
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(count);
+    for (unsigned t = 1; t < count; ++t) {
+      try {
+        helpers.emplace_back([&rows, &failure = failures[t]] {
+          try {
+            rows.run();
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        });
+      } catch (const std::system_error&) {
+        break;
       }
-      out.insert(out.end(), block.begin(), block.end());
     }
+    try {
+      rows.run();
+    } catch (...) {
+      failures[0] = std::current_exception();
+    }
+  }  // every helper is joined here
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
   return out;
 }
 

@@ -78,5 +78,43 @@ TEST(CompressDxt1, AlphaNeverChangesTheOutput) {
   for (const bool keep_hue : {true, false}) EXPECT_EQ(compress_dxt1(image, keep_hue), compress_dxt1(opaque, keep_hue));
 }
 
+// Noise with one-colour blocks among it (four colours, repeated over many rows), so the threads'
+// one-colour caches are used as well as the full search.
+RgbaImage patchy_noise(std::uint32_t width, std::uint32_t height) {
+  return picture(width, height, [](std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t block = x / 4 + y / 4;
+    if (block % 3 == 0) {
+      const auto shade = static_cast<std::uint8_t>(40 + 50 * (block / 3 % 4));
+      return KitColour{shade, static_cast<std::uint8_t>(255 - shade), 90, 255};
+    }
+    std::uint32_t h = x * 73856093u ^ y * 19349663u;
+    h = (h ^ (h >> 13)) * 0x5bd1e995u;
+    return KitColour{static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16), static_cast<std::uint8_t>(h >> 24), 255};
+  });
+}
+
+TEST(CompressDxt1, SameBytesOnEveryThreadCount) {
+  struct Case {
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {1, 1},    // one block
+      {5, 3},    // partial blocks on both sides, one block row
+      {37, 45},  // 12 block rows: not a multiple of 4 × the thread counts 5 and 7
+      {64, 7},   // 2 block rows, fewer than the threads asked for
+      {130, 66}, // 17 rows of 33 blocks
+  };
+  for (const Case& c : cases) {
+    const RgbaImage image = patchy_noise(c.width, c.height);
+    for (const bool keep_hue : {true, false}) {
+      const Bytes one = compress_dxt1(image, keep_hue, 1);
+      ASSERT_EQ(one.size(), std::size_t{(c.width + 3) / 4} * ((c.height + 3) / 4) * 8);
+      for (const unsigned threads : {0u, 2u, 3u, 5u, 7u, 32u})
+        EXPECT_EQ(compress_dxt1(image, keep_hue, threads), one)
+            << c.width << "x" << c.height << " hue " << keep_hue << " threads " << threads;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bs
