@@ -105,11 +105,6 @@ if(WIN32)
   set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 endif()
 
-# One test binary per library. Natively every test suite is its own CTest test (`ctest -R Suite`,
-# or the binary with --gtest_filter for one case); under Wine the binary runs once as a whole,
-# which is faster and keeps the output readable. A binary whose
-# tests open windows (DISPLAY) runs under Wine with a virtual X display of its own and a prefix
-# of its own that starts on that display (scripts/with-xvfb.sh).
 # Test sources are compiled in batches: one generated file includes BS_TEST_BATCH of them, so
 # GoogleTest's, {fmt}'s and the library's headers are read and their templates compiled once a
 # batch rather than once a file (about 2.5 times faster). The batch files name the sources by
@@ -121,39 +116,41 @@ endif()
 set(BS_TEST_BATCH 8 CACHE STRING "Test sources compiled together in one batch (1: each alone)")
 
 function(bs_test_batches name out_batches out_alone)
-  set(batches "")
+  set(batched "")
   set(alone "")
-  set(members "")
-  set(count 0)
-  set(index 0)
   foreach(source IN LISTS ARGN)
     get_source_file_property(definitions "${source}" COMPILE_DEFINITIONS)
     get_source_file_property(apart "${source}" BS_COMPILE_APART)
     if(definitions OR apart OR BS_TEST_BATCH LESS_EQUAL 1)
       list(APPEND alone "${source}")
-      continue()
-    endif()
-    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${source}")
-    string(APPEND members "#include \"${relative}\"\n")
-    math(EXPR count "${count} + 1")
-    if(count EQUAL BS_TEST_BATCH)
-      set(batch "${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${index}.cpp")
-      file(CONFIGURE OUTPUT "${batch}" CONTENT "${members}" @ONLY)
-      list(APPEND batches "${batch}")
-      math(EXPR index "${index} + 1")
-      set(members "")
-      set(count 0)
+    else()
+      file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${source}")
+      list(APPEND batched "${relative}")
     endif()
   endforeach()
-  if(members)
+  set(batches "")
+  list(LENGTH batched total)
+  set(first 0)
+  while(first LESS total)
+    list(SUBLIST batched ${first} ${BS_TEST_BATCH} members)
+    list(TRANSFORM members PREPEND "#include \"")
+    list(TRANSFORM members APPEND "\"\n")
+    list(JOIN members "" content)
+    list(LENGTH batches index)
     set(batch "${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${index}.cpp")
-    file(CONFIGURE OUTPUT "${batch}" CONTENT "${members}" @ONLY)
+    file(CONFIGURE OUTPUT "${batch}" CONTENT "${content}" @ONLY)
     list(APPEND batches "${batch}")
-  endif()
+    math(EXPR first "${first} + ${BS_TEST_BATCH}")
+  endwhile()
   set(${out_batches} ${batches} PARENT_SCOPE)
   set(${out_alone} ${alone} PARENT_SCOPE)
 endfunction()
 
+# One test binary per library. Natively every test suite is its own CTest test (`ctest -R Suite`,
+# or the binary with --gtest_filter for one case); under Wine the binary runs once as a whole,
+# which is faster and keeps the output readable. A binary whose
+# tests open windows (DISPLAY) runs under Wine with a virtual X display of its own and a prefix
+# of its own that starts on that display (scripts/with-xvfb.sh).
 function(bs_add_test_binary name)
   cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
