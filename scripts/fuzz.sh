@@ -14,15 +14,20 @@ cmake --build "$out" -j "$(nproc)" >/dev/null
 rm -rf "$out/seeds"
 build/native/testkit/bs_make_fuzz_seeds "$out/seeds" >/dev/null
 mkdir -p "$out/artifacts"
+# All targets run at once and share the processors, and libFuzzer times a unit by the clock:
+# a unit may take 10 s of its share, so the limit grows with the targets each processor carries.
+targets=("$out"/targets/*_fuzz)
+processors=$(nproc)
+unit_timeout=$(( 10 * ((${#targets[@]} + processors - 1) / processors) ))
 pids=()
 names=()
-for exe in "$out"/targets/*_fuzz; do
+for exe in "${targets[@]}"; do
   name=$(basename "$exe" _fuzz)
   corpus="$out/corpus/$name"
   mkdir -p "$corpus"
   dirs=("$corpus" "$out/seeds/$name")
   [ -d "fuzz/regressions/$name" ] && dirs+=("fuzz/regressions/$name")
-  "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 \
+  "$exe" -max_total_time="$seconds" -timeout="$unit_timeout" -rss_limit_mb=2048 -malloc_limit_mb=256 \
     -artifact_prefix="$out/artifacts/$name-" "${dirs[@]}" >"$out/$name.log" 2>&1 &
   pids+=($!)
   names+=("$name")

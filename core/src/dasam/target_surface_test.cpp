@@ -225,6 +225,14 @@ TEST(TargetSurfaceTest, FarPointsAndHugeGrids) {
   std::vector<SkinVertex> far = vertices;
   far.push_back(at(1e30f, 1e30f, 1e30f));
   EXPECT_EQ(build_triangle_grid(triangles, far).error(), "Dreiecksgitter mit 4194305 x 4194305 x 4194305 Zellen ist zu gross");
+
+  // A grid of 2048 x 2048 cells (the most allowed) takes one triangle spanning all of it, but
+  // two such triangles hold too many entries together.
+  const std::vector<SkinVertex> wide{at(0, 0, 0), at(12288, 0, 0), at(0, 12288, 0)};
+  const std::vector<TargetTriangle> spanning{{{0, 1, 2}, 0}, {{2, 1, 0}, 0}};
+  const TriangleGrid one = build_triangle_grid(std::span(spanning).first(1), wide).value();
+  EXPECT_EQ(one.entries.size(), kMaxGridCells);
+  EXPECT_EQ(build_triangle_grid(spanning, wide).error(), "Dreiecksgitter mit 4194305 Eintraegen ist zu gross");
 }
 
 TEST(TargetSurfaceTest, ReadTargetOnTheSyntheticSam) {

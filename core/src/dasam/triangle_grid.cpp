@@ -69,10 +69,18 @@ std::expected<TriangleGrid, std::string> build_triangle_grid(std::span<const Tar
   grid.nx = n[0];
   grid.ny = n[1];
   grid.nz = n[2];
-  grid.cells.resize(count);
+
+  // Each triangle's box of cells, counted first so that too many entries are refused before
+  // the grid is allocated.
+  struct Box {
+    std::array<std::uint64_t, 3> from;
+    std::array<std::uint64_t, 3> to;
+  };
+  std::vector<Box> boxes(triangles.size());
+  std::uint64_t entry_count = 0;
   for (std::size_t t = 0; t < triangles.size(); ++t) {
-    std::array<std::uint64_t, 3> from{};
-    std::array<std::uint64_t, 3> to{};
+    Box& box = boxes[t];
+    std::uint64_t cells = 1;
     for (int a = 0; a < 3; ++a) {
       float lo = std::numeric_limits<float>::infinity();
       float hi = -lo;
@@ -82,16 +90,33 @@ std::expected<TriangleGrid, std::string> build_triangle_grid(std::span<const Tar
         lo = std::min(lo, value);
         hi = std::max(hi, value);
       }
-      from[a] = clamp_cell(cell_index(lo - grid.origin[a]), n[a]);
-      to[a] = clamp_cell(cell_index(hi - grid.origin[a]), n[a]);
+      box.from[a] = clamp_cell(cell_index(lo - grid.origin[a]), n[a]);
+      box.to[a] = clamp_cell(cell_index(hi - grid.origin[a]), n[a]);
+      // A box holds at most the grid's cells (no more than kMaxGridCells), so this cannot wrap.
+      cells *= box.to[a] >= box.from[a] ? box.to[a] - box.from[a] + 1 : 0;
     }
-    for (std::uint64_t z = from[2]; z <= to[2]; ++z) {
-      for (std::uint64_t y = from[1]; y <= to[1]; ++y) {
-        for (std::uint64_t x = from[0]; x <= to[0]; ++x) {
-          grid.cells[x + grid.nx * (y + grid.ny * z)].push_back(static_cast<std::uint32_t>(t));
-        }
+    entry_count = std::min(entry_count + cells, kMaxGridEntries + 1);
+  }
+  if (entry_count > kMaxGridEntries) {
+    return std::unexpected(fmt::format("Dreiecksgitter mit {} Eintraegen ist zu gross", entry_count));
+  }
+
+  // Count per cell and sum the counts up, so that cell_start[cell] is where the cell ends; then
+  // place the triangles from the last one, moving each cell's mark back to its start, so that
+  // every cell lists its triangle numbers in ascending order.
+  auto for_each_cell = [&](const Box& box, auto&& visit) {
+    for (std::uint64_t z = box.from[2]; z <= box.to[2]; ++z) {
+      for (std::uint64_t y = box.from[1]; y <= box.to[1]; ++y) {
+        for (std::uint64_t x = box.from[0]; x <= box.to[0]; ++x) visit(x + grid.nx * (y + grid.ny * z));
       }
     }
+  };
+  grid.cell_start.assign(count + 1, 0);
+  for (const Box& box : boxes) for_each_cell(box, [&](std::uint64_t cell) { ++grid.cell_start[cell]; });
+  for (std::uint64_t cell = 1; cell <= count; ++cell) grid.cell_start[cell] += grid.cell_start[cell - 1];
+  grid.entries.resize(entry_count);
+  for (std::size_t t = boxes.size(); t-- > 0;) {
+    for_each_cell(boxes[t], [&](std::uint64_t cell) { grid.entries[--grid.cell_start[cell]] = static_cast<std::uint32_t>(t); });
   }
   return grid;
 }
@@ -118,9 +143,10 @@ void query_triangle_grid(const TriangleGrid& grid, Vec3 point, std::int64_t radi
   for (std::int64_t z = from[2]; z <= to[2]; ++z) {
     for (std::int64_t y = from[1]; y <= to[1]; ++y) {
       for (std::int64_t x = from[0]; x <= to[0]; ++x) {
-        const auto& cell = grid.cells[static_cast<std::uint64_t>(x) +
-                                      grid.nx * (static_cast<std::uint64_t>(y) + grid.ny * static_cast<std::uint64_t>(z))];
-        out.insert(out.end(), cell.begin(), cell.end());
+        const std::uint64_t cell = static_cast<std::uint64_t>(x) +
+                                   grid.nx * (static_cast<std::uint64_t>(y) + grid.ny * static_cast<std::uint64_t>(z));
+        out.insert(out.end(), grid.entries.begin() + grid.cell_start[cell],
+                   grid.entries.begin() + grid.cell_start[cell + 1]);
       }
     }
   }

@@ -22,8 +22,16 @@ inline constexpr float kGridCellEdge = 6.0f;
 // off would otherwise make the grid allocate without bound.
 inline constexpr std::uint64_t kMaxGridCells = std::uint64_t{1} << 22;
 
+// More triangle entries over all cells than this are refused too: a real mesh's triangles
+// touch a few cells each, while a damaged one whose triangles each span the whole grid would
+// otherwise keep the fit busy for minutes.
+inline constexpr std::uint64_t kMaxGridEntries = std::uint64_t{1} << 22;
+
 struct TriangleGrid {
-  std::vector<std::vector<std::uint32_t>> cells;  // cell (x, y, z) is entry x + nx * (y + ny * z)
+  // Cell (x, y, z) is cell number x + nx * (y + ny * z); its triangle numbers are
+  // entries[cell_start[cell] .. cell_start[cell + 1]), ascending.
+  std::vector<std::uint32_t> cell_start;
+  std::vector<std::uint32_t> entries;
   std::uint64_t nx = 1;
   std::uint64_t ny = 1;
   std::uint64_t nz = 1;
@@ -32,7 +40,9 @@ struct TriangleGrid {
 
 // The grid over the triangles, whose corners must all be vertex numbers of `vertices`. Fails
 // with "Dreiecksgitter mit {} x {} x {} Zellen ist zu gross" (cells per axis, each saturating
-// just above kMaxGridCells) when the cells would be more than kMaxGridCells, before anything is
+// just above kMaxGridCells) when the cells would be more than kMaxGridCells, and with
+// "Dreiecksgitter mit {} Eintraegen ist zu gross" when the triangles' cell boxes hold more than
+// kMaxGridEntries entries together (the count saturating just above it), before anything is
 // allocated.
 std::expected<TriangleGrid, std::string> build_triangle_grid(std::span<const TargetTriangle> triangles,
                                                              std::span<const SkinVertex> vertices);
