@@ -1,6 +1,7 @@
 // Arbitrary bytes as the high-detail knife data: the read either fails with its one text or
 // returns data that keeps every promise of the format and accounts for every byte it was given.
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!std::has_single_bit(knife->sheet_size) || knife->sheet_size < 256 || knife->sheet_size > 4096) std::abort();
-  if (!(knife->scale > 0) || knife->scale > 3.5e38f) std::abort();
+  if (!(knife->scale > 0) || !std::isfinite(knife->scale)) std::abort();
   for (const bs::PartTriangle& t : knife->triangles) {
     // Only the kinds that the five stored indices map to.
     if (t.kind != 12 && t.kind != 17 && t.kind != 19 && t.kind != 0 && t.kind != 20) std::abort();

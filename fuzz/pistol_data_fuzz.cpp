@@ -1,6 +1,7 @@
 // Arbitrary bytes as the high-detail pistol data: the read either fails with its one text or
 // returns data that keeps every promise of the format and accounts for every byte it was given.
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!std::has_single_bit(pistol->sheet_size) || pistol->sheet_size < 256 || pistol->sheet_size > 4096) std::abort();
-  if (!(pistol->scale > 0) || pistol->scale > 3.5e38f) std::abort();
+  if (!(pistol->scale > 0) || !std::isfinite(pistol->scale)) std::abort();
   std::size_t held = 16;
   for (const auto& part : pistol->parts) {
     for (const bs::PartTriangle& t : part) {

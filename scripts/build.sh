@@ -5,13 +5,12 @@ set -eu
 cd "$(dirname "$0")/.."
 which=${1:-all}
 jobs=${BS_JOBS:-$(nproc)}
-source scripts/ccache-env.sh
+source scripts/configure.sh
 if [ "$which" = all ] || [ "$which" = native ]; then
-  cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBS_SANITIZE=ON "${BS_LAUNCHER[@]}" >/dev/null
+  configure . build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBS_SANITIZE=ON
   cmake --build build/native -j "$jobs"
 fi
 if [ "$which" = all ] || [ "$which" = windows ]; then
-  cmake -S . -B build/windows -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" "${BS_LAUNCHER[@]}" >/dev/null
+  configure . build/windows -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
   cmake --build build/windows -j "$jobs"
 fi

@@ -4,7 +4,7 @@
 # Consolas, which Wine lacks, when the snapshot tests render the window.
 # Never installs wine32: with it, Wine stops running 64-bit programs on these machines.
 set -eu
-packages=(cmake g++ make ccache g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
+packages=(cmake g++ make ninja-build ccache g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
           libz-mingw-w64-dev libfmt-dev zlib1g-dev googletest libgtest-dev libbenchmark-dev
           clang-16 libclang-rt-16-dev libpng-dev libjpeg-dev libstb-dev libsquish-dev xvfb
           fonts-dejavu-core)
