@@ -5,17 +5,22 @@
 // entries itself) and the copy buffer (reads and writes through the program's buffer, the way
 // the Windows program always writes), each beside cp.
 //
-// Counters: the medians of the rewrite's and cp's throughput (MiB/s) and their ratio (medians,
-// since single runs on a shared machine now and then stall for a second in the system's writes);
-// the rewrite's resident-set growth, and cp's own resident-set peak, read from its
-// /proc/<pid>/status while it runs (a child's rusage would count the pages it shared with this
-// process). Every run starts after a sync, so that neither side waits for the system writing back
-// what the other wrote, and the rewrite and cp take turns in going first.
+// Both sides are timed until their output is on the disk (fsync of the written file), not only in
+// the page cache, which takes a gigabyte faster than the disk can; a third side writes the same
+// number of bytes from memory and flushes them, the disk's own rate, which bounds the other two.
 //
-// Run alone (each variant writes about 10 GiB under the temporary folder):
+// Counters: the medians of the rewrite's, cp's and the plain write's throughput (MiB/s) and the
+// rewrite's ratio to cp and to the disk (medians, since single runs on a shared machine now and
+// then stall for a second in the system's writes); the rewrite's resident-set growth, and cp's own
+// resident-set peak, read from its /proc/<pid>/status while it runs (a child's rusage would count
+// the pages it shared with this process). Every run starts after a sync, so that no side waits for
+// the system writing back what another wrote, and the sides take turns in going first.
+//
+// Run alone (each variant writes about 27 GiB under the temporary folder):
 //   build/bench/bench/bs_bench --benchmark_filter=UmdRewrite1GiB
 // The Windows program's side under Wine, beside CopyFileExW: bench/umd_rewrite_wine.sh.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +29,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +90,31 @@ ChildRun run_cp(const std::filesystem::path& source, const std::filesystem::path
   return run;
 }
 
+// Waits until the file's written bytes are on the disk; false when it cannot.
+bool flush_to_disk(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = ::fsync(fd) == 0;
+  ::close(fd);
+  return flushed;
+}
+
+// Writes `bytes` from one 8 MiB buffer, as a plain sequential write, and flushes them to the disk.
+bool write_plainly(const std::filesystem::path& file, std::uint64_t bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const std::vector<char> buffer(std::size_t{8} << 20, 'x');
+  bool ok = true;
+  for (std::uint64_t left = bytes; ok && left > 0;) {
+    const auto n = ::write(fd, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
+    ok = n > 0;
+    if (ok) left -= static_cast<std::uint64_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 // The copy buffer alone: the system is said not to splice, as on Windows.
 bs::UmdOutputOpeners buffer_only() {
   bs::UmdOutputOpeners open;
@@ -116,17 +147,21 @@ void rewrite_beside_cp(benchmark::State& state, bool aligned, bool spliced) {
   }
   const bs::UmdOutputOpeners openers = spliced ? bs::UmdOutputOpeners{} : buffer_only();
 
-  std::vector<double> cp_seconds, rewrite_seconds;
+  std::vector<double> cp_seconds, rewrite_seconds, disk_seconds;
   double rewrite_growth = 0, cp_peak = 0;
-  bool cp_first = true;
+  std::size_t round = 0;
   for (auto _ : state) {
     const auto copy = dir.path() / "copy.umd";
     const auto rebuilt = dir.path() / "rebuilt.umd";
+    const auto plain = dir.path() / "plain.bin";
     const auto run_copy = [&] {
       ::sync();
+      const auto start = std::chrono::steady_clock::now();
       const ChildRun cp = run_cp(source, copy);
-      if (!cp.ok) state.SkipWithError("cp failed");
-      cp_seconds.push_back(cp.seconds);
+      const bool flushed = flush_to_disk(copy);
+      const double elapsed = seconds_since(start);
+      if (!cp.ok || !flushed) state.SkipWithError("cp failed");
+      cp_seconds.push_back(elapsed);
       cp_peak = std::max(cp_peak, cp.peak_mib);
       std::filesystem::remove(copy);
     };
@@ -136,25 +171,32 @@ void rewrite_beside_cp(benchmark::State& state, bool aligned, bool spliced) {
       const double before = current_rss_mib();
       const auto start = std::chrono::steady_clock::now();
       const auto written = bs::write_umd_container(*archive, replacements, rebuilt, openers);
+      const bool flushed = written && flush_to_disk(rebuilt);
       const double elapsed = seconds_since(start);
-      if (!written) state.SkipWithError("rewrite failed");
+      if (!flushed) state.SkipWithError("rewrite failed");
       rewrite_seconds.push_back(elapsed);
       rewrite_growth = std::max(rewrite_growth, peak_rss_mib() - before);
       state.SetIterationTime(elapsed);
       std::filesystem::remove(rebuilt);
     };
-    if (cp_first) {
-      run_copy();
-      run_rewrite();
-    } else {
-      run_rewrite();
-      run_copy();
-    }
-    cp_first = !cp_first;
+    const auto run_disk = [&] {
+      ::sync();
+      const auto start = std::chrono::steady_clock::now();
+      const bool ok = write_plainly(plain, std::filesystem::file_size(source));
+      disk_seconds.push_back(seconds_since(start));
+      if (!ok) state.SkipWithError("plain write failed");
+      std::filesystem::remove(plain);
+    };
+    // Each side goes first, second and last in turn.
+    const std::function<void()> sides[] = {run_copy, run_rewrite, run_disk};
+    for (std::size_t k = 0; k < 3; ++k) sides[(round + k) % 3]();
+    ++round;
   }
   state.counters["rewrite_MiB_per_s"] = mib / median(rewrite_seconds);
   state.counters["cp_MiB_per_s"] = mib / median(cp_seconds);
+  state.counters["disk_MiB_per_s"] = mib / median(disk_seconds);
   state.counters["ratio_to_cp"] = median(cp_seconds) / median(rewrite_seconds);
+  state.counters["ratio_to_disk"] = median(disk_seconds) / median(rewrite_seconds);
   state.counters["rewrite_rss_growth_MiB"] = rewrite_growth;
   state.counters["cp_peak_rss_MiB"] = cp_peak;
   state.counters["container_MiB"] = mib;
