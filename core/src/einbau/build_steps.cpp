@@ -5,6 +5,8 @@
 // folder, the container rewritten and read back).
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <span>
 
 #include <fmt/format.h>
@@ -21,6 +23,7 @@
 #include "einbau/weapon_steps.h"
 #include "lanthorn/leftovers.h"
 #include "loose/loose_check.h"
+#include "sha256/sha256.h"
 #include "stages/prebuilt_install.h"
 #include "stages/prebuilt_stage.h"
 #include "text/utf8.h"
@@ -72,16 +75,21 @@ bool names_package(std::string_view target, std::string_view package) {
   return entry_name_matches(target, package) || entry_name_matches(package, target);
 }
 
+// The digests of the packages as the stages applied so far left them, by the lower-cased name the
+// package is kept under, so that a package that several stages change is digested once. An entry
+// is only written for bytes that nothing but the stages changes in between.
+using KnownDigests = std::map<std::string, std::optional<Sha256Digest>>;
+
 // The current bytes of one of the three packages the build keeps apart, read from the container
 // under the stage's spelling when no step has changed it yet.
 Step apply_stage_to_kept(BuildState& state, const PrebuiltStage& stage, const std::string& target,
-                         std::optional<PackageBytes>& current) {
+                         std::optional<PackageBytes>& current, std::optional<Sha256Digest>& digest) {
   if (!current) {
     auto read = state.read_entry(target);
     if (!read) return std::unexpected(std::move(read.error()));
     current = std::move(*read);
   }
-  auto next = install_prebuilt_stage(stage, target, *current, {}, state.report);
+  auto next = install_prebuilt_stage(stage, target, *current, digest, {}, state.report);
   if (!next) return std::unexpected(std::move(next.error()));
   current = std::move(*next);
   return {};
@@ -89,7 +97,8 @@ Step apply_stage_to_kept(BuildState& state, const PrebuiltStage& stage, const st
 
 // Any other package: the one an earlier stage changed (taken out of the list), else the entry;
 // the result goes to the end of the list under this stage's spelling.
-Step apply_stage_to_other(BuildState& state, const PrebuiltStage& stage, const std::string& target) {
+Step apply_stage_to_other(BuildState& state, const PrebuiltStage& stage, const std::string& target,
+                          std::optional<Sha256Digest>& digest) {
   PackageBytes input;
   const auto earlier = std::ranges::find_if(state.other_packages, [&](const LooseFile& file) {
     return ascii_lower(file.name) == ascii_lower(target);
@@ -102,7 +111,7 @@ Step apply_stage_to_other(BuildState& state, const PrebuiltStage& stage, const s
     if (!read) return std::unexpected(std::move(read.error()));
     input = std::move(*read);
   }
-  auto next = install_prebuilt_stage(stage, target, input, {}, state.report);
+  auto next = install_prebuilt_stage(stage, target, input, digest, {}, state.report);
   if (!next) return std::unexpected(std::move(next.error()));
   state.other_packages.push_back({target, std::move(*next)});
   return {};
@@ -112,19 +121,22 @@ Step apply_stage_to_other(BuildState& state, const PrebuiltStage& stage, const s
 // packages the build keeps apart are known by the same rule as Sam's (the whole name, or a path
 // ending in it), so that a stage naming one by its path never works on a second copy of it.
 Step apply_remaining_stages(BuildState& state, std::span<const PrebuiltStage> stages) {
+  KnownDigests known;
   for (const PrebuiltStage& stage : stages) {
     for (const std::string& target : unique_names_ignore_case(stage)) {
       Step applied;
       if (names_package(target, "ESam.ukx")) {
         continue;
       } else if (names_package(target, "Ingredients_Obj.usx")) {
-        applied = apply_stage_to_kept(state, stage, target, state.ingredients_obj);
+        applied = apply_stage_to_kept(state, stage, target, state.ingredients_obj, known["ingredients_obj.usx"]);
       } else if (names_package(target, "Ingredients_Tex.utx")) {
-        applied = apply_stage_to_kept(state, stage, target, state.ingredients_tex);
+        applied = apply_stage_to_kept(state, stage, target, state.ingredients_tex, known["ingredients_tex.utx"]);
       } else if (names_package(target, "ESam_TEX.utx")) {
-        applied = apply_stage_to_kept(state, stage, target, state.esam_tex);
+        applied = apply_stage_to_kept(state, stage, target, state.esam_tex, known["esam_tex.utx"]);
       } else {
-        applied = apply_stage_to_other(state, stage, target);
+        // Found again by the rule apply_stage_to_other finds an earlier result by; a name of one
+        // of the kept packages never comes here.
+        applied = apply_stage_to_other(state, stage, target, known[ascii_lower(target)]);
       }
       if (!applied) return applied;
     }

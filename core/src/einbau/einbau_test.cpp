@@ -284,6 +284,43 @@ TEST_F(ContentBuildDriver, StagesBuildOnEachOtherAndSamStagesGoToSam) {
             5);
 }
 
+// A stage that builds on an earlier one is checked against what the earlier one made, for Sam's
+// package as for any other, and a refused stage leaves nothing in the staging folder.
+TEST_F(ContentBuildDriver, ALaterStageIsCheckedAgainstWhatTheEarlierMade) {
+  const Bytes sound = tk::content_sound_package();
+  struct Case {
+    const char* what;
+    PrebuiltEntry later;
+    std::string text;
+  };
+  PrebuiltEntry wrong_result = tk::make_prebuilt_entry("town_snd.uax", std::nullopt, tk::content_sound_package(1),
+                                                       tk::content_sound_package(2));
+  wrong_result.result_digest[0] ^= 1;
+  const Case cases[] = {
+      {"Sam's package",
+       tk::make_prebuilt_entry("ESam.ukx", std::nullopt, tk::content_sam_package(), tk::content_sam_package(2)),
+       "zwei: ESam.ukx is not the game's original any more, the prebuilt data does not fit it."},
+      {"another package",
+       tk::make_prebuilt_entry("town_snd.uax", std::nullopt, sound, tk::content_sound_package(2)),
+       "zwei: town_snd.uax is not the game's original any more, the prebuilt data does not fit it."},
+      {"another package's result", wrong_result,
+       "zwei: town_snd.uax did not come out as it was built. Nothing was installed."},
+  };
+  for (const Case& c : cases) {
+    options_.context.prebuilt_stages = asset_set({
+        stage_asset("eins", {tk::make_prebuilt_entry("esam.ukx", std::nullopt, tk::content_sam_package(),
+                                                     tk::content_sam_package(1)),
+                             tk::make_prebuilt_entry("Town_Snd.uax", std::nullopt, sound,
+                                                     tk::content_sound_package(1))}),
+        stage_asset("zwei", {c.later}),
+    });
+    const auto built = build();
+    ASSERT_FALSE(built) << c.what;
+    EXPECT_EQ(built.error(), c.text) << c.what;
+    EXPECT_TRUE(fs::is_empty(*game_.staging)) << c.what;
+  }
+}
+
 // A chosen outfit is fitted into Sam's package and its sheets go into Sam's sheet package: both
 // become loose files that read back, with the insertion's lines in the report.
 TEST_F(ContentBuildDriver, OutfitsAreFittedIntoSamWithTheirSheets) {

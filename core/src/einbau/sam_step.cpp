@@ -135,10 +135,13 @@ std::expected<void, std::string> run_sam_step(BuildState& state, const BuildCont
     state.sam_models = sam_models_for_outfits(base.outfits);
   }
 
+  // The digest of `work` as the last stage left it, so that the next stage does not work it out
+  // again.
+  std::optional<Sha256Digest> digest;
   for (const PrebuiltStage& stage : stages) {
     if (!is_sam_stage(stage)) continue;
     // The stage's parts for the models the suits replaced are left out.
-    auto next = install_prebuilt_stage(stage, kSamPackage, work, state.sam_models, state.report);
+    auto next = install_prebuilt_stage(stage, kSamPackage, work, digest, state.sam_models, state.report);
     if (!next) return std::unexpected(std::move(next.error()));
     work = std::move(*next);
   }

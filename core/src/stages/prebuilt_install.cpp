@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "sha256/sha256.h"
+#include "sha256/sha256_task.h"
 #include "stages/prebuilt_delta.h"
 #include "staticmesh/mesh_jump_marks.h"
 #include "text/utf8.h"
@@ -18,32 +19,72 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // The package as the parts applied so far left it: the caller's bytes until the first part
-// changes them, so that a stage copies the package only when it writes it anew.
+// changes them, so that a stage copies the package only when it writes it anew. `digest` is the
+// SHA-256 of `view` when a check has already worked it out (or the caller knew it), so that the
+// next whole-file part does not digest the same bytes again.
 struct PackageBytes {
   std::span<const std::uint8_t> view;
   Bytes owned;
   bool changed = false;
+  std::optional<Sha256Digest> digest;
 
-  void take(Bytes bytes) {
+  void take(Bytes bytes, std::optional<Sha256Digest> known = std::nullopt) {
     owned = std::move(bytes);
     view = owned;
     changed = true;
+    digest = known;
   }
 };
 
+// Why a part was refused, in the order of its checks: the bytes it applies to are not the ones it
+// was made for, its delta failed (with the delta's message), or it did not give the bytes built
+// in advance.
+struct PartFailure {
+  enum class Kind { wrong_original, broken_delta, wrong_result };
+  Kind kind;
+  std::string delta_message;
+};
+
+// Applies a part's delta to `original` under both digest checks. `known` is the digest of
+// `original` when an earlier check worked it out, and a part made for other bytes is refused at
+// once. Otherwise the original is digested on a second thread while this one applies the delta
+// and digests the result; the outcomes are judged in the order of the checks, so the failure
+// reported is the one that checking and applying step by step would report, and a refused part
+// gives no bytes.
+std::expected<Bytes, PartFailure> apply_checked(const PrebuiltEntry& entry, std::span<const std::uint8_t> original,
+                                                const std::optional<Sha256Digest>& known) {
+  if (known && *known != entry.original_digest) {
+    return std::unexpected(PartFailure{PartFailure::Kind::wrong_original, {}});
+  }
+  std::optional<Sha256Task> original_digest;
+  if (!known) original_digest.emplace(original);
+  auto result = apply_prebuilt_delta(original, entry.delta);
+  const bool result_fits = result && sha256(std::span<const std::uint8_t>(*result)) == entry.result_digest;
+  if (original_digest && original_digest->get() != entry.original_digest) {
+    return std::unexpected(PartFailure{PartFailure::Kind::wrong_original, {}});
+  }
+  if (!result) return std::unexpected(PartFailure{PartFailure::Kind::broken_delta, std::move(result.error())});
+  if (!result_fits) return std::unexpected(PartFailure{PartFailure::Kind::wrong_result, {}});
+  return std::move(*result);
+}
+
 std::expected<void, std::string> apply_whole_file(const PrebuiltStage& stage, const PrebuiltEntry& entry,
                                                   std::string_view package_name, PackageBytes& current) {
-  if (sha256(current.view) != entry.original_digest) {
-    return std::unexpected(fmt::format("{}: {} is not the game's original any more, the prebuilt data does not fit it.",
-                                       stage.name, package_name));
-  }
-  auto result = apply_prebuilt_delta(current.view, entry.delta);
-  if (!result) return std::unexpected(fmt::format("{}: {}: {}.", stage.name, package_name, result.error()));
-  if (sha256(std::span<const std::uint8_t>(*result)) != entry.result_digest) {
+  auto result = apply_checked(entry, current.view, current.digest);
+  if (!result) {
+    switch (result.error().kind) {
+      case PartFailure::Kind::wrong_original:
+        return std::unexpected(fmt::format(
+            "{}: {} is not the game's original any more, the prebuilt data does not fit it.", stage.name, package_name));
+      case PartFailure::Kind::broken_delta:
+        return std::unexpected(fmt::format("{}: {}: {}.", stage.name, package_name, result.error().delta_message));
+      case PartFailure::Kind::wrong_result:
+        break;
+    }
     return std::unexpected(
         fmt::format("{}: {} did not come out as it was built. Nothing was installed.", stage.name, package_name));
   }
-  current.take(std::move(*result));
+  current.take(std::move(*result), entry.result_digest);
   return {};
 }
 
@@ -71,24 +112,30 @@ class ObjectBatch {
     }
     Pending* pending = pending_for(index);
     std::span<const std::uint8_t> data;
+    std::optional<Sha256Digest> known;
     if (pending) {
       data = pending->data;
+      known = pending->digest;
     } else {
       const auto offset = static_cast<std::uint64_t>(exports[index].serial_offset);
       const auto size = static_cast<std::uint64_t>(exports[index].serial_size);
       if (size > UINT64_MAX - offset || offset + size > current_.view.size()) {
         return std::unexpected(fmt::format("{} lies outside {}", object, package_name_));
       }
-      data = current_.view.subspan(static_cast<std::size_t>(offset),
-                                                             static_cast<std::size_t>(size));
+      data = current_.view.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
     }
-    if (sha256(data) != entry.original_digest) {
-      return std::unexpected(fmt::format("{}: {} in {} is not the game's original, the prebuilt data does not fit it.",
-                                         stage_.name, object, package_name_));
-    }
-    auto result = apply_prebuilt_delta(data, entry.delta);
-    if (!result) return std::unexpected(fmt::format("{}: {}: {}.", stage_.name, object, result.error()));
-    if (sha256(std::span<const std::uint8_t>(*result)) != entry.result_digest) {
+    auto result = apply_checked(entry, data, known);
+    if (!result) {
+      switch (result.error().kind) {
+        case PartFailure::Kind::wrong_original:
+          return std::unexpected(
+              fmt::format("{}: {} in {} is not the game's original, the prebuilt data does not fit it.", stage_.name,
+                          object, package_name_));
+        case PartFailure::Kind::broken_delta:
+          return std::unexpected(fmt::format("{}: {}: {}.", stage_.name, object, result.error().delta_message));
+        case PartFailure::Kind::wrong_result:
+          break;
+      }
       return std::unexpected(
           fmt::format("{}: {} did not come out as it was built. Nothing was installed.", stage_.name, object));
     }
@@ -98,8 +145,9 @@ class ObjectBatch {
     }
     if (pending) {
       pending->data = std::move(*result);
+      pending->digest = entry.result_digest;
     } else {
-      pending_.push_back({index, object, std::move(*result)});
+      pending_.push_back({index, object, std::move(*result), entry.result_digest});
     }
     return {};
   }
@@ -129,6 +177,7 @@ class ObjectBatch {
     std::size_t export_index;
     std::string object;
     Bytes data;
+    Sha256Digest digest;  // of `data`: the result digest its last part was checked against
   };
 
   Pending* pending_for(std::size_t index) {
@@ -185,9 +234,10 @@ std::expected<void, std::string> repair_jump_marks(const PrebuiltStage& stage, s
 std::expected<std::vector<std::uint8_t>, std::string> install_prebuilt_stage(const PrebuiltStage& stage,
                                                                              std::string_view package_name,
                                                                              std::span<const std::uint8_t> package,
+                                                                             std::optional<Sha256Digest>& digest,
                                                                              std::span<const std::string> leave_out,
                                                                              std::vector<std::string>& report) {
-  PackageBytes current{package, {}, false};
+  PackageBytes current{package, {}, false, digest};
   ObjectBatch objects(stage, package_name, current);
   std::size_t applied = 0;
   std::size_t left_out = 0;
@@ -211,15 +261,27 @@ std::expected<std::vector<std::uint8_t>, std::string> install_prebuilt_stage(con
   }
   if (auto flushed = objects.flush(); !flushed) return std::unexpected(std::move(flushed.error()));
   if (applied > 0 && names_object) {
-    // Every applied part has written the package anew, so `owned` holds it.
+    // Every applied part has written the package anew, so `owned` holds it. The repair may change
+    // it in place, after which no digest is known for it.
+    current.digest.reset();
     if (auto repaired = repair_jump_marks(stage, package_name, package, current.owned); !repaired) {
       return std::unexpected(std::move(repaired.error()));
     }
   }
   report.push_back(fmt::format("Fertigteil {}: {} -- {} Stueck(e) eingesetzt{}", stage.name, package_name, applied,
                                left_out > 0 ? fmt::format(", {} ausgelassen (anderer Durchgang)", left_out) : ""));
+  digest = current.digest;
   if (!current.changed) return Bytes(package.begin(), package.end());
   return std::move(current.owned);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> install_prebuilt_stage(const PrebuiltStage& stage,
+                                                                             std::string_view package_name,
+                                                                             std::span<const std::uint8_t> package,
+                                                                             std::span<const std::string> leave_out,
+                                                                             std::vector<std::string>& report) {
+  std::optional<Sha256Digest> digest;
+  return install_prebuilt_stage(stage, package_name, package, digest, leave_out, report);
 }
 
 }  // namespace bs

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sha256/sha256.h"
 #include "stages/prebuilt_stage.h"
 
 namespace bs {
@@ -23,6 +25,18 @@ namespace bs {
 std::expected<std::vector<std::uint8_t>, std::string> install_prebuilt_stage(const PrebuiltStage& stage,
                                                                              std::string_view package_name,
                                                                              std::span<const std::uint8_t> package,
+                                                                             std::span<const std::string> leave_out,
+                                                                             std::vector<std::string>& report);
+
+// The same for a caller that passes one package through several stages: `digest` holds the
+// SHA-256 of `package` when it is known (the caller must only give the digest of exactly these
+// bytes, as an earlier call handed it out), so that it is not worked out again. On success it
+// holds the digest of the returned bytes when the checks have worked it out, and nothing
+// otherwise.
+std::expected<std::vector<std::uint8_t>, std::string> install_prebuilt_stage(const PrebuiltStage& stage,
+                                                                             std::string_view package_name,
+                                                                             std::span<const std::uint8_t> package,
+                                                                             std::optional<Sha256Digest>& digest,
                                                                              std::span<const std::string> leave_out,
                                                                              std::vector<std::string>& report);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "reader/byte_writer.h"
 #include "sha256/sha256.h"
@@ -323,6 +324,141 @@ TEST(InstallPrebuiltStage, ObjectOutsideThePackage) {
   std::copy(huge.begin(), huge.end(), package.begin() + static_cast<std::ptrdiff_t>(size_at));
   const PrebuiltStage stage{"S", {make_prebuilt_entry("a.usx", "Rifle", {}, {})}};
   EXPECT_EQ(install(stage, "a.usx", package).bytes.error(), "Rifle lies outside a.usx");
+}
+
+// A file of a few MiB whose bytes vary, so that the original's digest is worked out on a second
+// thread while the delta is applied.
+Bytes varied_file(std::size_t size, std::uint8_t seed) {
+  Bytes bytes(size);
+  std::uint32_t x = 2463534242u + seed;
+  for (std::uint8_t& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<std::uint8_t>(x);
+  }
+  return bytes;
+}
+
+// A whole-file part of "Big.uax" built from the operations given (encoding the difference of
+// files this large would take the test longer than the install does).
+PrebuiltEntry whole_file_part(const Bytes& original, const Bytes& result, const std::vector<testkit::DeltaOp>& ops) {
+  PrebuiltEntry entry;
+  entry.target = "Big.uax";
+  entry.original_digest = sha256(std::span<const std::uint8_t>(original));
+  entry.result_digest = sha256(std::span<const std::uint8_t>(result));
+  entry.delta = testkit::write_delta(static_cast<std::uint32_t>(original.size()),
+                                     static_cast<std::uint32_t>(result.size()), ops);
+  return entry;
+}
+
+// On a large file the checks run side by side, yet each refusal is the one that checking and
+// applying step by step gives: a wrong original wins over a broken delta, and nothing comes out.
+TEST(InstallPrebuiltStage, LargeFilesAreRefusedForTheFirstFailingCheck) {
+  const Bytes original = varied_file(3 << 20, 1);
+  Bytes result = original;
+  result.resize(result.size() - 100);
+  result[12345] ^= 0xFF;
+  Bytes other = original;
+  other[original.size() / 2] ^= 1;  // same length: the delta applies to it
+  const auto size = static_cast<std::uint32_t>(result.size());
+  const PrebuiltEntry good = whole_file_part(
+      original, result,
+      {testkit::copy_op(0, 12345), testkit::insert_op({result[12345]}), testkit::copy_op(12346, size - 12346)});
+  PrebuiltEntry broken_delta = good;
+  broken_delta.delta.resize(20);
+  PrebuiltEntry wrong_result = good;
+  wrong_result.result_digest[5] ^= 1;
+
+  const Installed done = install(PrebuiltStage{"S", {good}}, "Big.uax", original);
+  ASSERT_TRUE(done.bytes) << done.bytes.error();
+  EXPECT_EQ(*done.bytes, result);
+
+  struct Case {
+    const char* label;
+    PrebuiltEntry entry;
+    const Bytes& package;
+    std::string message;
+  };
+  const std::string not_original = "S: Big.uax is not the game's original any more, the prebuilt data does not fit it.";
+  const Case cases[] = {
+      {"another file", good, other, not_original},
+      {"another file and a broken delta", broken_delta, other, not_original},
+      {"another file and a wrong result", wrong_result, other, not_original},
+      {"broken delta", broken_delta, original, "S: Big.uax: the prebuilt data ends too early."},
+      {"wrong result", wrong_result, original, "S: Big.uax did not come out as it was built. Nothing was installed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Installed refused = install(PrebuiltStage{"S", {c.entry}}, "Big.uax", c.package);
+    ASSERT_FALSE(refused.bytes.has_value());
+    EXPECT_EQ(refused.bytes.error(), c.message);
+    EXPECT_TRUE(refused.report.empty());
+  }
+}
+
+// A digest handed from stage to stage spares the next stage digesting the same bytes, but every
+// part is still checked against it; it is handed on only while it is the digest of the bytes.
+TEST(InstallPrebuiltStage, TheDigestHandedOnIsThatOfTheBytes) {
+  const Bytes a = varied_file(2 << 20, 2);
+  Bytes b = a;
+  b.insert(b.end(), {1, 2, 3, 4, 5, 6, 7});
+  const Bytes c = bytes_of("third");
+  const PrebuiltStage first{
+      "Eins",
+      {whole_file_part(a, b, {testkit::copy_op(0, static_cast<std::uint32_t>(a.size())),
+                              testkit::insert_op({1, 2, 3, 4, 5, 6, 7})})}};
+  const PrebuiltStage second{"Zwei", {whole_file_part(b, c, {testkit::insert_op(c)})}};
+  const PrebuiltStage not_after_first{"Drei", {whole_file_part(a, c, {testkit::insert_op(c)})}};
+  Lines report;
+
+  std::optional<Sha256Digest> digest;
+  const auto made = install_prebuilt_stage(first, "Big.uax", a, digest, {}, report);
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(digest, sha256(b));
+  std::optional<Sha256Digest> after_made = digest;
+  const auto last = install_prebuilt_stage(second, "Big.uax", *made, after_made, {}, report);
+  ASSERT_TRUE(last) << last.error();
+  EXPECT_EQ(*last, c);
+  EXPECT_EQ(after_made, sha256(c));
+  std::optional<Sha256Digest> refused_digest = digest;
+  EXPECT_EQ(install_prebuilt_stage(not_after_first, "Big.uax", *made, refused_digest, {}, report).error(),
+            "Drei: Big.uax is not the game's original any more, the prebuilt data does not fit it.");
+
+  // No part applied: the digest given is the digest of the same bytes; none given, none known.
+  std::optional<Sha256Digest> unchanged = digest;
+  ASSERT_TRUE(install_prebuilt_stage(PrebuiltStage{"Leer", {}}, "Big.uax", *made, unchanged, {}, report));
+  EXPECT_EQ(unchanged, sha256(b));
+  std::optional<Sha256Digest> none;
+  ASSERT_TRUE(install_prebuilt_stage(PrebuiltStage{"Leer", {}}, "Big.uax", *made, none, {}, report));
+  EXPECT_FALSE(none);
+
+  // An object part after a whole-file part writes the package anew and its marks are mended: no
+  // digest.
+  const Bytes package = mesh_package();
+  const Bytes built = mesh_package(grown_square());
+  const PrebuiltStage mixed{"Gemischt",
+                            {make_prebuilt_entry(kUsx, std::nullopt, package, package),
+                             make_prebuilt_entry(kUsx, "Rifle", object_data(package, "Rifle"),
+                                                 object_data(built, "Rifle"))}};
+  std::optional<Sha256Digest> mixed_digest = sha256(package);
+  const auto mended = install_prebuilt_stage(mixed, kUsx, package, mixed_digest, {}, report);
+  ASSERT_TRUE(mended) << mended.error();
+  EXPECT_EQ(*mended, built);
+  EXPECT_FALSE(mixed_digest);
+
+  // Only a whole-file part applied, but a left-out object part asks for the marks to be mended,
+  // which changes the bytes the part's result digest was checked on.
+  const Bytes stale = *replace_object_data(*parse_package(package), package, 0, object_data(built, "Rifle"));
+  const PrebuiltStage left_out{"Ganz",
+                               {make_prebuilt_entry(kUsx, std::nullopt, package, stale),
+                                make_prebuilt_entry(kUsx, "Rifle", object_data(package, "Rifle"), {})}};
+  std::optional<Sha256Digest> left_out_digest;
+  const std::vector<std::string> rifle = {"Rifle"};
+  const auto repaired = install_prebuilt_stage(left_out, kUsx, package, left_out_digest, rifle, report);
+  ASSERT_TRUE(repaired) << repaired.error();
+  EXPECT_EQ(*repaired, built);
+  EXPECT_FALSE(left_out_digest);
 }
 
 }  // namespace
