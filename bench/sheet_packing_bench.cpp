@@ -1,8 +1,12 @@
-// The new weapons' sheet packing: six render jobs whose renderer only copies prepared noise
-// pictures, so that packing dominates, at sheet edges 2048 and 4096, with the process held to 1,
-// 2, 4 and all processors (affinity; the worker count follows), with the default memory budget
-// and without one. Goals: a speed-up of at least 0.7·k over one processor at k = 2 and 4, and a
-// resident-set peak no higher than the budget plus one job plus a fixed margin.
+// The new weapons' sheet packing: render jobs whose renderer only copies prepared noise pictures,
+// so that packing dominates, at sheet edges 2048 and 4096, with the process held to 1, 2, 4 and
+// all processors (affinity; the worker count follows), with the default memory budget and without
+// one, and with 1, 2 or 6 jobs (fewer jobs than processors, as at the end of every run or when the
+// budget admits only some of the jobs, shows whether the jobs that run keep every processor
+// busy). Goals: a speed-up of at least 0.8·k over one processor at k processors (busy_share tells
+// a run that leaves processors idle from a machine that others share), and a resident-set peak no
+// higher than the budget plus one job plus a fixed margin. On one processor the jobs run one at a
+// time, so rss_growth_MiB there is the peak of one job, to set beside job_estimate_MiB.
 //
 // Beside it: one 4096² level of the colour-true DXT1 compressor (hue measure on and off), and the
 // sheet baker at 1024 and 4096 with its peak bytes per texel, which checks the estimate the
@@ -12,30 +16,31 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
-#include <utility>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "neuwaffen/mesh_sheet_baker.h"
 #include "neuwaffen/sheet_packing.h"
+#include "peak_memory.h"
 #include "textur/dxt1_colour_true.h"
 
 namespace {
 
 using namespace bs;
-
-// The resident-set peak since the last reset, in MiB (Linux: VmHWM, reset through clear_refs).
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double status_mib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024.0;
-  return 0;
-}
+using bs::bench::current_rss_mib;
+using bs::bench::peak_rss_mib;
+using bs::bench::reset_peak_rss;
 
 RgbaImage noise(std::uint32_t edge, std::uint32_t seed) {
   RgbaImage image{std::vector<std::uint8_t>(std::size_t{edge} * edge * 4), edge, edge};
@@ -74,49 +79,96 @@ class Affinity {
   cpu_set_t old_;
 };
 
-constexpr int kJobs = 6;
+// How well a run keeps its processors busy, whatever else shares them: every 10 ms it counts the
+// process's threads that run or wait for a processor (state R in /proc), itself left out, and
+// averages min(count, processors) / processors. A shared machine lowers the speed-up but not
+// this share, which falls only while the run has fewer threads ready than processors.
+class BusyShare {
+ public:
+  explicit BusyShare(int processors)
+      : processors_(processors), sampler_([this](std::stop_token stop) { sample(stop); }) {}
 
-// Args: sheet edge, processors (0 = all), budget (1 = default, 0 = none).
+  double share() {
+    sampler_.request_stop();
+    sampler_.join();
+    return samples_ == 0 ? 0 : ready_sum_ / (static_cast<double>(samples_) * processors_);
+  }
+
+ private:
+  void sample(const std::stop_token& stop) {
+    const std::string self = std::to_string(gettid());
+    while (!stop.stop_requested()) {
+      int ready = 0;
+      for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self) continue;
+        std::ifstream stat_file(task.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+        const std::size_t name_end = stat.rfind(')');
+        if (name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'R') ++ready;
+      }
+      ready_sum_ += std::min(ready, processors_);
+      ++samples_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  const int processors_;
+  double ready_sum_ = 0;
+  std::size_t samples_ = 0;
+  std::jthread sampler_;  // last, so that it starts once the counts are set
+};
+
+// Args: sheet edge, processors (0 = all), budget (1 = default, 0 = none), jobs.
 void SheetPacking(benchmark::State& state) {
   const auto edge = static_cast<std::uint32_t>(state.range(0));
   const bool budgeted = state.range(2) != 0;
+  const auto job_count = static_cast<std::size_t>(state.range(3));
   const SheetImages prepared = {noise(edge, 1), noise(edge, 2), noise(edge, 3)};
-  std::vector<SheetJob> jobs;
-  for (int i = 0; i < kJobs; ++i) jobs.push_back({{"D", "N", "S"}, SheetRender{[&prepared] { return prepared; }, edge}});
-  const std::vector<StopSizes> stops(kJobs, StopSizes{4, 4, 4});
+  // The renderer holds nothing but the three pictures it returns (12 bytes per texel).
+  const SheetRender render{[&prepared] { return prepared; }, edge, 12};
+  const std::vector<SheetJob> jobs(job_count, SheetJob{{"D", "N", "S"}, render});
+  const std::vector<StopSizes> stops(job_count, StopSizes{4, 4, 4});
 
   const Affinity affinity(static_cast<int>(state.range(1)));
   const int processors = affinity.processors();
   SheetPackingOptions options;
   options.processors = static_cast<unsigned>(processors);
   options.memory_budget = budgeted ? kDefaultSheetMemoryBudget : UINT64_MAX;
-  double seconds = 0, peak_mib = 0;
-  const double base_mib = status_mib("VmRSS:");
+  double seconds = 0, peak_mib = 0, busy_share = 0;
+  const double base_mib = current_rss_mib();
   for (auto _ : state) {
     reset_peak_rss();
+    BusyShare busy(processors);
     const auto start = std::chrono::steady_clock::now();
     auto slots = pack_sheet_jobs(jobs, stops, options);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    peak_mib = std::max(peak_mib, status_mib("VmHWM:"));
+    busy_share = busy.share();
+    peak_mib = std::max(peak_mib, peak_rss_mib());
     if (!slots) state.SkipWithError(slots.error().c_str());
     benchmark::DoNotOptimize(slots);
   }
-  const double ms_per_job = seconds * 1000 / static_cast<double>(state.iterations() * kJobs);
-  static std::map<std::pair<std::uint32_t, bool>, double> one_processor_ms;
-  if (processors == 1) one_processor_ms[{edge, budgeted}] = ms_per_job;
-  const auto one = one_processor_ms.find({edge, budgeted});
+  const double ms_per_job = seconds * 1000 / static_cast<double>(state.iterations() * job_count);
+  static std::map<std::tuple<std::uint32_t, bool, std::size_t>, double> one_processor_ms;
+  const auto key = std::tuple(edge, budgeted, job_count);
+  if (processors == 1) one_processor_ms[key] = ms_per_job;
+  const auto one = one_processor_ms.find(key);
   state.counters["processors"] = processors;
   state.counters["ms/job"] = ms_per_job;
   state.counters["Mtexel/s"] = 3.0 * edge * edge / (ms_per_job * 1000);
-  if (one != one_processor_ms.end()) state.counters["speedup"] = one->second / ms_per_job;
+  if (one != one_processor_ms.end()) {
+    state.counters["speedup"] = one->second / ms_per_job;
+    state.counters["of_ideal"] = one->second / ms_per_job / processors;
+  }
+  state.counters["busy_share"] = busy_share;
   state.counters["rss_peak_MiB"] = peak_mib;
   state.counters["rss_base_MiB"] = base_mib;
-  state.counters["job_estimate_MiB"] = static_cast<double>(sheet_job_bytes({{}, edge})) / (1 << 20);
+  state.counters["rss_growth_MiB"] = peak_mib - base_mib;
+  state.counters["job_estimate_MiB"] = static_cast<double>(sheet_job_bytes(render)) / (1 << 20);
   if (budgeted) state.counters["budget_MiB"] = static_cast<double>(kDefaultSheetMemoryBudget) / (1 << 20);
 }
 BENCHMARK(SheetPacking)
-    ->ArgNames({"edge", "cpus", "budget"})
-    ->ArgsProduct({{2048, 4096}, {1, 2, 4, 0}, {1, 0}})
+    ->ArgNames({"edge", "cpus", "budget", "jobs"})
+    ->ArgsProduct({{2048, 4096}, {1, 2, 4, 0}, {1, 0}, {1, 2, 6}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -165,10 +217,10 @@ void SheetBake(benchmark::State& state) {
   };
   double growth_mib = 0;
   for (auto _ : state) {
-    const double before = status_mib("VmRSS:");
+    const double before = current_rss_mib();
     reset_peak_rss();
     BakedSheets sheets = bake_mesh_sheets(lists, size, static_cast<float>(size) / 10, shader);
-    growth_mib = std::max(growth_mib, status_mib("VmHWM:") - before);
+    growth_mib = std::max(growth_mib, peak_rss_mib() - before);
     benchmark::DoNotOptimize(sheets);
   }
   const double texels = double(size) * size;

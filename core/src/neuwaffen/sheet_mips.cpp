@@ -6,22 +6,26 @@
 
 namespace bs {
 
-std::vector<TextureMip> build_sheet_mips(const RgbaImage& image, bool normal_map, std::uint32_t stop_size) {
+std::vector<TextureMip> build_sheet_mips(const RgbaImage& image, bool normal_map, std::uint32_t stop_size,
+                                         unsigned threads) {
   // A halved side of 1 stays 1, so a stop size of 0 would never end the chain.
   const std::uint32_t stop = std::max(stop_size, 1u);
   std::vector<TextureMip> mips;
-  RgbaImage level = image;
+  // A colour sheet's top level is compressed and halved straight from the picture; only a normal
+  // map, renormalised in place, needs a copy of its own.
+  RgbaImage owned = normal_map ? image : RgbaImage{};
+  const RgbaImage* level = normal_map ? &owned : &image;
   for (;;) {
-    if (normal_map) renormalise_normal_map(level);
-    // One thread per level: the sheet jobs already keep every core busy.
-    mips.push_back({compress_dxt1(level, !normal_map, 1), level.width, level.height, 0});
-    if (level.width <= stop || level.height <= stop) return mips;
-    level = halve_image(level);
+    if (normal_map) renormalise_normal_map(owned);
+    mips.push_back({compress_dxt1(*level, !normal_map, threads), level->width, level->height, 0});
+    if (level->width <= stop || level->height <= stop) return mips;
+    owned = halve_image(*level);
+    level = &owned;
   }
 }
 
-PackedSheet pack_sheet_job(const RgbaImage& image, bool normal_map, std::uint32_t stop_size) {
-  return {image.width, image.height, build_sheet_mips(image, normal_map, stop_size)};
+PackedSheet pack_sheet_job(const RgbaImage& image, bool normal_map, std::uint32_t stop_size, unsigned threads) {
+  return {image.width, image.height, build_sheet_mips(image, normal_map, stop_size, threads)};
 }
 
 }  // namespace bs

@@ -13,6 +13,8 @@ namespace {
 constexpr const char* kSheetFailed = "packing a sheet failed";
 constexpr const char* kSheetsFailed = "packing the sheets failed";
 
+unsigned counted_processors(unsigned processors) { return processors == 0 ? 2 : processors; }
+
 void before_start(const SheetPackingRun& run, SheetThread thread) {
   if (run.options.before_thread_start) run.options.before_thread_start(thread);
 }
@@ -45,8 +47,14 @@ std::uint64_t sheet_job_bytes(const SheetRender& render) {
 }
 
 unsigned sheet_worker_count(unsigned processors, std::size_t jobs) {
-  const std::size_t available = processors == 0 ? 2 : processors;
+  const std::size_t available = counted_processors(processors);
   return static_cast<unsigned>(std::min(available, std::max<std::size_t>(1, jobs)));
+}
+
+SheetPacker level_sharing_packer(unsigned processors) {
+  return [threads = counted_processors(processors)](const RgbaImage& image, bool normal_map, std::uint32_t stop) {
+    return pack_sheet_job(image, normal_map, stop, threads);
+  };
 }
 
 std::expected<PackedSheetSet, std::string> join_sheet_threads(std::array<PackerThread, 3>& packers) {

@@ -1,8 +1,11 @@
 #pragma once
 // Packs the new weapons' sheets into DXT1 mip chains on worker threads. Each job renders its
 // three sheets D, N and S and packs them on three threads at once; workers take jobs in list
-// order from one shared counter and put each finished set into the job's slot. A memory budget
-// keeps the jobs that run at the same time from holding more than it allows.
+// order from one shared counter and put each finished set into the job's slot. Every level is
+// shared out by block rows over as many threads as there are processors, so that the cores stay
+// busy while the colour sheets, about three times as costly as the normal map, are still
+// packing, and while the last jobs of a run finish. A memory budget keeps the jobs that run at the
+// same time from holding more than it allows.
 
 #include <array>
 #include <cstdint>
@@ -65,9 +68,11 @@ using StopSizes = std::array<std::uint32_t, 3>;  // D, N, S
 using PackedSlots = std::vector<std::optional<PackedSheetSet>>;
 
 // Memory of one render job per texel of its sheets, the larger of its two phases: the bake
-// (its bake_bytes_per_texel), or the three pictures (12 bytes) beside three packers, each holding a
-// working copy (4), its halved next level (1) and the DXT1 levels (under 1).
-inline constexpr std::uint64_t kPackingBytesPerTexel = 12 + 3 * (4 + 1 + 1);
+// (its bake_bytes_per_texel), or the packing. While packing, a job holds its three pictures (12
+// bytes), the normal map's renormalised copy (4) with its halved next level (1) and its top DXT1
+// level (0.5), and for each colour sheet, at worst while its second level is halved, that level
+// (1), the next (0.25) and the DXT1 levels so far (0.625): 21.25 bytes, rounded up.
+inline constexpr std::uint64_t kPackingBytesPerTexel = 22;
 std::uint64_t sheet_job_bytes(const SheetRender& render);
 
 inline constexpr std::uint64_t kDefaultSheetMemoryBudget = std::uint64_t{3} << 30;
@@ -77,12 +82,13 @@ enum class SheetThread { Worker, Packer };
 using SheetPacker = std::function<PackedSheet(const RgbaImage& image, bool normal_map, std::uint32_t stop_size)>;
 
 struct SheetPackingOptions {
-  unsigned processors = std::thread::hardware_concurrency();  // 0 counts as 2
+  // Bounds the workers and the threads that share out one level; 0 counts as 2.
+  unsigned processors = std::thread::hardware_concurrency();
   // Render jobs wait until their estimated bytes fit beside those of the jobs running; a job
   // larger than the budget runs alone.
   std::uint64_t memory_budget = kDefaultSheetMemoryBudget;
-  // Test seams: a packer in place of pack_sheet_job, and a call before every thread start that
-  // may throw as a refused start does.
+  // Test seams: a packer in place of pack_sheet_job over the processors, and a call before every
+  // worker and packer start that may throw as a refused start does.
   SheetPacker packer;
   std::function<void(SheetThread)> before_thread_start;
 };
@@ -98,11 +104,14 @@ std::expected<PackedSlots, std::string> pack_sheet_jobs(std::span<const SheetJob
                                                         const SheetPackingOptions& options = {});
 
 // The packed sheet of one picture: its size and build_sheet_mips of it.
-PackedSheet pack_sheet_job(const RgbaImage& image, bool normal_map, std::uint32_t stop_size);
+PackedSheet pack_sheet_job(const RgbaImage& image, bool normal_map, std::uint32_t stop_size, unsigned threads = 1);
 
 // The DXT1 levels of `image`, each level halved from the previous one and, for a normal map,
 // renormalised before it is compressed (colour-true measure for D and S only). Ends at the first
-// level with a side not above `stop_size` (a stop size of 0 counts as 1).
-std::vector<TextureMip> build_sheet_mips(const RgbaImage& image, bool normal_map, std::uint32_t stop_size);
+// level with a side not above `stop_size` (a stop size of 0 counts as 1). Each level's block rows
+// are shared out over `threads` threads (0: one per hardware thread); the bytes are the same for
+// every count.
+std::vector<TextureMip> build_sheet_mips(const RgbaImage& image, bool normal_map, std::uint32_t stop_size,
+                                         unsigned threads = 1);
 
 }  // namespace bs

@@ -14,6 +14,15 @@
 #include "textur/dxt1_colour_true.h"
 #include "testkit/pictures.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator calls these hooks on every allocation and release.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*on_malloc)(const volatile void*, std::size_t),
+                                              void (*on_free)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
+
 namespace bs {
 namespace {
 
@@ -230,6 +239,58 @@ TEST(PackSheetJobs, JobBytesCountTheLargerPhasePerTexel) {
   EXPECT_EQ(sheet_job_bytes({{}, 16, kBakerBytesPerTexel + 8}), 256 * (kBakerBytesPerTexel + 8));
   EXPECT_EQ(sheet_job_bytes({{}, 16, 1}), 256 * kPackingBytesPerTexel) << "packing needs more than a small bake";
   EXPECT_EQ(sheet_job_bytes({{}, 0xFFFFFFFF, 1u << 20}), std::numeric_limits<std::uint64_t>::max());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The most bytes held on the heap at once, by every thread, while one is set going; counted from
+// the bytes held when it went.
+class HeapPeak {
+ public:
+  HeapPeak() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+    EXPECT_TRUE(installed);
+    held_ = peak_ = 0;
+    counting_ = true;
+  }
+  ~HeapPeak() { counting_ = false; }
+  std::int64_t bytes() const { return peak_; }
+
+ private:
+  static void on_malloc(const volatile void*, std::size_t size) {
+    if (!counting_) return;
+    const std::int64_t now = held_ += static_cast<std::int64_t>(size);
+    for (std::int64_t peak = peak_; now > peak && !peak_.compare_exchange_weak(peak, now);) {
+    }
+  }
+  static void on_free(const volatile void* p) {
+    if (counting_ && p) held_ -= static_cast<std::int64_t>(__sanitizer_get_allocated_size(p));
+  }
+  static inline std::atomic<bool> counting_{false};
+  static inline std::atomic<std::int64_t> held_{0}, peak_{0};
+};
+#endif
+
+TEST(PackSheetJobs, JobBytesComeWithinAQuarterOfWhatAJobAllocates) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "counting the heap needs the address sanitizer's allocator";
+#else
+  // A renderer that holds nothing but the pictures it returns, so that packing is the larger phase.
+  const SheetImages pictures = noise_sheets(256, 3);
+  const SheetRender render{[&pictures] { return pictures; }, 256, 12};
+  const std::vector<SheetJob> jobs = {{{"D", "N", "S"}, render}};
+  const std::vector<StopSizes> stops = {{4, 4, 4}};
+  for (const unsigned processors : {1u, 4u}) {
+    std::int64_t peak = 0;
+    {
+      HeapPeak heap;
+      ASSERT_TRUE(pack_sheet_jobs(jobs, stops, with(processors)).has_value());
+      peak = heap.bytes();
+    }
+    const double share = static_cast<double>(peak) / static_cast<double>(sheet_job_bytes(render));
+    EXPECT_GE(share, 0.75) << processors << " processors: " << peak << " bytes";
+    EXPECT_LE(share, 1.25) << processors << " processors: " << peak << " bytes";
+  }
+#endif
 }
 
 TEST(PackSheetJobs, MemoryBudgetLimitsTheJobsInFlight) {

@@ -16,18 +16,23 @@
 
 namespace bs {
 
+// pack_sheet_job with every level shared out over the processors (0 counts as 2): the cores a
+// finished sheet leaves idle go to the sheets still packing, of this job or of another.
+SheetPacker level_sharing_packer(unsigned processors);
+
 // Shared by the workers of one run; lives until every worker has ended.
 struct SheetPackingRun {
   SheetPackingRun(std::span<const SheetJob> jobs_in, std::span<const StopSizes> stop_sizes_in,
                   const SheetPackingOptions& options_in)
       : jobs(jobs_in), stop_sizes(stop_sizes_in), options(options_in),
-        packer(options_in.packer ? options_in.packer : SheetPacker(pack_sheet_job)), gate(options_in.memory_budget),
+        packer(options_in.packer ? options_in.packer : level_sharing_packer(options_in.processors)),
+        gate(options_in.memory_budget),
         slots(jobs_in.size()) {}
 
   std::span<const SheetJob> jobs;          // read-only
   std::span<const StopSizes> stop_sizes;  // read-only, parallel to `jobs`
   const SheetPackingOptions& options;
-  const SheetPacker packer;  // pack_sheet_job unless a test put its own in
+  const SheetPacker packer;  // level_sharing_packer unless a test put its own in
   std::atomic<std::size_t> next_job{0};  // the only thing the workers share for scheduling
   // Set when a worker failed or could not be started: the others take no further jobs, whose
   // results would be dropped anyway.
