@@ -12,9 +12,9 @@ make_game() {  # make_game <folder>
   printf "the game's own dsound.dll" >"$1/System/dsound.dll"
 }
 
-run() {  # run <arguments...>: the reply in $out, the exit code in $code
+run() {  # run <arguments...>: the reply in $out, the exit code in $code, standard error in $scratch/err
   BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") ${emulator:+"$emulator"} "$program" "$@" \
-    >"$scratch/out" 2>/dev/null </dev/null
+    >"$scratch/out" 2>"$scratch/err" </dev/null
   code=$?
   out=$(cat "$scratch/out"; printf x); out=${out%x}
 }
@@ -23,9 +23,9 @@ check() {  # check <name> <condition result 0/1> <detail>
   if [ "$2" -eq 0 ]; then passed=$((passed + 1)); else echo "FAIL $1: $3"; failures=$((failures + 1)); fi
 }
 
-expect() {  # expect <name> <code> <text the reply must hold...>
+expect() {  # expect <name> <code> <text the reply must hold...>; a wrong code shows the run's standard error
   local name=$1 want=$2; shift 2
-  [ "$code" = "$want" ]; check "$name code" $? "code $code (want $want): $out"
+  [ "$code" = "$want" ]; check "$name code" $? "code $code (want $want): $out$(printf '\nstandard error: '; head -c 2000 "$scratch/err" 2>/dev/null)"
   for part in "$@"; do
     case "$out" in *"$part"*) check "$name" 0 "" ;; *) check "$name" 1 "missing $part in: $out" ;; esac
   done
