@@ -147,13 +147,12 @@ function(bs_test_batches name out_batches out_alone)
 endfunction()
 
 # One test binary per library. Natively every test suite is its own CTest test (`ctest -R Suite`,
-# or the binary with --gtest_filter for one case); under Wine the binary runs as a whole, or in
-# SHARDS parts (GoogleTest's sharding, tests `<name>_<k>of<n>`) so that the longest binaries do
-# not hold up the run alone. A binary whose tests open windows (DISPLAY) runs under Wine with a
-# virtual X display of its own and a prefix of its own, one per part, that starts on that
-# display (scripts/with-xvfb.sh).
+# or the binary with --gtest_filter for one case); under Wine the binary runs once as a whole,
+# which is faster and keeps the output readable. A binary whose
+# tests open windows (DISPLAY) runs under Wine with a virtual X display of its own and a prefix
+# of its own that starts on that display (scripts/with-xvfb.sh).
 function(bs_add_test_binary name)
-  cmake_parse_arguments(T "DISPLAY" "SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
@@ -174,26 +173,14 @@ function(bs_add_test_binary name)
     # libraries they test keep the product's optimisation.
     target_compile_options(${name} PRIVATE -O1)
   endif()
+  if(WIN32 AND T_DISPLAY)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh "${BS_WINEPREFIX}-display"
+                                  $<TARGET_FILE:${name}>)
+  elseif(WIN32)
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(WIN32)
-    if(NOT T_SHARDS)
-      set(T_SHARDS 1)
-    endif()
-    foreach(shard RANGE 1 ${T_SHARDS})
-      set(test ${name})
-      set(environment ${BS_WINE_ENV})
-      if(T_SHARDS GREATER 1)
-        set(test ${name}_${shard}of${T_SHARDS})
-        math(EXPR index "${shard} - 1")
-        list(APPEND environment "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${index}")
-      endif()
-      if(T_DISPLAY)
-        add_test(NAME ${test} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh "${BS_WINEPREFIX}-${test}"
-                                      $<TARGET_FILE:${name}>)
-      else()
-        add_test(NAME ${test} COMMAND ${name})
-      endif()
-      set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${environment}" TIMEOUT 900)
-    endforeach()
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900)
   else()
     # Natively every test suite is one CTest test (cmake/ListTestSuites.cmake, after each link):
     # a sanitized binary takes about half a second to start, so one start per case cost more

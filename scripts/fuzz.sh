@@ -3,19 +3,14 @@
 # build/fuzz and runs each for a bounded time (FUZZ_SECONDS, 30 by default), all at once.
 # Seeds come from the test kit's writers; inputs kept in fuzz/regressions/<target> (earlier
 # crashes) are replayed first. Any crash, leak, timeout or allocation above the limit fails.
-# Usage: fuzz.sh [build|run|all]: only build the targets, only run them, or both (the default).
 set -eu
 cd "$(dirname "$0")/.."
-what=${1:-all}
 seconds=${FUZZ_SECONDS:-30}
 out=build/fuzz
-if [ "$what" != run ]; then
-  [ -x build/native/testkit/bs_make_fuzz_seeds ] || scripts/build.sh native
-  source scripts/configure.sh
-  configure fuzz "$out" -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$out" -j "$(nproc)" >/dev/null
-  [ "$what" = build ] && exit 0
-fi
+[ -x build/native/testkit/bs_make_fuzz_seeds ] || scripts/build.sh native
+source scripts/configure.sh
+configure fuzz "$out" -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$out" -j "$(nproc)" >/dev/null
 rm -rf "$out/seeds"
 build/native/testkit/bs_make_fuzz_seeds "$out/seeds" >/dev/null
 mkdir -p "$out/artifacts"
