@@ -99,11 +99,13 @@ bool flush_to_disk(const std::filesystem::path& file) {
   return flushed;
 }
 
-// Writes `bytes` from one 8 MiB buffer, as a plain sequential write, and flushes them to the disk.
+// Writes `bytes` 64 KiB at a time, as a plain sequential write, and flushes them to the disk.
+// Larger writes would measure the file cache's large pages rather than the disk: on a virtual
+// machine that hands freed memory back to its host, each of those is first faulted back in.
 bool write_plainly(const std::filesystem::path& file, std::uint64_t bytes) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const std::vector<char> buffer(std::size_t{8} << 20, 'x');
+  const std::vector<char> buffer(std::size_t{64} << 10, 'x');
   bool ok = true;
   for (std::uint64_t left = bytes; ok && left > 0;) {
     const auto n = ::write(fd, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));

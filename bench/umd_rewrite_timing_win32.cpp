@@ -97,7 +97,9 @@ int rewrite(const std::filesystem::path& folder) {
 int disk(const std::filesystem::path& folder) {
   const auto target = folder / "plain.bin";
   const std::uint64_t bytes = std::filesystem::file_size(folder / "dynamic-pc.umd");
-  const std::vector<char> buffer(std::size_t{8} << 20, 'x');
+  // 64 KiB at a time, the step of CopyFileExW and of the rewrite's writes (see
+  // fileio/output_file_win32.cpp): larger writes measure the file cache's large pages, not the disk.
+  const std::vector<char> buffer(std::size_t{64} << 10, 'x');
   const auto start = std::chrono::steady_clock::now();
   const HANDLE handle =
       CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

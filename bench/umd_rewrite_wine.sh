@@ -4,6 +4,13 @@
 # its output is on the disk: rounds of the three (taking turns in going first, each after a sync
 # and in a process of its own), then each round's ratios, the medians and each side's peak
 # working set. Usage: bench/umd_rewrite_wine.sh [build/windows] [rounds]
+#
+# On a virtual machine whose balloon reports free memory to the host, pages a side frees (each
+# side deletes its output) are handed back a few seconds later, and the next write into the page
+# cache pays a host fault for every such page: a 1 GiB write took 0.2 s right after another
+# file was deleted and 0.6-1.2 s five seconds later. Which side found its pages still at hand
+# depended on the timing of the one before it, so every side now starts once the handing back has
+# settled: each pays for fresh pages alike.
 set -eu
 cd "$(dirname "$0")/.."
 tree=${1:-build/windows}
@@ -18,10 +25,24 @@ wine wineboot </dev/null >/dev/null 2>&1 || true
 wine "$exe" make "Z:$folder" </dev/null
 results="$folder/results.txt"
 sides=(copy rewrite disk)
+# Waits until the guest's free page reporting has been still for three seconds (at most 30 s);
+# returns at once on a machine without it.
+reported=/sys/module/page_reporting/parameters/reported_kib
+settle() {
+  sync
+  [ -r "$reported" ] || return 0
+  local last still=0 now
+  last=$(cat "$reported")
+  for ((waited = 0; waited < 30 && still < 3; waited++)); do
+    sleep 1
+    now=$(cat "$reported")
+    if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; last=$now; fi
+  done
+}
 for ((round = 0; round < rounds; round++)); do
   for ((k = 0; k < 3; k++)); do
     side=${sides[$(((round + k) % 3))]}
-    sync
+    settle
     echo "$round $(wine "$exe" "$side" "Z:$folder" </dev/null)" >>"$results"
   done
 done

@@ -10,8 +10,14 @@ namespace {
 using win32::last_error;
 
 // Writes go out at the file pointer, which the rewrite, writing front to back, never needs to
-// move. No stream buffer lies between the caller's bytes and the system: each call hands the
-// system the caller's whole run of bytes.
+// move. No stream buffer lies between the caller's bytes and the system.
+//
+// A run of bytes is handed over 64 KiB at a time, the step of the system's own file copy. Larger
+// writes make Linux (under Wine) fill its file cache with large pages, and on a virtual machine
+// that hands freed memory back to its host those come from memory the host must first give back
+// again: a 1 GiB write there took 1.5 s in steps of 1 MiB and 0.23 s in steps of 64 KiB.
+constexpr std::size_t kWriteStep = std::size_t{64} << 10;
+
 class HandleOutputFile final : public OutputFile {
  public:
   explicit HandleOutputFile(HANDLE file) : file_(file) {}
@@ -24,7 +30,7 @@ class HandleOutputFile final : public OutputFile {
   std::expected<void, std::error_code> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     if (auto moved = pointer_.move_to(file_, offset); !moved) return std::unexpected(moved.error());
     while (!bytes.empty()) {
-      const auto chunk = static_cast<DWORD>(std::min(bytes.size(), win32::kMaxWin32Transfer));
+      const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kWriteStep));
       DWORD put = 0;
       const BOOL ok = WriteFile(file_, bytes.data(), chunk, &put, nullptr);
       if (!ok || put == 0) {
