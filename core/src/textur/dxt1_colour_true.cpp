@@ -25,85 +25,101 @@ float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b
 // plain float code would, so the results do not depend on the processor.
 using Float4 = float __attribute__((vector_size(16)));
 
-// The two ends of the block's colour line: the offsets from the mean projected on the
-// principal axis (power iteration from (0.577, 0.577, 0.577), at most six steps). The sums over
-// the texels are free in their order: four running sums (lane l takes texels l, l + 4, l + 8,
-// l + 12 in turn) joined pairwise.
-std::array<Vec3, 2> line_ends(const BlockTexels& texels) {
-  Vec3 sum;
-  for (const auto& t : texels) {
-    sum.x += static_cast<float>(t[0]);
-    sum.y += static_cast<float>(t[1]);
-    sum.z += static_cast<float>(t[2]);
-  }
-  const Vec3 mean{sum.x * 0.0625f, sum.y * 0.0625f, sum.z * 0.0625f};
-  std::array<Float4, 4> dx, dy, dz;
-  for (std::size_t q = 0; q < 4; ++q)
-    for (std::size_t l = 0; l < 4; ++l) {
-      const auto& t = texels[q * 4 + l];
-      dx[q][l] = t[0] - mean.x;
-      dy[q][l] = t[1] - mean.y;
-      dz[q][l] = t[2] - mean.z;
+// The block's colour line: through the mean along the principal axis, found by power iteration
+// from (0.577, 0.577, 0.577), at most six steps. The sums over the texels are free in their
+// order: four running sums (lane l takes texels l, l + 4, l + 8, l + 12 in turn) joined
+// pairwise. The steps are taken one call at a time, so that the caller can take them for
+// several blocks in turn: each step waits on the one before (a square root and divisions), and
+// the steps of other blocks fill that time.
+class ColourLine {
+ public:
+  explicit ColourLine(const BlockTexels& texels) {
+    Vec3 sum;
+    for (const auto& t : texels) {
+      sum.x += static_cast<float>(t[0]);
+      sum.y += static_cast<float>(t[1]);
+      sum.z += static_cast<float>(t[2]);
     }
-  const auto project = [&](std::size_t q, const Vec3& v) { return dx[q] * v.x + dy[q] * v.y + dz[q] * v.z; };
-  const auto join = [](const Float4& part) { return (part[0] + part[1]) + (part[2] + part[3]); };
+    mean_ = {sum.x * 0.0625f, sum.y * 0.0625f, sum.z * 0.0625f};
+    for (std::size_t q = 0; q < 4; ++q)
+      for (std::size_t l = 0; l < 4; ++l) {
+        const auto& t = texels[q * 4 + l];
+        dx_[q][l] = t[0] - mean_.x;
+        dy_[q][l] = t[1] - mean_.y;
+        dz_[q][l] = t[2] - mean_.z;
+      }
+  }
 
-  Vec3 v{0.577f, 0.577f, 0.577f};
-  for (int step = 0; step < 6; ++step) {
+  // One step of the iteration; false, leaving the axis as it is, once the colours have no
+  // spread along it (the iteration stops there).
+  bool step() {
     Float4 wx{}, wy{}, wz{};
     for (std::size_t q = 0; q < 4; ++q) {
-      const Float4 p = project(q, v);
-      wx += p * dx[q];
-      wy += p * dy[q];
-      wz += p * dz[q];
+      const Float4 p = project(q);
+      wx += p * dx_[q];
+      wy += p * dy_[q];
+      wz += p * dz_[q];
     }
+    const auto join = [](const Float4& part) { return (part[0] + part[1]) + (part[2] + part[3]); };
     const Vec3 w{join(wx), join(wy), join(wz)};
     const float length = std::sqrt(dot(w, w));
-    if (length < 0.0001f) break;
-    v = {w.x / length, w.y / length, w.z / length};
+    if (length < 0.0001f) return false;
+    v_ = {w.x / length, w.y / length, w.z / length};
+    return true;
   }
-  Float4 low = project(0, v), high = low;
-  for (std::size_t q = 1; q < 4; ++q) {
-    const Float4 p = project(q, v);
-    low = p < low ? p : low;
-    high = p > high ? p : high;
+
+  // The two ends of the line: the offsets from the mean projected on the axis, least and most.
+  std::array<Vec3, 2> ends() const {
+    Float4 low = project(0), high = low;
+    for (std::size_t q = 1; q < 4; ++q) {
+      const Float4 p = project(q);
+      low = p < low ? p : low;
+      high = p > high ? p : high;
+    }
+    const float t_min = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+    const float t_max = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+    const auto at = [&](float t) {
+      return Vec3{std::clamp(mean_.x + v_.x * t, 0.0f, 255.0f), std::clamp(mean_.y + v_.y * t, 0.0f, 255.0f),
+                  std::clamp(mean_.z + v_.z * t, 0.0f, 255.0f)};
+    };
+    return {at(t_min), at(t_max)};
   }
-  const float t_min = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
-  const float t_max = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
-  const auto at = [&](float t) {
-    return Vec3{std::clamp(mean.x + v.x * t, 0.0f, 255.0f), std::clamp(mean.y + v.y * t, 0.0f, 255.0f),
-                std::clamp(mean.z + v.z * t, 0.0f, 255.0f)};
-  };
-  return {at(t_min), at(t_max)};
-}
+
+  static constexpr int kSteps = 6;
+
+ private:
+  Float4 project(std::size_t q) const { return dx_[q] * v_.x + dy_[q] * v_.y + dz_[q] * v_.z; }
+
+  Vec3 mean_;
+  std::array<Float4, 4> dx_, dy_, dz_;
+  Vec3 v_{0.577f, 0.577f, 0.577f};
+};
 
 using Block = std::array<std::uint8_t, 8>;
 
-using PairSearch = Dxt1Pair (*)(const BlockTexels&, const Dxt1CandidateList&, const Dxt1CandidateList&, bool);
+// The pair search and the index choice: both plain, or both for AVX2 where the processor has it.
+struct BlockSearch {
+  Dxt1Pair (*choose_pair)(const BlockTexels&, const Dxt1CandidateList&, const Dxt1CandidateList&, bool);
+  std::uint32_t (*indices)(const BlockTexels&, const DxtPalette&, bool);
+};
 
-Block compress_block(const BlockTexels& texels, bool keep_hue, PairSearch search) {
-  const std::array<Vec3, 2> ends = line_ends(texels);
+BlockSearch block_search() {
+  if (dxt1_pair_search_has_avx2()) return {choose_dxt1_pair_avx2, dxt1_indices_avx2};
+  return {choose_dxt1_pair, dxt1_indices};
+}
+
+Block compress_block(const BlockTexels& texels, const std::array<Vec3, 2>& ends, bool keep_hue,
+                     const BlockSearch& search) {
   const Dxt1CandidateList low = dxt1_candidates_around(ends[0].x, ends[0].y, ends[0].z),
                           high = dxt1_candidates_around(ends[1].x, ends[1].y, ends[1].z);
-  const Dxt1Pair pair = search(texels, low, high, keep_hue);
+  const Dxt1Pair pair = search.choose_pair(texels, low, high, keep_hue);
   const Dxt1Candidate* chosen_a = &low.items[pair.low];
   const Dxt1Candidate* chosen_b = &high.items[pair.high];
 
   const std::uint16_t c0 = std::max(chosen_a->word, chosen_b->word);
   const std::uint16_t c1 = std::min(chosen_a->word, chosen_b->word);
-  std::uint32_t indices = 0;
-  if (c0 != c1) {
-    const DxtPalette palette = four_colour_palette(expand_565(c0), expand_565(c1));
-    for (std::uint32_t t = 0; t < 16; ++t) {
-      std::uint32_t index = 0;
-      int least = dxt1_colour_error(texels[t], palette[0], keep_hue);
-      for (std::uint32_t k = 1; k < 4; ++k) {
-        const int error = dxt1_colour_error(texels[t], palette[k], keep_hue);
-        if (error < least) least = error, index = k;
-      }
-      indices |= index << (2 * t);
-    }
-  }
+  const std::uint32_t indices =
+      c0 != c1 ? search.indices(texels, four_colour_palette(expand_565(c0), expand_565(c1)), keep_hue) : 0;
   return {static_cast<std::uint8_t>(c0),      static_cast<std::uint8_t>(c0 >> 8),
           static_cast<std::uint8_t>(c1),      static_cast<std::uint8_t>(c1 >> 8),
           static_cast<std::uint8_t>(indices), static_cast<std::uint8_t>(indices >> 8),
@@ -124,37 +140,61 @@ class RowCompressor {
  public:
   RowCompressor(const RgbaImage& image, bool keep_hue, std::uint8_t* out)
       : image_(image), keep_hue_(keep_hue), out_(out), bw_((image.width + 3) / 4), bh_((image.height + 3) / 4),
-        search_(dxt1_pair_search_has_avx2() ? choose_dxt1_pair_avx2 : choose_dxt1_pair) {}
+        search_(block_search()) {}
 
   std::uint32_t block_rows() const { return bh_; }
 
   // Compresses rows until none is left. A one-colour block depends only on its colour (and on
   // keep_hue, fixed for the call), so each thread keeps the ones it has made.
   void run() {
-    std::unordered_map<std::uint32_t, Block> uniform_blocks;
+    UniformBlocks uniform_blocks;
     for (std::uint32_t by = next_row_.fetch_add(1); by < bh_; by = next_row_.fetch_add(1))
-      for (std::uint32_t bx = 0; bx < bw_; ++bx) {
-        const BlockTexels texels = gather_block(image_, bx, by);
-        const std::optional<std::uint32_t> colour = uniform_colour(texels);
-        Block block;
-        if (!colour) {
-          block = compress_block(texels, keep_hue_, search_);
-        } else if (const auto cached = uniform_blocks.find(*colour); cached != uniform_blocks.end()) {
-          block = cached->second;
-        } else {
-          block = compress_block(texels, keep_hue_, search_);
-          uniform_blocks.emplace(*colour, block);
-        }
-        std::copy(block.begin(), block.end(), out_ + (std::size_t{by} * bw_ + bx) * 8);
-      }
+      for (std::uint32_t bx = 0; bx < bw_; bx += kBatch) compress_batch(bx, by, std::min(kBatch, bw_ - bx), uniform_blocks);
   }
 
  private:
+  using UniformBlocks = std::unordered_map<std::uint32_t, Block>;
+  static constexpr std::uint32_t kBatch = 8;
+
+  // Blocks bx to bx + count − 1 of row by: the colour lines of all of them first, step by step
+  // in turn, then their pair searches.
+  void compress_batch(std::uint32_t bx, std::uint32_t by, std::uint32_t count, UniformBlocks& uniform_blocks) {
+    std::array<BlockTexels, kBatch> texels;
+    std::array<std::optional<std::uint32_t>, kBatch> colours;
+    std::array<std::optional<ColourLine>, kBatch> lines;
+    for (std::uint32_t n = 0; n < count; ++n) {
+      texels[n] = gather_block(image_, bx + n, by);
+      colours[n] = uniform_colour(texels[n]);
+      if (colours[n]) {
+        if (const auto cached = uniform_blocks.find(*colours[n]); cached != uniform_blocks.end()) {
+          put(bx + n, by, cached->second);
+          continue;
+        }
+      }
+      lines[n].emplace(texels[n]);
+    }
+    std::array<bool, kBatch> stepping;
+    for (std::uint32_t n = 0; n < count; ++n) stepping[n] = lines[n].has_value();
+    for (int step = 0; step < ColourLine::kSteps; ++step)
+      for (std::uint32_t n = 0; n < count; ++n)
+        if (stepping[n]) stepping[n] = lines[n]->step();
+    for (std::uint32_t n = 0; n < count; ++n) {
+      if (!lines[n]) continue;
+      const Block block = compress_block(texels[n], lines[n]->ends(), keep_hue_, search_);
+      if (colours[n]) uniform_blocks.emplace(*colours[n], block);
+      put(bx + n, by, block);
+    }
+  }
+
+  void put(std::uint32_t bx, std::uint32_t by, const Block& block) {
+    std::copy(block.begin(), block.end(), out_ + (std::size_t{by} * bw_ + bx) * 8);
+  }
+
   const RgbaImage& image_;
   const bool keep_hue_;
   std::uint8_t* const out_;
   const std::uint32_t bw_, bh_;
-  const PairSearch search_;
+  const BlockSearch search_;
   std::atomic<std::uint32_t> next_row_{0};
 };
 

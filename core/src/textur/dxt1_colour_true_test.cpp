@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "sha256/sha256.h"
 #include "testkit/pictures.h"
 
 namespace bs {
@@ -113,6 +118,63 @@ TEST(CompressDxt1, SameBytesOnEveryThreadCount) {
         EXPECT_EQ(compress_dxt1(image, keep_hue, threads), one)
             << c.width << "x" << c.height << " hue " << keep_hue << " threads " << threads;
     }
+  }
+}
+
+// Pictures of the kinds the compressor meets, each with blocks over the right and bottom edges:
+// smooth ramps, noise, hard-edged saturated shapes, a shaded photo-like scene with grain, and
+// near-grey texels a step or two apart (many pairs tie, so the earliest must win).
+RgbaImage golden_picture(const std::string& kind) {
+  constexpr std::uint32_t kWidth = 130, kHeight = 98;
+  std::uint32_t seed = 5;
+  const auto random = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+  const auto byte = [](double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); };
+  return picture(kWidth, kHeight, [&](std::uint32_t x, std::uint32_t y) -> KitColour {
+    const double u = double(x) / kWidth, v = double(y) / kHeight;
+    if (kind == "gradients")
+      return {byte(255 * u), byte(255 * v), byte(127.5 + 127.5 * std::sin(6 * (u + v)) * std::cos(4 * (u - v))), 255};
+    if (kind == "noise")
+      return {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), 255};
+    if (kind == "edges") {
+      const bool stripe = (x + 2 * y) / 7 % 2 == 0, ring = std::hypot(u - 0.5, v - 0.5) < 0.3;
+      if (ring) return stripe ? KitColour{255, 0, 255, 255} : KitColour{0, 255, 0, 255};
+      return stripe ? KitColour{250, 240, 0, 255} : KitColour{0, 20, 200, 255};
+    }
+    if (kind == "photo") {
+      const bool disc = std::hypot(u - 0.6, v - 0.4) < 0.25;
+      const double grain = double(random() >> 4) - 7.5;
+      return {byte((disc ? 200 - 120 * v : 60 + 100 * u) + grain), byte((disc ? 90 + 60 * u : 110 + 80 * v * v) + grain),
+              byte((disc ? 40 : 170 - 90 * v) + grain), 255};
+    }
+    const auto grey = static_cast<std::uint8_t>(100 + (x / 3 + y / 5) % 5);
+    return {grey, static_cast<std::uint8_t>(grey + random() % 2), grey, 255};
+  });
+}
+
+// The whole output of each picture under both measures, kept as its SHA-256: any change to the
+// chosen pairs, their order in the block or the indices shows here.
+TEST(CompressDxt1, GoldenPictures) {
+  struct Case {
+    const char* kind;
+    const char* with_hue;
+    const char* without_hue;
+  };
+  const Case cases[] = {
+      {"gradients", "e61d80a3c34a35c12b538d0e00922b6bcaea55bf4f987e5d36e03b2bee8536cd",
+       "097f7129f226eacd7506763ab7913791a035e8488846e90763217d422a079421"},
+      {"noise", "fd9c219a25dfc94e69474b28f9853a9091b7173d100664a0e431f9b97a6d6619",
+       "10a2e17ecee71e98fe6aa4f81154966ff06e01c237d9e1723e01113c056c5468"},
+      {"edges", "50748bf58b741995468e5d2d23df7e86e2030ddd8b2b31e2f0e324967c913cac",
+       "c8be9c9658e51bdf63e2845fcbdf4b8e07fcd99a9449482654081c1d7db2e05f"},
+      {"photo", "94d61ea79808e07d5305ecbee454f848dd1b8f0921278097bd79563ae384bd7a",
+       "eed49c82af40e006b64b3d4da9b6153777d6a2df273e1bfd6fe3f9c629bc470d"},
+      {"near grey", "67206b5224fb0312c78c2595920e42e9d92c41392cf020809d6ec2a6ffd65882",
+       "f1abff1b489ff1d4a7a973d01dd876f79d459cfff2022232ff34ae9205804a45"},
+  };
+  for (const Case& c : cases) {
+    const RgbaImage image = golden_picture(c.kind);
+    EXPECT_EQ(sha256_hex(compress_dxt1(image, true, 1)), c.with_hue) << c.kind;
+    EXPECT_EQ(sha256_hex(compress_dxt1(image, false, 1)), c.without_hue) << c.kind;
   }
 }
 

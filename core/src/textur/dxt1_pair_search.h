@@ -59,11 +59,18 @@ int dxt1_palette_error(const BlockTexels& texels, const DxtPalette& palette, boo
 Dxt1Pair choose_dxt1_pair(const BlockTexels& texels, const Dxt1CandidateList& low, const Dxt1CandidateList& high,
                           bool keep_hue);
 
+// The 2-bit palette index of every texel (texel t in bits 2t and 2t + 1): the entry with the
+// least error, the earliest on ties.
+std::uint32_t dxt1_indices(const BlockTexels& texels, const DxtPalette& palette, bool keep_hue);
+
 // Whether this processor runs choose_dxt1_pair_avx2.
 bool dxt1_pair_search_has_avx2();
 
 // The same pair as choose_dxt1_pair; only to be called where dxt1_pair_search_has_avx2().
 Dxt1Pair choose_dxt1_pair_avx2(const BlockTexels& texels, const Dxt1CandidateList& low,
                                const Dxt1CandidateList& high, bool keep_hue);
+
+// The same indices as dxt1_indices; only to be called where dxt1_pair_search_has_avx2().
+std::uint32_t dxt1_indices_avx2(const BlockTexels& texels, const DxtPalette& palette, bool keep_hue);
 
 }  // namespace bs

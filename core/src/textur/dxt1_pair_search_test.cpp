@@ -58,6 +58,40 @@ TEST(Dxt1PairSearch, Avx2FindsThePlainSearchsPair) {
   }
 }
 
+// Magenta texels against candidates around yellow and green: every pair errs by more than 2^23
+// in all with the keep-hue measure, and the yellow list has one red value only, so whole groups
+// of pairs do not occur.
+TEST(Dxt1PairSearch, Avx2FindsThePlainSearchsPairFarFromEveryCandidate) {
+  if (!dxt1_pair_search_has_avx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  BlockTexels texels;
+  texels.fill({255, 0, 255, 255});
+  texels[5] = {250, 10, 240, 255};
+  const Dxt1CandidateList yellow = dxt1_candidates_around(255, 255, 0), green = dxt1_candidates_around(0, 255, 0);
+  ASSERT_EQ(yellow.red_count, 1u);
+  for (const bool keep_hue : {true, false}) {
+    EXPECT_EQ(choose_dxt1_pair_avx2(texels, yellow, green, keep_hue), choose_dxt1_pair(texels, yellow, green, keep_hue))
+        << "keep_hue " << keep_hue;
+    EXPECT_EQ(choose_dxt1_pair_avx2(texels, green, yellow, keep_hue), choose_dxt1_pair(texels, green, yellow, keep_hue))
+        << "swapped, keep_hue " << keep_hue;
+  }
+}
+
+TEST(Dxt1PairSearch, Avx2ChoosesThePlainIndices) {
+  if (!dxt1_pair_search_has_avx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  Random random{77};
+  for (int round = 0; round < 2000; ++round) {
+    const BlockTexels texels = block_of(round % 4, random);
+    // Ends anywhere, ends taken from the block itself, and one end twice (entries 0 to 3 can then
+    // tie, and the earliest must win).
+    const Rgb a = round % 3 == 1 ? Rgb{texels[0][0], texels[0][1], texels[0][2]} : Rgb{random.byte(), random.byte(), random.byte()};
+    const Rgb b = round % 3 == 2 ? a : round % 3 == 1 ? Rgb{texels[15][0], texels[15][1], texels[15][2]} : Rgb{random.byte(), random.byte(), random.byte()};
+    const DxtPalette palette = four_colour_palette(a, b);
+    for (const bool keep_hue : {true, false})
+      ASSERT_EQ(dxt1_indices_avx2(texels, palette, keep_hue), dxt1_indices(texels, palette, keep_hue))
+          << "round " << round << " keep_hue " << keep_hue;
+  }
+}
+
 TEST(Dxt1PairSearch, CandidatesStayInsideTheirRanges) {
   const Dxt1CandidateList top = dxt1_candidates_around(255, 255, 255);
   EXPECT_EQ(top.size, 2u);  // red 31, green 62 and 63, blue 31
