@@ -105,34 +105,35 @@ if(WIN32)
   set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 endif()
 
-# Test sources are compiled in batches: one generated file includes BS_TEST_BATCH of them, so
-# GoogleTest's, {fmt}'s and the library's headers are read and their templates compiled once a
-# batch rather than once a file (about 2.5 times faster). The batch files name the sources by
-# their path in the source tree (found through -iquote), so that a clone in another folder
-# writes the same batch files and hits the compiler cache. A source with compile definitions of
-# its own is compiled alone, and so is one marked BS_COMPILE_APART (a test whose file-local
-# helpers share a name with another test's, or whose `using` would reach the next file of its
-# batch). A batch of 1 compiles every source alone.
-set(BS_TEST_BATCH 8 CACHE STRING "Test sources compiled together in one batch (1: each alone)")
+# Sources are compiled in batches: one generated file includes BS_SOURCE_BATCH of them, so the
+# standard library's, GoogleTest's, {fmt}'s and the project's headers are read and their templates
+# compiled once a batch rather than once a file (about half the time for the libraries, 2.5 times
+# less for the tests). The batch files name the sources by their path in the source tree (found
+# through -iquote), so that a clone in another folder writes the same batch files and hits the
+# compiler cache. A source with compile definitions of its own is compiled alone, and so is one
+# marked BS_COMPILE_APART (one whose file-local names are also another file's, or whose `using`
+# would reach the next file of its batch). A batch of 1 compiles every source alone.
+set(BS_SOURCE_BATCH 8 CACHE STRING "Sources compiled together in one batch (1: each alone)")
 
-function(bs_test_batches name out_batches out_alone)
+# bs_batched_sources(<name> <out> <sources...>): the sources to give a target named <name>: the
+# batch files, and every source itself for editors, those in a batch marked as headers.
+function(bs_batched_sources name out)
   set(batched "")
-  set(alone "")
+  set(relative_paths "")
   foreach(source IN LISTS ARGN)
     get_source_file_property(definitions "${source}" COMPILE_DEFINITIONS)
     get_source_file_property(apart "${source}" BS_COMPILE_APART)
-    if(definitions OR apart OR BS_TEST_BATCH LESS_EQUAL 1)
-      list(APPEND alone "${source}")
-    else()
+    if(NOT definitions AND NOT apart AND BS_SOURCE_BATCH GREATER 1)
+      list(APPEND batched "${source}")
       file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${source}")
-      list(APPEND batched "${relative}")
+      list(APPEND relative_paths "${relative}")
     endif()
   endforeach()
   set(batches "")
   list(LENGTH batched total)
   set(first 0)
   while(first LESS total)
-    list(SUBLIST batched ${first} ${BS_TEST_BATCH} members)
+    list(SUBLIST relative_paths ${first} ${BS_SOURCE_BATCH} members)
     list(TRANSFORM members PREPEND "#include \"")
     list(TRANSFORM members APPEND "\"\n")
     list(JOIN members "" content)
@@ -140,10 +141,19 @@ function(bs_test_batches name out_batches out_alone)
     set(batch "${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${index}.cpp")
     file(CONFIGURE OUTPUT "${batch}" CONTENT "${content}" @ONLY)
     list(APPEND batches "${batch}")
-    math(EXPR first "${first} + ${BS_TEST_BATCH}")
+    math(EXPR first "${first} + ${BS_SOURCE_BATCH}")
   endwhile()
-  set(${out_batches} ${batches} PARENT_SCOPE)
-  set(${out_alone} ${alone} PARENT_SCOPE)
+  if(batched)
+    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  endif()
+  set(${out} ${batches} ${ARGN} PARENT_SCOPE)
+endfunction()
+
+# A library of the program whose sources compile in batches.
+function(bs_add_batched_library name)
+  bs_batched_sources(${name} sources ${ARGN})
+  add_library(${name} STATIC ${sources})
+  target_compile_options(${name} PRIVATE -iquote "${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # One test binary per library. Natively every test suite is its own CTest test (`ctest -R Suite`,
@@ -156,16 +166,8 @@ function(bs_add_test_binary name)
   if(NOT T_SOURCES)
     return()
   endif()
-  bs_test_batches(${name} batches alone ${T_SOURCES})
-  # The batched sources stay in the target for editors; their batches compile them.
-  set(batched ${T_SOURCES})
-  if(alone)
-    list(REMOVE_ITEM batched ${alone})
-  endif()
-  if(batched)
-    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
-  endif()
-  add_executable(${name} ${batches} ${T_SOURCES})
+  bs_batched_sources(${name} sources ${T_SOURCES})
+  add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE -iquote "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   if(WIN32)
