@@ -15,25 +15,8 @@ phase() {  # phase <name> <command...>: runs it and prints its time; gives the c
   return $code
 }
 phase "set-up" scripts/deps.sh
-# The two trees build side by side: each build ends in a few long links that leave processors
-# idle, which the other's compiles fill. Each build's output is kept apart and shown after both.
-build_tree() {  # build_tree <tree>: builds it into build/<tree>-build.log and prints its time
-  local from=$SECONDS code=0
-  scripts/build.sh "$1" >"build/$1-build.log" 2>&1 || code=$?
-  echo "== $1 build took $((SECONDS - from)) s" >>"build/$1-build.log"
-  return $code
-}
-build_trees() {
-  mkdir -p build
-  build_tree native & local native=$!
-  build_tree windows & local windows=$!
-  local code=0
-  wait $native || code=1
-  wait $windows || code=1
-  cat build/native-build.log build/windows-build.log
-  return $code
-}
-phase "native and Windows builds" build_trees
+phase "native build" scripts/build.sh native
+phase "Windows build" scripts/build.sh windows
 status=0
 phase "native tests" ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 600 || status=1
 phase "Windows tests under Wine" ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 900 || status=1
