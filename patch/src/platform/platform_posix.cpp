@@ -338,13 +338,39 @@ std::error_code remove_link(const std::filesystem::path& path) {
   return errno_error();
 }
 
+namespace {
+
+// A new lock file at `path`, already locked when it appears there: it is made without a name in
+// its folder, locked, and then given its name, which fails with EEXIST when something stands
+// there. Made at its name and locked after, another run could open it in between and take the
+// lock; refused, the maker could not remove it, and the other run, not its maker, would leave
+// it behind in the game folder. Where the file system or /proc cannot do this, the file is made
+// at its name and locked right after by the caller.
+int open_new_locked(const std::filesystem::path& path) {
+  const int fd = ::open(path.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    (void)::flock(fd, LOCK_EX | LOCK_NB);  // nobody else can reach a file without a name
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+    const int code = errno;
+    ::close(fd);
+    if (code == EEXIST) {
+      errno = EEXIST;
+      return -1;
+    }
+  }
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+}  // namespace
+
 std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path) {
   // A holder that made the file removes it when it is done. Whoever opened the old file just
   // before that may then get a lock on a file that is no longer at the path; it checks and
   // starts over. A file that was there before is locked as it is and never removed.
   for (int attempt = 0; attempt < 100; ++attempt) {
     bool made = true;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = open_new_locked(path);
     if (fd < 0 && errno == EEXIST) {
       made = false;
       fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

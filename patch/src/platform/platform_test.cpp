@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
 
@@ -34,6 +37,24 @@ TEST(FileLock, ASecondLockIsRefusedUntilTheFirstIsReleased) {
   }
   EXPECT_FALSE(fs::exists(path)) << "the lock file goes with the lock";
   EXPECT_TRUE(platform::FileLock::acquire(path));
+}
+
+// Runs that take the lock at the same moment: whoever made the lock file holds it, so the file
+// always goes with the last lock and never stays behind in the game folder.
+TEST(FileLock, RunsRacingForTheLockLeaveNoFileBehind) {
+  testkit::TempDir dir("lock");
+  const fs::path path = dir.path() / "game.lock";
+  std::atomic<int> held{0};
+  const auto race = [&] {
+    for (int round = 0; round < 2000; ++round) {
+      if (auto lock = platform::FileLock::acquire(path)) ++held;
+    }
+  };
+  std::thread other(race);
+  race();
+  other.join();
+  EXPECT_GT(held.load(), 0);
+  EXPECT_FALSE(fs::exists(path));
 }
 
 // A file that stood at the lock's place before (even a read-only one) is somebody's: the lock
