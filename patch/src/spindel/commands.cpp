@@ -14,6 +14,7 @@
 #include "search/game_search.h"
 #include "sha256/sha256.h"
 #include "spindel/default_services.h"
+#include "spindel/lanthorn_removal.h"
 #include "spindel/game_lock.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"

@@ -2,8 +2,7 @@
 // The installer's side of the content build: checks that a game can be built from, lets the
 // content build write every changed container entry as a loose file into the staging folder
 // System\BriscaSpindle\content.bs-new, and moves those files into the spindle's content folder,
-// recording each in the install manifest. The container itself is never written. Also removes
-// what the older tool SCCT Lanthorn left in a game.
+// recording each in the install manifest. The container itself is never written.
 
 #include <cstdint>
 #include <expected>
@@ -83,9 +82,6 @@ struct BuildFailure {
 std::expected<ReportLines, BuildFailure> build_content(const std::filesystem::path& game_path,
                                                        const ContentRequest& request,
                                                        const ContentBuildServices& services);
-
-std::expected<std::string, BuildFailure> remove_lanthorn_install(const std::filesystem::path& game_path,
-                                                                 const ContentBuildServices& services);
 
 // Whether the container is the known original: a size other than the known one is not; else its
 // digest, read streaming, decides (the digest alone where the size is not known).

@@ -1,4 +1,5 @@
 #include "spindel/content_build.h"
+#include "spindel/lanthorn_removal.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "sha256/sha256.h"
 #include "spindel/commands.h"
 #include "spindel/content_build.h"
+#include "spindel/lanthorn_removal.h"
 #include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/manifest.h"

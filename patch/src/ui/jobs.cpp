@@ -12,6 +12,7 @@
 #include "json/json.h"
 #include "spindel/commands.h"
 #include "spindel/default_services.h"
+#include "spindel/lanthorn_removal.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
 #include "spindel/uninstall.h"
