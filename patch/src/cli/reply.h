@@ -16,13 +16,12 @@ inline constexpr int kCodeGameRunning = 3;
 
 // kGameRunningMessage, the refusal while the game runs, is the content build's own text.
 
-// The failure of a command that ended by an exception instead of a reply.
+// The failure of a command that ended by an exception instead of a reply. It cannot tell how
+// far the command got, so it claims nothing about the game folder beyond what --verify shows.
 inline constexpr std::string_view kOutOfMemoryMessage =
-    "There was not enough memory to finish the command. What an install had changed was undone; check the game "
-    "folder with --verify.";
+    "There was not enough memory to finish the command. Check the game folder with --verify.";
 inline constexpr std::string_view kUnexpectedErrorMessage =
-    "The command stopped on an unexpected error ({}). What an install had changed was undone; check the game "
-    "folder with --verify.";
+    "The command stopped on an unexpected error ({}). Check the game folder with --verify.";
 
 // Appended after one blank to every usage error.
 inline constexpr std::string_view kUsageText =

@@ -100,16 +100,18 @@ std::string decode_text(std::span<const std::uint8_t> bytes) {
   return latin1;
 }
 
+// The whole file, or nothing when it cannot be read or holds more than `kMaxIniFileBytes`: it
+// is read up to one byte beyond that bound, whatever its size claims.
 std::optional<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::vector<std::uint8_t> bytes;
   char buffer[65536];
-  while (in) {
+  while (in && bytes.size() <= kMaxIniFileBytes) {
     in.read(buffer, sizeof buffer);
     bytes.insert(bytes.end(), buffer, buffer + in.gcount());
   }
-  if (in.bad()) return std::nullopt;
+  if (in.bad() || bytes.size() > kMaxIniFileBytes) return std::nullopt;
   return bytes;
 }
 
@@ -138,6 +140,14 @@ IniLines read_ini_lines(const std::filesystem::path& path) {
   const auto bytes = read_whole_file(path);
   if (!bytes) return {};
   return decode_ini_bytes(*bytes);
+}
+
+std::optional<std::uint64_t> oversized_ini_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size <= kMaxIniFileBytes) return std::nullopt;
+  return size;
 }
 
 std::optional<IniEntry> parse_ini_key_value(std::string_view line) {

@@ -12,6 +12,7 @@
 // Key lines above the first header belong to no section and are never found. Sections and keys
 // compare with ASCII case folding only.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -43,9 +44,18 @@ std::string_view trim_white_space(std::string_view text);
 // each losing the CRs at its end; a final LF does not start an empty line.
 IniLines decode_ini_bytes(std::span<const std::uint8_t> bytes);
 
+// The largest settings, launcher or selection file the program reads. Real ones hold a few dozen
+// lines; a file far larger is no file of ours, and reading it whole could exhaust the memory.
+inline constexpr std::uint64_t kMaxIniFileBytes = 1'048'576;
+
 // Reads and decodes a whole file. A file that cannot be read (missing, locked, a folder) gives
-// no lines: callers treat it like a missing file.
+// no lines: callers treat it like a missing file. So does a file larger than
+// `kMaxIniFileBytes`, of which no more than that is ever read.
 IniLines read_ini_lines(const std::filesystem::path& path);
+
+// The size of `path` when it is a file larger than `kMaxIniFileBytes` (which `read_ini_lines`
+// does not read); nothing otherwise, a missing or unreadable file included.
+std::optional<std::uint64_t> oversized_ini_file(const std::filesystem::path& path);
 
 // The key-line rule for one line.
 std::optional<IniEntry> parse_ini_key_value(std::string_view line);

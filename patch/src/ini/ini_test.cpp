@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
 
@@ -55,6 +57,27 @@ TEST(IniRead, UnreadableFilesGiveNoLines) {
   EXPECT_TRUE(read_ini_lines(dir.path() / "missing.ini").empty());
   std::filesystem::create_directory(dir.path() / "folder.ini");
   EXPECT_TRUE(read_ini_lines(dir.path() / "folder.ini").empty());
+  EXPECT_FALSE(oversized_ini_file(dir.path() / "missing.ini"));
+  EXPECT_FALSE(oversized_ini_file(dir.path() / "folder.ini"));
+}
+
+// A settings file far larger than any real one is neither read nor decoded: it counts as
+// unreadable, and its size is there for a message. One at the bound is read as usual.
+TEST(IniRead, FilesBeyondTheBoundAreNotRead) {
+  testkit::TempDir dir("ini");
+  const auto write = [&](const char* name, std::uint64_t size) {
+    std::string text = "[launcher]\r\ngame=C:\\Games\r\n";
+    text.resize(size, ';');
+    std::ofstream(dir.path() / name, std::ios::binary) << text;
+    return dir.path() / name;
+  };
+  const auto at_bound = write("at-bound.ini", kMaxIniFileBytes);
+  EXPECT_EQ(ini_get(read_ini_lines(at_bound), "launcher", "game"), "C:\\Games");
+  EXPECT_FALSE(oversized_ini_file(at_bound));
+
+  const auto beyond = write("beyond.ini", kMaxIniFileBytes + 1);
+  EXPECT_TRUE(read_ini_lines(beyond).empty());
+  EXPECT_EQ(oversized_ini_file(beyond), kMaxIniFileBytes + 1);
 }
 
 TEST(IniQuery, KeyLinesAndSections) {

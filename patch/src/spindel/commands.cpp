@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <exception>
+#include <new>
+
 #include "assets/choice_assets.h"
 #include "auswahl/launcher_settings.h"
 #include "auswahl/selection_file.h"
@@ -9,6 +12,7 @@
 #include "bsini/plugin_settings.h"
 #include "elevation/result_files.h"
 #include "game/game_folder.h"
+#include "ini/ini.h"
 #include "json/json.h"
 #include "platform/platform.h"
 #include "search/game_search.h"
@@ -45,6 +49,73 @@ std::optional<CommandReply> take_settings_file(const fs::path& folder, const fs:
   if (!bytes) return failed(bytes.error());
   if (const std::error_code written = platform::write_file_replacing(target, *bytes)) return failed(written);
   return std::nullopt;
+}
+
+// A settings, launcher or selection file far larger than any real one is not read (it could
+// exhaust the memory half-way through the install): the install refuses before it changes
+// anything and names the file.
+std::optional<CommandReply> refuse_oversized_settings(const std::vector<fs::path>& files) {
+  for (const fs::path& file : files) {
+    if (const auto size = oversized_ini_file(file)) {
+      return error_reply(
+          kCodeFailure,
+          fmt::format("{} is {} MB, far larger than any settings file of this program, so it was not read. Nothing "
+                      "was changed; delete or replace that file and try again.",
+                      path_to_utf8(file), (*size + 1'048'575) / 1'048'576));
+    }
+  }
+  return std::nullopt;
+}
+
+// The reply of an install that ran out of memory (or stopped on another exception) after the
+// spindle's files were in place: they stay installed, and the rest was not finished.
+CommandReply install_stopped_after_spindle(std::string_view reason) {
+  return error_reply(kCodeFailure,
+                     fmt::format("The install stopped after the spindle's files were installed: {}. The spindle is "
+                                 "installed; its settings, selection and content may not all be applied. Run --install "
+                                 "again, or --uninstall to take it out.",
+                                 reason));
+}
+
+// The install's steps after the spindle's files are in place: the settings of --take-settings,
+// the selection and the content build, and the reply.
+CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& manifest,
+                                 const std::optional<fs::path>& settings, std::vector<std::string> notes,
+                                 const InstallServices& services) {
+  if (settings) {
+    for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
+      if (auto failed = take_settings_file(*settings, target)) return *failed;
+    }
+  }
+
+  Selection selection = load_selection(root);
+  const std::optional<fs::path> double_agent = services.double_agent_exe();
+  normalize_selection(selection);
+  // Every choice this build cannot make, or cannot make without the user's Double Agent, is
+  // skipped with a note of its own; the rest of the selection builds.
+  const std::vector<DroppedChoice> dropped =
+      drop_unavailable_choices(selection, double_agent.has_value(), services.coming_soon);
+  for (const DroppedChoice& choice : dropped) notes.push_back(dropped_choice_note(choice));
+  normalize_selection(selection);
+  std::optional<fs::path> double_agent_folder;
+  if (double_agent) double_agent_folder = double_agent->parent_path();
+
+  const bool asks_for_content = selection_asks_for_content(selection);
+  // With nothing selected the build still runs when content was installed before: it removes it.
+  if (asks_for_content || !manifest.content.empty()) {
+    const auto built =
+        build_content(root, content_request_for(selection), services.content_build(selection, double_agent_folder));
+    if (!built && !built.error().message) return game_running_reply(std::nullopt);
+    if (!built) {
+      notes.push_back(fmt::format("Content not built: {}", *built.error().message));
+    } else {
+      filter_content_notes(notes, *built);
+    }
+  }
+
+  return {fmt::format("{{\"ok\":true,\"installiert\":{},\"notes\":{}}}", json_escape(kToolVersion),
+                      json_string_list(notes)),
+          kCodeSuccess};
 }
 
 }  // namespace
@@ -105,6 +176,7 @@ InstallServices default_install_services() {
     return load_launcher_settings(screen.width, screen.height).double_agent_exe;
   };
   services.coming_soon = built_in_coming_soon();
+  services.user_launcher_ini = user_launcher_ini_path;
   return services;
 }
 
@@ -137,6 +209,16 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
     }
   }
 
+  std::vector<fs::path> settings_files = {game_launcher_ini_path(root)};
+  if (services.user_launcher_ini) {
+    if (auto user = services.user_launcher_ini()) settings_files.push_back(std::move(*user));
+  }
+  if (settings) {
+    settings_files.push_back(*settings / plugin_settings_path(root).filename());
+    settings_files.push_back(*settings / game_launcher_ini_path(root).filename());
+  }
+  if (auto refused = refuse_oversized_settings(settings_files)) return *refused;
+
   if (!status->legacy.empty()) {
     const auto removed =
         remove_lanthorn_install(path_from_utf8(game_path), services.content_build(Selection{}, std::nullopt));
@@ -146,42 +228,15 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
 
   const auto manifest = install_spindle_files(game_path, spindle_files());
   if (!manifest) return game_running_reply(manifest.error());
-
-  if (settings) {
-    for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
-      if (auto failed = take_settings_file(*settings, target)) return *failed;
-    }
+  try {
+    return apply_after_spindle(root, *manifest, settings, std::move(notes), services);
+  } catch (const std::bad_alloc&) {
+    return install_stopped_after_spindle("there was not enough memory");
+  } catch (const std::exception& e) {
+    return install_stopped_after_spindle(fmt::format("an unexpected error ({})", e.what()));
   }
-
-  Selection selection = load_selection(root);
-  const std::optional<fs::path> double_agent = services.double_agent_exe();
-  normalize_selection(selection);
-  // Every choice this build cannot make, or cannot make without the user's Double Agent, is
-  // skipped with a note of its own; the rest of the selection builds.
-  const std::vector<DroppedChoice> dropped =
-      drop_unavailable_choices(selection, double_agent.has_value(), services.coming_soon);
-  for (const DroppedChoice& choice : dropped) notes.push_back(dropped_choice_note(choice));
-  normalize_selection(selection);
-  std::optional<fs::path> double_agent_folder;
-  if (double_agent) double_agent_folder = double_agent->parent_path();
-
-  const bool asks_for_content = selection_asks_for_content(selection);
-  // With nothing selected the build still runs when content was installed before: it removes it.
-  if (asks_for_content || !manifest->content.empty()) {
-    const auto built =
-        build_content(root, content_request_for(selection), services.content_build(selection, double_agent_folder));
-    if (!built && !built.error().message) return game_running_reply(std::nullopt);
-    if (!built) {
-      notes.push_back(fmt::format("Content not built: {}", *built.error().message));
-    } else {
-      filter_content_notes(notes, *built);
-    }
-  }
-
-  return {fmt::format("{{\"ok\":true,\"installiert\":{},\"notes\":{}}}", json_escape(kToolVersion),
-                      json_string_list(notes)),
-          kCodeSuccess};
 }
+
 
 CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings) {
   // Held until the reply; a path that is not a game folder gets its message from the removal.

@@ -54,6 +54,9 @@ struct InstallServices {
   std::function<std::optional<std::filesystem::path>()> double_agent_exe;
   // The choices this build cannot make; a stored selection drops them with a note.
   ComingSoon coming_soon;
+  // The per-user launcher settings file, when there is a per-user folder; checked for its size
+  // before anything is changed.
+  std::function<std::optional<std::filesystem::path>()> user_launcher_ini;
 };
 
 InstallServices default_install_services();

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "auswahl/selection_file.h"
 #include "bsini/plugin_settings.h"
 #include "game/game_folder.h"
+#include "ini/ini.h"
 #include "json/json.h"
 #include "sha256/sha256.h"
 #include "spindel/default_services.h"
@@ -147,7 +150,7 @@ TEST_F(InstallCommand, ChoicesThisBuildCannotMakeAreSkippedWithANoteEach) {
   stored[kRowRifle] = kWeaponDoubleAgent;
   stored[kRowMapImages] = 1;
   ASSERT_TRUE(save_selection(root_, stored));
-  built_files_ = {"Data\StaticMeshes\Ingredients_Obj.usx"};
+  built_files_ = {"Data\\StaticMeshes\\Ingredients_Obj.usx"};
   const std::string soon_notes[] = {"Not built: Knife (High detail) is not part of this version yet.",
                                     "Not built: HUD (Modernized) is not part of this version yet."};
   EXPECT_EQ(install(), (CommandReply{install_reply({"Not built: Rifle (Double Agent) needs your Double Agent: link "
@@ -245,6 +248,45 @@ TEST_F(InstallCommand, ASecondRunOfTheSameGameIsRefusedWhileTheFirstHoldsIt) {
   EXPECT_EQ(cmd_uninstall(path_to_utf8(root_), true).code, kCodeSuccess);
   EXPECT_FALSE(fs::exists(root_ / "System" / "d3d9.dll"));
   EXPECT_FALSE(fs::exists(game_lock_path(root_)));
+}
+
+// A settings, launcher or selection file far larger than any real one is not read: the install
+// refuses before it changes anything, naming the file. (The files are sparse: their size is all
+// that counts.)
+TEST_F(InstallCommand, OversizedSettingsFilesAreRefusedBeforeAnythingChanges) {
+  const fs::path settings = dir_.path() / "settings";
+  const fs::path user = dir_.path() / "user" / "launcher.ini";
+  services_.user_launcher_ini = [&] { return std::optional<fs::path>(user); };
+  const fs::path cases[] = {game_launcher_ini_path(root_), user, settings / "launcher.ini",
+                            settings / "BriscaSpindle.ini"};
+  for (const fs::path& oversized : cases) {
+    SCOPED_TRACE(path_to_utf8(oversized));
+    fs::remove_all(settings);
+    fs::create_directories(settings);
+    testkit::write_text(oversized, "[launcher]\r\n");
+    fs::resize_file(oversized, kMaxIniFileBytes + 1);
+    const auto before = spindel_test::snapshot(root_);
+    EXPECT_EQ(install(path_to_utf8(settings)),
+              error_reply(kCodeFailure, path_to_utf8(oversized) +
+                                            " is 2 MB, far larger than any settings file of this program, so it was "
+                                            "not read. Nothing was changed; delete or replace that file and try "
+                                            "again."));
+    EXPECT_EQ(spindel_test::snapshot_diff(before, spindel_test::snapshot(root_)), "");
+    fs::remove(oversized);
+  }
+}
+
+// Memory that runs out after the spindle's files are in place leaves them installed, and the
+// reply says so instead of claiming that the install was undone.
+TEST_F(InstallCommand, AnExceptionAfterTheSpindleFilesSaysTheSpindleIsInstalled) {
+  services_.double_agent_exe = []() -> std::optional<fs::path> { throw std::bad_alloc(); };
+  EXPECT_EQ(install(),
+            error_reply(kCodeFailure,
+                        "The install stopped after the spindle's files were installed: there was not enough memory. "
+                        "The spindle is installed; its settings, selection and content may not all be applied. Run "
+                        "--install again, or --uninstall to take it out."));
+  EXPECT_TRUE(fs::exists(root_ / "System" / "d3d9.dll"));
+  EXPECT_TRUE(read_install_manifest(root_));
 }
 
 TEST_F(InstallCommand, NotAGameFolder) {
