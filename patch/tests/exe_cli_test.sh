@@ -53,5 +53,16 @@ else
   passed=$((passed + 1))
 fi
 
+# A reader that empties the pipe only after the program has ended still gets the whole reply
+# and the exit code: the reply is written in full before the process ends.
+slow=$( (run --info 2>/dev/null </dev/null; echo "code $?" >"$scratch/slow-code") | (sleep 2; cat; printf x) )
+slow=${slow%x}
+case "$slow" in
+  '{"id":"brisca-spindle"'*'}') passed=$((passed + 1)) ;;
+  *) echo "FAIL slow-reader: $(printf '%s' "$slow" | head -c 200)"; failures=$((failures + 1)) ;;
+esac
+[ "$(cat "$scratch/slow-code")" = "code 0" ] && passed=$((passed + 1)) ||
+  { echo "FAIL slow-reader code: $(cat "$scratch/slow-code")"; failures=$((failures + 1)); }
+
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -9,12 +9,15 @@ namespace bs {
 
 namespace {
 
+CommandReply stopped_reply() {
+  return error_reply(kCodeFailure, "The program stopped on an unexpected error. Check the game folder with --verify.");
+}
+
 // The last resort for what no reply caught (an exception escaping a worker thread, one thrown
 // while another unwinds): still one JSON failure and code 1, never the runtime's abort, whose
 // exit code 3 would read as "the game is running".
 [[noreturn]] void fail_without_abort() {
-  const CommandReply reply =
-      error_reply(kCodeFailure, "The program stopped on an unexpected error. Check the game folder with --verify.");
+  const CommandReply reply = stopped_reply();
   platform::write_console_output(reply.json);
   platform::exit_process(reply.code);
 }
@@ -27,6 +30,12 @@ int program_main() {
   if (!args.empty() && args.front() == "--snapshot") {
     // The snapshot mode renders the window off-screen and answers with its exit code alone.
     platform::exit_process(ui::snapshot_main(std::span(args).subspan(1)));
+  }
+  // A command answers even when the process crashes on the way (the window and the snapshot
+  // mode have no reply to give).
+  if (!args.empty()) {
+    const CommandReply crashed = stopped_reply();
+    platform::reply_on_crash(crashed.json, crashed.code);
   }
   const auto reply = run_command_line(args, default_command_handlers());
   if (!reply) {

@@ -45,6 +45,12 @@ unsigned long current_process_id();
 // Ends the process with the exit code.
 [[noreturn]] void exit_process(int code);
 
+// From now on a crash of the process (an access violation, a stack overflow, any exception the
+// system would end it for) writes `reply` through `write_console_output` and ends the process
+// with `code`, so that a caller never waits for a reply that does not come. The reply is copied.
+// Windows only: natively the sanitizers report crashes, and this does nothing.
+void reply_on_crash(std::string_view reply, int code);
+
 // ---- Files
 
 // Writes `bytes` as the whole new content of `target`: first into the temporary file beside it

@@ -35,9 +35,12 @@ std::vector<std::string> command_line_arguments() {
 }
 
 void write_console_output(std::string_view text) {
+  // fwrite goes on after partial writes itself; a failure is ignored like every other.
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
+
+void reply_on_crash(std::string_view, int) {}
 
 std::optional<std::string> get_env(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());

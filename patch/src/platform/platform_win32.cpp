@@ -28,13 +28,33 @@ std::vector<std::string> command_line_arguments() {
   return args;
 }
 
+namespace {
+
+// Writes all of `bytes` to `handle`, going on after a write that took only part of them (a pipe
+// whose reader is slow may take less than asked). False when a write fails or takes nothing.
+bool write_all(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
 void write_console_output(std::string_view text) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) {
-    DWORD written = 0;
-    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    FlushFileBuffers(out);
-    return;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE) {
+    // A file, a pipe or a console takes the reply as it is. A handle of a type the system does
+    // not name (Wine reports some of the Unix sockets a caller may hand in so) is tried as well:
+    // only when the write fails does the reply go to the parent's console instead.
+    const bool known = GetFileType(out) != FILE_TYPE_UNKNOWN;
+    if (write_all(out, text) || known) {
+      FlushFileBuffers(out);
+      return;
+    }
   }
   // A GUI-subsystem program started from a console has no standard output of its own.
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
@@ -44,8 +64,7 @@ void write_console_output(std::string_view text) {
   std::string line = "\r\n";
   line.append(text);
   line += "\r\n";
-  DWORD written = 0;
-  WriteFile(console, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  write_all(console, line);
   CloseHandle(console);
 }
 
@@ -130,6 +149,35 @@ std::vector<std::string> drive_roots() {
 unsigned long current_process_id() { return GetCurrentProcessId(); }
 
 void exit_process(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+namespace {
+
+// What a crash answers with. Set once by `reply_on_crash` before the filter can run, then only
+// read by the filter: the one place where a process-wide value cannot be avoided, since the
+// system calls the filter without any context of ours.
+struct CrashReply {
+  std::string text;
+  UINT code = 1;
+};
+
+CrashReply& crash_reply() {
+  static CrashReply reply;
+  return reply;
+}
+
+LONG WINAPI answer_crash(EXCEPTION_POINTERS*) {
+  write_console_output(crash_reply().text);
+  // Nothing more of this process runs: its state may be broken.
+  TerminateProcess(GetCurrentProcess(), crash_reply().code);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+void reply_on_crash(std::string_view reply, int code) {
+  crash_reply() = {std::string(reply), static_cast<UINT>(code)};
+  SetUnhandledExceptionFilter(answer_crash);
+}
 
 namespace {
 
