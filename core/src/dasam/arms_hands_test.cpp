@@ -153,7 +153,9 @@ TEST(ArmsHandsTest, ASideWithoutItsForearmPushesNothingWhileTheOtherSideRuns) {
   for (const std::string& line : arm.model.report) EXPECT_EQ(line.find(" L"), std::string::npos) << line;
   EXPECT_TRUE(starts_with(arm.model.report[0], "  Arm R auf seine Knochenlinie gelegt: Hand lag 4.0"));
   for (std::size_t i = 0; i < before.size(); ++i) {
-    if (before[i].x > 0.0f) EXPECT_EQ(arm.model.points[i], before[i]) << i;
+    if (before[i].x > 0.0f) {
+      EXPECT_EQ(arm.model.points[i], before[i]) << i;
+    }
   }
 }
 

@@ -47,7 +47,8 @@ TEST(ReadLauncherSheet, RefusesEveryFaultWithTheOneText) {
       {"17 levels", [](KitLauncherSheet& s) { s.levels.resize(17, s.levels.back()); }},
       {"width not a power of two", [](KitLauncherSheet& s) { s.width = 24; }},
       {"height above 4096", [](KitLauncherSheet& s) { s.height = 8192; }},
-      {"byte count one block short", [](KitLauncherSheet& s) { s.levels[1].data.resize(s.levels[1].data.size() - 8); }},
+      {"byte count one block short",
+       [](KitLauncherSheet& s) { s.levels[1].data.erase(s.levels[1].data.end() - 8, s.levels[1].data.end()); }},
       {"byte count stated wrongly", [](KitLauncherSheet& s) { s.levels[0].stated_bytes = 64; }},
       // 0x80000000 · 2 wraps to 0 in 32 bits, which would let a level of no bytes pass.
       {"forged width that wraps 32 bits",

@@ -56,14 +56,18 @@ std::optional<JobMode> job_mode_of(ActionId id) {
   }
 }
 
+JobRequest job_request_of(const UiState& state) {
+  JobRequest request{*state.game_folder, effective_selection(state), state.settings, std::nullopt};
+  if (state.double_agent) request.double_agent_exe = state.launcher.double_agent_exe;
+  return request;
+}
+
 std::optional<JobRequest> make_job_record(UiState& state, JobMode mode) {
   if (state.busy || !state.game_folder) return std::nullopt;
   state.busy = true;
   state.status.clear();  // its kind stays as it was
   state.settings_removed = mode == JobMode::remove_everything;
-  JobRequest request{*state.game_folder, effective_selection(state), state.settings};
-  if (state.double_agent) request.double_agent_exe = state.launcher.double_agent_exe;
-  return request;
+  return job_request_of(state);
 }
 
 void store_job_receiver(UiState& state, std::future<JobResult> receiver) { state.job_receiver = std::move(receiver); }

@@ -37,6 +37,10 @@ std::optional<JobMode> job_mode_of(ActionId id);
 // status text, notes whether the job removes the settings too, and gives the job's copies.
 std::optional<JobRequest> make_job_record(UiState& state, JobMode mode);
 
+// The request of a job from the window's state: its game folder, effective selection and
+// settings, and the linked Double Agent program while one is recognised. Needs a game folder.
+JobRequest job_request_of(const UiState& state);
+
 // Puts the receiving end of a job's channel into the state, dropping an older one.
 void store_job_receiver(UiState& state, std::future<JobResult> receiver);
 

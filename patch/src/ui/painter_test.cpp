@@ -26,12 +26,13 @@ class Raster {
  public:
   Raster(const std::vector<DrawCall>& calls, std::int32_t width, std::int32_t height)
       : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, kUnpainted) {
-    std::optional<Rect> clip;
+    Rect clip;  // the clip rectangle, while `clipped`
+    bool clipped = false;
     for (const DrawCall& c : calls) {
       switch (c.kind) {
         case Kind::fill:
           for (std::int32_t y = c.rect.top; y < c.rect.bottom; ++y) {
-            for (std::int32_t x = c.rect.left; x < c.rect.right; ++x) set(x, y, c.colour, clip);
+            for (std::int32_t x = c.rect.left; x < c.rect.right; ++x) set(x, y, c.colour, clipped ? &clip : nullptr);
           }
           break;
         case Kind::line: {
@@ -39,15 +40,16 @@ class Raster {
           const std::int32_t dy = (c.rect.bottom > c.rect.top) - (c.rect.bottom < c.rect.top);
           for (std::int32_t x = c.rect.left, y = c.rect.top; x != c.rect.right || y != c.rect.bottom;
                x += dx, y += dy) {
-            set(x, y, c.colour, clip);
+            set(x, y, c.colour, clipped ? &clip : nullptr);
           }
           break;
         }
         case Kind::clip:
           clip = c.rect;
+          clipped = true;
           break;
         case Kind::unclip:
-          clip.reset();
+          clipped = false;
           break;
         case Kind::text:
         case Kind::picture:
@@ -59,7 +61,7 @@ class Raster {
   Colour at(std::int32_t x, std::int32_t y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
 
  private:
-  void set(std::int32_t x, std::int32_t y, Colour colour, const std::optional<Rect>& clip) {
+  void set(std::int32_t x, std::int32_t y, Colour colour, const Rect* clip) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     if (clip && !clip->contains(x, y)) return;
     pixels_[static_cast<std::size_t>(y) * width_ + x] = colour;

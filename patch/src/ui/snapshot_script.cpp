@@ -7,6 +7,7 @@
 #include "ui/apply_action.h"
 #include "ui/input.h"
 #include "ui/item_tables.h"
+#include "ui/job_thread.h"
 
 namespace bs::ui {
 
@@ -58,8 +59,7 @@ void run_script_job(UiState& state, std::string_view value, const UiServices& se
     return;
   }
   state.settings_removed = mode == JobMode::remove_everything;
-  const JobRequest request{*state.game_folder, effective_selection(state), state.settings};
-  on_job_finished(state, guarded_run(jobs, request, mode), services);
+  on_job_finished(state, guarded_run(jobs, job_request_of(state), mode), services);
 }
 
 void apply_item(UiState& state, std::string_view key, std::string_view value, SnapshotScript& script,

@@ -188,6 +188,12 @@ TEST_F(ScriptFixture, DoRunsTheJobHereAndAppliesItsResult) {
   EXPECT_EQ(jobs_run.back().second, JobMode::remove_everything);
   EXPECT_TRUE(state.settings_removed);
   EXPECT_EQ(jobs_run.size(), 3u);
+
+  // A recognised Double Agent goes with the job as it does from the window.
+  EXPECT_EQ(jobs_run[0].first.double_agent_exe, std::nullopt);
+  state.launcher.double_agent_exe = std::filesystem::path("/games/scda/SplinterCell4.exe");
+  ASSERT_TRUE(apply({"start", "x.png", "da", "do=install"}));
+  EXPECT_EQ(jobs_run.back().first.double_agent_exe, state.launcher.double_agent_exe);
 }
 
 TEST_F(ScriptFixture, DoRunsNothingWithoutAGameOrForAnUnknownValue) {

@@ -66,7 +66,7 @@ Bytes sam_sheet_package(const std::vector<GogglesKitTexture>& textures, const st
   }
   std::vector<KitSamMaterial> kit_materials;
   for (const GogglesKitMaterial& m : materials) {
-    KitSamMaterial kit{.name = m.name};
+    KitSamMaterial kit{.name = m.name, .channels = {}};
     for (std::size_t c = 0; c < 3; ++c) {
       if (m.textures[c].empty()) continue;
       kit.channels.emplace_back(c == 0 ? m.diffuse_property : std::string(kChannelProperties[c]), m.textures[c]);
