@@ -237,14 +237,20 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   }
 }
 
+CommandReply uninstall_reply(const std::expected<std::vector<std::string>, UninstallFailure>& removal) {
+  if (removal) return {fmt::format("{{\"ok\":true,\"notes\":{}}}", json_string_list(*removal)), kCodeSuccess};
+  const UninstallFailure& failure = removal.error();
+  if (!failure || failure.notes.empty()) return game_running_reply(failure);
+  return {fmt::format("{{\"ok\":false,\"code\":{},\"error\":{},\"notes\":{}}}", kCodeFailure, json_escape(*failure),
+                      json_string_list(failure.notes)),
+          kCodeFailure};
+}
 
 CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings) {
   // Held until the reply; a path that is not a game folder gets its message from the removal.
   const auto lock = lock_named_game_folder(game_path);
   if (!lock) return error_reply(kCodeFailure, lock.error());
-  const auto notes = uninstall_from_game(game_path, default_uninstall_options(keep_settings));
-  if (!notes) return game_running_reply(notes.error());
-  return {fmt::format("{{\"ok\":true,\"notes\":{}}}", json_string_list(*notes)), kCodeSuccess};
+  return uninstall_reply(uninstall_from_game(game_path, default_uninstall_options(keep_settings)));
 }
 
 }  // namespace bs

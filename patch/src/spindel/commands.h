@@ -67,7 +67,12 @@ InstallServices default_install_services();
 CommandReply cmd_install(const std::string& game_path, const std::optional<std::string>& settings_folder,
                          const InstallServices& services = default_install_services());
 
-// Removes everything the manifest lists: {"ok":true,"notes":[...]}, or an error reply.
+// The reply to a removal: {"ok":true,"notes":[...]}, or the error reply, which for a removal
+// that stopped short after doing something also carries the notes of what it did:
+// {"ok":false,"code":1,"error":"...","notes":[...]}.
+CommandReply uninstall_reply(const std::expected<std::vector<std::string>, UninstallFailure>& removal);
+
+// Removes everything the manifest lists and answers with `uninstall_reply`.
 CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings);
 
 }  // namespace bs

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 
 #include "auswahl/selection_file.h"
@@ -294,6 +295,50 @@ TEST_F(InstallCommand, NotAGameFolder) {
   EXPECT_EQ(cmd_install(path, std::nullopt, services_),
             error_reply(kCodeFailure, "No Splinter Cell Chaos Theory was found in " + path +
                                           ". Pick the game folder (it contains System\\splintercell3.exe)."));
+}
+
+// The removal's reply: its notes on success; on a stop after something was done, the error
+// together with the notes of what was done (a member a reader of ok, code and error can ignore).
+TEST(UninstallReply, AStopKeepsTheNotesOfWhatWasDone) {
+  using Removal = std::expected<std::vector<std::string>, UninstallFailure>;
+  const struct {
+    const char* name;
+    Removal removal;
+    CommandReply reply;
+  } rows[] = {
+      {"done", Removal({"System\\dsound.dll removed", "settings removed"}),
+       {R"({"ok":true,"notes":["System\\dsound.dll removed","settings removed"]})", kCodeSuccess}},
+      {"nothing to say", Removal(std::vector<std::string>{}), {R"({"ok":true,"notes":[]})", kCodeSuccess}},
+      {"the game is running", Removal(std::unexpect, std::nullopt), game_running_reply(std::nullopt)},
+      {"stopped before doing anything", Removal(std::unexpect, "The manifest could not be read."),
+       error_reply(kCodeFailure, "The manifest could not be read.")},
+      {"stopped short", Removal(std::unexpect, UninstallFailure("C:\\G\\install.ini \"stays\".", {"a", "b"})),
+       {R"({"ok":false,"code":1,"error":"C:\\G\\install.ini \"stays\".","notes":["a","b"]})", kCodeFailure}},
+  };
+  for (const auto& row : rows) EXPECT_EQ(uninstall_reply(row.removal), row.reply) << row.name;
+}
+
+// End to end: a DLL another program changed stops the removal; the reply says what is left and
+// what was done, and every settings file stays for the removal that finishes.
+TEST_F(InstallCommand, AnUninstallThatStopsShortRepliesWithTheNotesAndKeepsTheSettings) {
+  testkit::write_text(root_ / "System" / "d3d9.dll", "the game's d3d9");
+  ASSERT_EQ(install().code, kCodeSuccess);
+  testkit::write_text(plugin_settings_path(root_), "settings");
+  testkit::write_text(game_launcher_ini_path(root_), "selection");
+  testkit::write_text(root_ / "System" / "d3d9.dll", "changed by another program");
+
+  const CommandReply reply = cmd_uninstall(path_to_utf8(root_), false);
+  EXPECT_EQ(reply.code, kCodeFailure);
+  EXPECT_TRUE(reply.json.starts_with(R"({"ok":false,"code":1,"error":"The spindle was not removed completely. )"))
+      << reply.json;
+  const std::vector<std::string> notes = json_string_array(reply.json, "notes");
+  ASSERT_FALSE(notes.empty()) << reply.json;
+  EXPECT_EQ(notes.front(), "0 content file(s) removed");
+  EXPECT_NE(std::ranges::find(notes, "System\\dinput8.dll removed"), notes.end()) << reply.json;
+  EXPECT_EQ(std::ranges::find(notes, "settings removed"), notes.end()) << reply.json;
+  EXPECT_TRUE(fs::exists(plugin_settings_path(root_)));
+  EXPECT_TRUE(fs::exists(game_launcher_ini_path(root_)));
+  EXPECT_TRUE(fs::exists(manifest_path(root_)));
 }
 
 TEST(ContentNotes, OnlyTheFileCountAndTheHudSkinNotePass) {

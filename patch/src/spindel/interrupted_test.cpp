@@ -110,7 +110,8 @@ TEST_F(Interrupted, AnUninstallCutShortIsFinishedByTheNextUninstallOrUndoneByAnI
       EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
       if (HasFailure()) return;
     }
-    EXPECT_GT(changes, 8);
+    // Two originals back, two files removed, the backup folder, the manifest, the tool folder.
+    EXPECT_GE(changes, 7);
   }
 }
 

@@ -28,10 +28,65 @@ std::string_view extension_of(std::string_view name) {
   return name.substr(dot + 1);
 }
 
+// Something of the tool's that could not be deleted, and why. `error` is empty for a folder
+// whose content could not all be deleted.
+struct Stuck {
+  std::filesystem::path path;
+  std::error_code error;
+  bool folder = false;
+};
+
+void add_stuck(std::vector<Stuck>& stuck, Stuck item) {
+  const auto same = [&](const Stuck& s) { return s.path == item.path; };
+  if (std::ranges::find_if(stuck, same) == stuck.end()) stuck.push_back(std::move(item));
+}
+
+// Deletes a file of the tool's; one that is not there is no failure. Its read-only flag (which
+// only the user sets) does not stop it: asking to remove the tool is asking to remove its files.
+// When the deletion fails all the same, the flag goes back on.
+std::error_code remove_own_file(const std::filesystem::path& path, FileOps& ops) {
+  if (!platform::entry_exists(path) || platform::is_folder(path)) return {};
+  const bool read_only = platform::is_read_only(path);
+  if (read_only) {
+    if (const std::error_code ec = platform::set_read_only(path, false)) return ec;
+  }
+  const std::error_code ec = ops.remove_file(path);
+  if (!ec || !platform::entry_exists(path)) return {};
+  if (read_only) (void)platform::set_read_only(path, true);
+  return ec;
+}
+
+void take_file(const std::filesystem::path& path, FileOps& ops, std::vector<Stuck>& stuck) {
+  if (const std::error_code ec = remove_own_file(path, ops)) add_stuck(stuck, {path, ec, false});
+}
+
+// Removes a folder of the tool's when it is empty. One that still holds something stays for
+// what it holds: that is named already when it is the tool's, and left alone when it is not.
+void take_empty_folder(const std::filesystem::path& path, FileOps& ops, std::vector<Stuck>& stuck) {
+  if (!platform::is_folder(path)) return;
+  std::error_code ec;
+  if (!std::filesystem::is_empty(path, ec) || ec) return;
+  if (const std::error_code removed = ops.remove_empty_folder(path); removed && platform::entry_exists(path)) {
+    add_stuck(stuck, {path, removed, true});
+  }
+}
+
+// The folders a manifest lists (`dirs` or `content_dirs`), deepest first, each when it is empty.
+void take_listed_folders(const std::filesystem::path& root, const std::vector<std::string>& dirs, FileOps& ops,
+                         std::vector<Stuck>& stuck) {
+  std::vector<std::string> ordered = dirs;
+  std::ranges::stable_sort(ordered, std::greater<>(), [](const std::string& d) { return std::ranges::count(d, '\\'); });
+  for (const std::string& rel : ordered) {
+    const auto entry = manifest_entry_path(root, rel);
+    if (!entry || check_no_link_below(root, *entry)) continue;
+    take_empty_folder(*entry, ops, stuck);
+  }
+}
+
 // Deletes every file directly in `folder` whose extension is one of `extensions` (exact letter
-// case); errors are ignored and sub-folders are not searched.
+// case); sub-folders are not searched.
 void remove_files_with_extension(const std::filesystem::path& folder, std::initializer_list<std::string_view> extensions,
-                                 FileOps& ops) {
+                                 FileOps& ops, std::vector<Stuck>& stuck) {
   if (!platform::is_folder(folder)) return;
   std::error_code ec;
   std::vector<std::filesystem::path> found;
@@ -40,7 +95,63 @@ void remove_files_with_extension(const std::filesystem::path& folder, std::initi
     const std::string_view extension = extension_of(name);
     if (std::ranges::find(extensions, extension) != extensions.end() && platform::is_file(it->path())) found.push_back(it->path());
   }
-  for (const auto& path : found) (void)ops.remove_file(path);
+  for (const auto& path : found) take_file(path, ops, stuck);
+}
+
+// What the user reads about one thing that could not be deleted, with what to do about it.
+std::string stuck_sentence(const Stuck& item) {
+  const std::string path = path_to_utf8(item.path);
+  if (!item.error) {
+    return fmt::format("{} could not be removed completely: close any program that uses a file in it.", path);
+  }
+  switch (platform::classify_io_error(item.error)) {
+    case platform::IoErrorKind::in_use:
+      return item.folder ? fmt::format("{} could not be removed: another program holds it open (an Explorer window or "
+                                       "a command prompt open in it counts); close that program.",
+                                       path)
+                         : fmt::format("{} could not be removed: another program holds it open; close that program.",
+                                       path);
+    case platform::IoErrorKind::access_denied:
+      return item.folder ? fmt::format("{} could not be removed: access denied; clear its read-only flag, close any "
+                                       "program open in it and check its permissions.",
+                                       path)
+                         : fmt::format("{} could not be removed: access denied; close any program that uses it and "
+                                       "check its permissions.",
+                                       path);
+    case platform::IoErrorKind::disk_full:
+    case platform::IoErrorKind::other:
+      break;
+  }
+  return fmt::format("{} could not be removed: {}.", path, platform::io_error_text(item.error));
+}
+
+// How far a removal that stopped short came.
+enum class Reached { nothing_installed, manifest_kept, spindle_removed };
+
+// The message of a removal that stopped short: the entries the manifest keeps (`remedies`),
+// the files and folders that could not be deleted, and whether the settings wait for the end.
+std::string unfinished_message(const std::filesystem::path& root, Reached reached,
+                               const std::vector<std::string>& remedies, const std::vector<Stuck>& stuck,
+                               bool settings_wait) {
+  std::vector<std::string> parts;
+  switch (reached) {
+    case Reached::manifest_kept:
+      parts.push_back(fmt::format("The spindle was not removed completely. {} keeps what is left, so that a later "
+                                  "--uninstall can finish:",
+                                  path_to_utf8(manifest_path(root))));
+      break;
+    case Reached::spindle_removed:
+      parts.emplace_back("The spindle was removed, but not all of the tool's files and folders could be deleted:");
+      break;
+    case Reached::nothing_installed:
+      parts.emplace_back("Not all of the tool's files and folders could be deleted:");
+      break;
+  }
+  parts.insert(parts.end(), remedies.begin(), remedies.end());
+  for (const Stuck& item : stuck) parts.push_back(stuck_sentence(item));
+  if (!stuck.empty()) parts.emplace_back("Then run --uninstall again.");
+  if (settings_wait) parts.emplace_back("Your settings stay until the uninstall has finished.");
+  return fmt::format("{}", fmt::join(parts, " "));
 }
 
 bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b, FileOps& ops) {
@@ -112,8 +223,15 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
       if (entry.origin == FileOrigin::replaced && platform::is_file(backup)) {
         notes.push_back(fmt::format("{}: the file it once replaced stays in {}", rel, path_to_utf8(backup)));
       }
-      return original_waits("another program changed it since the install",
-                            "Put that original back yourself or delete it, then run --uninstall again.");
+      RestoreOutcome outcome;
+      if (entry.origin == FileOrigin::replaced && platform::is_file(backup)) {
+        outcome.left = fmt::format(
+            "{0}: another program changed it since the install. The game's original of {0} waits in {1}: copy that "
+            "backup over {2} yourself if you want the original back, or delete that backup; then run --uninstall "
+            "again.",
+            rel, path_to_utf8(backup), path_to_utf8(file));
+      }
+      return outcome;
     }
   }
 
@@ -184,9 +302,9 @@ std::optional<std::string> damaged_entry_left(const std::filesystem::path& root,
 
 }  // namespace
 
-std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(const std::string& game_path,
-                                                                            const UninstallOptions& options,
-                                                                            FileOps& ops) {
+std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(const std::string& game_path,
+                                                                              const UninstallOptions& options,
+                                                                              FileOps& ops) {
   const auto game = locate_game_folder(path_from_utf8(game_path));
   if (!game) return std::unexpected(not_a_game_folder_message(game_path));
   const std::filesystem::path& root = game->root;
@@ -202,9 +320,14 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
   const std::optional<InstallManifest>& manifest = *loaded;
 
   std::vector<std::string> notes;
+  // A stop on the way ends the removal with the notes of what it had done.
+  const auto stopped = [&](std::string message) { return std::unexpected(UninstallFailure(std::move(message), notes)); };
   // The entries something of the tool's is left for, and what the user can do about each.
   std::vector<ManifestFile> left;
   std::vector<std::string> remedies;
+  // The files and folders of the tool's that could not be deleted.
+  std::vector<Stuck> stuck;
+  bool manifest_kept = false;
   if (!manifest) {
     // Without the manifest the spindle's files and the originals cannot be told apart from the
     // game's: nothing is removed while any of them is there.
@@ -231,12 +354,13 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
         continue;
       }
       if (const std::error_code ec = ops.remove_file(path)) {
-        return std::unexpected(describe_io_error("The content file could not be removed:", path, ec));
+        return stopped(describe_io_error("The content file could not be removed:", path, ec));
       }
       ++removed;
     }
-    remove_empty_dirs(root, manifest->content_dirs, ops);
+    take_listed_folders(root, manifest->content_dirs, ops, stuck);
     platform::remove_tree(staging_folder(root));
+    if (platform::entry_exists(staging_folder(root))) add_stuck(stuck, {staging_folder(root), {}, true});
     notes.push_back(fmt::format("{} content file(s) removed", removed));
 
     // Each original's digest goes into the manifest before the original is put back.
@@ -256,21 +380,19 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
         continue;
       }
       auto undone = restore_originals(root, entry, notes, ops, context);
-      if (!undone) return std::unexpected(undone.error());
+      if (!undone) return stopped(std::move(undone.error()));
       if (undone->left) {
         left.push_back(entry);
         remedies.push_back(std::move(*undone->left));
       }
     }
     // Half-made backups of a run that was cut short.
-    remove_files_with_extension(backup_folder(root), {"bs-tmp"}, ops);
-    remove_if_empty_folder(backup_folder(root), ops);
+    remove_files_with_extension(backup_folder(root), {"bs-tmp"}, ops, stuck);
+    take_empty_folder(backup_folder(root), ops, stuck);
     // The folders the install made go while the manifest still names them, so a removal cut
     // short after this point leaves at most the tool folder, which the next one removes.
-    remove_empty_dirs(root, manifest->dirs, ops);
-    if (left.empty()) {
-      (void)ops.remove_file(manifest_path(root));
-    } else {
+    take_listed_folders(root, manifest->dirs, ops, stuck);
+    if (!left.empty()) {
       // The manifest keeps exactly what is left, with the digests of the originals still kept.
       InstallManifest rest;
       rest.version = manifest->version;
@@ -279,34 +401,46 @@ std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(cons
       for (const OriginalDigest& original : journal.originals) {
         if (find_file_entry(rest, original.path)) rest.originals.push_back(original);
       }
-      if (auto written = write_install_manifest(rest, root, ops); !written) return std::unexpected(written.error());
+      if (auto written = write_install_manifest(rest, root, ops); !written) return stopped(std::move(written.error()));
+      manifest_kept = true;
+    } else if (!stuck.empty()) {
+      // Something of the tool's could not be deleted: the manifest (its journal as written)
+      // stays, so that the next removal goes over every entry again and finishes.
+      manifest_kept = true;
+    } else {
+      take_file(manifest_path(root), ops, stuck);
+      manifest_kept = platform::entry_exists(manifest_path(root));
     }
   }
 
   if (platform::is_folder(tool)) {
-    for (const std::string_view log : kLogFiles) (void)ops.remove_file(tool / log);
-    remove_files_with_extension(tool, {"bs-tmp", "flag"}, ops);
+    for (const std::string_view log : kLogFiles) take_file(tool / log, ops, stuck);
+    remove_files_with_extension(tool, {"bs-tmp", "flag"}, ops, stuck);
   }
 
-  if (!options.keep_settings) {
-    for (const std::string_view name : kSettingsFiles) (void)ops.remove_file(tool / name);
+  // The settings go only when everything else has gone: a removal that stops short keeps them
+  // (and the link to the user's Double Agent in the per-user settings) for the run that finishes.
+  const bool finished = left.empty() && stuck.empty();
+  if (!options.keep_settings && finished) {
+    for (const std::string_view name : kSettingsFiles) take_file(tool / name, ops, stuck);
     const bool other_copy = options.other_copy_installed && options.other_copy_installed(root);
-    if (!other_copy && options.user_data_dir) {
-      (void)ops.remove_file(*options.user_data_dir / "launcher.ini");
-      remove_if_empty_folder(*options.user_data_dir, ops);
+    if (stuck.empty() && !other_copy && options.user_data_dir) {
+      take_file(*options.user_data_dir / "launcher.ini", ops, stuck);
+      take_empty_folder(*options.user_data_dir, ops, stuck);
     }
-    if (!options.setup_result.empty()) (void)ops.remove_file(options.setup_result);
-    notes.push_back("settings removed");
+    if (stuck.empty() && !options.setup_result.empty()) take_file(options.setup_result, ops, stuck);
+    if (stuck.empty()) notes.push_back("settings removed");
   }
 
-  if (manifest) remove_empty_dirs(root, manifest->dirs, ops);
+  if (manifest) take_listed_folders(root, manifest->dirs, ops, stuck);
   // An install cut short before its first manifest leaves these two empty and unlisted.
-  remove_if_empty_folder(backup_folder(root), ops);
-  remove_if_empty_folder(tool, ops);
-  if (!left.empty()) {
-    return std::unexpected(fmt::format(
-        "The spindle was not removed completely. {} keeps what is left, so that a later --uninstall can finish: {}",
-        path_to_utf8(manifest_path(root)), fmt::join(remedies, " ")));
+  take_empty_folder(backup_folder(root), ops, stuck);
+  take_empty_folder(tool, ops, stuck);
+  if (!left.empty() || !stuck.empty()) {
+    const Reached reached = manifest_kept ? Reached::manifest_kept
+                            : manifest    ? Reached::spindle_removed
+                                          : Reached::nothing_installed;
+    return stopped(unfinished_message(root, reached, remedies, stuck, !options.keep_settings && !finished));
   }
   return notes;
 }

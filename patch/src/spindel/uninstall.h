@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "spindel/file_ops.h"
@@ -59,18 +60,32 @@ struct UninstallOptions {
   std::filesystem::path setup_result;                 // the setup-result file of a failed command
 };
 
-// Removes the spindle from the game that `game_path` names and gives the notes; the failure is
-// a message, or nothing when the game is running. A manifest that cannot be read, or a tool
-// folder reached through a link, fails before anything is touched; so does a game without a
-// manifest that still holds the spindle's files or backups (the message names them and what to
-// do). Damaged entries (outside the game or the content folder, listed twice, of an unknown
-// kind, naming a folder) are left alone with a note. The manifest stays until the end, so a
-// removal cut short is finished by the next; it goes only when nothing of the tool's is left.
-// Otherwise it is written again listing exactly the entries left (their backups stay), and the
-// removal fails with a message naming each and what to do, so that a later one can finish.
-// `game_path` is the path as the user gave it (UTF-8).
-std::expected<std::vector<std::string>, InstallFailure> uninstall_from_game(const std::string& game_path,
-                                                                            const UninstallOptions& options,
-                                                                            FileOps& ops = platform_file_ops());
+// How a removal failed: the message (nothing when the game is running), and the notes of what
+// it had done before it stopped, so that the user learns both. It is an `InstallFailure` with
+// those notes added, and reads as one wherever only the message counts.
+struct UninstallFailure : InstallFailure {
+  using InstallFailure::InstallFailure;
+  UninstallFailure(InstallFailure message, std::vector<std::string> done = {})
+      : InstallFailure(std::move(message)), notes(std::move(done)) {}
+
+  std::vector<std::string> notes;
+};
+
+// Removes the spindle from the game that `game_path` names and gives the notes. A manifest that
+// cannot be read, or a tool folder reached through a link, fails before anything is touched; so
+// does a game without a manifest that still holds the spindle's files or backups (the message
+// names them and what to do). Damaged entries (outside the game or the content folder, listed
+// twice, of an unknown kind, naming a folder) are left alone with a note. The manifest stays
+// until the end, so a removal cut short is finished by the next; it goes only when nothing of
+// the tool's is left. Otherwise it is written again listing exactly the entries left (their
+// backups stay), and the removal fails with a message naming each and what to do, so that a
+// later one can finish. Every file or folder of the tool's that cannot be deleted (held open by
+// another program, access denied) fails the removal the same way, naming it; a file of the
+// tool's that is read-only is deleted all the same. The settings go last, only when everything
+// else has gone: a removal that stops short keeps them. The failure carries the notes of what
+// was done. `game_path` is the path as the user gave it (UTF-8).
+std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(const std::string& game_path,
+                                                                              const UninstallOptions& options,
+                                                                              FileOps& ops = platform_file_ops());
 
 }  // namespace bs

@@ -11,11 +11,13 @@
 #include "spindel/manifest.h"
 #include "spindel/spindel_fixture_test.h"
 #include "spindel/status.h"
+#include "platform/platform.h"
 
 namespace bs {
 namespace {
 
 using spindel_test::snapshot;
+using spindel_test::snapshot_diff;
 using Strings = std::vector<std::string>;
 
 class Uninstall : public spindel_test::GameFixture {
@@ -113,8 +115,17 @@ TEST_F(Uninstall, ChangedFilesStayWithTheirBackupsAndTheManifestKeepsThem) {
   EXPECT_EQ(failed.error(), "The spindle was not removed completely. " +
                                 path_to_utf8(at("System\\BriscaSpindle\\install.ini")) +
                                 " keeps what is left, so that a later --uninstall can finish: System\\d3d9.dll: another "
-                                "program changed it since the install; its original stays in " +
-                                backup + ". Put that original back yourself or delete it, then run --uninstall again.");
+                                "program changed it since the install. The game's original of System\\d3d9.dll waits "
+                                "in " +
+                                backup + ": copy that backup over " + path_to_utf8(at("System\\d3d9.dll")) +
+                                " yourself if you want the original back, or delete that backup; then run --uninstall "
+                                "again.");
+  // What was done before the stop comes with it.
+  EXPECT_EQ(failed.error().notes,
+            (Strings{"0 content file(s) removed", "System\\d3d9.dll: changed by another program since the install, left in place",
+                     "System\\d3d9.dll: the file it once replaced stays in " + backup,
+                     "System\\dinput8.dll: changed by another program since the install, left in place",
+                     "System\\dsound.dll removed", "System\\dsoal-aldrv.dll removed"}));
   EXPECT_EQ(text("System\\d3d9.dll"), "changed by another program");
   EXPECT_EQ(text("System\\BriscaSpindle\\backup\\d3d9.dll"), "the game's d3d9");
   EXPECT_EQ(text("System\\dinput8.dll"), std::string(kLoader));
@@ -174,6 +185,195 @@ TEST_F(Uninstall, AFailedRemovalStopsAndKeepsTheManifest) {
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, (Strings{"0 content file(s) removed", "System\\dinput8.dll removed", "System\\dsound.dll removed",
                              "System\\dsoal-aldrv.dll removed", "settings removed"}));
+}
+
+// A removal that cannot delete something of the tool's (held open by another program, access
+// denied) or must leave an entry stops short and says so: the reply is a failure naming what is
+// left and what to do, with the notes of what was done. The settings (the game's and the
+// per-user launcher settings with the Double Agent link) go only when everything else has gone;
+// the manifest stays, and so the status says installed, until nothing of the spindle's is left.
+// A read-only file of the tool's is deleted all the same. Each row ends, after the next removal
+// with nothing in the way, with the game as before the install.
+TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
+  using Op = FaultyFileOps::Op;
+  const auto path = [this](std::string_view rel) { return path_to_utf8(at(rel)); };
+  const std::string manifest = "System\\BriscaSpindle\\install.ini";
+  const std::string kept_head = "The spindle was not removed completely. " + path(manifest) +
+                                " keeps what is left, so that a later --uninstall can finish: ";
+  const std::string removed_head =
+      "The spindle was removed, but not all of the tool's files and folders could be deleted: ";
+  const std::string again = " Then run --uninstall again.";
+  const std::string wait = " Your settings stay until the uninstall has finished.";
+  const Strings done = {"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back",
+                        "System\\dinput8.dll removed", "System\\dsound.dll: the file that was there before is back",
+                        "System\\dsoal-aldrv.dll removed"};
+  Strings done_and_settings = done;
+  done_and_settings.emplace_back("settings removed");
+  const Strings settings = {"System\\BriscaSpindle\\BriscaSpindle.ini", "System\\BriscaSpindle\\launcher.ini",
+                            "System\\BriscaSpindle\\alsoft.ini"};
+  const std::filesystem::path user_settings = user_dir_ / "launcher.ini";
+  const std::filesystem::path setup_result = temp_.path() / "brisca-spindle_setup_result.txt";
+  const auto read_only = [this](std::string_view rel) {
+    return [this, rel = std::string(rel)](FaultyFileOps&) { ASSERT_FALSE(platform::set_read_only(at(rel), true)); };
+  };
+
+  const struct {
+    const char* name;
+    std::function<void(FaultyFileOps&)> arm;
+    std::string error;  // empty: the removal succeeds
+    Strings notes;
+    bool manifest_stays;
+    bool settings_stay;       // the game's settings files
+    bool user_settings_stay;  // the per-user launcher.ini and the setup result
+    Strings also_left = {};   // files left beside those
+  } rows[] = {
+      {"the manifest held open, read-only",
+       [&](FaultyFileOps& ops) {
+         read_only(manifest)(ops);
+         ops.fail(Op::remove, FaultyFileOps::named("install.ini"), in_use_error());
+       },
+       kept_head + path(manifest) + " could not be removed: another program holds it open; close that program." + again +
+           wait,
+       done, true, true, true},
+      {"the manifest access denied",
+       [](FaultyFileOps& ops) { ops.fail(Op::remove, FaultyFileOps::named("install.ini"), access_denied_error()); },
+       kept_head + path(manifest) +
+           " could not be removed: access denied; close any program that uses it and check its permissions." + again +
+           wait,
+       done, true, true, true},
+      {"the backup folder held open",
+       [](FaultyFileOps& ops) {
+         ops.fail(Op::remove_folder, FaultyFileOps::in_folder("BriscaSpindle", "backup"), in_use_error());
+       },
+       kept_head + path("System\\BriscaSpindle\\backup") +
+           " could not be removed: another program holds it open (an Explorer window or a command prompt open in it "
+           "counts); close that program." +
+           again + wait,
+       done, true, true, true},
+      {"a log held open",
+       [](FaultyFileOps& ops) { ops.fail(Op::remove, FaultyFileOps::named("core.log"), in_use_error()); },
+       removed_head + path("System\\BriscaSpindle\\core.log") +
+           " could not be removed: another program holds it open; close that program." + again + wait,
+       done, false, true, true, {"System\\BriscaSpindle\\core.log"}},
+      {"the settings file held open",
+       [](FaultyFileOps& ops) { ops.fail(Op::remove, FaultyFileOps::named("BriscaSpindle.ini"), in_use_error()); },
+       removed_head + path("System\\BriscaSpindle\\BriscaSpindle.ini") +
+           " could not be removed: another program holds it open; close that program." + again,
+       done, false, false, true, {"System\\BriscaSpindle\\BriscaSpindle.ini"}},
+      {"the tool folder held open",
+       [](FaultyFileOps& ops) {
+         ops.fail(Op::remove_folder, FaultyFileOps::in_folder("System", "BriscaSpindle"), in_use_error());
+       },
+       removed_head + path("System\\BriscaSpindle") +
+           " could not be removed: another program holds it open (an Explorer window or a command prompt open in it "
+           "counts); close that program." +
+           again,
+       done_and_settings, false, false, false},
+      {"the per-user settings held open",
+       [](FaultyFileOps& ops) { ops.fail(Op::remove, FaultyFileOps::in_folder("user", "launcher.ini"), in_use_error()); },
+       removed_head + path_to_utf8(user_settings) + " could not be removed: another program holds it open; close that program." +
+           again,
+       done, false, false, true},
+      {"the manifest and the settings read-only", [&](FaultyFileOps& ops) {
+         for (const std::string& rel : settings) read_only(rel)(ops);
+         read_only(manifest)(ops);
+         ASSERT_FALSE(platform::set_read_only(user_settings, true));
+       },
+       "", done_and_settings, false, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A fresh game at the same place, which the messages above name.
+    std::filesystem::remove_all(root_);
+    testkit::make_game_folder(root_);
+    put("System\\d3d9.dll", "the game's d3d9");
+    put("System\\dsound.dll", "the game's dsound");
+    const auto before = snapshot(root_);
+    ASSERT_TRUE(install_spindle_files(game(), files_));
+    for (const std::string& rel : settings) put(rel, "settings");
+    put("System\\BriscaSpindle\\core.log", "log");
+    testkit::write_text(user_settings, "[launcher]\r\ndouble-agent-exe=C:\\SCDA\\System\\SplinterCell4.exe\r\n");
+    testkit::write_text(setup_result, "1\r\nx\r\n");
+    FaultyFileOps ops;
+    row.arm(ops);
+    if (HasFatalFailure()) return;
+
+    const auto removal = uninstall_from_game(game(), options(false), ops);
+    if (row.error.empty()) {
+      ASSERT_TRUE(removal) << removal.error().value_or("running");
+      EXPECT_EQ(*removal, row.notes);
+    } else {
+      ASSERT_FALSE(removal);
+      EXPECT_EQ(removal.error(), row.error);
+      EXPECT_EQ(removal.error().notes, row.notes);
+    }
+    // The reply matches what is left.
+    EXPECT_EQ(has(manifest), row.manifest_stays);
+    const auto status = gather_install_status(root_, default_status_services());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->installed_version.has_value(), row.manifest_stays);
+    for (const std::string& rel : settings) {
+      const bool stays = row.settings_stay || std::ranges::find(row.also_left, rel) != row.also_left.end();
+      EXPECT_EQ(has(rel), stays) << rel;
+    }
+    EXPECT_EQ(std::filesystem::exists(user_settings), row.user_settings_stay);
+    EXPECT_EQ(std::filesystem::exists(setup_result), row.user_settings_stay);
+    EXPECT_EQ(has("System\\BriscaSpindle\\core.log"),
+              std::ranges::find(row.also_left, "System\\BriscaSpindle\\core.log") != row.also_left.end());
+    // A flag the removal took off a file it could not delete is back on.
+    if (row.manifest_stays && std::string_view(row.name).ends_with("read-only")) {
+      EXPECT_TRUE(platform::is_read_only(at(manifest)));
+    }
+    // The spindle's own files are gone and the originals back in every row.
+    EXPECT_EQ(text("System\\d3d9.dll"), "the game's d3d9");
+    EXPECT_FALSE(has("System\\dinput8.dll"));
+
+    // With nothing in the way the next removal finishes.
+    const auto again_removal = uninstall_from_game(game(), options(false));
+    ASSERT_TRUE(again_removal) << again_removal.error().value_or("running");
+    EXPECT_EQ(again_removal->back(), "settings removed");
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+    EXPECT_FALSE(std::filesystem::exists(user_dir_));
+    EXPECT_FALSE(std::filesystem::exists(setup_result));
+  }
+}
+
+// An entry the removal must leave (a DLL another program changed, its original in the backup
+// folder) keeps every settings file, the per-user one with the Double Agent link included, and
+// the failure carries the notes of what was done. Once the user has put the original back, the
+// next removal finishes and removes the settings.
+TEST_F(Uninstall, AnEntryLeftKeepsEverySettingsFile) {
+  put("System\\d3d9.dll", "the game's d3d9");
+  const auto before = snapshot(root_);
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  put("System\\BriscaSpindle\\BriscaSpindle.ini", "settings");
+  put("System\\BriscaSpindle\\launcher.ini", "selection");
+  testkit::write_text(user_dir_ / "launcher.ini", "[launcher]\r\ndouble-agent-exe=C:\\SCDA\\System\\SplinterCell4.exe\r\n");
+  put("System\\d3d9.dll", "changed by another program");
+
+  const auto failed = uninstall_from_game(game(), options(false));
+  ASSERT_FALSE(failed);
+  const std::string backup = path_to_utf8(at("System\\BriscaSpindle\\backup\\d3d9.dll"));
+  EXPECT_TRUE(failed.error()->ends_with("then run --uninstall again. Your settings stay until the uninstall has finished."))
+      << *failed.error();
+  EXPECT_EQ(failed.error().notes,
+            (Strings{"0 content file(s) removed", "System\\d3d9.dll: changed by another program since the install, left in place",
+                     "System\\d3d9.dll: the file it once replaced stays in " + backup, "System\\dinput8.dll removed",
+                     "System\\dsound.dll removed", "System\\dsoal-aldrv.dll removed"}));
+  EXPECT_EQ(text("System\\BriscaSpindle\\BriscaSpindle.ini"), "settings");
+  EXPECT_EQ(text("System\\BriscaSpindle\\launcher.ini"), "selection");
+  EXPECT_TRUE(std::filesystem::exists(user_dir_ / "launcher.ini"));
+  EXPECT_TRUE(has("System\\BriscaSpindle\\install.ini"));
+
+  // As the message says: the backup copied over the game's file.
+  std::filesystem::copy_file(at("System\\BriscaSpindle\\backup\\d3d9.dll"), at("System\\d3d9.dll"),
+                             std::filesystem::copy_options::overwrite_existing);
+  const auto notes = uninstall_from_game(game(), options(false));
+  ASSERT_TRUE(notes) << notes.error().value_or("running");
+  EXPECT_EQ(*notes, (Strings{"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back",
+                             "settings removed"}));
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+  EXPECT_FALSE(std::filesystem::exists(user_dir_));
 }
 
 // Manifests as a hostile or careless hand leaves them. Each row adds lines to a manifest; the

@@ -114,7 +114,12 @@ JobResult remove_in_process(const fs::path& root, const InstallStatus& status, J
     notes.push_back(std::move(*removed));
   }
   const auto removal = s.uninstall_from_game(path_to_utf8(root), keep);
-  if (!removal) return failed(take_error_or_running(removal.error()));
+  if (!removal && !removal.error()) return failed(std::string(kGameRunningMessage));
+  if (!removal) {
+    // What was done before the stop is told along with it, as the command line's reply does.
+    notes.push_back(uninstall_failure_text(*removal.error(), removal.error().notes));
+    return failed(joined(notes));
+  }
   notes.push_back(uninstall_summary(*removal, keep && status.installed_version.has_value()));
   return joined(notes);
 }
@@ -125,8 +130,10 @@ JobResult remove_through_helper(const fs::path& root, const InstallStatus& statu
   const bool keep = mode == JobMode::remove_keep_settings;
   std::vector<std::string> args = {"--uninstall", "--game", path_to_utf8(root)};
   if (keep) args.emplace_back("--keep-settings");
-  const auto notes = helper_error_text(s.run_elevated_helper(args));
-  if (!notes) return failed(notes.error());
+  const CommandReply reply = s.run_elevated_helper(args);
+  const auto notes = helper_error_text(reply);
+  // A removal that stopped short replies with the notes of what it had done, too.
+  if (!notes) return failed(uninstall_failure_text(notes.error(), json_string_array(reply.json, "notes")));
   return uninstall_summary(*notes, keep && status.installed_version.has_value());
 }
 
@@ -189,12 +196,27 @@ fs::path job_settings_folder(const fs::path& temp_folder, unsigned long process_
   return temp_folder / fmt::format("{}_job_{}", "brisca-spindle", process_id);
 }
 
-std::string uninstall_summary(const std::vector<std::string>& notes, bool settings_kept) {
+namespace {
+
+// The notes as the summaries list them: the ".dll removed" ones counted in front.
+std::vector<std::string> summary_items(const std::vector<std::string>& notes) {
   std::vector<std::string> items = drop_dll_removed_lines(notes);
   const std::size_t removed = notes.size() - items.size();
   if (removed > 0) items.insert(items.begin(), fmt::format("{} spindle file(s) removed", removed));
+  return items;
+}
+
+}  // namespace
+
+std::string uninstall_summary(const std::vector<std::string>& notes, bool settings_kept) {
+  std::vector<std::string> items = summary_items(notes);
   if (settings_kept) items.emplace_back("your settings were kept");
   return fmt::format("Uninstall: {}.", fmt::join(items, "; "));
+}
+
+std::string uninstall_failure_text(const std::string& message, const std::vector<std::string>& notes) {
+  if (notes.empty()) return message;
+  return fmt::format("{} Done so far: {}.", message, fmt::join(summary_items(notes), "; "));
 }
 
 std::vector<std::string> drop_dll_removed_lines(const std::vector<std::string>& notes) {

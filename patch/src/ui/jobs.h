@@ -20,6 +20,7 @@
 #include "spindel/content_build.h"
 #include "spindel/install.h"
 #include "spindel/status.h"
+#include "spindel/uninstall.h"
 
 namespace bs::ui {
 
@@ -55,7 +56,7 @@ struct JobServices {
   std::function<std::expected<ReportLines, BuildFailure>(const std::filesystem::path& root, const Selection&,
                                                          const std::optional<std::filesystem::path>& da_folder)>
       build_content;
-  std::function<std::expected<std::vector<std::string>, InstallFailure>(const std::string& root, bool keep_settings)>
+  std::function<std::expected<std::vector<std::string>, UninstallFailure>(const std::string& root, bool keep_settings)>
       uninstall_from_game;
   // Runs a command in the elevated helper run and gives its reply.
   std::function<CommandReply(const std::vector<std::string>& args)> run_elevated_helper;
@@ -76,6 +77,10 @@ std::filesystem::path job_settings_folder(const std::filesystem::path& temp_fold
 // front as "N spindle file(s) removed" instead of listed, and "your settings were kept" last
 // when they were.
 std::string uninstall_summary(const std::vector<std::string>& notes, bool settings_kept);
+
+// The text of a removal that stopped short: its message, then what it had done as the summary
+// tells it, "{message} Done so far: {items}."; only the message when it had done nothing.
+std::string uninstall_failure_text(const std::string& message, const std::vector<std::string>& notes);
 
 // The notes that do not end with ".dll removed".
 std::vector<std::string> drop_dll_removed_lines(const std::vector<std::string>& notes);

@@ -41,7 +41,7 @@ struct FakeJobWorld {
   std::optional<BuildFailure> build_failure;
   std::optional<fs::path> build_da_folder;  // what the build was handed
   ReportLines build_notes = {"Paket gelesen", "4 loose content file(s) installed"};
-  std::optional<InstallFailure> uninstall_failure;
+  std::optional<UninstallFailure> uninstall_failure;
   std::vector<std::string> removal_notes = {"System\\d3d9.dll removed", "System\\dsound.dll removed",
                                             "0 content file(s) removed", "settings removed"};
   CommandReply helper_reply{R"({"ok":true,"notes":[]})", 0};
@@ -100,7 +100,7 @@ struct FakeJobWorld {
       return build_notes;
     };
     s.uninstall_from_game = [this](const std::string&,
-                                   bool keep) -> std::expected<std::vector<std::string>, InstallFailure> {
+                                   bool keep) -> std::expected<std::vector<std::string>, UninstallFailure> {
       log.push_back(keep ? "uninstall keep" : "uninstall");
       if (uninstall_failure) return std::unexpected(*uninstall_failure);
       return removal_notes;
@@ -351,8 +351,36 @@ TEST(RunJob, RemovalInProcessSummarisesTheNotes) {
   }
 
   FakeJobWorld world;
-  world.uninstall_failure = InstallFailure();
+  world.uninstall_failure = UninstallFailure();
   EXPECT_EQ(world.run(JobMode::remove_everything), JobResult(std::unexpected(std::string(kGameRunningMessage))));
+}
+
+// A removal that stops short shows its message and then what it had done, counted as the
+// summary counts it; the older tool's removal before it stays told, too.
+TEST(RunJob, ARemovalThatStopsShortShowsWhatItDid) {
+  const struct {
+    const char* name;
+    Log legacy;
+    UninstallFailure failure;
+    std::string error;
+  } cases[] = {
+      {"stopped short", {},
+       UninstallFailure("Install.ini stays.", {"0 content file(s) removed", "System\\dinput8.dll removed",
+                                               "System\\d3d9.dll: changed by another program since the install, left in "
+                                               "place"}),
+       "Install.ini stays. Done so far: 1 spindle file(s) removed; 0 content file(s) removed; System\\d3d9.dll: "
+       "changed by another program since the install, left in place."},
+      {"stopped before doing anything", {}, UninstallFailure("Damaged manifest."), "Damaged manifest."},
+      {"after the older tool", {"paket.bak"}, UninstallFailure("Install.ini stays.", {"0 content file(s) removed"}),
+       "The older SCCT Lanthorn install was removed (paket.bak). Install.ini stays. Done so far: 0 content file(s) "
+       "removed."},
+  };
+  for (const auto& c : cases) {
+    FakeJobWorld world;
+    world.status.legacy = c.legacy;
+    world.uninstall_failure = c.failure;
+    EXPECT_EQ(world.run(JobMode::remove_everything), JobResult(std::unexpected(c.error))) << c.name;
+  }
 }
 
 TEST(RunJob, RemovalThroughTheHelper) {
@@ -370,6 +398,10 @@ TEST(RunJob, RemovalThroughTheHelper) {
       {"everything", JobMode::remove_everything, R"({"ok":true,"notes":[]})", 0, false, "Uninstall: ."},
       {"error", JobMode::remove_everything, R"({"ok":false,"code":1,"error":"Damaged manifest."})", 1, false,
        std::unexpected("Damaged manifest.")},
+      // A stop after some work: the helper's reply carries the notes of what was done.
+      {"stopped short", JobMode::remove_everything,
+       R"({"ok":false,"code":1,"error":"Install.ini stays.","notes":["0 content file(s) removed","System\\dsound.dll removed"]})",
+       1, false, std::unexpected("Install.ini stays. Done so far: 1 spindle file(s) removed; 0 content file(s) removed.")},
   };
   for (const Case& c : cases) {
     FakeJobWorld world;
