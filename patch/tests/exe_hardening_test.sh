@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program as a hostile or unlucky user meets it: an install and an uninstall of one game
 # started at the same moment, manifests edited to reach outside the game, a manifest that is no
-# manifest, and a settings folder that is not there. Checks the replies and exit codes, that
-# the game folder always ends consistent, and that nothing outside it changes.
+# manifest, a settings folder that is not there, an uninstall that must stop short, and
+# read-only files of the tool's. Checks the replies and exit codes, that the game folder always
+# ends consistent, and that nothing outside it changes.
 # Usage: exe_hardening_test.sh <emulator or ""> <program> <scratch folder>
 set -u
 emulator=$1 program=$2 scratch=$3
@@ -106,5 +107,55 @@ missing=$(native_path "$scratch/no such folder")
 run --install --game "$arg" --take-settings "$missing"
 expect "missing settings folder" 1 "\"error\":\"The settings folder ${missing//\\/\\\\} was not found. Nothing was changed.\""
 [ "$before" = "$(listing "$game")" ]; check "missing settings folder changes nothing" $? "$(diff <(echo "$before") <(listing "$game"))"
+
+# The game's settings files and the per-user launcher settings with the Double Agent link.
+write_settings() {
+  printf '[Display]\r\nWidth=1600\r\n' >"$game/System/BriscaSpindle/BriscaSpindle.ini"
+  printf '[launcher]\r\nhud=modernized\r\n' >"$game/System/BriscaSpindle/launcher.ini"
+  mkdir -p "$scratch/user"
+  printf '[launcher]\r\ndouble-agent-exe=C:\\SCDA\\System\\SplinterCell4.exe\r\n' >"$scratch/user/launcher.ini"
+}
+settings_kept() {  # settings_kept <name>: all three are still there
+  for file in "$game/System/BriscaSpindle/BriscaSpindle.ini" "$game/System/BriscaSpindle/launcher.ini" \
+              "$scratch/user/launcher.ini"; do
+    [ -f "$file" ]; check "$1: $file kept" $? "it is gone"
+  done
+}
+finished() {  # finished <name>: the game as before its install, the per-user settings gone
+  [ "$before" = "$(listing "$game")" ]; check "$1: game as before" $? "$(diff <(echo "$before") <(listing "$game"))"
+  [ ! -e "$scratch/user/launcher.ini" ]; check "$1: per-user settings removed" $? "still there"
+}
+
+# An uninstall that must leave a DLL another program changed stops short: the reply says so,
+# says which file to put where, carries the notes of what was done, and every settings file
+# stays, as does the manifest (so the status says installed), until the uninstall that finishes.
+game="$scratch/Stopped Game"; make_game "$game"; arg=$(native_path "$game")
+before=$(listing "$game")
+run --install --game "$arg"; expect "changed DLL: install" 0 '{"ok":true'
+write_settings
+printf 'changed by another program' >"$game/System/dsound.dll"
+run --uninstall --game "$arg"
+backup=$(native_path "$game/System/BriscaSpindle/backup/dsound.dll"); file=$(native_path "$game/System/dsound.dll")
+expect "changed DLL: uninstall stops" 1 '{"ok":false,"code":1,"error":"The spindle was not removed completely. ' \
+  "The game's original of System\\\\dsound.dll waits in ${backup//\\/\\\\}: copy that backup over ${file//\\/\\\\} yourself if you want the original back, or delete that backup; then run --uninstall again." \
+  'Your settings stay until the uninstall has finished.","notes":["0 content file(s) removed",' '"System\\d3d9.dll removed"'
+case "$out" in *'"settings removed"'*) check "changed DLL: no settings removed note" 1 "$out" ;; esac
+settings_kept "changed DLL"
+run --status --game "$arg"; expect "changed DLL: status says installed" 0 '"installiert":"2.01"'
+cp "$game/System/BriscaSpindle/backup/dsound.dll" "$game/System/dsound.dll"
+run --uninstall --game "$arg"; expect "changed DLL: uninstall finishes" 0 '{"ok":true' '"settings removed"'
+finished "changed DLL"
+
+# Read-only files of the tool's (the manifest, the settings, the per-user settings) are deleted
+# all the same: asking for the uninstall is asking for that. The reply is ok, and it is true.
+game="$scratch/Read-only Settings Game"; make_game "$game"; arg=$(native_path "$game")
+before=$(listing "$game")
+run --install --game "$arg"; expect "read-only settings: install" 0 '{"ok":true'
+write_settings
+chmod a-w "$game/System/BriscaSpindle/install.ini" "$game/System/BriscaSpindle/BriscaSpindle.ini" \
+  "$game/System/BriscaSpindle/launcher.ini" "$scratch/user/launcher.ini"
+run --uninstall --game "$arg"; expect "read-only settings: uninstall" 0 '{"ok":true' '"settings removed"]}'
+run --status --game "$arg"; expect "read-only settings: status says not installed" 0 '"installiert":null'
+finished "read-only settings"
 
 finish
