@@ -158,4 +158,56 @@ run --uninstall --game "$arg"; expect "read-only settings: uninstall" 0 '{"ok":t
 run --status --game "$arg"; expect "read-only settings: status says not installed" 0 '"installiert":null'
 finished "read-only settings"
 
+# A folder of the tool's that another program holds open (its current folder, as an Explorer
+# window or a command prompt open in it) cannot be removed; only Windows refuses that, so the
+# rows run under Wine. The reply says which folder and what to do. Held, the backup folder keeps
+# the manifest (the status says installed) and the settings; the tool folder, the last to go,
+# keeps nothing else. Let go, the next uninstall finishes.
+hold_folder() {  # hold_folder <folder>: a Windows program with its current folder there, until let_go
+  rm -f "$scratch/holder-in" "$scratch/holder-out"; mkfifo "$scratch/holder-in"
+  (cd "$1" && exec "$emulator" cmd /c "cd & set /p x=" <"$scratch/holder-in" >"$scratch/holder-out" 2>/dev/null) &
+  holder=$!
+  exec 9>"$scratch/holder-in"
+  for _ in $(seq 1 300); do [ -s "$scratch/holder-out" ] && break; sleep 0.1; done
+}
+let_go() { exec 9>&-; wait "$holder"; }
+held_reply() {  # held_reply <folder>: the part of the reply that names it
+  local folder; folder=$(native_path "$1")
+  printf '%s could not be removed: another program holds it open (an Explorer window or a command prompt open in it counts); close that program. Then run --uninstall again.' \
+    "${folder//\\/\\\\}"
+}
+if [ -n "$emulator" ]; then
+  game="$scratch/Held Backup Game"; make_game "$game"; arg=$(native_path "$game")
+  before=$(listing "$game")
+  run --install --game "$arg"; expect "held backup folder: install" 0 '{"ok":true'
+  write_settings
+  hold_folder "$game/System/BriscaSpindle/backup"
+  run --uninstall --game "$arg"
+  let_go
+  manifest=$(native_path "$game/System/BriscaSpindle/install.ini")
+  expect "held backup folder: uninstall stops" 1 \
+    "\"error\":\"The spindle was not removed completely. ${manifest//\\/\\\\} keeps what is left, so that a later --uninstall can finish: $(held_reply "$game/System/BriscaSpindle/backup") Your settings stay until the uninstall has finished.\",\"notes\":[\"0 content file(s) removed\"," \
+    '"System\\dsound.dll: the file that was there before is back"'
+  settings_kept "held backup folder"
+  [ "$(cat "$game/System/dsound.dll")" = "the game's own dsound.dll" ]; check "held backup folder: original back" $? "$(cat "$game/System/dsound.dll")"
+  run --status --game "$arg"; expect "held backup folder: status says installed" 0 '"installiert":"2.01"'
+  run --uninstall --game "$arg"; expect "held backup folder: uninstall finishes" 0 '{"ok":true' '"settings removed"'
+  finished "held backup folder"
+
+  game="$scratch/Held Tool Game"; make_game "$game"; arg=$(native_path "$game")
+  before=$(listing "$game")
+  run --install --game "$arg"; expect "held tool folder: install" 0 '{"ok":true'
+  write_settings
+  hold_folder "$game/System/BriscaSpindle"
+  run --uninstall --game "$arg"
+  let_go
+  expect "held tool folder: uninstall stops" 1 \
+    "\"error\":\"The spindle was removed, but not all of the tool's files and folders could be deleted: $(held_reply "$game/System/BriscaSpindle")\",\"notes\":[" \
+    '"settings removed"]}'
+  [ -z "$(ls -A "$game/System/BriscaSpindle")" ]; check "held tool folder: only the folder stays" $? "$(ls -A "$game/System/BriscaSpindle")"
+  run --status --game "$arg"; expect "held tool folder: status says not installed" 0 '"installiert":null'
+  run --uninstall --game "$arg"; expect "held tool folder: uninstall finishes" 0 '{"ok":true,"notes":["nothing was installed by this tool","settings removed"]}'
+  finished "held tool folder"
+fi
+
 finish

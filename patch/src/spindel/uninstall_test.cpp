@@ -366,8 +366,7 @@ TEST_F(Uninstall, AnEntryLeftKeepsEverySettingsFile) {
   EXPECT_TRUE(has("System\\BriscaSpindle\\install.ini"));
 
   // As the message says: the backup copied over the game's file.
-  std::filesystem::copy_file(at("System\\BriscaSpindle\\backup\\d3d9.dll"), at("System\\d3d9.dll"),
-                             std::filesystem::copy_options::overwrite_existing);
+  put("System\\d3d9.dll", text("System\\BriscaSpindle\\backup\\d3d9.dll"));
   const auto notes = uninstall_from_game(game(), options(false));
   ASSERT_TRUE(notes) << notes.error().value_or("running");
   EXPECT_EQ(*notes, (Strings{"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back",
