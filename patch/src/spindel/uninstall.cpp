@@ -321,7 +321,9 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
 
   std::vector<std::string> notes;
   // A stop on the way ends the removal with the notes of what it had done.
-  const auto stopped = [&](std::string message) { return std::unexpected(UninstallFailure(std::move(message), notes)); };
+  const auto stopped = [&](std::string message) {
+    return std::unexpected(UninstallFailure(std::move(message), notes));
+  };
   // The entries something of the tool's is left for, and what the user can do about each.
   std::vector<ManifestFile> left;
   std::vector<std::string> remedies;

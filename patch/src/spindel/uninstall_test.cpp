@@ -122,7 +122,8 @@ TEST_F(Uninstall, ChangedFilesStayWithTheirBackupsAndTheManifestKeepsThem) {
                                 "again.");
   // What was done before the stop comes with it.
   EXPECT_EQ(failed.error().notes,
-            (Strings{"0 content file(s) removed", "System\\d3d9.dll: changed by another program since the install, left in place",
+            (Strings{"0 content file(s) removed",
+                     "System\\d3d9.dll: changed by another program since the install, left in place",
                      "System\\d3d9.dll: the file it once replaced stays in " + backup,
                      "System\\dinput8.dll: changed by another program since the install, left in place",
                      "System\\dsound.dll removed", "System\\dsoal-aldrv.dll removed"}));
@@ -232,8 +233,8 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
          read_only(manifest)(ops);
          ops.fail(Op::remove, FaultyFileOps::named("install.ini"), in_use_error());
        },
-       kept_head + path(manifest) + " could not be removed: another program holds it open; close that program." + again +
-           wait,
+       kept_head + path(manifest) + " could not be removed: another program holds it open; close that program." +
+           again + wait,
        done, true, true, true},
       {"the manifest access denied",
        [](FaultyFileOps& ops) { ops.fail(Op::remove, FaultyFileOps::named("install.ini"), access_denied_error()); },
@@ -270,9 +271,11 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
            again,
        done_and_settings, false, false, false},
       {"the per-user settings held open",
-       [](FaultyFileOps& ops) { ops.fail(Op::remove, FaultyFileOps::in_folder("user", "launcher.ini"), in_use_error()); },
-       removed_head + path_to_utf8(user_settings) + " could not be removed: another program holds it open; close that program." +
-           again,
+       [](FaultyFileOps& ops) {
+         ops.fail(Op::remove, FaultyFileOps::in_folder("user", "launcher.ini"), in_use_error());
+       },
+       removed_head + path_to_utf8(user_settings) +
+           " could not be removed: another program holds it open; close that program." + again,
        done, false, false, true},
       {"the manifest and the settings read-only", [&](FaultyFileOps& ops) {
          for (const std::string& rel : settings) read_only(rel)(ops);
@@ -348,16 +351,19 @@ TEST_F(Uninstall, AnEntryLeftKeepsEverySettingsFile) {
   ASSERT_TRUE(install_spindle_files(game(), files_));
   put("System\\BriscaSpindle\\BriscaSpindle.ini", "settings");
   put("System\\BriscaSpindle\\launcher.ini", "selection");
-  testkit::write_text(user_dir_ / "launcher.ini", "[launcher]\r\ndouble-agent-exe=C:\\SCDA\\System\\SplinterCell4.exe\r\n");
+  testkit::write_text(user_dir_ / "launcher.ini",
+                      "[launcher]\r\ndouble-agent-exe=C:\\SCDA\\System\\SplinterCell4.exe\r\n");
   put("System\\d3d9.dll", "changed by another program");
 
   const auto failed = uninstall_from_game(game(), options(false));
   ASSERT_FALSE(failed);
   const std::string backup = path_to_utf8(at("System\\BriscaSpindle\\backup\\d3d9.dll"));
-  EXPECT_TRUE(failed.error()->ends_with("then run --uninstall again. Your settings stay until the uninstall has finished."))
+  EXPECT_TRUE(
+      failed.error()->ends_with("then run --uninstall again. Your settings stay until the uninstall has finished."))
       << *failed.error();
   EXPECT_EQ(failed.error().notes,
-            (Strings{"0 content file(s) removed", "System\\d3d9.dll: changed by another program since the install, left in place",
+            (Strings{"0 content file(s) removed",
+                     "System\\d3d9.dll: changed by another program since the install, left in place",
                      "System\\d3d9.dll: the file it once replaced stays in " + backup, "System\\dinput8.dll removed",
                      "System\\dsound.dll removed", "System\\dsoal-aldrv.dll removed"}));
   EXPECT_EQ(text("System\\BriscaSpindle\\BriscaSpindle.ini"), "settings");

@@ -365,9 +365,9 @@ TEST(RunJob, ARemovalThatStopsShortShowsWhatItDid) {
     std::string error;
   } cases[] = {
       {"stopped short", {},
-       UninstallFailure("Install.ini stays.", {"0 content file(s) removed", "System\\dinput8.dll removed",
-                                               "System\\d3d9.dll: changed by another program since the install, left in "
-                                               "place"}),
+       UninstallFailure("Install.ini stays.",
+                        {"0 content file(s) removed", "System\\dinput8.dll removed",
+                         "System\\d3d9.dll: changed by another program since the install, left in place"}),
        "Install.ini stays. Done so far: 1 spindle file(s) removed; 0 content file(s) removed; System\\d3d9.dll: "
        "changed by another program since the install, left in place."},
       {"stopped before doing anything", {}, UninstallFailure("Damaged manifest."), "Damaged manifest."},
@@ -400,8 +400,10 @@ TEST(RunJob, RemovalThroughTheHelper) {
        std::unexpected("Damaged manifest.")},
       // A stop after some work: the helper's reply carries the notes of what was done.
       {"stopped short", JobMode::remove_everything,
-       R"({"ok":false,"code":1,"error":"Install.ini stays.","notes":["0 content file(s) removed","System\\dsound.dll removed"]})",
-       1, false, std::unexpected("Install.ini stays. Done so far: 1 spindle file(s) removed; 0 content file(s) removed.")},
+       R"({"ok":false,"code":1,"error":"Install.ini stays.",)"
+       R"("notes":["0 content file(s) removed","System\\dsound.dll removed"]})",
+       1, false,
+       std::unexpected("Install.ini stays. Done so far: 1 spindle file(s) removed; 0 content file(s) removed.")},
   };
   for (const Case& c : cases) {
     FakeJobWorld world;
