@@ -1,13 +1,17 @@
 #pragma once
 // The one way entries inside the game's container System\dynamic-pc.umd are ever replaced: the
 // whole container is rewritten into dynamic-pc.umd.neu beside it, the new file is compared with
-// the old one entry by entry, and only then put in the old one's place.
+// the old one entry by entry, and only then put in the old one's place. Before that, a caller
+// can work out what the rewrite (and what it means to do to the result afterwards) would give,
+// without writing anything.
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "loose/file_ops.h"
@@ -27,6 +31,21 @@ struct ContainerReplacement {
 // (dynamic-pc.umd.neu).
 std::filesystem::path rewritten_container_path(const std::filesystem::path& container);
 
+// Why a rewrite failed: the stage it stopped in, the text `rewrite_container_verified` gives, and
+// for a failed write of the new file or a failed swap the system's error (a full disk, a
+// container held by another program), so that a caller can word it for the user.
+struct ContainerRewriteFailure {
+  enum class Stage : std::uint8_t {
+    plan,    // the container's directory, or a replacement that names no entry
+    write,   // writing the new file
+    verify,  // the new file does not hold what it should
+    swap,    // renaming the new file over the container
+  };
+  Stage stage = Stage::plan;
+  std::string text;
+  std::error_code error;  // write and swap: the system's error where it is known
+};
+
 // Rewrites the container so that each replacement's entry holds its bytes and every other entry
 // stays byte for byte, then swaps the new file in with one rename that replaces the old
 // container, so the game is never without one. Appends "Container neu gebaut: {} B", the
@@ -36,14 +55,51 @@ std::filesystem::path rewritten_container_path(const std::filesystem::path& cont
 // a multiple of 16, every kept entry of the same size and bytes as before, and every replaced
 // entry holding exactly the replacement's bytes (for an entry named twice, the later ones).
 //
-// What a failure leaves: before and while writing, the old container untouched (the new file as
-// far as the writer got); a failed comparison deletes the new file; a failed rename leaves the
-// old container untouched beside the complete, verified new file. Texts: the container's error
-// text, "{} steht nicht im Container", "Neubau: {}", "Nachpruefung fehlgeschlagen, nichts
-// getauscht: {}" and "Umbenennen: {}". `files` removes and renames, `output` writes the new file.
+// Whatever fails, the old container is untouched and the new file is deleted again (a partly
+// written one, one that failed the comparison, and a verified one that could not be renamed).
+// Texts: the container's error text, "{} steht nicht im Container", "Neubau: {}", "Nachpruefung
+// fehlgeschlagen, nichts getauscht: {}" and "Umbenennen: {}". `files` removes and renames,
+// `output` writes the new file.
+std::expected<void, ContainerRewriteFailure> rewrite_container(const std::filesystem::path& container,
+                                                               std::span<const ContainerReplacement> replacements,
+                                                               std::vector<std::string>& report, FileOps& files,
+                                                               const UmdOutputOpeners& output = {});
+
+// The same with the failure's text alone.
 std::expected<void, std::string> rewrite_container_verified(const std::filesystem::path& container,
                                                             std::span<const ContainerReplacement> replacements,
                                                             std::vector<std::string>& report, FileOps& files,
                                                             const UmdOutputOpeners& output = {});
+
+// Bytes laid over a container at an absolute position, as a positioned write would put them.
+struct ContainerPatch {
+  std::uint64_t offset = 0;
+  std::span<const std::uint8_t> bytes;
+};
+
+// A change made to the container's directory bytes (from the directory's offset up to the
+// footer) in place; an error text when it could not be made in the file either.
+using ContainerDirectoryEdit = std::function<std::expected<void, std::string>(std::span<std::uint8_t> directory)>;
+
+// What a container would be: its length and SHA-256 (lower-case hex).
+struct ContainerOutcome {
+  std::uint64_t size = 0;
+  std::string sha256;
+};
+
+// Why the outcome could not be worked out: the container could not be read (`read_error` set),
+// or the changes could not be made to it at all (the texts of the rewrite's plan, a patch that
+// reaches past the container's end, or the directory edit's text).
+struct ContainerOutcomeFailure {
+  std::string text;
+  std::error_code read_error;
+};
+
+// The container as it would be after the rewrite with `replacements` (none: the container as it
+// is, not rewritten), with `patches` then laid over it in their order and `edit` made last to its
+// directory: one streaming pass over the container, nothing written anywhere.
+std::expected<ContainerOutcome, ContainerOutcomeFailure> container_outcome(
+    const std::filesystem::path& container, std::span<const ContainerReplacement> replacements,
+    std::span<const ContainerPatch> patches, const ContainerDirectoryEdit& edit = {});
 
 }  // namespace bs

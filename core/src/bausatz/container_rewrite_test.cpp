@@ -11,6 +11,8 @@
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
 #include "testkit/umd_builder.h"
+#include "sha256/sha256.h"
+#include "umd/umd_archive.h"
 
 namespace bs {
 namespace {
@@ -147,13 +149,18 @@ TEST_F(ContainerRewrite, RefusalsBeforeWritingChangeNothing) {
   EXPECT_FALSE(fs::exists(rewritten_));
 }
 
-TEST_F(ContainerRewrite, AFailedWriteLeavesTheOldContainer) {
+// A full disk: the old container stays, the partly written new file goes, and the cause comes
+// with the failure.
+TEST_F(ContainerRewrite, AFailedWriteLeavesTheOldContainerAndNoNewFile) {
   const std::vector<ContainerReplacement> replacements = {{"ESam.ukx", bigger_}};
   const auto full = changing_output([](std::uint64_t, Bytes&) { return std::make_error_code(std::errc::no_space_on_device); });
-  const auto result = rewrite(replacements, real_file_ops(), full);
+  const auto result = rewrite_container(container_, replacements, report_, real_file_ops(), full);
   ASSERT_FALSE(result.has_value());
-  EXPECT_TRUE(result.error().starts_with("Neubau: E/A-Fehler: ")) << result.error();
+  EXPECT_EQ(result.error().stage, ContainerRewriteFailure::Stage::write);
+  EXPECT_EQ(result.error().error, std::make_error_code(std::errc::no_space_on_device));
+  EXPECT_TRUE(result.error().text.starts_with("Neubau: E/A-Fehler: ")) << result.error().text;
   EXPECT_EQ(testkit::read_file(container_), original_);
+  EXPECT_FALSE(fs::exists(rewritten_));
   EXPECT_TRUE(report_.empty());
 }
 
@@ -179,23 +186,111 @@ TEST_F(ContainerRewrite, AnyChangedByteFailsTheComparison) {
   }
 }
 
-// The swap is one rename over the old container: when it fails, the game still has its old
-// container, and the verified new file lies beside it until the next rewrite replaces it.
-TEST_F(ContainerRewrite, AFailedSwapLeavesTheOldContainerAndTheVerifiedNewFile) {
+// The swap is one rename over the old container: when it is refused (the container held by
+// another program), the game still has its old container and the verified new file is deleted
+// again; the next rewrite makes it anew.
+TEST_F(ContainerRewrite, AFailedSwapLeavesTheOldContainerAndNoNewFile) {
   const std::vector<ContainerReplacement> replacements = {{"ESam.ukx", bigger_}};
   testkit::FailingFileOps files;
   files.fail_named(testkit::FailingFileOps::Op::rename, "dynamic-pc.umd");
-  const auto result = rewrite(replacements, files);
+  const auto result = rewrite_container(container_, replacements, report_, files);
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "Umbenennen: " + os_error_text(std::make_error_code(std::errc::permission_denied)));
+  EXPECT_EQ(result.error().stage, ContainerRewriteFailure::Stage::swap);
+  EXPECT_EQ(result.error().error, std::make_error_code(std::errc::permission_denied));
+  EXPECT_EQ(result.error().text, "Umbenennen: " + os_error_text(std::make_error_code(std::errc::permission_denied)));
   EXPECT_EQ(report_.size(), 2u);
   EXPECT_EQ(testkit::read_file(container_), original_);
-  const Bytes verified = testkit::read_file(rewritten_);
-  EXPECT_EQ(entry(rewritten_, "Data\\Animations\\ESam.ukx"), bigger_);
+  EXPECT_FALSE(fs::exists(rewritten_));
 
   report_.clear();
   ASSERT_TRUE(rewrite(replacements, files).has_value());
-  EXPECT_EQ(testkit::read_file(container_), verified);
+  EXPECT_EQ(entry(container_, "Data\\Animations\\ESam.ukx"), bigger_);
+  EXPECT_FALSE(fs::exists(rewritten_));
+}
+
+// The directory bytes of a whole container held in memory.
+std::span<std::uint8_t> directory_of(Bytes& file) {
+  const auto archive = parse_umd_file(file).value();
+  return std::span(file).subspan(archive.dir_offset, file.size() - kUmdFooterSize - archive.dir_offset);
+}
+
+// What the rewrite would give, worked out without writing, is what the rewrite writes with the
+// patches and the directory edit then made to it: for rewrites and for the container as it is,
+// with patches in the data, over each other, and in the directory before the edit.
+TEST_F(ContainerRewrite, TheOutcomeIsWhatTheRewriteAndTheChangesAfterItGive) {
+  const Bytes four = pattern(4, 40);
+  const Bytes two = pattern(2, 80);
+  // Renames the last entry's first letter, as the undo renames a hidden entry back.
+  const ContainerDirectoryEdit rename = [](std::span<std::uint8_t> directory) -> std::expected<void, std::string> {
+    const std::string_view wanted = "X\\esam.ukx";
+    const auto found = find_all_pattern_offsets(
+        directory, std::span(reinterpret_cast<const std::uint8_t*>(wanted.data()), wanted.size()));
+    if (found.size() != 1) return std::unexpected(std::string("no such name"));
+    directory[found.front()] = 'Y';
+    return {};
+  };
+  struct Row {
+    const char* name;
+    std::vector<ContainerReplacement> replacements;
+    std::vector<ContainerPatch> patches;
+    bool edit;
+  };
+  const std::vector<Row> rows = {
+      {"the container as it is", {}, {}, false},
+      {"patches alone, the later one over the earlier", {}, {{20, four}, {22, two}}, false},
+      {"a rewrite", {{"ESam.ukx", bigger_}, {"hud_1.dds", sheet_}}, {}, false},
+      {"a rewrite, patches and the edit", {{"ESam.ukx", bigger_}}, {{3, four}, {400, two}}, true},
+      {"the edit alone", {}, {}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The real thing on a copy: the rewrite, then the patches, then the edit.
+    const fs::path copy = dir_.path() / "copy" / "dynamic-pc.umd";
+    fs::create_directories(copy.parent_path());
+    testkit::write_file(copy, original_);
+    std::vector<std::string> ignored;
+    if (!row.replacements.empty()) {
+      ASSERT_TRUE(rewrite_container_verified(copy, row.replacements, ignored, real_file_ops()).has_value());
+    }
+    Bytes want = testkit::read_file(copy);
+    for (const ContainerPatch& patch : row.patches) {
+      std::copy(patch.bytes.begin(), patch.bytes.end(), want.begin() + static_cast<std::ptrdiff_t>(patch.offset));
+    }
+    if (row.edit) {
+      ASSERT_TRUE(rename(directory_of(want)).has_value());
+    }
+
+    const auto before = testkit::snapshot_tree(dir_.path());
+    const auto outcome =
+        container_outcome(container_, row.replacements, row.patches, row.edit ? rename : ContainerDirectoryEdit{});
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().text;
+    EXPECT_EQ(outcome->size, want.size());
+    EXPECT_EQ(outcome->sha256, sha256_hex(want));
+    EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(dir_.path())), "");
+  }
+}
+
+TEST_F(ContainerRewrite, AnOutcomeThatCannotBeWorkedOutSaysWhy) {
+  const Bytes four = pattern(4, 40);
+  const std::vector<ContainerReplacement> rewrite_esam = {{"ESam.ukx", bigger_}};
+  const std::vector<ContainerReplacement> none;
+  const std::uint64_t size = original_.size();
+  const std::vector<ContainerPatch> past_end = {{size - 3, four}};
+  const auto refusing = [](std::span<std::uint8_t>) -> std::expected<void, std::string> {
+    return std::unexpected(std::string("refused"));
+  };
+
+  EXPECT_EQ(container_outcome(container_, none, past_end).error().text,
+            fmt::format("4 Bytes ab Offset {} reichen ueber das Ende des Containers ({} B)", size - 3, size));
+  EXPECT_EQ(container_outcome(container_, rewrite_esam, {}, refusing).error().text, "refused");
+  const std::vector<ContainerReplacement> missing = {{"ESAM.UKX", bigger_}};
+  EXPECT_EQ(container_outcome(container_, missing, {}).error().text, "ESAM.UKX steht nicht im Container");
+
+  const auto absent = container_outcome(dir_.path() / "none.umd", none, {});
+  ASSERT_FALSE(absent.has_value());
+  EXPECT_TRUE(absent.error().read_error);
+  testkit::write_text(container_, "no container");
+  EXPECT_TRUE(container_outcome(container_, rewrite_esam, {}).error().text.starts_with("Kein Epic-Archiv: "));
   EXPECT_FALSE(fs::exists(rewritten_));
 }
 

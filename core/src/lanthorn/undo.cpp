@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -62,19 +61,28 @@ bool present(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec)) && !ec;
 }
 
-std::expected<Bytes, std::string> read_whole(const fs::path& path, FileOps& files) {
-  auto bytes = files.read_file(path);
-  if (!bytes) return std::unexpected(files.error_text(bytes.error()));
-  return std::move(*bytes);
+UndoFailure file_failure(UndoFailure::Action action, const fs::path& path, std::error_code error, std::string text,
+                         bool changed = false) {
+  UndoFailure failure(std::move(text));
+  failure.kind = UndoFailure::Kind::file;
+  failure.action = action;
+  failure.file = path;
+  failure.error = error;
+  failure.changed = changed;
+  return failure;
 }
 
-// The bytes of the backup at `path`, or nothing when there is none; one that is there is noted
-// in `found`.
-std::expected<std::optional<Bytes>, std::string> read_backup(const fs::path& path, std::vector<fs::path>& found,
-                                                             FileOps& files) {
-  if (!present(path)) return std::nullopt;
-  found.push_back(path);
-  return read_whole(path, files);
+UndoFailure unusable(const fs::path& path, std::string text) {
+  UndoFailure failure(std::move(text));
+  failure.kind = UndoFailure::Kind::unusable;
+  failure.file = path;
+  return failure;
+}
+
+std::expected<Bytes, UndoFailure> read_whole(const fs::path& path, FileOps& files) {
+  auto bytes = files.read_file(path);
+  if (!bytes) return std::unexpected(file_failure(UndoFailure::Action::read, path, bytes.error(), files.error_text(bytes.error())));
+  return std::move(*bytes);
 }
 
 std::uint64_t u64_at(std::span<const std::uint8_t> bytes) {
@@ -93,10 +101,22 @@ struct PatchRecord {
   std::span<const std::uint8_t> payload() const { return std::span(bytes).subspan(8); }
 };
 
+std::expected<std::vector<PatchRecord>, UndoFailure> read_records(const BuildGame& game, FileOps& files) {
+  std::vector<PatchRecord> records;
+  for (const std::string_view name : kPatchRecords) {
+    const fs::path path = game.system / name;
+    if (!present(path)) continue;
+    auto bytes = read_whole(path, files);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    records.push_back({name, path, std::move(*bytes)});
+  }
+  return records;
+}
+
 // A record's offset comes from a file anyone can edit: bytes that would reach past the
 // container's end are refused before any record is written back, so a bad record never grows
 // the container or leaves it half restored.
-std::expected<void, std::string> check_records_fit(const fs::path& container, const std::vector<PatchRecord>& records,
+std::expected<void, UndoFailure> check_records_fit(const fs::path& container, const std::vector<PatchRecord>& records,
                                                    const FileOps& files) {
   std::optional<std::uint64_t> size;
   for (const PatchRecord& record : records) {
@@ -104,52 +124,305 @@ std::expected<void, std::string> check_records_fit(const fs::path& container, co
     if (!size) {
       std::error_code ec;
       size = fs::file_size(container, ec);
-      if (ec) return std::unexpected(files.error_text(ec));
+      if (ec) return std::unexpected(file_failure(UndoFailure::Action::read, container, ec, files.error_text(ec)));
     }
     const std::uint64_t length = record.payload().size();
     if (record.offset() > *size || length > *size - record.offset()) {
-      return std::unexpected(fmt::format(
+      return std::unexpected(UndoFailure(fmt::format(
           "{}: {} Bytes ab Offset {} reichen ueber das Ende des Containers ({} B) -- nichts zurueckgeschrieben",
-          record.name, length, record.offset(), *size));
+          record.name, length, record.offset(), *size)));
     }
   }
   return {};
 }
 
-// One piece of bytes to put at an absolute position of the container.
-struct BytePatch {
-  std::uint64_t offset = 0;
-  std::span<const std::uint8_t> bytes;
+// The patches the records lay over the container, in the order they are written back.
+std::vector<ContainerPatch> record_patches(const std::vector<PatchRecord>& records) {
+  std::vector<ContainerPatch> patches;
+  for (const PatchRecord& record : records) {
+    if (record.carries_bytes()) patches.push_back({record.offset(), record.payload()});
+  }
+  return patches;
+}
+
+bool has_hidden_entry(const UmdArchive& archive) {
+  return std::any_of(archive.entries.begin(), archive.entries.end(),
+                     [](const UmdEntry& e) { return e.raw_name.ends_with(kHiddenName); });
+}
+
+// The rename of the hidden entry, made in directory bytes the way rename_umd_entry_in_place makes
+// it in the file: the first entry with that file name (ASCII case aside), its stored name found
+// exactly once in the directory, the byte before its last dot changed. As in the undo, the
+// directory is the one the patch records left, and nothing happens without a hidden entry.
+std::expected<void, std::string> unhide_in_directory(std::span<std::uint8_t> directory) {
+  const auto entries = decode_umd_directory(directory);
+  if (!entries) return std::unexpected(display_archive_error(entries.error()));
+  const auto ends_hidden = [](const UmdEntry& e) { return e.raw_name.ends_with(kHiddenName); };
+  if (std::none_of(entries->begin(), entries->end(), ends_hidden)) return {};
+  const auto file_part = [](std::string_view name) {
+    const std::size_t slash = name.find_last_of("\\/");
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+  };
+  const auto entry = std::find_if(entries->begin(), entries->end(),
+                                  [&](const UmdEntry& e) { return iequals_ascii(file_part(e.name), kHiddenName); });
+  if (entry == entries->end()) return std::unexpected(fmt::format("Kein Eintrag {}", kHiddenName));
+  const auto* name = reinterpret_cast<const std::uint8_t*>(entry->raw_name.data());
+  const auto found = find_all_pattern_offsets(directory, std::span(name, entry->raw_name.size()));
+  const std::size_t dot = std::string_view(entry->raw_name).rfind('.');
+  if (found.size() != 1 || dot == std::string_view::npos || dot == 0) {
+    return std::unexpected(fmt::format("{} laesst sich nicht eindeutig umbenennen", entry->name));
+  }
+  directory[found.front() + dot - 1] = kUnhiddenLetter;
+  return {};
+}
+
+// Whether the container is the expected one already: a size other than the known one is not;
+// else its digest decides.
+std::expected<bool, UndoFailure> is_expected_container(const fs::path& container, const ExpectedContainer& expected,
+                                                       const FileOps& files) {
+  if (expected.sha256.empty()) return false;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(container, ec);
+  if (ec) return std::unexpected(file_failure(UndoFailure::Action::read, container, ec, files.error_text(ec)));
+  if (expected.size && size != *expected.size) return false;
+  const auto digest = sha256_file(container);
+  if (!digest) {
+    return std::unexpected(
+        file_failure(UndoFailure::Action::read, container, digest.error(), files.error_text(digest.error())));
+  }
+  return iequals_ascii(digest_text(*digest), expected.sha256);
+}
+
+// Refuses changes that would not give the expected container: the rewrite with `replacements`
+// (none: no rewrite), the records' bytes laid over it, the hidden entry renamed back. Nothing is
+// written to work it out. `traces` names what took part.
+std::expected<void, UndoFailure> check_outcome(const fs::path& container,
+                                               std::span<const ContainerReplacement> replacements,
+                                               const std::vector<PatchRecord>& records, bool hidden,
+                                               std::vector<std::string> traces, const ExpectedContainer& expected,
+                                               const FileOps& files) {
+  const std::vector<ContainerPatch> patches = record_patches(records);
+  for (const PatchRecord& record : records) {
+    if (record.carries_bytes()) traces.emplace_back(record.name);
+  }
+  const ContainerDirectoryEdit unhide = [](std::span<std::uint8_t> directory) { return unhide_in_directory(directory); };
+  const auto outcome = container_outcome(container, replacements, patches, hidden ? unhide : ContainerDirectoryEdit{});
+  // `why`, where given, says why the outcome could not even be worked out.
+  const auto refuse = [&](std::string_view why) {
+    std::vector<std::string_view> names(traces.begin(), traces.end());
+    if (hidden) names.push_back(kHiddenName);
+    UndoFailure failure(fmt::format("{}: der Container waere danach nicht das bekannte Original{} -- nichts "
+                                    "zurueckgeschrieben",
+                                    fmt::join(names, ", "), why.empty() ? std::string() : fmt::format(" ({})", why)));
+    failure.kind = UndoFailure::Kind::not_original;
+    failure.traces = std::move(traces);
+    failure.hidden_entry = hidden;
+    return std::unexpected(std::move(failure));
+  };
+  if (!outcome) {
+    if (outcome.error().read_error) {
+      return std::unexpected(file_failure(UndoFailure::Action::read, container, outcome.error().read_error,
+                                          files.error_text(outcome.error().read_error)));
+    }
+    return refuse(outcome.error().text);
+  }
+  if (expected.sha256.empty() || (expected.size && outcome->size != *expected.size) ||
+      !iequals_ascii(outcome->sha256, expected.sha256)) {
+    return refuse({});
+  }
+  return {};
+}
+
+// The backups found, read and checked, and what they put back.
+struct Backups {
+  std::vector<fs::path> found;  // every backup there is, deleted after the swap
+  std::array<std::optional<Bytes>, kPackageBackups.size()> packages;
+  std::array<std::vector<HudBackupEntry>, kPictureBackups.size()> pictures;
+
+  // In the order the rewrite puts them back; they borrow the bytes above.
+  std::vector<ContainerReplacement> replacements() const {
+    std::vector<ContainerReplacement> list;
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+      if (packages[i]) list.push_back({std::string(kPackageBackups[i].entry), *packages[i]});
+    }
+    for (const std::vector<HudBackupEntry>& set : pictures) {
+      for (const HudBackupEntry& entry : set) list.push_back({entry.name, entry.data});
+    }
+    return list;
+  }
+  // The file names of the backups that put anything back.
+  std::vector<std::string> taking_part(const BuildGame& game) const {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+      if (packages[i]) names.push_back(path_to_utf8(kPackageBackups[i].path(game).filename()));
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      if (!pictures[i].empty()) names.push_back(path_to_utf8(kPictureBackups[i].path(game).filename()));
+    }
+    return names;
+  }
 };
 
-// The SHA-256 of the container as it would be with the patches applied, read in pieces; nothing
-// is written. The error is the system's text of a failed read.
-std::expected<std::string, std::string> digest_with_patches(const fs::path& container,
-                                                           std::span<const BytePatch> patches, const FileOps& files) {
-  std::ifstream in(container, std::ios::binary);
-  if (!in) return std::unexpected(files.error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
-  Sha256Stream stream;
-  std::vector<std::uint8_t> chunk(std::size_t{4} << 20);
-  std::uint64_t at = 0;
-  for (;;) {
-    in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) break;
-    // Each patch's part that falls into this chunk, in the order the patches are written.
-    for (const BytePatch& patch : patches) {
-      const std::uint64_t end = patch.offset + patch.bytes.size();
-      if (end <= at || patch.offset >= at + got) continue;
-      const std::uint64_t from = std::max(patch.offset, at);
-      const std::uint64_t to = std::min<std::uint64_t>(end, at + got);
-      std::copy_n(patch.bytes.begin() + static_cast<std::ptrdiff_t>(from - patch.offset), to - from,
-                  chunk.begin() + static_cast<std::ptrdiff_t>(from - at));
+std::expected<Backups, UndoFailure> read_backups(const BuildGame& game, FileOps& files) {
+  Backups backups;
+  for (std::size_t i = 0; i < kPackageBackups.size(); ++i) {
+    const fs::path path = kPackageBackups[i].path(game);
+    if (!present(path)) continue;
+    backups.found.push_back(path);
+    auto bytes = read_whole(path, files);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    // Only a backup that parses as a package is put back; its content is not examined further.
+    if (const auto parsed = parse_package(*bytes); !parsed) {
+      return std::unexpected(
+          unusable(path, std::string(kPackageBackups[i].unusable) + debug_package_error(parsed.error())));
     }
-    stream.update(std::span(chunk).first(got));
-    at += got;
-    if (!in) break;
+    backups.packages[i] = std::move(*bytes);
   }
-  if (in.bad()) return std::unexpected(files.error_text(std::make_error_code(std::errc::io_error)));
-  return digest_text(stream.finish());
+  for (std::size_t i = 0; i < kPictureBackups.size(); ++i) {
+    const fs::path path = kPictureBackups[i].path(game);
+    if (!present(path)) continue;  // a missing file holds no entries
+    backups.found.push_back(path);
+    auto bytes = read_whole(path, files);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    auto entries = read_hud_backup(*bytes);
+    if (!entries) return std::unexpected(unusable(path, std::move(entries.error())));
+    backups.pictures[i] = std::move(*entries);
+  }
+  return backups;
+}
+
+UndoFailure rewrite_failure(const ContainerRewriteFailure& failure, const fs::path& container) {
+  using Stage = ContainerRewriteFailure::Stage;
+  switch (failure.stage) {
+    case Stage::write:
+      if (failure.error) {
+        return file_failure(UndoFailure::Action::write, rewritten_container_path(container), failure.error,
+                            failure.text);
+      }
+      break;
+    case Stage::swap:
+      return file_failure(UndoFailure::Action::replace, container, failure.error, failure.text);
+    case Stage::verify: {
+      UndoFailure unchecked(failure.text);
+      unchecked.kind = UndoFailure::Kind::unchecked;
+      unchecked.file = rewritten_container_path(container);
+      return unchecked;
+    }
+    case Stage::plan:
+      break;
+  }
+  return UndoFailure(failure.text);
+}
+
+// Puts the backups' entries back with one verified rewrite and deletes the backups after the
+// swap; with `expected`, only when the whole undo gives it.
+std::expected<UndoReport, UndoFailure> rebuild(const BuildGame& game, const ExpectedContainer* expected,
+                                               FileOps& files, const UmdOutputOpeners& output) {
+  auto backups = read_backups(game, files);
+  if (!backups) return std::unexpected(std::move(backups.error()));
+  const std::vector<ContainerReplacement> replacements = backups->replacements();
+  // Nothing to put back: the container stays, and so do backups that hold no entry.
+  if (replacements.empty()) return UndoReport{};
+
+  if (expected) {
+    auto records = read_records(game, files);
+    if (!records) return std::unexpected(std::move(records.error()));
+    const auto archive = read_umd_directory(game.container);
+    if (!archive) return std::unexpected(unusable(game.container, display_archive_error(archive.error())));
+    if (auto gives = check_outcome(game.container, replacements, *records, has_hidden_entry(*archive),
+                                   backups->taking_part(game), *expected, files);
+        !gives) {
+      return std::unexpected(std::move(gives.error()));
+    }
+  }
+
+  UndoReport report;
+  for (std::size_t i = 0; i < backups->pictures.size(); ++i) {
+    if (!backups->pictures[i].empty()) {
+      report.push_back(fmt::format(fmt::runtime(kPictureBackups[i].restored), backups->pictures[i].size()));
+    }
+  }
+  if (auto rewritten = rewrite_container(game.container, replacements, report, files, output); !rewritten) {
+    return std::unexpected(rewrite_failure(rewritten.error(), game.container));
+  }
+  // Only after the swap: an undo that stopped earlier finds every backup again.
+  for (const fs::path& path : backups->found) (void)files.remove_file(path);
+  report.emplace_back("Container ist wieder im Auslieferungszustand.");
+  return report;
+}
+
+// Refuses records (and the rename of the hidden entry) that would not give back the expected
+// container.
+std::expected<void, UndoFailure> check_records_give_original(const BuildGame& game,
+                                                             const std::vector<PatchRecord>& records,
+                                                             const ExpectedContainer& expected, FileOps& files) {
+  const bool carrying = std::any_of(records.begin(), records.end(), [](const PatchRecord& r) { return r.carries_bytes(); });
+  const auto archive = read_umd_directory(game.container);
+  if (!archive) {
+    // Without records to write there is nothing here to refuse; the rename's own read fails.
+    if (!carrying) return {};
+    return std::unexpected(unusable(game.container, display_archive_error(archive.error())));
+  }
+  const bool hidden = has_hidden_entry(*archive);
+  if (!carrying && !hidden) return {};
+  return check_outcome(game.container, {}, records, hidden, {}, expected, files);
+}
+
+std::expected<void, UndoFailure> unhide(const BuildGame& game, UndoReport& report, FileOps& files,
+                                        const ExpectedContainer* expected) {
+  auto records = read_records(game, files);
+  if (!records) return std::unexpected(std::move(records.error()));
+  // Against the expected container a record past the end is refused with the rest: it cannot
+  // give the original either.
+  if (expected) {
+    if (auto gives = check_records_give_original(game, *records, *expected, files); !gives) return gives;
+  } else if (auto fits = check_records_fit(game.container, *records, files); !fits) {
+    return fits;
+  }
+  bool changed = false;
+  for (const PatchRecord& record : *records) {
+    if (record.carries_bytes()) {
+      if (const std::error_code error = files.write_at(game.container, record.offset(), record.payload())) {
+        return std::unexpected(
+            file_failure(UndoFailure::Action::write, game.container, error, files.error_text(error), changed));
+      }
+      changed = true;
+      report.push_back(fmt::format("{}: {} Bytes im Container zurueckgeschrieben", record.name, record.payload().size()));
+    }
+    (void)files.remove_file(record.path);
+  }
+
+  const auto archive = read_umd_directory(game.container);
+  if (!archive) {
+    UndoFailure failure = unusable(game.container, display_archive_error(archive.error()));
+    failure.changed = changed;
+    return std::unexpected(std::move(failure));
+  }
+  if (!has_hidden_entry(*archive)) return {};
+  std::error_code write_error;
+  const auto write = [&files, &write_error](const fs::path& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    write_error = files.write_at(path, offset, bytes);
+    return write_error;
+  };
+  if (auto renamed = rename_umd_entry_in_place(game.container, kHiddenName, kUnhiddenLetter, write); !renamed) {
+    const std::string text = display_archive_error(renamed.error());
+    if (write_error) {
+      return std::unexpected(file_failure(UndoFailure::Action::write, game.container, write_error, text, changed));
+    }
+    UndoFailure failure(text);
+    failure.changed = changed;
+    return std::unexpected(std::move(failure));
+  }
+  report.emplace_back("Ausgeblendeter Containereintrag wieder eingeblendet");
+  return {};
+}
+
+std::expected<UndoReport, UndoFailure> fast_path(const BuildGame& game, FileOps& files,
+                                                 const ExpectedContainer* expected) {
+  UndoReport report;
+  if (auto done = unhide(game, report, files, expected); !done) return std::unexpected(std::move(done.error()));
+  report.emplace_back("Waffen sind wieder normal gross.");
+  return report;
 }
 
 // The loose file's path as the manifest writes it: relative to the game folder, backslashes.
@@ -176,152 +449,12 @@ bool installed_by_spindle(const BuildGame& game, std::span<const InstalledFileDi
   return false;
 }
 
-}  // namespace
-
-fs::path obj_backup_path(const BuildGame& game) { return game.system / "Ingredients_Obj.usx.original"; }
-fs::path tex_backup_path(const BuildGame& game) { return game.system / "Ingredients_Tex.utx.original"; }
-fs::path sam_backup_path(const BuildGame& game) { return game.system / "ESam.ukx.original"; }
-fs::path sam_tex_backup_path(const BuildGame& game) { return game.system / "ESam_TEX.utx.original"; }
-fs::path hud_backup_path(const BuildGame& game) { return game.system / "HUD.original"; }
-fs::path maps_backup_path(const BuildGame& game) { return game.system / "Maps.original"; }
-fs::path loadings_backup_path(const BuildGame& game) { return game.system / "GenLoadings.original"; }
-
-std::expected<UndoReport, std::string> undo_container_rebuild(const BuildGame& game, FileOps& files,
-                                                              const UmdOutputOpeners& output) {
-  std::vector<fs::path> found;  // the backups there are, deleted after the swap
-  std::array<std::optional<Bytes>, kPackageBackups.size()> packages;
-  for (std::size_t i = 0; i < kPackageBackups.size(); ++i) {
-    auto bytes = read_backup(kPackageBackups[i].path(game), found, files);
-    if (!bytes) return std::unexpected(bytes.error());
-    // Only a backup that parses as a package is put back; its content is not examined further.
-    if (*bytes) {
-      if (const auto parsed = parse_package(**bytes); !parsed) {
-        return std::unexpected(std::string(kPackageBackups[i].unusable) + debug_package_error(parsed.error()));
-      }
-    }
-    packages[i] = std::move(*bytes);
-  }
-  std::array<std::vector<HudBackupEntry>, kPictureBackups.size()> pictures;
-  for (std::size_t i = 0; i < kPictureBackups.size(); ++i) {
-    auto bytes = read_backup(kPictureBackups[i].path(game), found, files);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (!*bytes) continue;  // a missing file holds no entries
-    auto entries = read_hud_backup(**bytes);
-    if (!entries) return std::unexpected(entries.error());
-    pictures[i] = std::move(*entries);
-  }
-
-  std::vector<ContainerReplacement> replacements;
-  for (std::size_t i = 0; i < packages.size(); ++i) {
-    if (packages[i]) replacements.push_back({std::string(kPackageBackups[i].entry), *packages[i]});
-  }
-  for (const std::vector<HudBackupEntry>& set : pictures) {
-    for (const HudBackupEntry& entry : set) replacements.push_back({entry.name, entry.data});
-  }
-  // Nothing to put back: the container stays, and so do backups that hold no entry.
-  if (replacements.empty()) return UndoReport{};
-
+std::expected<UndoReport, UndoFailure> delivery_state(const BuildGame& game,
+                                                      std::span<const InstalledFileDigest> installed,
+                                                      FileOps& files, const ExpectedContainer* expected) {
   UndoReport report;
-  for (std::size_t i = 0; i < pictures.size(); ++i) {
-    if (!pictures[i].empty()) report.push_back(fmt::format(fmt::runtime(kPictureBackups[i].restored), pictures[i].size()));
-  }
-  if (auto rewritten = rewrite_container_verified(game.container, replacements, report, files, output); !rewritten) {
-    return std::unexpected(rewritten.error());
-  }
-  // Only after the swap: an undo that stopped earlier finds every backup again.
-  for (const fs::path& path : found) (void)files.remove_file(path);
-  report.emplace_back("Container ist wieder im Auslieferungszustand.");
-  return report;
-}
-
-// Refuses records that would not give back the expected container. The would-be container is
-// the present one with the records' bytes and the unhidden name's byte in place.
-std::expected<void, std::string> check_records_give_original(const BuildGame& game,
-                                                             const std::vector<PatchRecord>& records,
-                                                             const ExpectedContainer& expected, FileOps& files) {
-  std::vector<BytePatch> patches;
-  std::vector<std::string_view> names;
-  for (const PatchRecord& record : records) {
-    if (!record.carries_bytes()) continue;
-    patches.push_back({record.offset(), record.payload()});
-    names.push_back(record.name);
-  }
-  if (patches.empty()) return {};
-  const auto archive = read_umd_directory(game.container);
-  if (!archive) return std::unexpected(display_archive_error(archive.error()));
-  std::uint8_t unhidden = kUnhiddenLetter;
-  if (std::any_of(archive->entries.begin(), archive->entries.end(),
-                  [](const UmdEntry& e) { return e.raw_name.ends_with(kHiddenName); })) {
-    // The rename is worked out as it would be done, its one byte kept instead of written.
-    const auto keep = [&](const fs::path&, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-      if (bytes.size() == 1) patches.push_back({offset, std::span(&unhidden, 1)});
-      return std::error_code();
-    };
-    if (auto renamed = rename_umd_entry_in_place(game.container, kHiddenName, kUnhiddenLetter, keep); !renamed) {
-      return std::unexpected(display_archive_error(renamed.error()));
-    }
-  }
-  const auto digest = digest_with_patches(game.container, patches, files);
-  if (!digest) return std::unexpected(digest.error());
-  if (expected.sha256.empty() || !iequals_ascii(*digest, expected.sha256)) {
-    return std::unexpected(fmt::format(
-        "{}: der Container waere danach nicht das bekannte Original -- nichts zurueckgeschrieben", fmt::join(names, ", ")));
-  }
-  return {};
-}
-
-std::expected<void, std::string> unhide_container_entry(const BuildGame& game, UndoReport& report, FileOps& files,
-                                                        const ExpectedContainer* expected) {
-  std::vector<PatchRecord> records;
-  for (const std::string_view name : kPatchRecords) {
-    const fs::path path = game.system / name;
-    if (!present(path)) continue;
-    auto bytes = read_whole(path, files);
-    if (!bytes) return std::unexpected(bytes.error());
-    records.push_back({name, path, std::move(*bytes)});
-  }
-  if (auto fits = check_records_fit(game.container, records, files); !fits) return fits;
-  if (expected) {
-    if (auto gives = check_records_give_original(game, records, *expected, files); !gives) return gives;
-  }
-  for (const PatchRecord& record : records) {
-    if (record.carries_bytes()) {
-      if (const std::error_code error = files.write_at(game.container, record.offset(), record.payload())) {
-        return std::unexpected(files.error_text(error));
-      }
-      report.push_back(fmt::format("{}: {} Bytes im Container zurueckgeschrieben", record.name, record.payload().size()));
-    }
-    (void)files.remove_file(record.path);
-  }
-
-  const auto archive = read_umd_directory(game.container);
-  if (!archive) return std::unexpected(display_archive_error(archive.error()));
-  const bool hidden = std::any_of(archive->entries.begin(), archive->entries.end(),
-                                  [](const UmdEntry& e) { return e.raw_name.ends_with(kHiddenName); });
-  if (!hidden) return {};
-  const auto write = [&files](const fs::path& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    return files.write_at(path, offset, bytes);
-  };
-  if (auto renamed = rename_umd_entry_in_place(game.container, kHiddenName, kUnhiddenLetter, write); !renamed) {
-    return std::unexpected(display_archive_error(renamed.error()));
-  }
-  report.emplace_back("Ausgeblendeter Containereintrag wieder eingeblendet");
-  return {};
-}
-
-std::expected<UndoReport, std::string> undo_fast_path_patch(const BuildGame& game, FileOps& files,
-                                                            const ExpectedContainer* expected) {
-  UndoReport report;
-  if (auto done = unhide_container_entry(game, report, files, expected); !done) return std::unexpected(done.error());
-  report.emplace_back("Waffen sind wieder normal gross.");
-  return report;
-}
-
-std::expected<UndoReport, std::string> restore_delivery_state(const BuildGame& game,
-                                                              std::span<const InstalledFileDigest> installed,
-                                                              FileOps& files, const ExpectedContainer* expected) {
-  UndoReport report;
-  if (auto done = unhide_container_entry(game, report, files, expected); !done) return std::unexpected(done.error());
+  if (auto done = unhide(game, report, files, expected); !done) return std::unexpected(std::move(done.error()));
+  bool changed = !report.empty();
 
   const fs::path& loose = game.ingredients_obj;
   fs::path earlier = loose;
@@ -342,20 +475,23 @@ std::expected<UndoReport, std::string> restore_delivery_state(const BuildGame& g
       keep = true;  // nothing of the older tool's here: nothing to report either
     } else {
       if (const std::error_code error = files.remove_file(loose)) {
-        return std::unexpected(fmt::format("Loeschen: {}", files.error_text(error)));
+        return std::unexpected(file_failure(UndoFailure::Action::remove, loose, error,
+                                            fmt::format("Loeschen: {}", files.error_text(error)), changed));
       }
+      changed = true;
       report.push_back(fmt::format("Geloescht: {}", path_to_utf8(loose)));
     }
   }
   // The marker goes before the earlier file comes back, so that the earlier file never stands
   // beside a marker that would make a later run take it for the older tool's.
-  if (marker_ours) (void)files.remove_file(marker);
+  if (marker_ours && !files.remove_file(marker)) changed = true;
   if (present(earlier)) {
     if (keep || (marker_ours && present(marker))) {
       report.push_back(fmt::format("Nicht zurueckbenannt: {}", path_to_utf8(earlier)));
     } else {
       if (const std::error_code error = files.rename_file(earlier, loose)) {
-        return std::unexpected(fmt::format("Wiederherstellen: {}", files.error_text(error)));
+        return std::unexpected(file_failure(UndoFailure::Action::rename, earlier, error,
+                                            fmt::format("Wiederherstellen: {}", files.error_text(error)), changed));
       }
       report.emplace_back("Vorherige Datei wiederhergestellt");
     }
@@ -366,6 +502,83 @@ std::expected<UndoReport, std::string> restore_delivery_state(const BuildGame& g
   }
   report.emplace_back("Das Spiel ist wieder im Auslieferungszustand.");
   return report;
+}
+
+template <typename T>
+std::expected<T, std::string> as_text(std::expected<T, UndoFailure> result) {
+  if (!result) return std::unexpected(std::move(result.error().text));
+  return std::move(*result);
+}
+
+}  // namespace
+
+fs::path obj_backup_path(const BuildGame& game) { return game.system / "Ingredients_Obj.usx.original"; }
+fs::path tex_backup_path(const BuildGame& game) { return game.system / "Ingredients_Tex.utx.original"; }
+fs::path sam_backup_path(const BuildGame& game) { return game.system / "ESam.ukx.original"; }
+fs::path sam_tex_backup_path(const BuildGame& game) { return game.system / "ESam_TEX.utx.original"; }
+fs::path hud_backup_path(const BuildGame& game) { return game.system / "HUD.original"; }
+fs::path maps_backup_path(const BuildGame& game) { return game.system / "Maps.original"; }
+fs::path loadings_backup_path(const BuildGame& game) { return game.system / "GenLoadings.original"; }
+
+std::expected<UndoReport, std::string> undo_container_rebuild(const BuildGame& game, FileOps& files,
+                                                              const UmdOutputOpeners& output) {
+  return as_text(rebuild(game, nullptr, files, output));
+}
+
+std::expected<UndoReport, UndoFailure> undo_container_rebuild_checked(const BuildGame& game,
+                                                                      const ExpectedContainer& expected,
+                                                                      FileOps& files,
+                                                                      const UmdOutputOpeners& output) {
+  std::vector<fs::path> traces;
+  for (const PackageBackup& backup : kPackageBackups) traces.push_back(backup.path(game));
+  for (const PictureBackup& backup : kPictureBackups) traces.push_back(backup.path(game));
+  for (const std::string_view name : kPatchRecords) traces.push_back(game.system / name);
+  std::erase_if(traces, [](const fs::path& path) { return !present(path); });
+  if (traces.empty()) return UndoReport{};
+
+  auto original = is_expected_container(game.container, expected, files);
+  if (!original) return std::unexpected(std::move(original.error()));
+  if (*original) {
+    // Nothing to put back, and whatever the backups and records hold could only change the
+    // original: they go unused. A failed deletion leaves the file listed as a leftover.
+    std::vector<std::string> names;
+    for (const fs::path& path : traces) {
+      (void)files.remove_file(path);
+      names.push_back(path_to_utf8(path.filename()));
+    }
+    return UndoReport{fmt::format("Container ist schon das Original, ungenutzt geloescht: {}", fmt::join(names, ", "))};
+  }
+  return rebuild(game, &expected, files, output);
+}
+
+std::expected<void, std::string> unhide_container_entry(const BuildGame& game, UndoReport& report, FileOps& files,
+                                                        const ExpectedContainer* expected) {
+  if (auto done = unhide(game, report, files, expected); !done) return std::unexpected(std::move(done.error().text));
+  return {};
+}
+
+std::expected<UndoReport, std::string> undo_fast_path_patch(const BuildGame& game, FileOps& files,
+                                                            const ExpectedContainer* expected) {
+  return as_text(fast_path(game, files, expected));
+}
+
+std::expected<UndoReport, UndoFailure> undo_fast_path_patch_checked(const BuildGame& game,
+                                                                    const ExpectedContainer& expected,
+                                                                    FileOps& files) {
+  return fast_path(game, files, &expected);
+}
+
+std::expected<UndoReport, std::string> restore_delivery_state(const BuildGame& game,
+                                                              std::span<const InstalledFileDigest> installed,
+                                                              FileOps& files, const ExpectedContainer* expected) {
+  return as_text(delivery_state(game, installed, files, expected));
+}
+
+std::expected<UndoReport, UndoFailure> restore_delivery_state_checked(const BuildGame& game,
+                                                                      std::span<const InstalledFileDigest> installed,
+                                                                      const ExpectedContainer& expected,
+                                                                      FileOps& files) {
+  return delivery_state(game, installed, files, &expected);
 }
 
 bool is_torvel_marker(std::string_view text, const BuildGame& game) {

@@ -22,9 +22,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "bausatz/build_game.h"
@@ -45,6 +47,36 @@ std::filesystem::path hud_backup_path(const BuildGame& game);
 std::filesystem::path maps_backup_path(const BuildGame& game);
 std::filesystem::path loadings_backup_path(const BuildGame& game);
 
+// Why an undo step stopped, with what a caller needs to word it for a user itself. `text` is
+// always the German text that the text forms of the steps give.
+struct UndoFailure {
+  enum class Kind : std::uint8_t {
+    other,         // `text` alone tells it
+    file,          // `action` on `file` failed with the system's `error`
+    unusable,      // `file` (a backup, or the container) cannot be used as it is; `text` says why
+    unchecked,     // the rewritten container `file` did not hold what it should and was deleted again
+    not_original,  // with the traces in `traces` put back the container would not be the expected
+                   // one; nothing was changed
+  };
+  enum class Action : std::uint8_t { read, write, replace, remove, rename };
+
+  Kind kind = Kind::other;
+  std::string text;
+  Action action = Action::read;
+  std::filesystem::path file;
+  std::error_code error;
+  // not_original: the file names of the backups and patch records that took part, in the order
+  // they are put back, and whether the hidden directory entry was to be renamed back as well.
+  std::vector<std::string> traces;
+  bool hidden_entry = false;
+  // The step had changed the game already when it stopped.
+  bool changed = false;
+
+  UndoFailure() = default;
+  // A failure told by its text alone, as a step that knows no more gives it.
+  UndoFailure(std::string text) : text(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+};
+
 // Restores every backed-up entry (the four packages, then the pictures of HUD.original,
 // Maps.original and GenLoadings.original, each in its file's order) with one verified rewrite of
 // the container, then deletes the seven backups (a failed deletion is ignored). With nothing to
@@ -56,21 +88,41 @@ std::filesystem::path loadings_backup_path(const BuildGame& game);
 std::expected<UndoReport, std::string> undo_container_rebuild(const BuildGame& game, FileOps& files,
                                                               const UmdOutputOpeners& output = {});
 
-// The container the patch records must give back: the SHA-256 (lower-case hex) of the known
-// original. An empty digest stands for an original that is not known, which no records match.
+// The container the undo must give back: the SHA-256 (lower-case hex) of the known original
+// and, where known, its size. An empty digest stands for an original that is not known, which no
+// undo gives.
 struct ExpectedContainer {
   std::string sha256;
+  std::optional<std::uint64_t> size;
 };
+
+// The installer's form of `undo_container_rebuild`, which changes the container only towards the
+// expected one and tells its failures apart:
+// - a container that is the expected one already needs nothing put back, and its backups and
+//   patch records could only change it: they are deleted unused ("Container ist schon das
+//   Original, ungenutzt geloescht: {}");
+// - otherwise, before anything is written, the container that the whole undo would leave (the
+//   rewrite with the backups' entries, the patch records' bytes laid over it, the hidden entry
+//   renamed back) is worked out in one streaming pass; when it is not the expected one nothing is
+//   changed and the failure (not_original) names the traces that took part;
+// - with backups that hold nothing to put back, the records and the hidden entry are left to
+//   `undo_fast_path_patch_checked`, which checks them itself.
+// A failed swap or write leaves no dynamic-pc.umd.neu behind.
+std::expected<UndoReport, UndoFailure> undo_container_rebuild_checked(const BuildGame& game,
+                                                                      const ExpectedContainer& expected,
+                                                                      FileOps& files,
+                                                                      const UmdOutputOpeners& output = {});
 
 // Writes the bytes of paket.bak and silencer.bak back into the container at their offsets and
 // deletes the records, then renames a hidden directory entry ending in "Ingredients_Obz.usx"
 // back to "Ingredients_Obj.usx". The records' offsets come from files anyone can edit: both are
 // read and checked against the container's size before anything is written, and a record whose
 // bytes would reach past the container's end is refused, leaving every file as it was. With
-// `expected`, records that carry bytes are written back only when the container they and the
-// renamed entry would give has the expected digest (one streaming pass, nothing written): a
-// stale or foreign record is refused with "{}: der Container waere danach nicht das bekannte
-// Original -- nichts zurueckgeschrieben" (the record names), every file as it was.
+// `expected`, records that carry bytes are written back, and the hidden entry renamed back, only
+// when the container they would give has the expected digest (one streaming pass, nothing
+// written): otherwise they are refused with "{}: der Container waere danach nicht das bekannte
+// Original -- nichts zurueckgeschrieben" (the record names, or the hidden entry's), every file
+// as it was.
 // Appends its lines to `report`.
 std::expected<void, std::string> unhide_container_entry(const BuildGame& game, UndoReport& report, FileOps& files,
                                                         const ExpectedContainer* expected = nullptr);
@@ -78,6 +130,12 @@ std::expected<void, std::string> unhide_container_entry(const BuildGame& game, U
 // `unhide_container_entry`, then "Waffen sind wieder normal gross." (also with nothing to undo).
 std::expected<UndoReport, std::string> undo_fast_path_patch(const BuildGame& game, FileOps& files,
                                                             const ExpectedContainer* expected = nullptr);
+
+// The same against the expected container, with the failures told apart. Only the closing line
+// comes back when nothing was written.
+std::expected<UndoReport, UndoFailure> undo_fast_path_patch_checked(const BuildGame& game,
+                                                                    const ExpectedContainer& expected,
+                                                                    FileOps& files);
 
 // Whether `text` is the marker System\scct-torvel.txt as the older tool (and the content
 // build's own routes) write it: five lines ended by LF, "SCCT Torvel", "Ziel: " with the full
@@ -111,5 +169,11 @@ std::expected<UndoReport, std::string> restore_delivery_state(const BuildGame& g
                                                               std::span<const InstalledFileDigest> installed,
                                                               FileOps& files,
                                                               const ExpectedContainer* expected = nullptr);
+
+// The same against the expected container, with the failures told apart.
+std::expected<UndoReport, UndoFailure> restore_delivery_state_checked(const BuildGame& game,
+                                                                      std::span<const InstalledFileDigest> installed,
+                                                                      const ExpectedContainer& expected,
+                                                                      FileOps& files);
 
 }  // namespace bs

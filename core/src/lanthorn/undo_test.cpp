@@ -239,15 +239,15 @@ TEST_F(LanthornUndo, AFailureAtEachFileOperationLeavesAGameTheNextRunRestores) {
   }
 }
 
-// Where the swap failed, the old container is still the game's and the verified new one lies
-// beside it; the backups stay for the next run.
+// Where the swap failed, the old container is still the game's, the verified new one is gone
+// again and the backups stay for the next run.
 TEST_F(LanthornUndo, AFailedSwapKeepsTheOldContainerAndTheBackups) {
   const auto game = make({LanthornTrace::HudBackup});
   FailingFileOps files;
   files.fail_named(Op::rename, "dynamic-pc.umd");
   EXPECT_EQ(undo_container_rebuild(game_, files), std::unexpected("Umbenennen: " + denied_text()));
   EXPECT_EQ(testkit::read_file(game_.container), game.changed_container);
-  EXPECT_EQ(testkit::read_file(game_.system / "dynamic-pc.umd.neu"), game.original_container);
+  EXPECT_FALSE(fs::exists(game_.system / "dynamic-pc.umd.neu"));
   EXPECT_TRUE(fs::exists(hud_backup_path(game_)));
 }
 
@@ -422,15 +422,16 @@ TEST_F(LanthornUndo, OnlyTheOlderToolsMarkerIsATrace) {
 // renamed entry) would give is that original; anything else changes nothing.
 TEST_F(LanthornUndo, PatchRecordsGoBackOnlyOntoTheKnownOriginal) {
   const auto game = make({LanthornTrace::PatchRecord, LanthornTrace::SilencerRecord, LanthornTrace::HiddenEntry});
-  const ExpectedContainer original{sha256_hex(game.original_container)};
+  const ExpectedContainer original{sha256_hex(game.original_container), std::nullopt};
   const ExpectedContainer unknown{};
-  const ExpectedContainer other{std::string(64, '0')};
-  for (const ExpectedContainer* refused : {&unknown, &other}) {
+  const ExpectedContainer other{std::string(64, '0'), std::nullopt};
+  const ExpectedContainer other_size{original.sha256, game.original_container.size() + 1};
+  for (const ExpectedContainer* refused : {&unknown, &other, &other_size}) {
     const auto before = testkit::snapshot_tree(game.root);
     const auto run = undo_fast_path_patch(game_, real_file_ops(), refused);
     EXPECT_EQ(run, std::unexpected(std::string(
-                       "paket.bak, silencer.bak: der Container waere danach nicht das bekannte Original -- nichts "
-                       "zurueckgeschrieben")));
+                       "paket.bak, silencer.bak, Ingredients_Obz.usx: der Container waere danach nicht das bekannte "
+                       "Original -- nichts zurueckgeschrieben")));
     EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(game.root)), "");
   }
   // A foreign record among them: refused as a whole.
@@ -445,6 +446,177 @@ TEST_F(LanthornUndo, PatchRecordsGoBackOnlyOntoTheKnownOriginal) {
   const auto run = undo_fast_path_patch(game_, real_file_ops(), &original);
   ASSERT_TRUE(run.has_value()) << run.error();
   EXPECT_EQ(testkit::read_file(game_.container), game.original_container);
+}
+
+// The installer's sequence against the expected container, the first failure ending it, then
+// the stale rewritten container deleted.
+std::expected<UndoRun, UndoFailure> undo_all_checked(const BuildGame& game, const ExpectedContainer& expected,
+                                                     FileOps& files, const UmdOutputOpeners& output = {}) {
+  UndoRun run;
+  auto rebuild = undo_container_rebuild_checked(game, expected, files, output);
+  if (!rebuild) return std::unexpected(rebuild.error());
+  run.rebuild = *rebuild;
+  auto fast_path = undo_fast_path_patch_checked(game, expected, files);
+  if (!fast_path) return std::unexpected(fast_path.error());
+  run.fast_path = *fast_path;
+  auto delivery = restore_delivery_state_checked(game, {}, expected, files);
+  if (!delivery) return std::unexpected(delivery.error());
+  run.delivery = *delivery;
+  (void)files.remove_file(game.system / "dynamic-pc.umd.neu");
+  return run;
+}
+
+// Opens the new container's writer, which fails at once with `error` (say, a full disk).
+UmdOutputOpeners failing_writer(std::error_code error) {
+  UmdOutputOpeners output;
+  output.spliced = [](const fs::path&, const fs::path&,
+                      std::uint64_t) -> std::expected<std::unique_ptr<SplicedOutput>, std::error_code> {
+    return std::unexpected(std::make_error_code(std::errc::operation_not_supported));
+  };
+  output.buffered = [error](const fs::path& path) -> std::expected<std::unique_ptr<OutputFile>, std::error_code> {
+    // A disk that fills up: the file is there, its bytes are not.
+    testkit::write_text(path, "half");
+    return std::unexpected(error);
+  };
+  return output;
+}
+
+// The checked undo on every kind of trace together gives the original, and a second run changes
+// nothing; on a container that is the original already, the backups and records go unused.
+TEST_F(LanthornUndo, TheCheckedUndoRestoresTheOriginal) {
+  std::vector<LanthornTrace> all_but_obj;
+  for (const LanthornTrace t : testkit::kAllLanthornTraces) {
+    if (t != LanthornTrace::ObjBackup) all_but_obj.push_back(t);
+  }
+  const auto game = testkit::make_lanthorn_game(dir_.path() / "SCCT", all_but_obj);
+  game_ = build_game(game.root);
+  const ExpectedContainer original{sha256_hex(game.original_container), game.original_container.size()};
+  const auto run = undo_all_checked(game_, original, real_file_ops());
+  ASSERT_TRUE(run.has_value()) << run.error().text;
+  EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(game.root)), "");
+  expect_second_run_changes_nothing();
+
+  fs::remove_all(game.root);
+  const auto verified = make({LanthornTrace::SamBackup, LanthornTrace::HudBackup, LanthornTrace::PatchRecord,
+                              LanthornTrace::SilencerRecord, LanthornTrace::LooseFile});
+  testkit::write_file(game_.container, verified.original_container);  // as Steam's verification leaves it
+  const auto shortcut = undo_all_checked(game_, original, real_file_ops());
+  ASSERT_TRUE(shortcut.has_value()) << shortcut.error().text;
+  EXPECT_EQ(shortcut->rebuild, Lines{"Container ist schon das Original, ungenutzt geloescht: ESam.ukx.original, "
+                                     "HUD.original, paket.bak, silencer.bak"});
+  EXPECT_EQ(testkit::snapshot_diff(verified.restored, testkit::snapshot_tree(verified.root)), "");
+}
+
+// Hostile and failing cases of the checked undo. Each one that fails before the swap leaves
+// the game byte for byte as it was (apart from a stale rewrite that the rewrite deletes first,
+// absent here) and no rewritten container behind; the failure says what stopped it.
+TEST_F(LanthornUndo, TheCheckedUndoChangesNothingUnlessItGivesTheOriginal) {
+  using T = LanthornTrace;
+  using Kind = UndoFailure::Kind;
+  const std::vector<std::string> all_four = {"ESam.ukx.original", "HUD.original", "GenLoadings.original", "paket.bak"};
+  struct Row {
+    const char* name;
+    std::function<void(const BuildGame&)> spoil;  // done to the game before the undo
+    std::optional<ExpectedContainer> expected;    // none: the game's own original
+    std::optional<Op> op;                         // a file operation that fails
+    const char* op_file;
+    std::error_code writer_error;  // the new container's writer fails so
+    Kind kind;
+    std::vector<std::string> traces;  // not_original: the traces named
+    std::string file;                 // file, unusable: the file's name
+    UndoFailure::Action action;
+  };
+  const auto flip_byte = [](const char* name, std::size_t at) {
+    return [name, at](const BuildGame& game) {
+      Bytes bytes = testkit::read_file(game.system / name);
+      bytes[at] ^= 0x01;
+      testkit::write_file(game.system / name, bytes);
+    };
+  };
+  const auto nothing = [](const BuildGame&) {};
+  const std::vector<Row> rows = {
+      // One changed byte deep inside a package backup, which still parses.
+      {"a changed byte in ESam.ukx.original", flip_byte("ESam.ukx.original", 200), {}, {}, "", {},
+       Kind::not_original, all_four, "", {}},
+      {"a changed byte in GenLoadings.original's picture", flip_byte("GenLoadings.original", 300), {}, {}, "", {},
+       Kind::not_original, all_four, "", {}},
+      {"a changed byte in paket.bak", flip_byte("paket.bak", 12), {}, {}, "", {}, Kind::not_original, all_four, "", {}},
+      {"a patch record past the container's end",
+       [](const BuildGame& game) {
+         Bytes record(8, 0xFF);
+         append_bytes(record, testkit::bytes_of("past"));
+         testkit::write_file(game.system / "paket.bak", record);
+       },
+       {}, {}, "", {}, Kind::not_original, all_four, "", {}},
+      {"another original", nothing, ExpectedContainer{std::string(64, 'a'), std::nullopt}, {}, "", {},
+       Kind::not_original, all_four, "", {}},
+      {"no original known", nothing, ExpectedContainer{}, {}, "", {}, Kind::not_original, all_four, "", {}},
+      {"a backup that is no package", [](const BuildGame& game) { testkit::write_text(game.system / "ESam.ukx.original", "junk"); },
+       {}, {}, "", {}, Kind::unusable, {}, "ESam.ukx.original", {}},
+      {"a backup that cannot be read", nothing, {}, Op::read, "HUD.original", {}, Kind::file, {}, "HUD.original",
+       UndoFailure::Action::read},
+      {"the disk full while the new container is written", nothing, {}, {}, "", std::make_error_code(std::errc::no_space_on_device),
+       Kind::file, {}, "dynamic-pc.umd.neu", UndoFailure::Action::write},
+      {"the container held at the swap", nothing, {}, Op::rename, "dynamic-pc.umd", {}, Kind::file, {}, "dynamic-pc.umd",
+       UndoFailure::Action::replace},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(dir_.path() / "SCCT");
+    const auto game = make({T::SamBackup, T::HudBackup, T::LoadingsBackup, T::PatchRecord, T::HiddenEntry, T::LooseFile});
+    row.spoil(game_);
+    const auto before = testkit::snapshot_tree(game.root);
+    FailingFileOps files;
+    if (row.op) files.fail_named(*row.op, row.op_file);
+    const ExpectedContainer expected =
+        row.expected.value_or(ExpectedContainer{sha256_hex(game.original_container), std::nullopt});
+
+    const auto run = undo_all_checked(game_, expected, files, row.writer_error ? failing_writer(row.writer_error) : UmdOutputOpeners{});
+    ASSERT_FALSE(run.has_value());
+    const UndoFailure& failure = run.error();
+    EXPECT_EQ(failure.kind, row.kind) << failure.text;
+    EXPECT_EQ(failure.traces, row.traces);
+    EXPECT_EQ(failure.hidden_entry, row.kind == Kind::not_original);
+    EXPECT_FALSE(failure.changed);
+    if (!row.file.empty()) {
+      EXPECT_EQ(failure.file.filename(), row.file);
+    }
+    if (row.kind == Kind::file) {
+      EXPECT_EQ(failure.action, row.action);
+      EXPECT_TRUE(failure.error);
+    }
+    EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(game.root)), "");
+  }
+}
+
+// The failure text of a refusal names what took part.
+TEST_F(LanthornUndo, ARefusalNamesTheTracesThatTookPart) {
+  const auto game = make({LanthornTrace::TexBackup, LanthornTrace::MapsBackup, LanthornTrace::SilencerRecord});
+  const ExpectedContainer other{std::string(64, 'b'), std::nullopt};
+  const auto run = undo_container_rebuild_checked(game_, other, real_file_ops());
+  ASSERT_FALSE(run.has_value());
+  EXPECT_EQ(run.error().text,
+            "Ingredients_Tex.utx.original, Maps.original, silencer.bak: der Container waere danach nicht das bekannte "
+            "Original -- nichts zurueckgeschrieben");
+}
+
+// Once the container is rewritten, a patch record that cannot be written back stops the undo
+// part-way: the failure says so, and the next run finishes.
+TEST_F(LanthornUndo, AFailureAfterTheSwapSaysTheGameWasChanged) {
+  const auto game = make({LanthornTrace::HudBackup, LanthornTrace::PatchRecord, LanthornTrace::SilencerRecord});
+  const ExpectedContainer original{sha256_hex(game.original_container), std::nullopt};
+  FailingFileOps files;
+  files.fail_named(Op::write_at, "dynamic-pc.umd", 2);  // silencer.bak, after paket.bak
+  const auto run = undo_all_checked(game_, original, files);
+  ASSERT_FALSE(run.has_value());
+  EXPECT_EQ(run.error().kind, UndoFailure::Kind::file);
+  EXPECT_EQ(run.error().action, UndoFailure::Action::write);
+  EXPECT_TRUE(run.error().changed);
+  EXPECT_FALSE(fs::exists(hud_backup_path(game_)));
+  EXPECT_TRUE(fs::exists(game_.system / "silencer.bak"));
+
+  ASSERT_TRUE(undo_all_checked(game_, original, real_file_ops()).has_value());
+  EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(game.root)), "");
 }
 
 }  // namespace

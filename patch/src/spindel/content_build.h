@@ -17,6 +17,7 @@
 #include "auswahl/catalogue.h"
 #include "einbau/einbau.h"
 #include "game/game_folder.h"
+#include "lanthorn/undo.h"
 
 namespace bs {
 
@@ -59,9 +60,10 @@ struct ContentBuildServices {
       create_dir_chain;
   // Removes those of the listed (game-relative) folders that are empty, deepest first.
   std::function<void(const std::filesystem::path& root, const std::vector<std::string>& dirs)> remove_empty_dirs;
-  // The older tool's undo steps; their report lines are not kept. Patch records are written back
-  // only when they give back `original` (none known: never).
-  using UndoStep = std::function<std::expected<ReportLines, std::string>(const GameFolder& game,
+  // The older tool's undo steps; their report lines are not kept. They change the container only
+  // when that gives back `original` (none known: never), and tell their failures apart so that
+  // the installer can word them (a step that knows only a text gives that).
+  using UndoStep = std::function<std::expected<ReportLines, UndoFailure>(const GameFolder& game,
                                                                         const std::optional<OriginalUmd>& original)>;
   UndoStep undo_container_rebuild;
   UndoStep undo_fast_path_patch;

@@ -40,6 +40,12 @@ std::expected<std::vector<InstalledFileDigest>, std::string> installed_files(con
   return installed;
 }
 
+// The container the older tool's undo must give back.
+ExpectedContainer expected_container(const std::optional<OriginalUmd>& original) {
+  if (!original) return {};
+  return {original->sha256, original->size};
+}
+
 }  // namespace
 
 StatusServices default_status_services() {
@@ -64,14 +70,14 @@ StatusServices default_status_services() {
 
 ContentBuildServices default_content_build_services(const Selection& selection,
                                                     const std::optional<fs::path>& double_agent_folder,
-                                                    FileOps& files) {
+                                                    FileOps& files, const UmdOutputOpeners& output) {
   ContentBuildServices services;
   services.original_umd = configured_original_umd();
   services.enhanced_present = [](const fs::path& root) { return detect_enhanced_scct(root).has_value(); };
   services.list_leftovers = [](const fs::path& system) { return list_container_leftovers(system); };
   services.has_container_backups = [](const fs::path& system) { return has_container_backups(system); };
-  services.check_free_space = [](const fs::path& folder, std::uint64_t bytes, std::string_view purpose) {
-    return check_free_space(folder, bytes, purpose, platform_file_ops());
+  services.check_free_space = [ops = &files](const fs::path& folder, std::uint64_t bytes, std::string_view purpose) {
+    return check_free_space(folder, bytes, purpose, *ops);
   };
   services.run_content_build = [selection, double_agent_folder](const GameFolder& game) {
     return run_content_build(game, selection, double_agent_folder);
@@ -84,19 +90,17 @@ ContentBuildServices default_content_build_services(const Selection& selection,
     remove_empty_dirs(root, dirs);
   };
   FileOps* ops = &files;
-  services.undo_container_rebuild = [ops](const GameFolder& game, const std::optional<OriginalUmd>&) {
-    return undo_container_rebuild(build_game_of(game), *ops);
+  services.undo_container_rebuild = [ops, output](const GameFolder& game, const std::optional<OriginalUmd>& original) {
+    return undo_container_rebuild_checked(build_game_of(game), expected_container(original), *ops, output);
   };
   services.undo_fast_path_patch = [ops](const GameFolder& game, const std::optional<OriginalUmd>& original) {
-    const ExpectedContainer expected{original ? original->sha256 : std::string()};
-    return undo_fast_path_patch(build_game_of(game), *ops, &expected);
+    return undo_fast_path_patch_checked(build_game_of(game), expected_container(original), *ops);
   };
   services.restore_delivery_state = [ops](const GameFolder& game, const std::optional<OriginalUmd>& original)
-      -> std::expected<ReportLines, std::string> {
+      -> std::expected<ReportLines, UndoFailure> {
     const auto installed = installed_files(game.root, *ops);
-    if (!installed) return std::unexpected(installed.error());
-    const ExpectedContainer expected{original ? original->sha256 : std::string()};
-    return restore_delivery_state(build_game_of(game), *installed, *ops, &expected);
+    if (!installed) return std::unexpected(UndoFailure(installed.error()));
+    return restore_delivery_state_checked(build_game_of(game), *installed, expected_container(original), *ops);
   };
   return services;
 }

@@ -9,6 +9,7 @@
 #include "spindel/content_build.h"
 #include "spindel/file_ops.h"
 #include "spindel/status.h"
+#include "umd/umd_rewrite.h"
 
 namespace bs {
 
@@ -16,9 +17,11 @@ StatusServices default_status_services();
 
 // The driver's services for a build of this selection, with the user's Double Agent folder (the
 // folder of the linked SplinterCell4.exe) where one is linked; the older tool's undo changes the
-// game through `files`.
+// game through `files` (which also tells the free space) and writes its rewritten container
+// through `output`.
 ContentBuildServices default_content_build_services(const Selection& selection,
                                                     const std::optional<std::filesystem::path>& double_agent_folder,
-                                                    FileOps& files = platform_file_ops());
+                                                    FileOps& files = platform_file_ops(),
+                                                    const UmdOutputOpeners& output = {});
 
 }  // namespace bs

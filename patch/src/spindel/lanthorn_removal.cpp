@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <array>
 #include <system_error>
 
 #include "lanthorn/undo.h"
+#include "platform/platform.h"
+#include "sha256/sha256.h"
 #include "spindel/file_ops.h"
 #include "text/utf8.h"
 
@@ -17,7 +20,116 @@ namespace fs = std::filesystem;
 // Room for the rewritten container beside the old one, beyond the container's own size.
 constexpr std::uint64_t kRestoreExtraSpace = 67'108'864;
 
+constexpr std::string_view kCouldNotRestore = "The older install could not be restored: ";
+constexpr std::string_view kNothingChanged = "Nothing was changed.";
+constexpr std::string_view kPartWay =
+    "The undo stopped part-way: what it did so far stays done, and the rest of SCCT Lanthorn's files are still "
+    "there.";
+// After Steam has put the original container back, the undo finds nothing to put back and
+// removes the older tool's backups and patch records unused.
+constexpr std::string_view kVerifyThenInstall =
+    "Verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), then install again: "
+    "SCCT Lanthorn's backups are then removed unused.";
+
 BuildFailure fail(std::string message) { return BuildFailure{std::move(message)}; }
+
+// The cause of a refused file operation in the installer's words.
+std::string reason(std::error_code error) {
+  switch (platform::classify_io_error(error)) {
+    case platform::IoErrorKind::access_denied:
+      return "access denied";
+    case platform::IoErrorKind::in_use:
+      return "the file is in use by another program";
+    case platform::IoErrorKind::disk_full:
+      return "the disk is full";
+    case platform::IoErrorKind::other:
+      break;
+  }
+  return platform::io_error_text(error);
+}
+
+// What the user can do about it. A container that cannot be replaced is nearly always held open
+// by another program; Windows then refuses the rename with "access denied".
+std::string_view remedy(std::error_code error) {
+  switch (platform::classify_io_error(error)) {
+    case platform::IoErrorKind::access_denied:
+    case platform::IoErrorKind::in_use:
+      return "Close the program that holds the game's files (the game itself, or Steam while it verifies or updates "
+             "the game), then install again.";
+    case platform::IoErrorKind::disk_full:
+      return "Free some space on that drive, then install again.";
+    case platform::IoErrorKind::other:
+      break;
+  }
+  return "Install again once that is mended.";
+}
+
+std::string_view done_to(UndoFailure::Action action) {
+  switch (action) {
+    case UndoFailure::Action::read:
+      return "read";
+    case UndoFailure::Action::write:
+      return "written";
+    case UndoFailure::Action::replace:
+      return "replaced";
+    case UndoFailure::Action::remove:
+      return "deleted";
+    case UndoFailure::Action::rename:
+      return "renamed back";
+  }
+  return "changed";
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& names) {
+  if (names.size() < 2) return names.empty() ? std::string() : names.front();
+  return fmt::format("{} and {}", fmt::join(names.begin(), names.end() - 1, ", "), names.back());
+}
+
+// The message for an undo step that stopped; `changed` says whether the game had been changed
+// before it stopped.
+std::string failure_message(const UndoFailure& failure, bool changed) {
+  const std::string_view state = changed ? kPartWay : kNothingChanged;
+  const std::string file = path_to_utf8(failure.file);
+  switch (failure.kind) {
+    case UndoFailure::Kind::file:
+      return fmt::format("{}{} could not be {} ({}). {} {}", kCouldNotRestore, file, done_to(failure.action),
+                         reason(failure.error), state, remedy(failure.error));
+    case UndoFailure::Kind::unusable:
+      return fmt::format("{}{} cannot be used as it is ({}). {} {}", kCouldNotRestore, file, failure.text, state,
+                         kVerifyThenInstall);
+    case UndoFailure::Kind::unchecked:
+      return fmt::format(
+          "{}the restored container {} did not read back as written ({}) and was deleted again. {} Install again; "
+          "if this happens again, check the drive for errors.",
+          kCouldNotRestore, file, failure.text, state);
+    case UndoFailure::Kind::not_original: {
+      std::vector<std::string> names = failure.traces;
+      if (failure.hidden_entry) names.emplace_back("the hidden entry Ingredients_Obz.usx");
+      return fmt::format(
+          "{}with {} put back, System\\dynamic-pc.umd would not be the known original of game version 1.05: one of "
+          "them does not hold the original bytes, or the container was changed since. {} {}",
+          kCouldNotRestore, listed(names),
+          changed ? kPartWay : "Nothing was changed; every file of SCCT Lanthorn is still there.", kVerifyThenInstall);
+    }
+    case UndoFailure::Kind::other:
+      break;
+  }
+  return fmt::format("{}{}", kCouldNotRestore, failure.text);
+}
+
+// Whether the container is the known original (as `check_original_umd` decides), or the message
+// of a failed read.
+std::expected<bool, std::string> is_known_original(const fs::path& container,
+                                                   const std::optional<OriginalUmd>& original) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(container, ec);
+  if (ec) return std::unexpected(describe_io_error("The game file could not be read:", container, ec));
+  if (!original || (original->size && size != *original->size)) return false;
+  const auto digest = sha256_file(container);
+  if (!digest) return std::unexpected(describe_io_error("The game file could not be read:", container, digest.error()));
+  return digest_text(*digest) == original->sha256;
+}
 
 }  // namespace
 
@@ -51,14 +163,20 @@ std::expected<std::string, BuildFailure> remove_lanthorn_install(const fs::path&
     if (auto space = services.check_free_space(game->system, *original_size + kRestoreExtraSpace,
                                                "to restore the original game file");
         !space) {
-      return std::unexpected(fail(space.error()));
+      return std::unexpected(fail(fmt::format("{} Nothing was changed; free some space on the drive of {}, then "
+                                              "install again.",
+                                              space.error(), path_to_utf8(game->system))));
     }
   }
-  for (const auto* step : {&services.undo_container_rebuild, &services.undo_fast_path_patch,
-                           &services.restore_delivery_state}) {
-    if (auto done = (*step)(*game, services.original_umd); !done) {
-      return std::unexpected(fail(fmt::format("The older install could not be restored: {}", done.error())));
-    }
+  // Whether the game was changed before a step stopped: the rebuild reports nothing when it
+  // changed nothing, the patch records' step only its closing line.
+  bool changed = false;
+  const std::array<const ContentBuildServices::UndoStep*, 3> steps = {
+      &services.undo_container_rebuild, &services.undo_fast_path_patch, &services.restore_delivery_state};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    auto done = (*steps[i])(*game, services.original_umd);
+    if (!done) return std::unexpected(fail(failure_message(done.error(), changed || done.error().changed)));
+    changed = changed || done->size() > (i == 0 ? 0u : 1u);
   }
   std::error_code ignored;
   fs::remove(game->system / "dynamic-pc.umd.neu", ignored);
@@ -68,8 +186,22 @@ std::expected<std::string, BuildFailure> remove_lanthorn_install(const fs::path&
     return std::unexpected(fail(fmt::format(
         "The older install was restored only in part; these files are still there: {}.", fmt::join(remaining, ", "))));
   }
-  if (auto checked = check_original_umd(game->container, services.original_umd); !checked) {
-    return std::unexpected(fail(checked.error()));
+  // The undo changes the container only towards the original, so a container that is not the
+  // original now had no change of the older tool left to undo: the traces are gone all the same,
+  // and the next install goes ahead without them.
+  const auto original = is_known_original(game->container, services.original_umd);
+  if (!original) {
+    return std::unexpected(fail(fmt::format("The older SCCT Lanthorn install was removed ({}). {} Nothing else was "
+                                            "installed; install again to install the spindle.",
+                                            fmt::join(found, ", "), original.error())));
+  }
+  if (!*original) {
+    return std::unexpected(fail(fmt::format(
+        "The older SCCT Lanthorn install was removed ({}), but System\\dynamic-pc.umd is not the known original of "
+        "game version 1.05 (another version, or changed by another tool), so nothing else was installed. Install "
+        "again to install the spindle: the renderer does not depend on this file. Weapons, outfits and textures "
+        "are built only from the original container; verify the game files in Steam to get it back.",
+        fmt::join(found, ", "))));
   }
   return fmt::format("The older SCCT Lanthorn install was removed ({}); dynamic-pc.umd is the original again.",
                      fmt::join(found, ", "));

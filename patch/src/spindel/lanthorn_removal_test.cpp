@@ -1,10 +1,16 @@
 // The older tool's traces taken out of a game by the installer with the real undo: through
-// remove_lanthorn_install and through --install, on the platform's own file operations (under
-// Wine the swap is a MoveFileExW over the old container).
+// remove_lanthorn_install, through --install and through the window's install job, on the
+// platform's own file operations (under Wine the swap is a MoveFileExW over the old container)
+// with chosen ones failing.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <functional>
+
+#include "fileio/output_file.h"
+#include "fileio/spliced_output.h"
+#include "json/json.h"
 #include "sha256/sha256.h"
 #include "spindel/commands.h"
 #include "spindel/content_build.h"
@@ -15,30 +21,78 @@
 #include "testkit/lanthorn_game.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
+#include "ui/jobs.h"
 
 namespace bs {
 namespace {
 
 namespace fs = std::filesystem;
 using testkit::LanthornTrace;
+using Op = FaultyFileOps::Op;
+
+// The real services, with the synthetic game's own container as the known original (or
+// `original` in its place), changing the game through `files` and writing the rewritten
+// container through `output`.
+ContentBuildServices services_for(const testkit::LanthornGame& game, FileOps& files = platform_file_ops(),
+                                  const UmdOutputOpeners& output = {},
+                                  std::optional<std::string> original = std::nullopt) {
+  ContentBuildServices s = default_content_build_services(Selection{}, std::nullopt, files, output);
+  s.original_umd = OriginalUmd{std::nullopt, original.value_or(sha256_hex(game.original_container))};
+  return s;
+}
+
+// The writer of the new container, failing at once with `error`.
+UmdOutputOpeners failing_writer(std::error_code error) {
+  UmdOutputOpeners output;
+  output.spliced = [](const fs::path&, const fs::path&,
+                      std::uint64_t) -> std::expected<std::unique_ptr<SplicedOutput>, std::error_code> {
+    return std::unexpected(std::make_error_code(std::errc::operation_not_supported));
+  };
+  output.buffered = [error](const fs::path& path) -> std::expected<std::unique_ptr<OutputFile>, std::error_code> {
+    testkit::write_text(path, "the start of a container");  // what a disk that filled up leaves
+    return std::unexpected(error);
+  };
+  return output;
+}
+
+// The paths that differ between two snapshots, one per line ("missing", "changed", "added"),
+// without their contents.
+std::string tree_changes(const testkit::TreeSnapshot& before, const testkit::TreeSnapshot& after) {
+  std::string out;
+  for (const auto& [path, content] : before) {
+    const auto it = after.find(path);
+    if (it == after.end()) {
+      out += "missing " + path + "\n";
+    } else if (it->second != content) {
+      out += "changed " + path + "\n";
+    }
+  }
+  for (const auto& [path, content] : after) {
+    if (!before.contains(path)) out += "added " + path + "\n";
+  }
+  return out;
+}
+
+void flip_byte(const fs::path& file, std::size_t at) {
+  testkit::Bytes bytes = testkit::read_file(file);
+  bytes[at] ^= 0x01;
+  testkit::write_file(file, bytes);
+}
 
 class LanthornRemoval : public testing::Test {
  protected:
-  LanthornRemoval() {
+  LanthornRemoval() { game_ = make(dir_.path() / "SCCT"); }
+
+  static testkit::LanthornGame make(const fs::path& root) {
     using T = LanthornTrace;
-    game_ = testkit::make_lanthorn_game(dir_.path() / "SCCT",
-                                        {T::SamBackup, T::HudBackup, T::LoadingsBackup, T::PatchRecord, T::HiddenEntry,
-                                         T::LooseFile, T::StaleRewrite});
+    return testkit::make_lanthorn_game(root, {T::SamBackup, T::HudBackup, T::LoadingsBackup, T::PatchRecord,
+                                              T::HiddenEntry, T::LooseFile, T::StaleRewrite});
   }
 
-  // The real services, with the synthetic game's own container as the known original.
-  ContentBuildServices services(FileOps& files = platform_file_ops()) const {
-    ContentBuildServices s = default_content_build_services(Selection{}, std::nullopt, files);
-    s.original_umd = OriginalUmd{std::nullopt, sha256_hex(game_.original_container)};
-    return s;
-  }
+  ContentBuildServices services(FileOps& files = platform_file_ops()) const { return services_for(game_, files); }
 
   fs::path container() const { return game_.root / "System" / "dynamic-pc.umd"; }
+  std::string container_text() const { return path_to_utf8(container()); }
 
   testkit::TempDir dir_{"lanthorn-removal"};
   testkit::LanthornGame game_;
@@ -46,6 +100,20 @@ class LanthornRemoval : public testing::Test {
 
 const std::string kFound =
     "scct-torvel.txt, ESam.ukx.original, HUD.original, GenLoadings.original, paket.bak, dynamic-pc.umd.neu";
+
+const std::string kRefused =
+    "The older install could not be restored: with ESam.ukx.original, HUD.original, GenLoadings.original, paket.bak "
+    "and the hidden entry Ingredients_Obz.usx put back, System\\dynamic-pc.umd would not be the known original of "
+    "game version 1.05: one of them does not hold the original bytes, or the container was changed since. Nothing "
+    "was changed; every file of SCCT Lanthorn is still there. Verify the game files in Steam (this puts the "
+    "original System\\dynamic-pc.umd back), then install again: SCCT Lanthorn's backups are then removed unused.";
+
+const std::string kCloseAndInstall =
+    "Close the program that holds the game's files (the game itself, or Steam while it verifies or updates the "
+    "game), then install again.";
+
+const std::string kPartWay =
+    "The undo stopped part-way: what it did so far stays done, and the rest of SCCT Lanthorn's files are still there.";
 
 TEST_F(LanthornRemoval, RestoresTheOriginalGameAndASecondRunChangesNothing) {
   EXPECT_EQ(remove_lanthorn_install(game_.root, services()),
@@ -57,48 +125,180 @@ TEST_F(LanthornRemoval, RestoresTheOriginalGameAndASecondRunChangesNothing) {
   EXPECT_EQ(testkit::snapshot_diff(game_.restored, testkit::snapshot_tree(game_.root)), "");
 }
 
-// Patch records are written back only when they give the known original: with another
-// original known they stay, and so do the bytes they would have changed.
-TEST_F(LanthornRemoval, PatchRecordsThatDoNotGiveTheKnownOriginalStay) {
-  ContentBuildServices other = services();
-  other.original_umd = OriginalUmd{std::nullopt, std::string(64, '0')};
-  const auto removed = remove_lanthorn_install(game_.root, other);
-  ASSERT_FALSE(removed.has_value());
-  EXPECT_EQ(removed.error().message,
-            "The older install could not be restored: paket.bak: der Container waere danach nicht das bekannte "
-            "Original -- nichts zurueckgeschrieben");
-  EXPECT_TRUE(fs::exists(game_.root / "System" / "paket.bak"));
-  EXPECT_NE(testkit::read_file(container()), game_.original_container);
-  // With the right original the next run finishes.
-  EXPECT_TRUE(remove_lanthorn_install(game_.root, services()).has_value());
-  EXPECT_EQ(testkit::snapshot_diff(game_.restored, testkit::snapshot_tree(game_.root)), "");
+// Hostile games and failing file operations. Each row ends in the stated state and a message
+// that says what was changed and what to do; then the next run (after what the message asks
+// for) finishes the undo.
+TEST_F(LanthornRemoval, EveryFailureSaysWhatItLeftAndWhatToDo) {
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path& root)> spoil;  // done to the game before the run
+    std::function<void(FaultyFileOps&)> fault;
+    std::error_code writer_error;  // the rewritten container's writer fails with it
+    std::function<std::string(const fs::path& root)> message;
+    // What differs from the game before the run ("" = nothing), as snapshot_diff tells it.
+    std::function<std::string(const fs::path& root)> left;
+    bool original_back_first;  // the next run only finishes once Steam has put the original back
+  };
+  const auto system = [](const fs::path& root) { return root / "System"; };
+  const auto container_of = [system](const fs::path& root) { return path_to_utf8(system(root) / "dynamic-pc.umd"); };
+  const auto nothing = [](const fs::path&) { return std::string(); };
+  // A rewrite deletes a stale rewritten container before it writes.
+  const auto stale_rewrite_gone = [](const fs::path&) { return std::string("missing System\\dynamic-pc.umd.neu\n"); };
+  const auto fails = [](Op op, const char* name, std::error_code error) {
+    return [op, name, error](FaultyFileOps& files) { files.fail(op, FaultyFileOps::named(name), error); };
+  };
+  const auto no_fault = [](FaultyFileOps&) {};
+  const auto untouched = [](const fs::path&) {};
+  const std::vector<Row> rows = {
+      {"one changed byte in ESam.ukx.original, which still reads as a package",
+       [system](const fs::path& root) { flip_byte(system(root) / "ESam.ukx.original", 200); }, no_fault, {},
+       [](const fs::path&) { return kRefused; }, nothing, true},
+      {"one changed byte in paket.bak",
+       [system](const fs::path& root) { flip_byte(system(root) / "paket.bak", 20); }, no_fault, {},
+       [](const fs::path&) { return kRefused; }, nothing, true},
+      {"the container in use at the swap", untouched, fails(Op::rename, "dynamic-pc.umd", in_use_error()), {},
+       [container_of](const fs::path& root) {
+         return "The older install could not be restored: " + container_of(root) +
+                " could not be replaced (the file is in use by another program). Nothing was changed. " +
+                kCloseAndInstall;
+       },
+       stale_rewrite_gone, false},
+      {"the swap refused with access denied", untouched, fails(Op::rename, "dynamic-pc.umd", access_denied_error()), {},
+       [container_of](const fs::path& root) {
+         return "The older install could not be restored: " + container_of(root) +
+                " could not be replaced (access denied). Nothing was changed. " + kCloseAndInstall;
+       },
+       stale_rewrite_gone, false},
+      {"the disk full while the new container is written", untouched, no_fault, disk_full_error(),
+       [container_of](const fs::path& root) {
+         return "The older install could not be restored: " + container_of(root) +
+                ".neu could not be written (the disk is full). Nothing was changed. Free some space on that drive, "
+                "then install again.";
+       },
+       stale_rewrite_gone, false},
+      {"too little free space for the new container", untouched,
+       [](FaultyFileOps& files) { files.set_free_space(1024); }, {},
+       [system](const fs::path& root) {
+         return "Not enough free disk space to restore the original game file: 65 MB are needed, 0 MB are free on "
+                "that drive. Nothing was changed; free some space on the drive of " +
+                path_to_utf8(system(root)) + ", then install again.";
+       },
+       nothing, false},
+      {"a patch record that cannot be written back", untouched,
+       fails(Op::write_at, "dynamic-pc.umd", in_use_error()), {},
+       [container_of](const fs::path& root) {
+         return "The older install could not be restored: " + container_of(root) +
+                " could not be written (the file is in use by another program). " + kPartWay + " " + kCloseAndInstall;
+       },
+       [](const fs::path&) {
+         return std::string(
+             "missing System\\ESam.ukx.original\nmissing System\\GenLoadings.original\nmissing System\\HUD.original\n"
+             "changed System\\dynamic-pc.umd\n"
+             "missing System\\dynamic-pc.umd.neu\n");
+       },
+       false},
+      {"the loose file that cannot be deleted", untouched,
+       fails(Op::remove, "Ingredients_Obj.usx", access_denied_error()), {},
+       [](const fs::path& root) {
+         return "The older install could not be restored: " +
+                path_to_utf8(root / "Data" / "StaticMeshes" / "Ingredients_Obj.usx") + " could not be deleted (access "
+                "denied). " + kPartWay + " " + kCloseAndInstall;
+       },
+       [](const fs::path&) {
+         return std::string(
+             "missing System\\ESam.ukx.original\nmissing System\\GenLoadings.original\nmissing System\\HUD.original\n"
+             "changed System\\dynamic-pc.umd\n"
+             "missing System\\dynamic-pc.umd.neu\nmissing System\\paket.bak\n");
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path root = dir_.path() / "Rows";
+    fs::remove_all(root);
+    const auto game = make(root);
+    row.spoil(root);
+    const auto before = testkit::snapshot_tree(root);
+    FaultyFileOps files;
+    row.fault(files);
+    const UmdOutputOpeners output = row.writer_error ? failing_writer(row.writer_error) : UmdOutputOpeners{};
+
+    const auto removed = remove_lanthorn_install(root, services_for(game, files, output));
+    ASSERT_FALSE(removed.has_value());
+    EXPECT_EQ(removed.error().message, row.message(root));
+    EXPECT_EQ(tree_changes(before, testkit::snapshot_tree(root)), row.left(root));
+
+    // What the message asks for, then the next install.
+    if (row.original_back_first) testkit::write_file(root / "System" / "dynamic-pc.umd", game.original_container);
+    const auto again = remove_lanthorn_install(root, services_for(game));
+    EXPECT_TRUE(again.has_value()) << again.error().message.value_or("running");
+    EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(root)), "");
+  }
 }
 
-// A container that is not the known original after the undo: the traces are gone, the check
-// still says so.
-TEST_F(LanthornRemoval, AContainerThatIsNotTheKnownOriginalIsReportedAfterTheUndo) {
-  const auto game = testkit::make_lanthorn_game(dir_.path() / "Other",
-                                                {LanthornTrace::HudBackup, LanthornTrace::LooseFile});
-  ContentBuildServices other = services();
-  other.original_umd = OriginalUmd{std::nullopt, std::string(64, '0')};
-  const auto removed = remove_lanthorn_install(game.root, other);
+// A backup that is no package, and a rewritten container that does not read back as written:
+// the message names the file, keeps the content layer's detail in brackets and says what to do.
+TEST_F(LanthornRemoval, WhatCannotBeUsedIsNamed) {
+  const fs::path backup = game_.root / "System" / "ESam.ukx.original";
+  const testkit::Bytes kept = testkit::read_file(backup);
+  testkit::write_text(backup, "not a package");
+  auto before = testkit::snapshot_tree(game_.root);
+  auto removed = remove_lanthorn_install(game_.root, services());
   ASSERT_FALSE(removed.has_value());
-  EXPECT_TRUE(removed.error().message->starts_with("System\\dynamic-pc.umd is not the known original of game version 1.05"));
+  EXPECT_TRUE(removed.error().message->starts_with("The older install could not be restored: " + path_to_utf8(backup) +
+                                                   " cannot be used as it is (Sam-Sicherung unbrauchbar: KeinPaket("))
+      << *removed.error().message;
+  EXPECT_TRUE(removed.error().message->ends_with(
+      "). Nothing was changed. Verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), "
+      "then install again: SCCT Lanthorn's backups are then removed unused."))
+      << *removed.error().message;
+  EXPECT_EQ(tree_changes(before, testkit::snapshot_tree(game_.root)), "");
+
+  testkit::write_file(backup, kept);
+  // Every byte of the new container comes out changed on its way to the disk.
+  UmdOutputOpeners flipping = failing_writer({});
+  flipping.buffered = [](const fs::path& path) -> std::expected<std::unique_ptr<OutputFile>, std::error_code> {
+    struct Flipping final : OutputFile {
+      std::unique_ptr<OutputFile> inner;
+      std::expected<void, std::error_code> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        testkit::Bytes copy(bytes.begin(), bytes.end());
+        for (std::uint8_t& b : copy) b ^= 0x01;
+        return inner->write_at(offset, copy);
+      }
+      std::expected<void, std::error_code> close() override { return inner->close(); }
+    };
+    auto inner = open_output_file(path);
+    if (!inner) return std::unexpected(inner.error());
+    auto flipping = std::make_unique<Flipping>();
+    flipping->inner = std::move(*inner);
+    return flipping;
+  };
+  before = testkit::snapshot_tree(game_.root);
+  removed = remove_lanthorn_install(game_.root, services_for(game_, platform_file_ops(), flipping));
+  ASSERT_FALSE(removed.has_value());
+  EXPECT_TRUE(removed.error().message->starts_with("The older install could not be restored: the restored container " +
+                                                   container_text() + ".neu did not read back as written ("))
+      << *removed.error().message;
+  EXPECT_TRUE(removed.error().message->ends_with(
+      ") and was deleted again. Nothing was changed. Install again; if this happens again, check the drive for "
+      "errors."))
+      << *removed.error().message;
+  EXPECT_EQ(tree_changes(before, testkit::snapshot_tree(game_.root)), "missing System\\dynamic-pc.umd.neu\n");
+}
+
+// A marker and a loose file are all there is to undo, on a container that is not the known
+// original for reasons of its own: they go, and the message says so and what comes next.
+TEST_F(LanthornRemoval, TracesWithoutAContainerChangeGoOnAContainerThatIsNotTheOriginal) {
+  const auto game = testkit::make_lanthorn_game(dir_.path() / "Other", {LanthornTrace::LooseFile});
+  const auto removed = remove_lanthorn_install(game.root, services_for(game, platform_file_ops(), {}, std::string(64, '0')));
+  ASSERT_FALSE(removed.has_value());
+  EXPECT_EQ(removed.error().message,
+            "The older SCCT Lanthorn install was removed (scct-torvel.txt), but System\\dynamic-pc.umd is not the "
+            "known original of game version 1.05 (another version, or changed by another tool), so nothing else was "
+            "installed. Install again to install the spindle: the renderer does not depend on this file. Weapons, "
+            "outfits and textures are built only from the original container; verify the game files in Steam to "
+            "get it back.");
   EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(game.root)), "");
-}
-
-// The swap fails: the game keeps the container it had, and the next run finishes the undo.
-TEST_F(LanthornRemoval, AFailedSwapKeepsTheContainerAndTheNextRunFinishes) {
-  FaultyFileOps files;
-  files.fail(FaultyFileOps::Op::rename, FaultyFileOps::named("dynamic-pc.umd"), access_denied_error());
-  const auto removed = remove_lanthorn_install(game_.root, services(files));
-  ASSERT_FALSE(removed.has_value());
-  EXPECT_EQ(removed.error().message,
-            "The older install could not be restored: Umbenennen: " + os_error_text(access_denied_error()));
-  EXPECT_EQ(testkit::read_file(container()), game_.changed_container);
-
-  EXPECT_TRUE(remove_lanthorn_install(game_.root, services()).has_value());
-  EXPECT_EQ(testkit::snapshot_diff(game_.restored, testkit::snapshot_tree(game_.root)), "");
 }
 
 // A file at the marker's place that is not the older tool's marker is somebody else's: the
@@ -131,14 +331,18 @@ TEST_F(LanthornRemoval, TheManifestsOwnLooseFileStays) {
   EXPECT_EQ(testkit::read_text(loose), before);
 }
 
+InstallServices install_services(std::function<ContentBuildServices()> content) {
+  InstallServices install;
+  install.status = default_status_services();
+  install.content_build = [content](const Selection&, const std::optional<fs::path>&) { return content(); };
+  install.double_agent_exe = [] { return std::optional<fs::path>(); };
+  return install;
+}
+
 // --install cleans the game first and goes on to install the spindle; a second install finds
 // nothing of the older tool.
 TEST_F(LanthornRemoval, InstallCleansTheGameAndGoesOn) {
-  InstallServices install;
-  install.status = default_status_services();
-  install.content_build = [this](const Selection&, const std::optional<fs::path>&) { return services(); };
-  install.double_agent_exe = [] { return std::optional<fs::path>(); };
-
+  const InstallServices install = install_services([this] { return services(); });
   const CommandReply first = cmd_install(path_to_utf8(game_.root), std::nullopt, install);
   EXPECT_EQ(first, (CommandReply{"{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[\"The older SCCT Lanthorn install was "
                                  "removed (" +
@@ -151,6 +355,90 @@ TEST_F(LanthornRemoval, InstallCleansTheGameAndGoesOn) {
   const CommandReply second = cmd_install(path_to_utf8(game_.root), std::nullopt, install);
   EXPECT_EQ(second, (CommandReply{"{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[]}", kCodeSuccess}));
   EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(game_.root)), "");
+}
+
+// The window's install job and --install take the older tool out the same way: for the same game
+// they succeed or fail alike, with the same words, and leave the same game behind.
+TEST_F(LanthornRemoval, TheWindowAndInstallAgree) {
+  struct Row {
+    const char* name;
+    std::vector<LanthornTrace> traces;
+    std::function<void(const fs::path& root)> spoil;
+    std::function<void(FaultyFileOps&)> fault;
+    std::optional<std::string> original;  // none: the game's own
+    bool ok;
+  };
+  using T = LanthornTrace;
+  const std::vector<T> all = {T::SamBackup, T::HudBackup, T::PatchRecord, T::HiddenEntry, T::LooseFile};
+  const auto untouched = [](const fs::path&) {};
+  const auto no_fault = [](FaultyFileOps&) {};
+  const std::vector<Row> rows = {
+      {"every trace", all, untouched, no_fault, {}, true},
+      {"a changed byte in a backup", all,
+       [](const fs::path& root) { flip_byte(root / "System" / "HUD.original", 300); }, no_fault, {}, false},
+      {"the container held at the swap", all, untouched,
+       [](FaultyFileOps& files) { files.fail(Op::rename, FaultyFileOps::named("dynamic-pc.umd"), in_use_error()); },
+       {}, false},
+      {"only a marker and a loose file on a container that is not the original", {T::LooseFile}, untouched, no_fault,
+       std::string(64, '0'), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(dir_.path() / "Cli");
+    fs::remove_all(dir_.path() / "Window");
+    const auto cli_game = testkit::make_lanthorn_game(dir_.path() / "Cli", row.traces);
+    const auto window_game = testkit::make_lanthorn_game(dir_.path() / "Window", row.traces);
+    row.spoil(cli_game.root);
+    row.spoil(window_game.root);
+
+    FaultyFileOps cli_files;
+    row.fault(cli_files);
+    const InstallServices install = install_services(
+        [&] { return services_for(cli_game, cli_files, {}, row.original); });
+    const CommandReply reply = cmd_install(path_to_utf8(cli_game.root), std::nullopt, install);
+
+    FaultyFileOps window_files;
+    row.fault(window_files);
+    ui::JobServices jobs = ui::default_job_services();
+    jobs.helper_needed = [](const std::string&, bool) -> std::expected<bool, std::string> { return false; };
+    jobs.remove_lanthorn_install = [&](const fs::path& root) {
+      return remove_lanthorn_install(root, services_for(window_game, window_files, {}, row.original));
+    };
+    jobs.build_content = [&](const fs::path& root, const Selection& selection, const std::optional<fs::path>&) {
+      return build_content(root, content_request_for(selection), services_for(window_game, platform_file_ops(), {},
+                                                                               row.original));
+    };
+    const ui::JobResult job = run_job({window_game.root, Selection{}, SettingValues{}, std::nullopt},
+                                      ui::JobMode::install, jobs);
+
+    EXPECT_EQ(reply.code == kCodeSuccess, row.ok) << reply.json;
+    EXPECT_EQ(job.has_value(), row.ok) << (job ? *job : job.error());
+    if (!row.ok) {
+      // The same words, each naming its own game's files.
+      std::string cli_error = json_string_value(reply.json, "error").value_or("");
+      const std::string cli_root = path_to_utf8(cli_game.root);
+      for (std::size_t at = cli_error.find(cli_root); at != std::string::npos; at = cli_error.find(cli_root, at)) {
+        cli_error.replace(at, cli_root.size(), path_to_utf8(window_game.root));
+      }
+      EXPECT_EQ(cli_error, job.error());
+      EXPECT_FALSE(fs::exists(cli_game.root / "System" / "d3d9.dll"));
+      EXPECT_FALSE(fs::exists(window_game.root / "System" / "d3d9.dll"));
+    } else {
+      EXPECT_TRUE(job->starts_with(json_string_array(reply.json, "notes").front())) << *job;
+    }
+    // The same game left behind, the spindle's own files aside; a marker left stands in both.
+    EXPECT_EQ(fs::exists(cli_game.root / "System" / "scct-torvel.txt"),
+              fs::exists(window_game.root / "System" / "scct-torvel.txt"));
+    auto cli_tree = testkit::snapshot_tree(cli_game.root);
+    auto window_tree = testkit::snapshot_tree(window_game.root);
+    // The marker names its own game folder.
+    const auto own = [](const auto& entry) {
+      return entry.first.find("BriscaSpindle") != std::string::npos || entry.first.ends_with("scct-torvel.txt");
+    };
+    std::erase_if(cli_tree, own);
+    std::erase_if(window_tree, own);
+    EXPECT_EQ(tree_changes(cli_tree, window_tree), "");
+  }
 }
 
 }  // namespace
