@@ -3,8 +3,8 @@
 # game folder with the test kit and runs the program on it under Wine (its identity, an install,
 # the status and the verification, an uninstall), printing each reply and the game's System
 # folder, and shows at the end that every file of the game is back byte for byte. Then a second
-# demo game with the older tool SCCT Lanthorn's traces: the install undoes them and gives the
-# container back byte for byte.
+# demo game with the older tool SCCT Lanthorn's traces on a container that is not the known
+# original: the install refuses to undo them and leaves every file as it was.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -48,27 +48,24 @@ else
 fi
 echo
 
-# The older tool's traces. The install undoes them first. The demo's container is synthetic, not
-# the original of game version 1.05 that the program knows by its SHA-256, so the first install
-# stops after the undo with that message; the second finds a clean game and installs. The
-# marker names the game folder as the program sees it under Wine (drive Z:).
+# The older tool's traces. The install undoes the older tool's changes to the container only when
+# the container the whole undo would give is the original of game version 1.05 that the program
+# knows by its SHA-256. The demo's container is synthetic, not that original, so the install
+# refuses, names the backups and changes nothing. (On a real game, verifying the game files in
+# Steam puts the original back, and the next install removes the backups unused.) The marker
+# names the game folder as the program sees it under Wine (drive Z:).
 demo="$PWD/demo/lanthorn-game"
-original=$(build/native/testkit/bs_make_demo_game "$demo" --lanthorn --marker-root "Z:${demo//\//\\}" |
-  sed -n 's/^original container SHA-256: //p')
+build/native/testkit/bs_make_demo_game "$demo" --lanthorn --marker-root "Z:${demo//\//\\}" >/dev/null
 echo "System folder of the game with the older tool's traces:"
 (cd "$demo/System" && find . -mindepth 1 | sort)
 echo
+before=$(digests)
 step --status --game "$demo"
 step --install --game "$demo"
-echo "System folder after the undo:"
-(cd "$demo/System" && find . -mindepth 1 | sort)
-echo
-restored=$(sha256sum "$demo/System/dynamic-pc.umd" | cut -d' ' -f1)
-if [ "$restored" = "$original" ]; then
-  echo "System\\dynamic-pc.umd is byte for byte the container from before the older tool."
+if [ "$before" = "$(digests)" ]; then
+  echo "The refused install changed nothing: every file of the game is as before ($(echo "$before" | wc -l) files)."
 else
-  echo "System\\dynamic-pc.umd differs from the container before the older tool."
+  echo "The game with the older tool's traces differs from before the install:"
+  diff <(echo "$before") <(digests) || true
   exit 1
 fi
-step --install --game "$demo"
-step --uninstall --game "$demo"

@@ -2,9 +2,9 @@
 // by the test kit, for trying the program without a real copy of the game. With --lanthorn the
 // game carries the traces the older tool SCCT Lanthorn leaves (changed container entries with
 // their backups, the hidden entry, the marker, a loose package file), and the tool prints the
-// SHA-256 of the container as it was before them, which the undo must give back. Patch records
-// are left out: the program writes them back only onto the known original container of the
-// game, which a synthetic container is not. The marker names the game folder as
+// SHA-256 of the container as it was before them. The program undoes container changes only
+// towards the known original container of the game, which a synthetic container is not, so on
+// this game it refuses and changes nothing; patch records are left out. The marker names the game folder as
 // --marker-root gives it (the program's view under Wine), else as <folder> is written.
 // Usage: bs_make_demo_game <folder> [--lanthorn [--marker-root <text>]]; any other option is
 // refused before anything is written.
