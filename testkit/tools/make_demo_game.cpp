@@ -4,8 +4,9 @@
 // their backups, the hidden entry, the marker, a loose package file), and the tool prints the
 // SHA-256 of the container as it was before them. The program undoes container changes only
 // towards the known original container of the game, which a synthetic container is not, so on
-// this game it refuses and changes nothing; patch records are left out. The marker names the game folder as
-// --marker-root gives it (the program's view under Wine), else as <folder> is written.
+// this game it refuses and changes nothing; patch records are left out. The marker names the
+// game folder as --marker-root gives it (the program's view under Wine), else as <folder> is
+// written.
 // Usage: bs_make_demo_game <folder> [--lanthorn [--marker-root <text>]]; any other option is
 // refused before anything is written.
 #include <cstdio>
