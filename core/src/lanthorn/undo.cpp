@@ -81,7 +81,10 @@ UndoFailure unusable(const fs::path& path, std::string text) {
 
 std::expected<Bytes, UndoFailure> read_whole(const fs::path& path, FileOps& files) {
   auto bytes = files.read_file(path);
-  if (!bytes) return std::unexpected(file_failure(UndoFailure::Action::read, path, bytes.error(), files.error_text(bytes.error())));
+  if (!bytes) {
+    return std::unexpected(
+        file_failure(UndoFailure::Action::read, path, bytes.error(), files.error_text(bytes.error())));
+  }
   return std::move(*bytes);
 }
 
@@ -205,7 +208,9 @@ std::expected<void, UndoFailure> check_outcome(const fs::path& container,
   for (const PatchRecord& record : records) {
     if (record.carries_bytes()) traces.emplace_back(record.name);
   }
-  const ContainerDirectoryEdit unhide = [](std::span<std::uint8_t> directory) { return unhide_in_directory(directory); };
+  const ContainerDirectoryEdit unhide = [](std::span<std::uint8_t> directory) {
+    return unhide_in_directory(directory);
+  };
   const auto outcome = container_outcome(container, replacements, patches, hidden ? unhide : ContainerDirectoryEdit{});
   // `why`, where given, says why the outcome could not even be worked out.
   const auto refuse = [&](std::string_view why) {
@@ -356,7 +361,8 @@ std::expected<UndoReport, UndoFailure> rebuild(const BuildGame& game, const Expe
 std::expected<void, UndoFailure> check_records_give_original(const BuildGame& game,
                                                              const std::vector<PatchRecord>& records,
                                                              const ExpectedContainer& expected, FileOps& files) {
-  const bool carrying = std::any_of(records.begin(), records.end(), [](const PatchRecord& r) { return r.carries_bytes(); });
+  const bool carrying =
+      std::any_of(records.begin(), records.end(), [](const PatchRecord& r) { return r.carries_bytes(); });
   const auto archive = read_umd_directory(game.container);
   if (!archive) {
     // Without records to write there is nothing here to refuse; the rename's own read fails.
@@ -400,7 +406,8 @@ std::expected<void, UndoFailure> unhide(const BuildGame& game, UndoReport& repor
   }
   if (!has_hidden_entry(*archive)) return {};
   std::error_code write_error;
-  const auto write = [&files, &write_error](const fs::path& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  const auto write = [&files, &write_error](const fs::path& path, std::uint64_t offset,
+                                            std::span<const std::uint8_t> bytes) {
     write_error = files.write_at(path, offset, bytes);
     return write_error;
   };

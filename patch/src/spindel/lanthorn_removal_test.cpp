@@ -290,7 +290,8 @@ TEST_F(LanthornRemoval, WhatCannotBeUsedIsNamed) {
 // original for reasons of its own: they go, and the message says so and what comes next.
 TEST_F(LanthornRemoval, TracesWithoutAContainerChangeGoOnAContainerThatIsNotTheOriginal) {
   const auto game = testkit::make_lanthorn_game(dir_.path() / "Other", {LanthornTrace::LooseFile});
-  const auto removed = remove_lanthorn_install(game.root, services_for(game, platform_file_ops(), {}, std::string(64, '0')));
+  const auto removed =
+      remove_lanthorn_install(game.root, services_for(game, platform_file_ops(), {}, std::string(64, '0')));
   ASSERT_FALSE(removed.has_value());
   EXPECT_EQ(removed.error().message,
             "The older SCCT Lanthorn install was removed (scct-torvel.txt), but System\\dynamic-pc.umd is not the "
