@@ -13,6 +13,7 @@
 #include <fmt/ranges.h>
 
 #include "bausatz/container_entries.h"
+#include "dagent/da_file_failure.h"
 #include "dagent/da_sources.h"
 #include "einbau/build_state.h"
 #include "einbau/container_route.h"
@@ -43,7 +44,12 @@ bool uses_double_agent(std::span<const BuildContext> passes, const BuildContext&
 Step load_double_agent_sources(BuildState& state, std::vector<BuildContext>& passes, BuildContext& base) {
   if (!uses_double_agent(passes, base)) return {};
   auto lines = load_da_packages(base);
-  if (!lines) return std::unexpected(std::move(lines.error()));
+  if (!lines) {
+    // Taken from the user's folder, the failure names the file: the object package is read first
+    // and stays when the texture package fails.
+    if (!base.da_ordner) return std::unexpected(std::move(lines.error()));
+    return std::unexpected(da_file_failure(base.da_daten ? DaFile::CommonTex : DaFile::Common, lines.error()));
+  }
   state.add_lines(std::move(*lines));
   for (BuildContext& pass : passes) {
     if (pass.variant != 5) continue;

@@ -9,6 +9,7 @@
 
 #include "bausatz/error_texts.h"
 #include "dagent/bundle_part.h"
+#include "dagent/da_file_failure.h"
 #include "dagent/da_static_mesh.h"
 #include "einbau/weapon_parts.h"
 #include "waffen/da_suppressor.h"
@@ -41,6 +42,10 @@ std::optional<std::int64_t> import_reference(const Package& game, std::string_vi
   const auto found = std::ranges::find(game.imports, name, &ImportEntry::object_name);
   if (found == game.imports.end()) return std::nullopt;
   return -(static_cast<std::int64_t>(found - game.imports.begin()) + 1);
+}
+
+std::string unmapped_material_text(std::string_view target, std::string_view material) {
+  return fmt::format("{}: kein CT-Platz fuer DA-Material {}", target, material);
 }
 
 std::string part_line(const DaPartRow& row, const DaPart& part) {
@@ -96,9 +101,7 @@ std::expected<std::vector<SectionRequest>, std::string> da_section_requests(std:
   requests.reserve(part.sections.size());
   for (const DaSection& section : part.sections) {
     const auto ct_name = da_to_ct_name(section.material);
-    if (!ct_name) {
-      return std::unexpected(fmt::format("{}: kein CT-Platz fuer DA-Material {}", target, section.material));
-    }
+    if (!ct_name) return std::unexpected(unmapped_material_text(target, section.material));
     const auto reference = import_reference(game, *ct_name);
     if (!reference) return std::unexpected(fmt::format("{}: CT-Import {} fehlt", target, *ct_name));
     requests.push_back({section.triangles, *reference});
@@ -120,8 +123,14 @@ PartBuild part_builder_topology_import(std::vector<StaticMeshVertex> vertices, s
 std::expected<RebuiltPackage, std::string> build_da_weapons(std::span<const std::uint8_t> package,
                                                             const BuildContext& context,
                                                             std::vector<std::string> lines) {
+  // Parts read from the user's Double Agent data name Common.lin in their failures; the bundle's
+  // are the program's own.
+  const bool from_bundle = context.da_buendel && *context.da_buendel;
+  const auto part_failure = [from_bundle](std::string text) {
+    return std::unexpected(from_bundle ? std::move(text) : da_file_failure(DaFile::Common, text));
+  };
   auto source = da_part_source(context);
-  if (!source) return std::unexpected(std::move(source.error()));
+  if (!source) return context.da_daten ? part_failure(std::move(source.error())) : std::unexpected(source.error());
   const auto game = parse_package(package);
   if (!game) return std::unexpected(display_package_error(game.error()));
 
@@ -129,13 +138,18 @@ std::expected<RebuiltPackage, std::string> build_da_weapons(std::span<const std:
   for (const DaPartRow& row : da_part_rows(context)) {
     if (!da_row_applies(row.target, context)) continue;
     auto part = (*source)(row.source);
-    if (!part) return std::unexpected(std::move(part.error()));
+    if (!part) return part_failure(std::move(part.error()));
     if (row.target == kRifleFrame && context.suppressor != 0) {
       auto report = build_suppressor(*part);
-      if (!report) return std::unexpected(fmt::format("{}: {}", row.target, report.error()));
+      if (!report) return part_failure(fmt::format("{}: {}", row.target, report.error()));
       lines.push_back(fmt::format("Double Agent {}: {}", row.target, display_suppressor_report(*report)));
     }
     if (row.scale != 1.0f && !part->vertices.empty()) scale_about_top(*part, row.scale);
+    // A material the game has no place for comes from the Double Agent data; a missing import is
+    // the game package's.
+    for (const DaSection& section : part->sections) {
+      if (!da_to_ct_name(section.material)) return part_failure(unmapped_material_text(row.target, section.material));
+    }
     auto sections = da_section_requests(row.target, *part, *game);
     if (!sections) return std::unexpected(std::move(sections.error()));
     lines.push_back(part_line(row, *part));

@@ -257,6 +257,12 @@ TEST(DaWeaponParts, TheFirstFaultEndsThePassWithItsText) {
   neither.da_buendel.reset();
   BuildContext bad_da = neither;
   bad_da.da_daten = std::make_shared<const Bytes>(not_a_package);
+  // The same faults in the user's own Double Agent data name the file they came from.
+  BuildContext unmapped_own = neither;
+  unmapped_own.da_daten = std::make_shared<const Bytes>(
+      tk::da_part_package(parts_with("FN2000_SAM_Stock", tk::da_box_part({0, 0, 0}, {1, 1, 1}, "Rost"))));
+  BuildContext missing_own = neither;
+  missing_own.da_daten = std::make_shared<const Bytes>(tk::da_part_package(no_knife));
   BuildContext narrow_frame = da_pass(true, false, false);
   narrow_frame.suppressor = 1;
   narrow_frame.da_buendel =
@@ -271,7 +277,12 @@ TEST(DaWeaponParts, TheFirstFaultEndsThePassWithItsText) {
       {"part missing from the bundle", missing_part, game_package(), "teil/Knife_SAM_01 nicht im Buendel"},
       {"no Double Agent source", neither, game_package(),
        "Double Agent braucht da_buendel oder da_daten (Ingredients_obj aus Common.lin)"},
-      {"Double Agent data that opens to nothing", bad_da, game_package(), open_da_package(not_a_package).error()},
+      {"Double Agent data that opens to nothing", bad_da, game_package(),
+       "Common.lin unbrauchbar: " + open_da_package(not_a_package).error()},
+      {"unmapped material in the user's data", unmapped_own, game_package(),
+       "Common.lin unbrauchbar: FN2000_SAM_Stock: kein CT-Platz fuer DA-Material Rost"},
+      {"part missing from the user's data", missing_own, game_package(),
+       "Common.lin unbrauchbar: Knife_SAM_01 fehlt im DA-Paket"},
       {"a game package that does not parse", da_pass(true, false, false), not_a_package,
        display_package_error(parse_package(not_a_package).error())},
       {"a frame the suppressor cannot take", narrow_frame, game_package(),

@@ -8,6 +8,7 @@
 #include "dabesitz/diving_suit.h"
 #include "dabesitz/sam_inputs.h"
 #include "dagent/bundle_part.h"
+#include "dagent/da_file_failure.h"
 #include "dagent/da_static_mesh.h"
 #include "samkopf/da_goggles_model.h"
 #include "samkopf/goggle_sheets.h"
@@ -30,8 +31,10 @@ std::expected<DaPart, std::string> goggles_model(const BuildContext& base) {
     return std::unexpected(std::string("Die DA-Brille braucht das eingebettete Buendel oder den SCDA-Ordner"));
   }
   auto package = open_da_package(**base.da_daten);
-  if (!package) return std::unexpected(std::move(package.error()));
-  return convert_da_static_mesh(*package, kGogglesModel);
+  if (!package) return std::unexpected(da_file_failure(DaFile::Common, package.error()));
+  auto model = convert_da_static_mesh(*package, kGogglesModel);
+  if (!model) return std::unexpected(da_file_failure(DaFile::Common, model.error()));
+  return model;
 }
 
 // The chosen suits into ESam.ukx and their sheets into ESam_TEX.utx, at a sheet edge of 1024. The
@@ -62,9 +65,14 @@ std::expected<std::vector<Sheet>, std::string> goggle_sheets(const BuildContext&
   } else if (base.da_texture_package && *base.da_texture_package) {
     loaded = load_da_goggle_sheets(**base.da_texture_package);
   } else {
-    return std::unexpected(std::string("Die DA-Brillenblaetter brauchen Buendel oder CommonTex"));
+    const std::string missing("Die DA-Brillenblaetter brauchen Buendel oder CommonTex");
+    // With the user's folder given, it is that folder's CommonTex.lin that is missing.
+    return std::unexpected(base.da_ordner ? da_file_failure(DaFile::CommonTex, missing) : missing);
   }
-  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  if (!loaded) {
+    if (base.da_buendel) return std::unexpected(std::move(loaded.error()));
+    return std::unexpected(da_file_failure(DaFile::CommonTex, loaded.error()));
+  }
   auto& [d, n, s] = *loaded;
   return std::vector<Sheet>{{"gogo_d", std::move(d)}, {"gogo_n", std::move(n)}, {"gogo_s", std::move(s)}};
 }
@@ -86,7 +94,9 @@ std::expected<void, std::string> goggles_sheets_step(BuildState& state, const Bu
   if (!textures) return std::unexpected(std::string(kNoSamSheets));
   if (!model) return std::unexpected(std::string("die DA-Brille fehlt"));
   const auto housing = housing_uv_triangles(*model);
-  if (!housing) return std::unexpected(housing.error());
+  if (!housing) {
+    return std::unexpected(base.da_buendel ? housing.error() : da_file_failure(DaFile::Common, housing.error()));
+  }
 
   auto built = build_da_goggles(*textures, *sheets, *plan, *housing);
   if (!built) return std::unexpected(std::move(built.error()));
@@ -122,7 +132,10 @@ std::expected<void, std::string> run_sam_step(BuildState& state, const BuildCont
     auto model = goggles_model(base);
     if (!model) return std::unexpected(std::move(model.error()));
     auto split = split_da_goggles_model(*model);
-    if (!split) return std::unexpected(std::move(split.error()));
+    if (!split) {
+      if (base.da_buendel) return std::unexpected(std::move(split.error()));
+      return std::unexpected(da_file_failure(DaFile::Common, split.error()));
+    }
     goggles = std::move(*split);
   }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "bausatz/error_texts.h"
+#include "dagent/da_file_failure.h"
 #include "dagent/da_textures.h"
 #include "einbau/sheet_sources.h"
 #include "einbau/weapon_build.h"
@@ -100,7 +101,7 @@ std::expected<void, std::string> run_weapon_sheet_step(BuildState& state, std::s
     } else {
       auto converted = convert_da_textures(**base.da_texture_package, wishes.rifle, wishes.pistol, wishes.knife,
                                            base.rifle_skin);
-      if (!converted) return std::unexpected(std::move(converted.error()));
+      if (!converted) return std::unexpected(da_file_failure(DaFile::CommonTex, converted.error()));
       state.add_lines(std::move(converted->lines));
       std::ranges::move(converted->sheets, std::back_inserter(sheets));
     }

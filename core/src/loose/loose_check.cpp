@@ -12,12 +12,6 @@
 namespace bs {
 namespace {
 
-struct Totals {
-  std::size_t packages = 0;
-  std::size_t marks = 0;
-  std::size_t dds = 0;
-};
-
 // The text after the name's last dot (the whole name without one), lower-cased.
 std::string kind_of(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -40,7 +34,7 @@ std::expected<void, std::string> check_package(std::string_view name, std::span<
 }
 
 std::expected<void, std::string> check_one(FileOps& ops, const std::filesystem::path& folder, const std::string& name,
-                                           const LooseFile& built, Totals& totals) {
+                                           const LooseFile& built, LooseCheckTotals& totals) {
   const auto path = join_entry_path(folder, name);
   if (!path) return std::unexpected(path.error());
   const auto bytes = ops.read_file(*path);
@@ -69,20 +63,30 @@ std::expected<void, std::string> check_one(FileOps& ops, const std::filesystem::
 
 }  // namespace
 
-std::expected<std::vector<std::string>, std::string> check_loose_files(const std::filesystem::path& folder,
-                                                                       std::span<const std::string> names,
-                                                                       std::span<const LooseFile> files,
-                                                                       FileOps& ops) {
-  Totals totals;
+std::expected<LooseCheckTotals, std::string> check_loose_file_totals(const std::filesystem::path& folder,
+                                                                     std::span<const std::string> names,
+                                                                     std::span<const LooseFile> files,
+                                                                     FileOps& ops) {
+  LooseCheckTotals totals;
+  totals.files = names.size();
   const std::size_t count = std::min(names.size(), files.size());
   for (std::size_t i = 0; i < count; ++i) {
     if (auto checked = check_one(ops, folder, names[i], files[i], totals); !checked) {
       return std::unexpected(std::move(checked.error()));
     }
   }
+  return totals;
+}
+
+std::expected<std::vector<std::string>, std::string> check_loose_files(const std::filesystem::path& folder,
+                                                                       std::span<const std::string> names,
+                                                                       std::span<const LooseFile> files,
+                                                                       FileOps& ops) {
+  const auto totals = check_loose_file_totals(folder, names, files, ops);
+  if (!totals) return std::unexpected(totals.error());
   return std::vector<std::string>{fmt::format(
       "Lose Dateien nachgelesen: {} Dateien bytegleich, {} Pakete lesbar, {} Sprungmarken stimmen, {} DDS lesbar",
-      names.size(), totals.packages, totals.marks, totals.dds)};
+      totals->files, totals->packages, totals->marks, totals->dds)};
 }
 
 }  // namespace bs

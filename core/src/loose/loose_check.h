@@ -14,6 +14,23 @@
 
 namespace bs {
 
+// What a read-back found: the files checked (every name), the packages among them that read as
+// packages, the static mesh jump marks found right, the DDS files that read as DDS.
+struct LooseCheckTotals {
+  std::size_t files = 0;
+  std::size_t packages = 0;
+  std::size_t marks = 0;
+  std::size_t dds = 0;
+
+  friend bool operator==(const LooseCheckTotals&, const LooseCheckTotals&) = default;
+};
+
+// The checks of check_loose_files, giving their totals instead of the report line.
+std::expected<LooseCheckTotals, std::string> check_loose_file_totals(const std::filesystem::path& folder,
+                                                                     std::span<const std::string> names,
+                                                                     std::span<const LooseFile> files,
+                                                                     FileOps& ops = real_file_ops());
+
 // Checks names[i] under `folder` against files[i] (as many pairs as the shorter list holds):
 // equal bytes first, then by the kind after the name's last dot: "usx", "utx" and "ukx" parse as
 // packages whose objects lie inside the file ("usx" also with right static mesh jump marks),

@@ -46,10 +46,17 @@ ComingSoon coming_soon_choices(const AssetStore& store) {
   if (!store.holds(AssetTable::Sam, "goggles-high-detail") && !store.holds(AssetTable::Sam, "sam-high-detail")) {
     marks.mark(kRowGoggles, kWeaponHighDetail);
   }
+  bool any_outfit = false;
   for (std::size_t outfit = 0; outfit < kOutfitSkins.size(); ++outfit) {
-    if (store.holds(AssetTable::DoubleAgent, kOutfitSkins[outfit])) continue;
+    if (store.holds(AssetTable::DoubleAgent, kOutfitSkins[outfit])) {
+      any_outfit = true;
+      continue;
+    }
     for (const std::size_t row : {kRowOutfitA, kRowOutfitB, kRowOutfitC, kRowOutfitD}) marks.mark(row, outfit + 1);
   }
+  // One outfit for all missions gives every suit slot A's outfit: nothing to give while every
+  // outfit is coming soon.
+  if (!any_outfit) marks.mark(kRowOneOutfit, 1);
   if (!store.holds_any(AssetTable::Hud)) mark_row(marks, kRowHud);
   if (!store.holds_any(AssetTable::Maps)) {
     mark_row(marks, kRowMapImages);

@@ -4,7 +4,8 @@
 // choice built from the user's own Double Agent (its weapons, the rifle's parts and skins, its
 // goggles) is read from the user's Common.lin and CommonTex.lin when the store holds no Double
 // Agent set, so it never waits for the store; it only needs the user's copy linked. The outfits
-// need the skin blocks of the store's Double Agent set, which no Double Agent file gives.
+// need the skin blocks of the store's Double Agent set, which no Double Agent file gives, and
+// "one outfit for all missions" is coming soon while every outfit is.
 
 #include "assets/asset_store.h"
 #include "auswahl/catalogue.h"

@@ -52,14 +52,15 @@ std::vector<std::string> reasons(const ComingSoon& soon, bool linked) {
 // The whole catalogue as the store and the Double Agent link decide: with a store that holds
 // nothing (this build's), everything the store would give is coming soon, and only the choices
 // the user's own Double Agent gives wait for the link; the outfits stay coming soon even with a
-// link, since their skin blocks come only from the store. A store with data makes its choices
+// link, since their skin blocks come only from the store, and so does one outfit for all missions
+// while there is no outfit to give every suit. A store with data makes its choices
 // available again, entry by entry.
 TEST(ChoiceAssets, EveryChoiceIsAvailableNeedsDoubleAgentOrIsComingSoon) {
   const std::vector<std::string> empty_unlinked = {
       "pistol ASDS",        "rifle ASD",           "sight AD",           "magazine AD",
       "silencer AD",        "rifle-skin ADDD",     "knife ASD",          "sam AS",
       "outfit-a ASSSSSS",   "outfit-b ASSSSSS",    "outfit-c ASSSSSS",   "outfit-d ASSSSSS",
-      "hud AS",             "map-images AS",       "loading-screens AS", "one-outfit AA",
+      "hud AS",             "map-images AS",       "loading-screens AS", "one-outfit AS",
       "rifle-hd-sight ASS", "rifle-hd-magazine AS", "rifle-hd-muzzle AS", "rifle-finish ASSSS",
       "pistol-finish ASSSS", "knife-finish ASS",   "goggles ASD"};
   std::vector<std::string> empty_linked = empty_unlinked;

@@ -1,6 +1,9 @@
 #include "auswahl/selection_file.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <array>
 
 #include "auswahl/selection_rules.h"
 #include "game/game_folder.h"
@@ -11,7 +14,7 @@ namespace bs {
 
 namespace {
 
-constexpr std::string_view kSection = "content";
+constexpr std::string_view kContentSection = "content";
 
 // Earlier versions stored Sam's goggles inside the Sam row, called the HUD "improved" and the
 // custom pistol "five-seven".
@@ -42,19 +45,47 @@ std::filesystem::path game_launcher_ini_path(const std::filesystem::path& game_r
   return tool_folder(game_root) / "launcher.ini";
 }
 
-Selection load_selection(const std::filesystem::path& game_root) {
-  const auto lines = read_ini_lines(game_launcher_ini_path(game_root));
-  Selection selection{};
-  for (std::size_t row = 0; row < kSelectionRowCount; ++row) {
-    const SelectionRow& r = selection_rows()[row];
-    const std::optional<std::string> value = ini_get(lines, kSection, r.id);
-    if (!value) continue;
-    if (row == kRowSam && is_old_sam_with_goggles(*value) && !ini_get(lines, kSection, "goggles")) {
-      selection[kRowGoggles] = kWeaponDoubleAgent;
+Selection load_selection(const std::filesystem::path& game_root) { return read_selection_file(game_root).selection; }
+
+SelectionFileReading read_selection_file(const std::filesystem::path& game_root) {
+  const std::filesystem::path path = game_launcher_ini_path(game_root);
+  const auto lines = read_ini_lines(path);
+  const std::string file = path_to_utf8(path);
+  SelectionFileReading reading;
+  Selection& selection = reading.selection;
+  std::array<bool, kSelectionRowCount> seen{};
+  bool goggles_given = false;
+  bool old_sam_with_goggles = false;
+  // The first line of a row counts, as everywhere in these files.
+  for (const IniEntry& entry : ini_section_entries(lines, kContentSection)) {
+    const auto row = find_selection_row(entry.key);
+    if (!row) {
+      reading.ignored.push_back(fmt::format("Ignored {}={} in {}: there is no content row called {} (--status lists "
+                                            "the rows under selection).",
+                                            entry.key, entry.value, file, entry.key));
+      continue;
     }
-    selection[row] = find_selection_choice(r, current_value(row, *value)).value_or(0);
+    const SelectionRow& r = selection_rows()[*row];
+    if (seen[*row]) {
+      reading.ignored.push_back(fmt::format("Ignored {}={} in {}: {} is set earlier in the file, and that line counts.",
+                                            entry.key, entry.value, file, r.id));
+      continue;
+    }
+    seen[*row] = true;
+    if (*row == kRowGoggles) goggles_given = true;
+    if (*row == kRowSam && is_old_sam_with_goggles(entry.value)) old_sam_with_goggles = true;
+    const auto choice = find_selection_choice(r, current_value(*row, entry.value));
+    if (!choice) {
+      std::vector<std::string_view> ids;
+      for (const SelectionChoice& c : r.choices) ids.push_back(c.id);
+      reading.ignored.push_back(fmt::format("Ignored {}={} in {}: {} has no choice {}; its choices are {}.", entry.key,
+                                            entry.value, file, r.id, entry.value, fmt::join(ids, ", ")));
+    }
+    selection[*row] = choice.value_or(0);
   }
-  return selection;
+  // Earlier versions kept the Double Agent goggles in the Sam row.
+  if (old_sam_with_goggles && !goggles_given) selection[kRowGoggles] = kWeaponDoubleAgent;
+  return reading;
 }
 
 std::expected<void, std::string> save_selection(const std::filesystem::path& game_root, const Selection& selection) {
@@ -62,7 +93,7 @@ std::expected<void, std::string> save_selection(const std::filesystem::path& gam
   auto lines = read_ini_lines(path);
   for (std::size_t row = 0; row < kSelectionRowCount; ++row) {
     const SelectionRow& r = selection_rows()[row];
-    ini_set(lines, kSection, r.id, r.choices[chosen_index(selection, row)].id);
+    ini_set(lines, kContentSection, r.id, r.choices[chosen_index(selection, row)].id);
   }
   if (auto written = write_ini_lines(path, lines); !written) {
     return std::unexpected(

@@ -58,6 +58,42 @@ TEST_F(SelectionFile, StoredAndOlderValuesLoad) {
   for (const Case& c : cases) EXPECT_EQ(load_text(c.text), c.selection) << c.text;
 }
 
+// Every line of the section that the reading does not take is noted, with what to do; values
+// of older versions, other sections and keys above every section are not the reading's to note.
+TEST_F(SelectionFile, IgnoredValuesAreNoted) {
+  const std::string path = path_to_utf8(file());
+  struct Case {
+    std::string_view text;
+    Selection selection;
+    std::vector<std::string> ignored;
+  };
+  const Case cases[] = {
+      {"[content]\npistol=laser\n", with({}),
+       {"Ignored pistol=laser in " + path +
+        ": pistol has no choice laser; its choices are standard, high-detail, double-agent, custom-high-poly."}},
+      {"[content]\nPistol=\nrifle=double-agent\n", with({{kRowRifle, 2}}),
+       {"Ignored Pistol= in " + path +
+        ": pistol has no choice ; its choices are standard, high-detail, double-agent, custom-high-poly."}},
+      {"[content]\nlasers=on\n[other]\nlasers=on\n", with({}),
+       {"Ignored lasers=on in " + path +
+        ": there is no content row called lasers (--status lists the rows under selection)."}},
+      {"[content]\nknife=high-detail\n[content]\nKNIFE=laser\n", with({{kRowKnife, 1}}),
+       {"Ignored KNIFE=laser in " + path + ": knife is set earlier in the file, and that line counts."}},
+      {"[content]\nknife=laser\nknife=high-detail\n", with({}),
+       {"Ignored knife=laser in " + path +
+            ": knife has no choice laser; its choices are standard, high-detail, double-agent.",
+        "Ignored knife=high-detail in " + path + ": knife is set earlier in the file, and that line counts."}},
+      {"rifle=laser\n[launcher]\nrifle=laser\n[content]\nsam=modernized-goggles\nhud=improved\n",
+       with({{kRowSam, 1}, {kRowHud, 1}, {kRowGoggles, 2}}), {}},
+  };
+  for (const Case& c : cases) {
+    testkit::write_text(file(), c.text);
+    const SelectionFileReading reading = read_selection_file(dir_.path());
+    EXPECT_EQ(reading.selection, c.selection) << c.text;
+    EXPECT_EQ(reading.ignored, c.ignored) << c.text;
+  }
+}
+
 TEST_F(SelectionFile, SavingWritesEveryRowAndKeepsOtherLines) {
   testkit::write_text(file(), "; selection\r\n[content]\r\nRifle=double-agent\r\n[other]\r\nx=1\r\n");
   const Selection s = with({{kRowRifle, 1}, {kRowOneOutfit, 1}, {kRowGoggles, 2}});

@@ -1,6 +1,7 @@
 #include "auswahl/selection_rules.h"
 
 #include <cassert>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -20,6 +21,39 @@ bool is_one_of(std::size_t row, const std::size_t (&rows)[N]) {
     if (r == row) return true;
   }
   return false;
+}
+
+constexpr std::string_view kCommonLin = "Common.lin";
+constexpr std::string_view kCommonTexLin = "CommonTex.lin";
+constexpr std::size_t kDaWeaponRows[] = {kRowPistol, kRowRifle, kRowKnife};
+
+// Whether a choice is built from the parts or models in the user's Common.lin.
+bool reads_common_lin(std::size_t row, std::uint8_t choice) {
+  if (choice == 0) return false;
+  if (is_one_of(row, kDaRifleParts)) return true;
+  return (is_one_of(row, kDaWeaponRows) || row == kRowGoggles) && choice == kWeaponDoubleAgent;
+}
+
+// Whether a choice is built from the sheets in the user's CommonTex.lin.
+bool reads_common_tex_lin(std::size_t row, std::uint8_t choice) {
+  if (choice == 0) return false;
+  return row == kRowRifleSkin || (row == kRowGoggles && choice == kWeaponDoubleAgent);
+}
+
+// "Rifle (Double Agent)": the row's label with the choice's.
+std::string choice_name(std::size_t row, std::uint8_t choice) {
+  const SelectionRow& r = selection_rows()[row];
+  return fmt::format("{} ({})", r.label_en, r.choices[choice].label_en);
+}
+
+// "a", "a and b", "a, b and c".
+std::string spoken_list(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
 }
 
 }  // namespace
@@ -63,6 +97,54 @@ std::vector<DroppedChoice> drop_unavailable_choices(Selection& selection, bool d
     selection[kRowGoggles] = kWeaponHighDetail;
   }
   return dropped;
+}
+
+std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& selection, DoubleAgentFileFacts files) {
+  std::vector<DroppedChoice> dropped;
+  // Decided on the choices as they stand, before any is reset.
+  const Selection chosen = selection;
+  for (const auto& [present, file, reads] :
+       {std::tuple{files.common_lin, kCommonLin, &reads_common_lin},
+        std::tuple{files.common_tex_lin, kCommonTexLin, &reads_common_tex_lin}}) {
+    if (present) continue;
+    for (std::size_t row = 0; row < kSelectionRowCount; ++row) {
+      const std::uint8_t choice = chosen_index(chosen, row);
+      if (!reads(row, choice)) continue;
+      selection[row] = 0;
+      dropped.push_back({row, choice, false, file});
+    }
+  }
+  return dropped;
+}
+
+std::vector<std::string> double_agent_file_notes(const std::vector<DroppedChoice>& dropped, std::string_view folder) {
+  std::vector<std::string> notes;
+  for (const std::string_view file : {kCommonLin, kCommonTexLin}) {
+    std::vector<std::string> names;
+    for (const DroppedChoice& d : dropped) {
+      if (d.missing_file == file) names.push_back(choice_name(d.row, d.choice));
+    }
+    if (names.empty()) continue;
+    notes.push_back(fmt::format(
+        "Not built: {} {} {}, which is not beside the linked SplinterCell4.exe in {}. Copy it there or link another "
+        "Double Agent.",
+        spoken_list(names), names.size() == 1 ? "needs" : "need", file, folder));
+  }
+  return notes;
+}
+
+std::optional<std::string> game_sheets_note(const Selection& selection, DoubleAgentFileFacts files,
+                                            std::string_view folder) {
+  if (files.common_tex_lin) return std::nullopt;
+  std::vector<std::string> names;
+  for (const std::size_t row : kDaWeaponRows) {
+    if (chosen_index(selection, row) == kWeaponDoubleAgent) names.push_back(choice_name(row, kWeaponDoubleAgent));
+  }
+  if (names.empty()) return std::nullopt;
+  return fmt::format(
+      "Built with the game's own sheets: {}, since {} is not beside the linked SplinterCell4.exe in {}. Copy it there "
+      "for Double Agent's sheets.",
+      spoken_list(names), kCommonTexLin, folder);
 }
 
 std::vector<std::string> dropped_row_labels(const std::vector<DroppedChoice>& dropped) {

@@ -28,13 +28,23 @@ std::uint8_t chosen_index(const Selection& selection, std::size_t row);
 // one is, the pistol and knife finishes unless the high-detail pistol or knife is chosen.
 void normalize_selection(Selection& selection);
 
-// A choice that drop_unavailable_choices set back to its row's default.
+// A choice that drop_unavailable_choices or drop_choices_without_double_agent_files set back to
+// its row's default.
 struct DroppedChoice {
   std::size_t row = 0;
   std::uint8_t choice = 0;
   bool coming_soon = false;  // not part of this version; otherwise it needs a Double Agent program
+  // The file of the linked Double Agent that the choice reads and that is not there
+  // ("Common.lin" or "CommonTex.lin"); empty when no Double Agent program is linked at all.
+  std::string_view missing_file{};
 
   friend bool operator==(const DroppedChoice&, const DroppedChoice&) = default;
+};
+
+// Which of its two files the linked Double Agent has, where the build looks for them.
+struct DoubleAgentFileFacts {
+  bool common_lin = false;      // Common.lin: the weapons' parts and the goggles' model
+  bool common_tex_lin = false;  // CommonTex.lin: the weapons' sheets and skins, the goggles' sheets
 };
 
 // Resets indices beyond a row's choices silently; then every choice that is coming soon, and
@@ -44,6 +54,25 @@ struct DroppedChoice {
 // anyway. Sam in high detail always gets at least the high-detail goggles.
 std::vector<DroppedChoice> drop_unavailable_choices(Selection& selection, bool double_agent_set,
                                                     const ComingSoon& coming_soon);
+
+// Resets every choice that reads a file the linked Double Agent lacks. Common.lin is read by the
+// Double Agent pistol, rifle (with its sight, magazine, silencer and skin) and knife and by the
+// Double Agent goggles; CommonTex.lin by the goggles (their sheets) and the rifle's skins. Gives
+// one entry per missing file a choice needs, the Common.lin ones first, each in row order; a
+// choice that needs both missing files is listed under both.
+std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& selection, DoubleAgentFileFacts files);
+
+// What --install says about the choices dropped for a missing file: one note per file, naming
+// every choice dropped for it, the folder of the linked SplinterCell4.exe and what to do:
+// "Not built: Goggles (Double Agent) needs CommonTex.lin, which is not beside the linked
+// SplinterCell4.exe in {folder}. Copy it there or link another Double Agent." Entries without a
+// missing file are left out.
+std::vector<std::string> double_agent_file_notes(const std::vector<DroppedChoice>& dropped, std::string_view folder);
+
+// Without CommonTex.lin the Double Agent weapons are still built, with the game's own sheets:
+// the note that says so for the weapons the selection holds, or nothing.
+std::optional<std::string> game_sheets_note(const Selection& selection, DoubleAgentFileFacts files,
+                                            std::string_view folder);
 
 // The English labels of the dropped choices' rows, in their order.
 std::vector<std::string> dropped_row_labels(const std::vector<DroppedChoice>& dropped);

@@ -125,6 +125,57 @@ TEST(SelectionRules, ComingSoonChoicesAreDroppedWithTheirReason) {
   EXPECT_EQ(s, pick({{"knife", "double-agent"}}));
 }
 
+// Which choices each of the linked Double Agent's files carries: Common.lin the weapons, the
+// Double Agent rifle's parts and the goggles' model; CommonTex.lin the rifle's skins and the
+// goggles' sheets. The Double Agent weapons themselves are built without CommonTex.lin.
+TEST(SelectionRules, ChoicesWithoutTheirDoubleAgentFileAreDropped) {
+  const Selection all = pick({{"pistol", "double-agent"}, {"rifle", "double-agent"}, {"sight", "scope-mk2"},
+                              {"magazine", "short"}, {"silencer", "suppressor"}, {"rifle-skin", "white"},
+                              {"knife", "double-agent"}, {"goggles", "double-agent"}, {"hud", "modernized"}});
+  const std::vector<DroppedChoice> common = {
+      {kRowPistol, 2, false, "Common.lin"},   {kRowRifle, 2, false, "Common.lin"},
+      {kRowSight, 1, false, "Common.lin"},    {kRowMagazine, 1, false, "Common.lin"},
+      {kRowSilencer, 1, false, "Common.lin"}, {kRowRifleSkin, 3, false, "Common.lin"},
+      {kRowKnife, 2, false, "Common.lin"},    {kRowGoggles, 2, false, "Common.lin"}};
+  const std::vector<DroppedChoice> common_tex = {{kRowRifleSkin, 3, false, "CommonTex.lin"},
+                                                 {kRowGoggles, 2, false, "CommonTex.lin"}};
+  struct Case {
+    DoubleAgentFileFacts files;
+    std::vector<DroppedChoice> dropped;
+    Selection left;
+  };
+  std::vector<DroppedChoice> both = common;
+  both.insert(both.end(), common_tex.begin(), common_tex.end());
+  const Case cases[] = {
+      {{true, true}, {}, all},
+      {{true, false}, common_tex,
+       pick({{"pistol", "double-agent"}, {"rifle", "double-agent"}, {"sight", "scope-mk2"}, {"magazine", "short"},
+             {"silencer", "suppressor"}, {"knife", "double-agent"}, {"hud", "modernized"}})},
+      {{false, true}, common, pick({{"hud", "modernized"}})},
+      {{false, false}, both, pick({{"hud", "modernized"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.files.common_lin << c.files.common_tex_lin);
+    Selection s = all;
+    const std::vector<DroppedChoice> dropped = drop_choices_without_double_agent_files(s, c.files);
+    EXPECT_EQ(dropped, c.dropped);
+    EXPECT_EQ(s, c.left);
+  }
+
+  // One note per missing file; a single choice "needs" it.
+  Selection goggles = pick({{"goggles", "double-agent"}, {"knife", "double-agent"}});
+  const auto dropped = drop_choices_without_double_agent_files(goggles, {true, false});
+  EXPECT_EQ(double_agent_file_notes(dropped, "D:\\SCDA"),
+            (std::vector<std::string>{"Not built: Goggles (Double Agent) needs CommonTex.lin, which is not beside the "
+                                      "linked SplinterCell4.exe in D:\\SCDA. Copy it there or link another Double "
+                                      "Agent."}));
+  EXPECT_EQ(game_sheets_note(goggles, {true, false}, "D:\\SCDA"),
+            "Built with the game's own sheets: Knife (Double Agent), since CommonTex.lin is not beside the linked "
+            "SplinterCell4.exe in D:\\SCDA. Copy it there for Double Agent's sheets.");
+  EXPECT_EQ(game_sheets_note(goggles, {true, true}, "D:\\SCDA"), std::nullopt);
+  EXPECT_EQ(game_sheets_note(pick({{"goggles", "double-agent"}}), {true, false}, "D:\\SCDA"), std::nullopt);
+}
+
 TEST(SelectionRules, DropResetsIndicesBeyondTheChoicesSilently) {
   Selection s{};
   s[kRowSam] = 2;

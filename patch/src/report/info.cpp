@@ -91,7 +91,8 @@ std::vector<CatalogueFeature> catalogue_features() {
 // Whether the build makes a catalogue feature: not when its choice is coming soon, and "one
 // outfit for all missions" not when every outfit is.
 bool delivered(const CatalogueFeature& f, const ComingSoon& coming_soon) {
-  if (f.row != kRowOneOutfit) return !coming_soon.contains(f.row, f.choice);
+  if (coming_soon.contains(f.row, f.choice)) return false;
+  if (f.row != kRowOneOutfit) return true;
   const std::size_t outfits = selection_rows()[kRowOutfitA].choices.size();
   for (std::size_t c = 1; c < outfits; ++c) {
     if (!coming_soon.contains(kRowOutfitA, c)) return true;
@@ -129,10 +130,12 @@ CommandReply cmd_info(const ComingSoon& coming_soon) {
                               json_escape(f.name_de));
   }
   std::vector<std::string> settings(std::begin(kSettingsFiles), std::end(kSettingsFiles));
-  return {fmt::format("{{\"id\":{},\"name\":{},\"version\":{},\"funktionen\":[{}],\"nicht_geliefert\":{},"
-                      "\"einstellungen\":{}}}",
+  // The members keep their order, since launchers may read them by position; what this build
+  // does not deliver came later and stands last.
+  return {fmt::format("{{\"id\":{},\"name\":{},\"version\":{},\"funktionen\":[{}],\"einstellungen\":{},"
+                      "\"nicht_geliefert\":{}}}",
                       json_escape(kToolId), json_escape(kToolName), json_escape(kToolVersion), funktionen,
-                      json_string_list(undelivered_feature_ids(coming_soon)), json_string_list(settings)),
+                      json_string_list(settings), json_string_list(undelivered_feature_ids(coming_soon))),
           kCodeSuccess};
 }
 

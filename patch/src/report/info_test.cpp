@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "json/json.h"
+
 namespace bs {
 namespace {
 
@@ -37,10 +41,23 @@ TEST(Info, ListsTheFixedThenTheCatalogueFeatures) {
   EXPECT_EQ(info.code, 0);
   EXPECT_TRUE(info.json.starts_with("{\"id\":\"brisca-spindle\",\"name\":\"Brisca Spindle\",\"version\":\"2.01\","
                                     "\"funktionen\":[{\"id\":\"borderless-and-window\",\"name\":"));
-  EXPECT_NE(info.json.find("\"nicht_geliefert\":[\"borderless-and-window\","), std::string::npos) << info.json;
-  EXPECT_TRUE(info.json.ends_with("\"einstellungen\":[\"game/System/BriscaSpindle/BriscaSpindle.ini\","
-                                  "\"game/System/BriscaSpindle/launcher.ini\",\"appdata/Brisca Spindle/launcher.ini\"]}"));
+  // The members in their fixed order, launchers may read them by position: what is not
+  // delivered stands last, after the settings files.
+  EXPECT_NE(info.json.find("}],\"einstellungen\":[\"game/System/BriscaSpindle/BriscaSpindle.ini\","
+                           "\"game/System/BriscaSpindle/launcher.ini\",\"appdata/Brisca Spindle/launcher.ini\"],"
+                           "\"nicht_geliefert\":[\"borderless-and-window\","),
+            std::string::npos)
+      << info.json;
+  EXPECT_TRUE(info.json.ends_with("\"]}")) << info.json;
   EXPECT_EQ(info.json.find("\"ok\""), std::string::npos);
+}
+
+// This build's own store holds no outfit, so "one outfit for all missions" is not delivered either.
+TEST(Info, OneOutfitForAllMissionsGoesWithTheOutfits) {
+  const std::vector<std::string> ids = json_string_array(cmd_info().json, "nicht_geliefert");
+  for (const std::string_view id : {"outfit-diving-suit-light", "outfit-spy-03", "one-outfit-for-all-missions"}) {
+    EXPECT_NE(std::ranges::find(ids, id), ids.end()) << id;
+  }
 }
 
 // What this build does not deliver: every fixed feature but the one the installer makes itself,
@@ -71,8 +88,11 @@ TEST(Info, NamesWhatThisBuildDoesNotDeliver) {
   // The reply lists what the store in it lacks, after the features.
   const std::string json = cmd_info(soon).json;
   EXPECT_NE(json.find("],\"nicht_geliefert\":[\"borderless-and-window\","), std::string::npos) << json;
-  EXPECT_NE(json.find("\"hud-modernized\",\"one-outfit-for-all-missions\"],\"einstellungen\""), std::string::npos)
-      << json;
+  EXPECT_TRUE(json.ends_with("\"hud-modernized\",\"one-outfit-for-all-missions\"]}")) << json;
+
+  // Marked with them, as the program's own store marks it, it is named once.
+  soon.mark(kRowOneOutfit, 1);
+  EXPECT_EQ(undelivered_feature_ids(soon), ids);
 }
 
 }  // namespace

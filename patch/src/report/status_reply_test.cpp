@@ -26,8 +26,8 @@ StatusServices plain_services() {
     return std::uint8_t{0};
   };
   services.check_loose_files = [](const fs::path&, std::span<const std::string>,
-                                  std::span<const LooseFile>) -> std::expected<std::vector<std::string>, std::string> {
-    return std::vector<std::string>{};
+                                  std::span<const LooseFile>) -> std::expected<LooseCheckTotals, std::string> {
+    return LooseCheckTotals{};
   };
   return services;
 }

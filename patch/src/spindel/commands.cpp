@@ -88,7 +88,9 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
     }
   }
 
-  Selection selection = load_selection(root);
+  SelectionFileReading stored = read_selection_file(root);
+  notes.insert(notes.end(), stored.ignored.begin(), stored.ignored.end());
+  Selection& selection = stored.selection;
   const std::optional<fs::path> double_agent = services.double_agent_exe();
   normalize_selection(selection);
   // Every choice this build cannot make, or cannot make without the user's Double Agent, is
@@ -96,9 +98,20 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
   const std::vector<DroppedChoice> dropped =
       drop_unavailable_choices(selection, double_agent.has_value(), services.coming_soon);
   for (const DroppedChoice& choice : dropped) notes.push_back(dropped_choice_note(choice));
-  normalize_selection(selection);
   std::optional<fs::path> double_agent_folder;
   if (double_agent) double_agent_folder = double_agent->parent_path();
+  // The choices that read a file the linked Double Agent lacks are skipped before the build, with
+  // a note naming the file; the Double Agent weapons are still built without CommonTex.lin.
+  std::optional<std::string> game_sheets;
+  if (double_agent_folder) {
+    if (const auto files = services.double_agent_files(*double_agent_folder)) {
+      const std::string folder = path_to_utf8(*double_agent_folder);
+      const auto missing = drop_choices_without_double_agent_files(selection, files->facts());
+      for (std::string& note : double_agent_file_notes(missing, folder)) notes.push_back(std::move(note));
+      game_sheets = game_sheets_note(selection, files->facts(), folder);
+    }
+  }
+  normalize_selection(selection);
 
   const bool asks_for_content = selection_asks_for_content(selection);
   // With nothing selected the build still runs when content was installed before: it removes it.
@@ -107,9 +120,15 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
         build_content(root, content_request_for(selection), services.content_build(selection, double_agent_folder));
     if (!built && !built.error().message) return game_running_reply(std::nullopt);
     if (!built) {
-      notes.push_back(fmt::format("Content not built: {}", *built.error().message));
+      // A step that failed on one of the user's Double Agent files is told in English, naming the
+      // file; the build's own text follows as detail.
+      const std::string& message = *built.error().message;
+      const auto on_double_agent_file = double_agent_failure_text(message, double_agent_folder);
+      notes.push_back(fmt::format("Content not built: {}", on_double_agent_file ? *on_double_agent_file : message));
     } else {
+      if (game_sheets && asks_for_content) notes.push_back(std::move(*game_sheets));
       filter_content_notes(notes, *built);
+      if (asks_for_content) notes.emplace_back(kContentNotLoadedNote);
     }
   }
 
@@ -174,6 +193,10 @@ InstallServices default_install_services() {
     // program path is kept only when the file is recognised as Double Agent's.
     const platform::ScreenSize screen = platform::primary_screen_size_or_default();
     return load_launcher_settings(screen.width, screen.height).double_agent_exe;
+  };
+  services.double_agent_files = [](const fs::path& program_folder) -> std::optional<DoubleAgentFiles> {
+    if (!built_in_store_reads_users_double_agent_files()) return std::nullopt;
+    return find_double_agent_files(program_folder);
   };
   services.coming_soon = built_in_coming_soon();
   services.user_launcher_ini = user_launcher_ini_path;

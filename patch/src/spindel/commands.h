@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/double_agent_files.h"
 #include "auswahl/catalogue.h"
 #include "cli/reply.h"
 #include "spindel/content_build.h"
@@ -52,6 +53,9 @@ struct InstallServices {
       content_build;
   // The Double Agent program the per-user launcher settings name, when it is recognised.
   std::function<std::optional<std::filesystem::path>()> double_agent_exe;
+  // Which of Common.lin and CommonTex.lin the linked Double Agent has, given its program's folder;
+  // nothing when the build does not read the user's files (the program's store gives the parts).
+  std::function<std::optional<DoubleAgentFiles>(const std::filesystem::path& program_folder)> double_agent_files;
   // The choices this build cannot make; a stored selection drops them with a note.
   ComingSoon coming_soon;
   // The per-user launcher settings file, when there is a per-user folder; checked for its size
@@ -61,9 +65,16 @@ struct InstallServices {
 
 InstallServices default_install_services();
 
+// The note after a build that installed content: where it is, and that the game does not load it.
+inline constexpr std::string_view kContentNotLoadedNote =
+    "The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game "
+    "yet.";
+
 // Installs the spindle's files, takes the settings of --take-settings, applies the game's
 // selection and builds its content: {"ok":true,"installiert":"2.01","notes":[...]}, or an
-// error reply (code 1, or 3 when the game is running).
+// error reply (code 1, or 3 when the game is running). The notes tell every value of the stored
+// selection that was ignored, every choice that was not built and why, and where a build step
+// failed, which file to mend.
 CommandReply cmd_install(const std::string& game_path, const std::optional<std::string>& settings_folder,
                          const InstallServices& services = default_install_services());
 

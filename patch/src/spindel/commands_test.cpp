@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <new>
 
@@ -33,10 +35,10 @@ using testkit::game_path;
 constexpr std::string_view kNoNotes = "{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[]}";
 
 std::string install_reply(const std::vector<std::string>& notes) {
-  std::string out = "{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[";
-  for (std::size_t i = 0; i < notes.size(); ++i) out += (i ? ",\"" : "\"") + notes[i] + "\"";
-  return out + "]}";
+  return "{\"ok\":true,\"installiert\":\"2.01\",\"notes\":" + json_string_list(notes) + "}";
 }
+
+const std::string kNotLoaded(kContentNotLoadedNote);
 
 // The real services on a synthetic game, except for the content build itself (it writes the
 // chosen files into the staging folder), the older tool's leftovers and the Double Agent check.
@@ -46,6 +48,7 @@ class InstallCommand : public testing::Test {
     services_.status = default_status_services();
     services_.status.list_leftovers = [this](const fs::path&) { return leftovers_; };
     services_.double_agent_exe = [this] { return double_agent_; };
+    services_.double_agent_files = [](const fs::path& folder) { return find_double_agent_files(folder); };
     services_.content_build = [this](const Selection& selection, const std::optional<fs::path>& da_folder) {
       built_selection_ = selection;
       build_da_folder_ = da_folder;
@@ -65,6 +68,7 @@ class InstallCommand : public testing::Test {
       content.restore_delivery_state = nothing_to_undo;
       content.run_content_build = [this](const GameFolder& game) -> ContentBuildResult {
         ++builds_;
+        if (build_error_) return std::unexpected(*build_error_);
         for (const std::string& name : built_files_) testkit::write_text(join_path(*game.staging, name), name);
         return BuiltContent{{"Spiel: fertig", "LOSE: ..."}, built_files_};
       };
@@ -89,6 +93,7 @@ class InstallCommand : public testing::Test {
   InstallServices services_;
   std::vector<std::string> leftovers_;
   std::optional<std::string> undo_error_;
+  std::optional<std::string> build_error_;  // the content build's failure
   std::vector<std::string> built_files_;
   std::optional<fs::path> double_agent_;  // the linked program
   Selection built_selection_{};            // what the last build was asked for
@@ -107,7 +112,8 @@ TEST_F(InstallCommand, ASelectionBuildsContentAndPassesOnlyTheUserNotes) {
   choose(kRowHud, kHudModernized);
   built_files_ = {"Data\\StaticMeshes\\Ingredients_Obj.usx"};
   const CommandReply first = install();
-  EXPECT_EQ(first, (CommandReply{install_reply({"1 loose content file(s) installed"}), kCodeSuccess})) << first.json;
+  EXPECT_EQ(first, (CommandReply{install_reply({"1 loose content file(s) installed", kNotLoaded}), kCodeSuccess}))
+      << first.json;
   EXPECT_EQ(content(), (std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx"}));
 
   // All rows back at 0: the build runs once more and takes the earlier content away.
@@ -156,7 +162,8 @@ TEST_F(InstallCommand, ChoicesThisBuildCannotMakeAreSkippedWithANoteEach) {
                                     "Not built: HUD (Modernized) is not part of this version yet."};
   EXPECT_EQ(install(), (CommandReply{install_reply({"Not built: Rifle (Double Agent) needs your Double Agent: link "
                                                     "SplinterCell4.exe first.",
-                                                    soon_notes[0], soon_notes[1], "1 loose content file(s) installed"}),
+                                                    soon_notes[0], soon_notes[1], "1 loose content file(s) installed",
+                                                    kNotLoaded}),
                                      kCodeSuccess}));
   Selection rest{};
   rest[kRowMapImages] = 1;
@@ -164,11 +171,144 @@ TEST_F(InstallCommand, ChoicesThisBuildCannotMakeAreSkippedWithANoteEach) {
   EXPECT_EQ(build_da_folder_, std::nullopt);
 
   double_agent_ = dir_.path() / "SCDA" / "System" / "SplinterCell4.exe";
-  EXPECT_EQ(install(), (CommandReply{install_reply({soon_notes[0], soon_notes[1], "1 loose content file(s) installed"}),
+  testkit::write_text(dir_.path() / "SCDA" / "System" / "Common.lin", "lin");
+  testkit::write_text(dir_.path() / "SCDA" / "System" / "CommonTex.lin", "lin");
+  EXPECT_EQ(install(), (CommandReply{install_reply({soon_notes[0], soon_notes[1], "1 loose content file(s) installed",
+                                                    kNotLoaded}),
                                      kCodeSuccess}));
   rest[kRowRifle] = kWeaponDoubleAgent;
   EXPECT_EQ(built_selection_, rest);
   EXPECT_EQ(build_da_folder_, dir_.path() / "SCDA" / "System");
+}
+
+// The linked Double Agent's folder decides which of its choices are built: a choice that reads a
+// file the folder lacks is skipped before the build with one note per missing file, naming the
+// choices, the file, the folder and what to do; without CommonTex.lin the Double Agent weapons are
+// still built, with the game's own sheets, and the note says so.
+TEST_F(InstallCommand, DoubleAgentChoicesNeedTheirFilesBesideTheLinkedProgram) {
+  Selection stored{};
+  stored[kRowRifle] = kWeaponDoubleAgent;
+  stored[kRowSight] = 1;      // scope MK2
+  stored[kRowRifleSkin] = 1;  // camo
+  stored[kRowKnife] = kWeaponDoubleAgent;
+  stored[kRowGoggles] = kWeaponDoubleAgent;
+  ASSERT_TRUE(save_selection(root_, stored));
+  built_files_ = {"Data\\StaticMeshes\\Ingredients_Obj.usx"};
+  Selection without_sheets = stored;
+  without_sheets[kRowRifleSkin] = 0;
+  without_sheets[kRowGoggles] = 0;
+
+  // {folder} stands for the folder of the linked program.
+  const std::string beside = ", which is not beside the linked SplinterCell4.exe in {folder}. Copy it there or link "
+                             "another Double Agent.";
+  const std::string no_common = "Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2), Rifle skin (Camo), "
+                                "Knife (Double Agent) and Goggles (Double Agent) need Common.lin" + beside;
+  const std::string no_common_tex = "Not built: Rifle skin (Camo) and Goggles (Double Agent) need CommonTex.lin" + beside;
+  const std::string game_sheets = "Built with the game's own sheets: Rifle (Double Agent) and Knife (Double Agent), "
+                                  "since CommonTex.lin is not beside the linked SplinterCell4.exe in {folder}. Copy it "
+                                  "there for Double Agent's sheets.";
+  const std::string built = "1 loose content file(s) installed";
+  struct Case {
+    std::string name;
+    std::vector<std::string> files;  // written into the Double Agent folder
+    std::string program_folder;      // below the Double Agent folder
+    std::optional<Selection> built;  // what the build was asked for; nothing when none ran
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"both files", {"Common.lin", "CommonTex.lin"}, "", stored, {built, kNotLoaded}},
+      {"both files in SCDA-Offline\\System",
+       {"SCDA-Offline/System/Common.lin", "SCDA-Offline/System/CommonTex.lin"}, "", stored, {built, kNotLoaded}},
+      {"no CommonTex.lin", {"System/Common.lin"}, "System", without_sheets,
+       {no_common_tex, game_sheets, built, kNotLoaded}},
+      {"no Common.lin", {"CommonTex.lin"}, "", std::nullopt, {no_common}},
+      {"neither file", {}, "", std::nullopt, {no_common, no_common_tex}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir_.path() / fmt::format("SCDA{}", ++n);
+    for (const std::string& file : c.files) testkit::write_text(folder / file, "lin");
+    const fs::path program_folder = c.program_folder.empty() ? folder : folder / c.program_folder;
+    double_agent_ = program_folder / "SplinterCell4.exe";
+    std::vector<std::string> notes = c.notes;
+    for (std::string& note : notes) {
+      if (const std::size_t at = note.find("{folder}"); at != std::string::npos) {
+        note.replace(at, 8, path_to_utf8(program_folder));
+      }
+    }
+    builds_ = 0;
+    built_selection_ = Selection{};
+    EXPECT_EQ(install(), (CommandReply{install_reply(notes), kCodeSuccess}));
+    EXPECT_EQ(builds_, c.built ? 1 : 0);
+    if (c.built) {
+      EXPECT_EQ(built_selection_, *c.built);
+    }
+    // Each case starts from a game without content.
+    ASSERT_EQ(cmd_uninstall(path_to_utf8(root_), true).code, kCodeSuccess);
+  }
+}
+
+// A build that failed on one of the user's Double Agent files is told in English, naming the
+// file and what to do, with the build's own text as detail; any other failure keeps its text.
+TEST_F(InstallCommand, AFailureOnADoubleAgentFileNamesTheFile) {
+  const fs::path folder = dir_.path() / "SCDA";
+  testkit::write_text(folder / "Common.lin", "lin");
+  testkit::write_text(folder / "CommonTex.lin", "lin");
+  double_agent_ = folder / "SplinterCell4.exe";
+  choose(kRowKnife, kWeaponDoubleAgent);
+  const auto damaged = [&](std::string_view file, std::string_view detail) {
+    return fmt::format("Content not built: Double Agent's {} ({}) could not be used; it may be damaged or from another "
+                       "version: copy it again from your Double Agent installation or link another Double Agent "
+                       "(detail: {}).",
+                       file, path_to_utf8(folder / file), detail);
+  };
+  const struct {
+    std::string failure;
+    std::string note;
+  } cases[] = {
+      {"Common.lin unbrauchbar: Knife_SAM_01 fehlt im DA-Paket", damaged("Common.lin", "Knife_SAM_01 fehlt im DA-Paket")},
+      {"CommonTex.lin unbrauchbar: kein einziges DA-Blatt gefunden",
+       damaged("CommonTex.lin", "kein einziges DA-Blatt gefunden")},
+      {"Ingredients_Obj.usx fehlt im Container", "Content not built: Ingredients_Obj.usx fehlt im Container"},
+  };
+  for (const auto& c : cases) {
+    build_error_ = c.failure;
+    EXPECT_EQ(install(), (CommandReply{install_reply({c.note}), kCodeSuccess})) << c.failure;
+  }
+  // A file gone by the time the build reads it: the sentence says where it belongs. Without the
+  // build the weapons' sheets note does not come.
+  fs::remove(folder / "CommonTex.lin");
+  build_error_ = "CommonTex.lin unbrauchbar: Die DA-Brillenblaetter brauchen Buendel oder CommonTex";
+  EXPECT_EQ(install(), (CommandReply{install_reply({"Content not built: Double Agent's CommonTex.lin is not beside the "
+                                                    "linked SplinterCell4.exe in " +
+                                                    path_to_utf8(folder) +
+                                                    ": copy it there or link another Double Agent (detail: Die "
+                                                    "DA-Brillenblaetter brauchen Buendel oder CommonTex)."}),
+                                     kCodeSuccess}));
+}
+
+// Every value of the stored selection that --install ignores gets a note: a row that does not
+// exist, a choice its row does not have, a row set twice.
+TEST_F(InstallCommand, IgnoredSelectionValuesAreNoted) {
+  testkit::write_text(game_launcher_ini_path(root_),
+                      "[content]\r\npistol=laser\r\nlasers=1\r\nhud=modernized\r\nHUD=original\r\n");
+  built_files_ = {"Data\\StaticMeshes\\Ingredients_Obj.usx"};
+  const std::string file = path_to_utf8(game_launcher_ini_path(root_));
+  EXPECT_EQ(install(),
+            (CommandReply{install_reply({"Ignored pistol=laser in " + file +
+                                             ": pistol has no choice laser; its choices are standard, high-detail, "
+                                             "double-agent, custom-high-poly.",
+                                         "Ignored lasers=1 in " + file +
+                                             ": there is no content row called lasers (--status lists the rows under "
+                                             "selection).",
+                                         "Ignored HUD=original in " + file +
+                                             ": hud is set earlier in the file, and that line counts.",
+                                         "1 loose content file(s) installed", kNotLoaded}),
+                          kCodeSuccess}));
+  Selection hud{};
+  hud[kRowHud] = kHudModernized;
+  EXPECT_EQ(built_selection_, hud);
 }
 
 TEST_F(InstallCommand, OlderToolLeftoversAreRemovedFirst) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -67,27 +69,40 @@ Bytes double_agent_program() {
   return tk::pe_image_with_data(data);
 }
 
+// Common.lin holding Ingredients_obj.usx with these parts.
+Bytes common_lin(const std::vector<tk::NamedPart>& parts) {
+  tk::LinWriter common;
+  common.text("loading Ingredients_obj.usx");
+  common.file(tk::whole_file("..\\Common\\Ingredients_obj.usx", tk::da_part_package(parts)));
+  return common.build();
+}
+
+// The weapon parts and the goggles' model.
+std::vector<tk::NamedPart> all_parts() {
+  std::vector<tk::NamedPart> parts = tk::da_weapon_parts();
+  parts.push_back({"google_SC4", tk::goggles_model_part()});
+  return parts;
+}
+
+// CommonTex.lin with the goggles' sheet packages and Ingredients_Tex.utx holding these textures.
+Bytes common_tex_lin(const std::vector<std::string_view>& names) {
+  std::vector<tk::KitDaTexture> textures;
+  for (const std::string_view name : names) textures.push_back({std::string(name), tk::solid_picture(8, 8, 40, 90, 30)});
+  return tk::goggle_common_tex_lin(tk::kit_goggle_pictures(), tk::da_texture_package(textures));
+}
+
+// The camo rifle frame's and the knife's sheets.
+const std::vector<std::string_view> kWeaponSheets = {"FN2000newCamo_D", "FN2000new_N",    "FN2000new_S",
+                                                     "KnifeNew_SC4_D",  "KnifeNew_SC4_N", "KnifeNew_SC4_S"};
+
 // The user's Double Agent: the program, Common.lin with the weapon parts and the goggles' model
 // in Ingredients_obj.usx, CommonTex.lin with the goggles' sheet packages and Ingredients_Tex.utx
 // holding the camo rifle frame's and the knife's sheets.
 fs::path write_double_agent(const fs::path& folder) {
   const fs::path exe = folder / "SplinterCell4.exe";
   tk::write_file(exe, double_agent_program());
-
-  std::vector<tk::NamedPart> parts = tk::da_weapon_parts();
-  parts.push_back({"google_SC4", tk::goggles_model_part()});
-  tk::LinWriter common;
-  common.text("loading Ingredients_obj.usx");
-  common.file(tk::whole_file("..\\Common\\Ingredients_obj.usx", tk::da_part_package(parts)));
-  tk::write_file(folder / "Common.lin", common.build());
-
-  std::vector<tk::KitDaTexture> textures;
-  for (const char* name : {"FN2000newCamo_D", "FN2000new_N", "FN2000new_S", "KnifeNew_SC4_D", "KnifeNew_SC4_N",
-                           "KnifeNew_SC4_S"}) {
-    textures.push_back({name, tk::solid_picture(8, 8, 40, 90, 30)});
-  }
-  tk::write_file(folder / "CommonTex.lin",
-                 tk::goggle_common_tex_lin(tk::kit_goggle_pictures(), tk::da_texture_package(textures)));
+  tk::write_file(folder / "Common.lin", common_lin(all_parts()));
+  tk::write_file(folder / "CommonTex.lin", common_tex_lin(kWeaponSheets));
   return exe;
 }
 
@@ -147,8 +162,9 @@ TEST(DoubleAgentContent, BuiltFromTheUsersOwnFilesVerifiedAndRemovedAgain) {
 
   const CommandReply installed = cmd_install(path_to_utf8(root), std::nullopt, services);
   ASSERT_EQ(installed.code, kCodeSuccess) << installed.json;
-  EXPECT_EQ(json_string_array(installed.json, "notes"), (std::vector<std::string>{"Not built: HUD (Modernized) is not part of this version yet.",
-                                              "4 loose content file(s) installed"}))
+  EXPECT_EQ(json_string_array(installed.json, "notes"),
+            (std::vector<std::string>{"Not built: HUD (Modernized) is not part of this version yet.",
+                                      "4 loose content file(s) installed", std::string(kContentNotLoadedNote)}))
       << installed.json;
   const InstallManifest manifest = read_install_manifest(root).value();
   EXPECT_EQ(manifest.content, (std::vector<std::string>{
@@ -167,12 +183,113 @@ TEST(DoubleAgentContent, BuiltFromTheUsersOwnFilesVerifiedAndRemovedAgain) {
 
   const CommandReply verified = cmd_verify(path_to_utf8(root), default_status_services());
   EXPECT_EQ(verified.code, kCodeSuccess) << verified.json;
-  EXPECT_NE(verified.json.find("Lose Dateien nachgelesen: 4 Dateien bytegleich, 4 Pakete lesbar"), std::string::npos)
+  EXPECT_NE(verified.json.find("content read back: 4 file(s) as installed, 4 package(s) readable"), std::string::npos)
       << verified.json;
 
   const CommandReply removed = cmd_uninstall(path_to_utf8(root), false);
   ASSERT_EQ(removed.code, kCodeSuccess) << removed.json;
   EXPECT_EQ(spindel_test::snapshot_diff(before, spindel_test::snapshot(root)), "");
+}
+
+// What --install says with a linked Double Agent whose folder lacks a file, or holds a damaged
+// one: the choices a missing file would give are skipped before the build, each named in one note
+// per file with the folder and what to do; a damaged file stops the content build, and the note
+// names the file in English with the build's own text as detail. The game's content is never half
+// built: either the rest is built or nothing is.
+TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
+  tk::TempDir dir("da-folders");
+  const fs::path root = tk::make_game_folder(dir.path() / "SCCT", game_files());
+  UserDataFolder user(dir.path() / "user");
+  Selection selection{};
+  selection[kRowRifle] = kWeaponDoubleAgent;
+  selection[kRowSight] = 1;      // scope MK2
+  selection[kRowRifleSkin] = 1;  // camo
+  selection[kRowKnife] = kWeaponDoubleAgent;
+  selection[kRowGoggles] = kWeaponDoubleAgent;
+  ASSERT_TRUE(save_selection(root, selection));
+
+  InstallServices services = default_install_services();
+  const auto program_build = services.content_build;
+  services.content_build = [&](const Selection& chosen, const std::optional<fs::path>& da_folder) {
+    ContentBuildServices content = program_build(chosen, da_folder);
+    const fs::path container = root / "System" / "dynamic-pc.umd";
+    content.original_umd = OriginalUmd{fs::file_size(container), digest_text(*sha256_file(container))};
+    return content;
+  };
+
+  std::vector<tk::NamedPart> no_frame = all_parts();
+  std::erase_if(no_frame, [](const tk::NamedPart& p) { return p.name == "FN2000_SAM_Frame"; });
+  tk::LinWriter no_package;
+  no_package.text("loading Ingredients_obj.usx and nothing else");
+
+  // {folder} stands for the Double Agent folder, {common} and {common_tex} for its two files.
+  const std::string beside = ", which is not beside the linked SplinterCell4.exe in {folder}. Copy it there or link "
+                             "another Double Agent.";
+  const std::string damaged = "could not be used; it may be damaged or from another version: copy it again from your "
+                              "Double Agent installation or link another Double Agent (detail: ";
+  struct Case {
+    std::string name;
+    std::optional<Bytes> common, common_tex;
+    std::vector<std::string> notes;
+    std::size_t content_files;
+  };
+  const Case cases[] = {
+      {"no CommonTex.lin",
+       common_lin(all_parts()),
+       std::nullopt,
+       {"Not built: Rifle skin (Camo) and Goggles (Double Agent) need CommonTex.lin" + beside,
+        "Built with the game's own sheets: Rifle (Double Agent) and Knife (Double Agent), since CommonTex.lin is not "
+        "beside the linked SplinterCell4.exe in {folder}. Copy it there for Double Agent's sheets.",
+        "1 loose content file(s) installed", std::string(kContentNotLoadedNote)},
+       1},
+      {"no Common.lin",
+       std::nullopt,
+       common_tex_lin(kWeaponSheets),
+       {"Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2), Rifle skin (Camo), Knife (Double Agent) and "
+        "Goggles (Double Agent) need Common.lin" +
+        beside},
+       0},
+      {"Common.lin without the rifle's frame",
+       common_lin(no_frame),
+       common_tex_lin(kWeaponSheets),
+       {"Content not built: Double Agent's Common.lin ({common}) " + damaged + "FN2000_SAM_Frame fehlt im DA-Paket)."},
+       0},
+      {"Common.lin without its package",
+       no_package.build(),
+       common_tex_lin(kWeaponSheets),
+       {"Content not built: Double Agent's Common.lin ({common}) " + damaged + "Ingredients_obj.usx steht nicht im lin)."},
+       0},
+      {"CommonTex.lin without the weapons' sheets",
+       common_lin(all_parts()),
+       common_tex_lin({"SomethingElse_D"}),
+       {"Content not built: Double Agent's CommonTex.lin ({common_tex}) " + damaged +
+        "kein einziges DA-Blatt gefunden)."},
+       0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.path() / fmt::format("SCDA{}", ++n);
+    const fs::path exe = folder / "SplinterCell4.exe";
+    tk::write_file(exe, double_agent_program());
+    if (c.common) tk::write_file(folder / "Common.lin", *c.common);
+    if (c.common_tex) tk::write_file(folder / "CommonTex.lin", *c.common_tex);
+    tk::write_text(dir.path() / "user" / "launcher.ini", "[launcher]\r\ndouble-agent-exe=" + path_to_utf8(exe) + "\r\n");
+    std::vector<std::string> notes = c.notes;
+    for (std::string& note : notes) {
+      for (const auto& [mark, value] : {std::pair<std::string_view, fs::path>{"{folder}", folder},
+                                        {"{common}", folder / "Common.lin"},
+                                        {"{common_tex}", folder / "CommonTex.lin"}}) {
+        if (const std::size_t at = note.find(mark); at != std::string::npos) note.replace(at, mark.size(), path_to_utf8(value));
+      }
+    }
+
+    const CommandReply installed = cmd_install(path_to_utf8(root), std::nullopt, services);
+    ASSERT_EQ(installed.code, kCodeSuccess) << installed.json;
+    EXPECT_EQ(json_string_array(installed.json, "notes"), notes);
+    EXPECT_EQ(read_install_manifest(root).value().content.size(), c.content_files);
+    ASSERT_EQ(cmd_uninstall(path_to_utf8(root), true).code, kCodeSuccess);
+  }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ StatusServices default_status_services() {
   };
   services.check_loose_files = [](const fs::path& folder, std::span<const std::string> names,
                                   std::span<const LooseFile> files) {
-    return check_loose_files(folder, names, files, platform_file_ops());
+    return check_loose_file_totals(folder, names, files, platform_file_ops());
   };
   services.spindle_digests = spindle_file_digests();
   return services;

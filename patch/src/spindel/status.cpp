@@ -38,6 +38,14 @@ std::string content_name(const fs::path& root, const fs::path& path) {
   return manifest_relative_path(content_folder(root), path);
 }
 
+// The verification's line for the content files read back.
+std::string content_check_line(const LooseCheckTotals& totals) {
+  return fmt::format(
+      "content read back: {} file(s) as installed, {} package(s) readable, {} mesh jump mark(s) right, {} DDS "
+      "file(s) readable",
+      totals.files, totals.packages, totals.marks, totals.dds);
+}
+
 }  // namespace
 
 std::expected<InstallStatus, std::string> gather_install_status(const fs::path& game_path,
@@ -155,7 +163,7 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
     result.lines.push_back(fmt::format("content: {}", checked.error()));
     result.ok = false;
   } else {
-    result.lines.insert(result.lines.end(), checked->begin(), checked->end());
+    result.lines.push_back(content_check_line(*checked));
   }
 
   if (services.detect_enhanced(root)) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "loose/loose_check.h"
 #include "loose/loose_files.h"
 #include "spindel/manifest.h"
 
@@ -44,10 +45,11 @@ struct StatusServices {
   // The SHA-256 texts of the spindle's own images, by which its files are known in a game whose
   // manifest is gone.
   std::vector<std::string> spindle_digests;
-  // Checks the loose content files read from the content folder; gives its report lines.
-  std::function<std::expected<std::vector<std::string>, std::string>(const std::filesystem::path& content_folder,
-                                                                     std::span<const std::string> names,
-                                                                     std::span<const LooseFile> files)>
+  // Checks the loose content files read from the content folder against themselves on disk and
+  // as packages and DDS files; gives what it found, or the first file's failure.
+  std::function<std::expected<LooseCheckTotals, std::string>(const std::filesystem::path& content_folder,
+                                                             std::span<const std::string> names,
+                                                             std::span<const LooseFile> files)>
       check_loose_files;
 };
 

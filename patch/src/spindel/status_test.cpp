@@ -21,6 +21,14 @@ using Lines = std::vector<std::string>;
 const std::string kLayout = "System\\BriscaSpindle\\content\\Data\\Magma\\DataPC\\hud.mgm";
 const std::string kSheet = "System\\BriscaSpindle\\content\\Data\\Magma\\DataPC\\alarm.dds";
 
+// The verification's line for the fake read-back below, which counts the files and one DDS file.
+std::string read_back(std::size_t files) {
+  return fmt::format(
+      "content read back: {} file(s) as installed, 0 package(s) readable, 0 mesh jump mark(s) right, 1 DDS file(s) "
+      "readable",
+      files);
+}
+
 class StatusTest : public testing::Test {
  protected:
   StatusTest() : root_(testkit::make_game_folder(dir_.path() / "SCCT")) {
@@ -40,11 +48,11 @@ class StatusTest : public testing::Test {
       return static_cast<std::uint8_t>(manifest ? 1 : 0);
     };
     services_.check_loose_files = [this](const fs::path& content, std::span<const std::string> names,
-                                         std::span<const LooseFile> files) -> std::expected<Lines, std::string> {
+                                         std::span<const LooseFile> files) -> std::expected<LooseCheckTotals, std::string> {
       EXPECT_EQ(content, content_folder(root_));
       checked_names_.assign(names.begin(), names.end());
       EXPECT_EQ(files.size(), names.size());
-      return Lines{fmt::format("{} loose file(s) checked", names.size())};
+      return LooseCheckTotals{names.size(), 0, 0, 1};
     };
   }
 
@@ -119,7 +127,7 @@ TEST_F(StatusTest, AnInstalledGame) {
   ASSERT_TRUE(verified.has_value());
   EXPECT_TRUE(verified->ok);  // leftovers of the older tool do not change the verdict
   EXPECT_EQ(verified->lines, (Lines{"installed version 2.01", "System\\d3d9.dll: ok, original kept in backup",
-                                    "System\\dsound.dll: ok", "2 loose file(s) checked",
+                                    "System\\dsound.dll: ok", read_back(2),
                                     "Data\\Magma\\DataPC\\hud.mgm: fits Enhanced SCCT's layout",
                                     "older SCCT Lanthorn install present: scct-torvel.txt, paket.bak"}));
   EXPECT_EQ(checked_names_, (Lines{"Data\\Magma\\DataPC\\hud.mgm", "Data\\Magma\\DataPC\\alarm.dds"}));
@@ -135,7 +143,7 @@ TEST_F(StatusTest, AHalfRemovedGame) {
   ASSERT_TRUE(verified.has_value());
   EXPECT_FALSE(verified->ok);
   EXPECT_EQ(verified->lines, (Lines{"installed version 2.01", "System\\d3d9.dll: MISSING, original kept in backup",
-                                    "System\\dsound.dll: ok", kSheet + ": MISSING", "1 loose file(s) checked",
+                                    "System\\dsound.dll: ok", kSheet + ": MISSING", read_back(1),
                                     "Data\\Magma\\DataPC\\hud.mgm: Enhanced SCCT has no such layout, the copy is not used"}));
 }
 
@@ -150,7 +158,7 @@ TEST_F(StatusTest, ATamperedGame) {
   manifest.files.push_back({"..\\outside.dll", FileOrigin::created, ""});
   ASSERT_TRUE(write_install_manifest(manifest, root_).has_value());
   services_.check_loose_files = [](const fs::path&, std::span<const std::string>,
-                                   std::span<const LooseFile>) -> std::expected<Lines, std::string> {
+                                   std::span<const LooseFile>) -> std::expected<LooseCheckTotals, std::string> {
     return std::unexpected(std::string("alarm.dds: not a DDS file"));
   };
 

@@ -1,0 +1,43 @@
+#include "assets/double_agent_files.h"
+
+#include <fmt/format.h>
+
+#include "dagent/da_file_failure.h"
+#include "dagent/da_sources.h"
+#include "text/utf8.h"
+
+namespace bs {
+
+DoubleAgentFiles find_double_agent_files(const std::filesystem::path& program_folder) {
+  return {program_folder, find_da_file(program_folder, da_file_name(DaFile::Common)),
+          find_da_file(program_folder, da_file_name(DaFile::CommonTex))};
+}
+
+bool reads_users_double_agent_files(const AssetStore& store) { return !store.holds_any(AssetTable::DoubleAgent); }
+
+bool built_in_store_reads_users_double_agent_files() {
+  const auto store = AssetStore::built_in();
+  return !store || reads_users_double_agent_files(*store);
+}
+
+std::optional<std::string> double_agent_failure_text(std::string_view failure,
+                                                     const std::optional<std::filesystem::path>& program_folder) {
+  const auto failed = read_da_file_failure(failure);
+  if (!failed) return std::nullopt;
+  const std::string_view name = da_file_name(failed->file);
+  const std::optional<std::filesystem::path> path =
+      program_folder ? find_da_file(*program_folder, name) : std::nullopt;
+  if (program_folder && !path) {
+    return fmt::format(
+        "Double Agent's {} is not beside the linked SplinterCell4.exe in {}: copy it there or link another Double "
+        "Agent (detail: {}).",
+        name, path_to_utf8(*program_folder), failed->detail);
+  }
+  const std::string where = path ? fmt::format(" ({})", path_to_utf8(*path)) : std::string();
+  return fmt::format(
+      "Double Agent's {}{} could not be used; it may be damaged or from another version: copy it again from your "
+      "Double Agent installation or link another Double Agent (detail: {}).",
+      name, where, failed->detail);
+}
+
+}  // namespace bs

@@ -1,0 +1,44 @@
+#pragma once
+// The user's own Double Agent files beside the linked SplinterCell4.exe: which of Common.lin and
+// CommonTex.lin the content build will find there, and the English sentence for a build that
+// failed on one of them. The content build reads these files only while the program's asset store
+// holds no Double Agent set of its own.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "assets/asset_store.h"
+#include "auswahl/selection_rules.h"
+
+namespace bs {
+
+struct DoubleAgentFiles {
+  std::filesystem::path folder;  // the folder of the linked SplinterCell4.exe
+  std::optional<std::filesystem::path> common_lin;
+  std::optional<std::filesystem::path> common_tex_lin;
+
+  DoubleAgentFileFacts facts() const { return {common_lin.has_value(), common_tex_lin.has_value()}; }
+};
+
+// Looks for both files where the content build looks for them: in the folder, then in its System,
+// SCDA-Offline and SCDA-Offline\System folders.
+DoubleAgentFiles find_double_agent_files(const std::filesystem::path& program_folder);
+
+// Whether a build with this store reads the user's files for its Double Agent choices (it does
+// when the store has no Double Agent set).
+bool reads_users_double_agent_files(const AssetStore& store);
+
+// The same for the asset store built into this program.
+bool built_in_store_reads_users_double_agent_files();
+
+// For a content build failure that names one of the user's Double Agent files, one English
+// sentence naming the file and what to do, the build's own text after it as detail:
+// "Double Agent's Common.lin (C:\SCDA\Common.lin) could not be used; it may be damaged or from
+// another version: copy it again from your Double Agent installation or link another Double Agent
+// (detail: ...)". Nothing for any other failure.
+std::optional<std::string> double_agent_failure_text(std::string_view failure,
+                                                     const std::optional<std::filesystem::path>& program_folder);
+
+}  // namespace bs
