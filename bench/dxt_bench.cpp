@@ -1,12 +1,14 @@
 // Both DXT1 compressors of the program beside two well-kept ones, stb_dxt (its high-quality
 // and its default mode) and libsquish (its cluster fit), on the same pictures in one run:
 // noise, smooth gradients, a normal map and a photo, each 1024² and 2048². Reported per
-// benchmark: blocks per second on one thread and the PSNR of the decoded result over R, G, B
-// (every result decoded by the program's own decoder).
+// benchmark: blocks per second (on one thread, but for the colour-true compressor's AllThreads
+// runs, which share the picture over every hardware thread) and the PSNR of the decoded result
+// over R, G, B (every result decoded by the program's own decoder).
 //
-// Goals: the colour-true compressor's PSNR at least stb_dxt's on the photo; its throughput within
-// 2× of stb_dxt's high-quality mode; the principal-axis encoder at least as fast as stb_dxt's
-// default mode.
+// No goal is set for these figures (the map of the benchmarks, docs/architecture.md, names none):
+// the run sets the program's compressors beside the references, for speed and quality alike. The
+// colour-true compressor's speed over threads is measured in sheet_packing_bench.cpp
+// (SheetDxt1SpeedUp).
 //
 // The photo is the PNG named by BS_BENCH_PHOTO, else the first of a few PNG photos that system
 // packages install, mirrored and tiled at its own scale to fill the side; without any, a

@@ -8,12 +8,15 @@
 // higher than the budget plus one job plus a fixed margin. On one processor the jobs run one at a
 // time, so rss_growth_MiB there is the peak of one job, to set beside job_estimate_MiB.
 //
-// Beside it: one 4096² level of the colour-true DXT1 compressor (hue measure on and off), and the
-// sheet baker at 1024 and 4096 with its peak bytes per texel, which checks the estimate the
-// budget plans with (kBakerBytesPerTexel).
+// Beside it: one 4096² level of the colour-true DXT1 compressor (hue measure on and off) on 1, 6
+// and all hardware threads, and its speed-up over one thread from runs taken in turns with the
+// least, median and greatest ratio (SheetDxt1SpeedUp); and the sheet baker at 1024 and 4096 with
+// its peak bytes per texel, which checks the estimate the budget plans with (kBakerBytesPerTexel).
 //
 //   build/bench/bench/bs_bench --benchmark_filter='SheetPacking|SheetBake|SheetDxt1'
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 
 #include <unistd.h>
@@ -21,11 +24,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -95,16 +96,31 @@ class BusyShare {
   }
 
  private:
+  // Whether the thread's state in /proc/self/task/<tid>/stat is R. A thread that ends between the
+  // listing and the reading leaves no file, or one whose read fails (ESRCH): it is not ready.
+  static bool running(const char* tid) {
+    const std::string path = std::string("/proc/self/task/") + tid + "/stat";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[512];
+    const ssize_t got = read(fd, buffer, sizeof(buffer));
+    close(fd);
+    if (got <= 0) return false;
+    const std::string_view stat(buffer, static_cast<std::size_t>(got));
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string_view::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'R';
+  }
+
   void sample(const std::stop_token& stop) {
     const std::string self = std::to_string(gettid());
     while (!stop.stop_requested()) {
       int ready = 0;
-      for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (task.path().filename() == self) continue;
-        std::ifstream stat_file(task.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
-        const std::size_t name_end = stat.rfind(')');
-        if (name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'R') ++ready;
+      if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* task = readdir(tasks)) {
+          if (task->d_name[0] == '.' || self == task->d_name) continue;
+          if (running(task->d_name)) ++ready;
+        }
+        closedir(tasks);
       }
       ready_sum_ += std::min(ready, processors_);
       ++samples_;
@@ -182,6 +198,62 @@ void SheetDxt1(benchmark::State& state) {
       benchmark::Counter(4096.0 * 4096 * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(SheetDxt1)->ArgNames({"hue", "threads"})->ArgsProduct({{0, 1}, {1, 6, 0}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double median(std::vector<double> values) {
+  std::ranges::sort(values);
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The speed-up of one 4096² level shared over every processor the process may use, against one
+// thread. A single one-thread run varies by more than a tenth on a quiet machine, so the two are
+// timed in turns, round by round (one thread first in even rounds, last in odd ones), so that a
+// drift of the machine's speed falls on both alike, and each round gives its own ratio: reported
+// are the least, the median and the greatest ratio, with the median times and the spread
+// (greatest / least − 1) of each side.
+void SheetDxt1SpeedUp(benchmark::State& state) {
+  const RgbaImage image = noise(4096, 7);
+  const bool keep_hue = state.range(0) != 0;
+  const auto rounds = static_cast<int>(state.range(1));
+  const unsigned threads = static_cast<unsigned>(Affinity(0).processors());
+  const auto time_ms = [&](unsigned count) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(compress_dxt1(image, keep_hue, count));
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::vector<double> one, all, ratio;
+  for (auto _ : state) {
+    for (int round = 0; round < rounds; ++round) {
+      double single = 0, shared = 0;
+      if (round % 2 == 0) {
+        single = time_ms(1);
+        shared = time_ms(threads);
+      } else {
+        shared = time_ms(threads);
+        single = time_ms(1);
+      }
+      one.push_back(single);
+      all.push_back(shared);
+      ratio.push_back(single / shared);
+    }
+  }
+  const auto spread = [](const std::vector<double>& v) { return std::ranges::max(v) / std::ranges::min(v) - 1; };
+  state.counters["threads"] = threads;
+  state.counters["rounds"] = static_cast<double>(ratio.size());
+  state.counters["ms_1"] = median(one);
+  state.counters["ms_1_spread"] = spread(one);
+  state.counters["ms_all"] = median(all);
+  state.counters["ms_all_spread"] = spread(all);
+  state.counters["speedup_min"] = std::ranges::min(ratio);
+  state.counters["speedup_median"] = median(ratio);
+  state.counters["speedup_max"] = std::ranges::max(ratio);
+}
+BENCHMARK(SheetDxt1SpeedUp)
+    ->ArgNames({"hue", "rounds"})
+    ->ArgsProduct({{0, 1}, {9}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A grid of square islands over about 60 % of the sheet, 2 × 32 × 32 triangles in eight groups.
 std::vector<PartTriangle> island_grid() {
