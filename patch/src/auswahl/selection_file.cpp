@@ -78,8 +78,11 @@ SelectionFileReading read_selection_file(const std::filesystem::path& game_root)
     if (!choice) {
       std::vector<std::string_view> ids;
       for (const SelectionChoice& c : r.choices) ids.push_back(c.id);
-      reading.ignored.push_back(fmt::format("Ignored {}={} in {}: {} has no choice {}; its choices are {}.", entry.key,
-                                            entry.value, file, r.id, entry.value, fmt::join(ids, ", ")));
+      const std::string what = entry.value.empty() ? fmt::format("{} is given no choice", r.id)
+                                                   : fmt::format("{} has no choice {}", r.id, entry.value);
+      reading.ignored.push_back(
+          fmt::format("Ignored {}={} in {}: {}; its choices are {}.", entry.key, entry.value, file, what,
+                      fmt::join(ids, ", ")));
     }
     selection[*row] = choice.value_or(0);
   }

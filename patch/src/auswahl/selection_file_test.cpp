@@ -73,7 +73,7 @@ TEST_F(SelectionFile, IgnoredValuesAreNoted) {
         ": pistol has no choice laser; its choices are standard, high-detail, double-agent, custom-high-poly."}},
       {"[content]\nPistol=\nrifle=double-agent\n", with({{kRowRifle, 2}}),
        {"Ignored Pistol= in " + path +
-        ": pistol has no choice ; its choices are standard, high-detail, double-agent, custom-high-poly."}},
+        ": pistol is given no choice; its choices are standard, high-detail, double-agent, custom-high-poly."}},
       {"[content]\nlasers=on\n[other]\nlasers=on\n", with({}),
        {"Ignored lasers=on in " + path +
         ": there is no content row called lasers (--status lists the rows under selection)."}},

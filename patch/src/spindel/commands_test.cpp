@@ -203,7 +203,8 @@ TEST_F(InstallCommand, DoubleAgentChoicesNeedTheirFilesBesideTheLinkedProgram) {
                              "another Double Agent.";
   const std::string no_common = "Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2), Rifle skin (Camo), "
                                 "Knife (Double Agent) and Goggles (Double Agent) need Common.lin" + beside;
-  const std::string no_common_tex = "Not built: Rifle skin (Camo) and Goggles (Double Agent) need CommonTex.lin" + beside;
+  const std::string no_common_tex =
+      "Not built: Rifle skin (Camo) and Goggles (Double Agent) need CommonTex.lin" + beside;
   const std::string game_sheets = "Built with the game's own sheets: Rifle (Double Agent) and Knife (Double Agent), "
                                   "since CommonTex.lin is not beside the linked SplinterCell4.exe in {folder}. Copy it "
                                   "there for Double Agent's sheets.";
@@ -267,7 +268,8 @@ TEST_F(InstallCommand, AFailureOnADoubleAgentFileNamesTheFile) {
     std::string failure;
     std::string note;
   } cases[] = {
-      {"Common.lin unbrauchbar: Knife_SAM_01 fehlt im DA-Paket", damaged("Common.lin", "Knife_SAM_01 fehlt im DA-Paket")},
+      {"Common.lin unbrauchbar: Knife_SAM_01 fehlt im DA-Paket",
+       damaged("Common.lin", "Knife_SAM_01 fehlt im DA-Paket")},
       {"CommonTex.lin unbrauchbar: kein einziges DA-Blatt gefunden",
        damaged("CommonTex.lin", "kein einziges DA-Blatt gefunden")},
       {"Ingredients_Obj.usx fehlt im Container", "Content not built: Ingredients_Obj.usx fehlt im Container"},

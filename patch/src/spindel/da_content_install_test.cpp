@@ -87,7 +87,9 @@ std::vector<tk::NamedPart> all_parts() {
 // CommonTex.lin with the goggles' sheet packages and Ingredients_Tex.utx holding these textures.
 Bytes common_tex_lin(const std::vector<std::string_view>& names) {
   std::vector<tk::KitDaTexture> textures;
-  for (const std::string_view name : names) textures.push_back({std::string(name), tk::solid_picture(8, 8, 40, 90, 30)});
+  for (const std::string_view name : names) {
+    textures.push_back({std::string(name), tk::solid_picture(8, 8, 40, 90, 30)});
+  }
   return tk::goggle_common_tex_lin(tk::kit_goggle_pictures(), tk::da_texture_package(textures));
 }
 
@@ -257,7 +259,8 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
       {"Common.lin without its package",
        no_package.build(),
        common_tex_lin(kWeaponSheets),
-       {"Content not built: Double Agent's Common.lin ({common}) " + damaged + "Ingredients_obj.usx steht nicht im lin)."},
+       {"Content not built: Double Agent's Common.lin ({common}) " + damaged +
+        "Ingredients_obj.usx steht nicht im lin)."},
        0},
       {"CommonTex.lin without the weapons' sheets",
        common_lin(all_parts()),
@@ -274,13 +277,16 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
     tk::write_file(exe, double_agent_program());
     if (c.common) tk::write_file(folder / "Common.lin", *c.common);
     if (c.common_tex) tk::write_file(folder / "CommonTex.lin", *c.common_tex);
-    tk::write_text(dir.path() / "user" / "launcher.ini", "[launcher]\r\ndouble-agent-exe=" + path_to_utf8(exe) + "\r\n");
+    tk::write_text(dir.path() / "user" / "launcher.ini",
+                   "[launcher]\r\ndouble-agent-exe=" + path_to_utf8(exe) + "\r\n");
     std::vector<std::string> notes = c.notes;
     for (std::string& note : notes) {
       for (const auto& [mark, value] : {std::pair<std::string_view, fs::path>{"{folder}", folder},
                                         {"{common}", folder / "Common.lin"},
                                         {"{common_tex}", folder / "CommonTex.lin"}}) {
-        if (const std::size_t at = note.find(mark); at != std::string::npos) note.replace(at, mark.size(), path_to_utf8(value));
+        if (const std::size_t at = note.find(mark); at != std::string::npos) {
+          note.replace(at, mark.size(), path_to_utf8(value));
+        }
       }
     }
 

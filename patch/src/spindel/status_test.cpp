@@ -48,7 +48,8 @@ class StatusTest : public testing::Test {
       return static_cast<std::uint8_t>(manifest ? 1 : 0);
     };
     services_.check_loose_files = [this](const fs::path& content, std::span<const std::string> names,
-                                         std::span<const LooseFile> files) -> std::expected<LooseCheckTotals, std::string> {
+                                         std::span<const LooseFile> files)
+        -> std::expected<LooseCheckTotals, std::string> {
       EXPECT_EQ(content, content_folder(root_));
       checked_names_.assign(names.begin(), names.end());
       EXPECT_EQ(files.size(), names.size());
