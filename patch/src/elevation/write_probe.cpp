@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "game/game_folder.h"
 #include "platform/platform.h"
@@ -19,7 +23,68 @@ WriteProbeOps process_write_probe_ops() {
   ops.remove_file = [](const std::filesystem::path& path) { return platform::remove_file(path); };
   ops.is_elevated = [] { return is_elevated(); };
   ops.process_id = platform::current_process_id();
+  ops.process_exists = [](unsigned long id) { return platform::process_exists(id); };
+  ops.pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
   return ops;
+}
+
+namespace {
+
+constexpr std::string_view kProbePrefix = "bs-write-test-";
+constexpr std::string_view kProbeSuffix = ".tmp";
+
+void remove_stale_write_probes(const std::filesystem::path& folder, const WriteProbeOps& ops) {
+  for (const std::filesystem::path& stale : stale_write_probes(folder, ops)) (void)ops.remove_file(stale);
+}
+
+// Creates this probe's test file. Another probe of this process (the window asks on two threads)
+// holds the same name for a moment only; a file of that name that outlasts it was left by an
+// earlier process that had the same id, and goes.
+std::error_code create_test_file(const std::filesystem::path& path, const WriteProbeOps& ops) {
+  std::error_code ec = ops.create_new_file(path);
+  for (int attempt = 0; ec && platform::is_taken_error(ec) && attempt < 20; ++attempt) {
+    ops.pause();
+    ec = ops.create_new_file(path);
+  }
+  if (ec && platform::is_taken_error(ec) && platform::is_file(path) && !ops.remove_file(path)) {
+    ec = ops.create_new_file(path);
+  }
+  return ec;
+}
+
+}  // namespace
+
+std::string write_probe_name(unsigned long process_id) {
+  return fmt::format("{}{}{}", kProbePrefix, process_id, kProbeSuffix);
+}
+
+std::optional<unsigned long> write_probe_process(std::string_view name) {
+  if (!name.starts_with(kProbePrefix) || !name.ends_with(kProbeSuffix)) return std::nullopt;
+  const std::string_view digits = name.substr(kProbePrefix.size(), name.size() - kProbePrefix.size() - kProbeSuffix.size());
+  if (digits.empty() || digits.size() > 10 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  unsigned long id = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return id;
+}
+
+std::vector<std::filesystem::path> stale_write_probes(const std::filesystem::path& folder) {
+  return stale_write_probes(folder, process_write_probe_ops());
+}
+
+std::vector<std::filesystem::path> stale_write_probes(const std::filesystem::path& folder, const WriteProbeOps& ops) {
+  std::vector<std::filesystem::path> stale;
+  if (!platform::is_folder(folder)) return stale;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto id = write_probe_process(path_to_utf8(it->path().filename()));
+    if (id && *id != ops.process_id && platform::is_file(it->path()) && !ops.process_exists(*id)) {
+      stale.push_back(it->path());
+    }
+  }
+  return stale;
 }
 
 std::expected<bool, std::string> probe_write_access(const std::string& game_path, bool for_removal) {
@@ -31,14 +96,17 @@ std::expected<bool, std::string> probe_write_access(const std::string& game_path
   const auto game = locate_game_folder(path_from_utf8(game_path));
   if (!game) return std::unexpected(not_a_game_folder_message(game_path));
   const std::filesystem::path tool = tool_folder(game->root);
-  if (for_removal && !read_install_manifest(game->root) && !platform::entry_exists(tool)) return false;
+  if (for_removal && !read_install_manifest(game->root) && !platform::entry_exists(tool)) {
+    remove_stale_write_probes(game->system, ops);  // where allowed; nothing else needs writing
+    return false;
+  }
 
   std::vector<std::filesystem::path> folders = {game->system};
   if (platform::is_folder(tool)) folders.push_back(tool);
-  const std::string test_name = fmt::format("bs-write-test-{}.tmp", ops.process_id);
+  const std::string test_name = write_probe_name(ops.process_id);
   for (const std::filesystem::path& folder : folders) {
     const std::filesystem::path test_file = folder / test_name;
-    if (const std::error_code ec = ops.create_new_file(test_file)) {
+    if (const std::error_code ec = create_test_file(test_file, ops)) {
       // A removal running at the same moment may take the tool folder away between the look
       // above and the test file; a folder that is gone needs no write access, and the install
       // creates it again under the game's lock.
@@ -57,6 +125,7 @@ std::expected<bool, std::string> probe_write_access(const std::string& game_path
     if (const std::error_code ec = ops.remove_file(test_file)) {
       return std::unexpected(describe_io_error("The write test file could not be removed again:", test_file, ec));
     }
+    remove_stale_write_probes(folder, ops);
   }
   return false;
 }

@@ -68,11 +68,61 @@ TEST_F(WriteProbe, AToolFolderRemovedDuringTheProbeIsPassedOver) {
   EXPECT_FALSE(std::filesystem::exists(root_ / "System" / "bs-write-test-77.tmp"));
 
   // The System folder itself gone is still an error.
-  o.create_new_file = [=](const std::filesystem::path& path) {
+  o.create_new_file = [=, this](const std::filesystem::path& path) {
     std::filesystem::remove_all(root_ / "System");
     return real_create(path);
   };
   EXPECT_FALSE(probe_write_access(game(), false, o).has_value());
+}
+
+// A probe killed before it deleted its test file left it behind: the next probe knows it by its
+// name and removes it where it has write access, but never the test file of a probe still
+// running, nor a file of another name.
+TEST_F(WriteProbe, TestFilesOfProbesThatDiedAreRemoved) {
+  const std::filesystem::path system = root_ / "System";
+  const std::filesystem::path tool = system / "BriscaSpindle";
+  for (const auto& [folder, name] : std::initializer_list<std::pair<std::filesystem::path, std::string>>{
+           {system, "bs-write-test-4001.tmp"},      // a process that died
+           {tool, "bs-write-test-4002.tmp"},        // a process that died
+           {system, "bs-write-test-4003.tmp"},      // a process still probing
+           {system, "bs-write-test-x.tmp"},         // not a probe's name
+           {system, "bs-write-test-4001.tmp.txt"},  // not a probe's name
+       }) {
+    testkit::write_text(folder / name, "probe");
+  }
+  WriteProbeOps o = ops("", false);
+  o.process_exists = [](unsigned long id) { return id == 4003; };
+  EXPECT_EQ(stale_write_probes(system, o), std::vector<std::filesystem::path>{system / "bs-write-test-4001.tmp"});
+  EXPECT_EQ(probe_write_access(game(), false, o), false);
+  EXPECT_FALSE(std::filesystem::exists(system / "bs-write-test-4001.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(tool / "bs-write-test-4002.tmp"));
+  for (const char* kept : {"bs-write-test-4003.tmp", "bs-write-test-x.tmp", "bs-write-test-4001.tmp.txt"}) {
+    EXPECT_TRUE(std::filesystem::exists(system / kept)) << kept;
+  }
+
+  // A removal with nothing installed still clears System of them.
+  testkit::write_text(system / "bs-write-test-4001.tmp", "probe");
+  std::filesystem::remove_all(tool);
+  EXPECT_EQ(probe_write_access(game(), true, o), false);
+  EXPECT_FALSE(std::filesystem::exists(system / "bs-write-test-4001.tmp"));
+
+  // A test file of this process's own name that stays in the way was left by an earlier process
+  // of the same id: after a moment it goes, and the probe passes.
+  testkit::write_text(system / "bs-write-test-77.tmp", "probe");
+  int pauses = 0;
+  o.pause = [&] { ++pauses; };
+  EXPECT_EQ(probe_write_access(game(), false, o), false);
+  EXPECT_GT(pauses, 0);
+  EXPECT_FALSE(std::filesystem::exists(system / "bs-write-test-77.tmp"));
+}
+
+TEST(WriteProbeNames, TheProcessIdIsReadFromTheName) {
+  EXPECT_EQ(write_probe_name(1234), "bs-write-test-1234.tmp");
+  EXPECT_EQ(write_probe_process("bs-write-test-1234.tmp"), 1234ul);
+  for (const char* other : {"bs-write-test-.tmp", "bs-write-test-12a.tmp", "bs-write-test-1234.TMP",
+                            "bs-write-test-99999999999.tmp", "bs-write-test--1.tmp", "x-bs-write-test-1.tmp"}) {
+    EXPECT_EQ(write_probe_process(other), std::nullopt) << other;
+  }
 }
 
 TEST_F(WriteProbe, Messages) {

@@ -25,8 +25,9 @@ std::optional<std::filesystem::path> parent_folder(const std::filesystem::path& 
 
 std::optional<GameFolder> game_folder_of_system(const std::filesystem::path& candidate) {
   const auto root = parent_folder(candidate);
-  // A System folder at a drive's root has no game folder around it: a drive is never a game.
-  if (!root || !root->has_relative_path()) return std::nullopt;
+  // A System folder at a drive's root has no game folder around it: a drive is never a game,
+  // however it is spelled ("E:\", "\\?\E:\", "\\server\share").
+  if (!root || !root->has_relative_path() || platform::is_volume_root(*root)) return std::nullopt;
   GameFolder folder;
   folder.root = *root;
   folder.container = candidate / "dynamic-pc.umd";
@@ -38,11 +39,7 @@ std::optional<GameFolder> game_folder_of_system(const std::filesystem::path& can
 
 }  // namespace
 
-bool is_file_entry(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
-}
+bool is_file_entry(const std::filesystem::path& path) { return platform::leads_to_file(path); }
 
 std::optional<GameFolder> locate_game_folder(const std::filesystem::path& given) {
   // One absolute spelling first, from which every other path is derived: a drive-relative
@@ -77,8 +74,7 @@ std::string not_a_game_folder_message(std::string_view given) {
 
 bool is_game_running(const std::filesystem::path& root) {
   const std::filesystem::path exe = game_exe_path(root);
-  std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::status(exe, error)) || error) return false;
+  if (!platform::leads_to_file(exe)) return false;
   const std::string wanted = platform::final_path(exe).value_or(path_to_utf8(exe));
   for (const std::string& image : platform::running_process_image_paths()) {
     const std::string canonical = platform::final_path(path_from_utf8(image)).value_or(image);

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/platform.h"
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
 
@@ -217,14 +218,16 @@ TEST(IniWrite, CreatesMissingFoldersAndReportsFailures) {
   std::filesystem::create_directory(dir.path() / "taken.ini");
   EXPECT_FALSE(write_ini_lines(dir.path() / "taken.ini", {"x=1"}).has_value());
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "taken.ini"));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "taken.bs-tmp"));
+  EXPECT_TRUE(platform::leftover_temp_files(dir.path() / "taken.ini").empty());
 
-  // A write that fails never truncates the file it was to replace: the new text goes to a
-  // temporary file first (here a folder blocks that file).
+  // The new text goes to a temporary file of its own first: a file of the user's under the name
+  // "kept.bs-tmp" is neither written into nor removed.
   testkit::write_text(dir.path() / "kept.ini", "[a]\r\nk=1\r\n");
-  std::filesystem::create_directory(dir.path() / "kept.bs-tmp");
-  EXPECT_FALSE(write_ini_lines(dir.path() / "kept.ini", {"[a]", "k=2"}).has_value());
-  EXPECT_EQ(testkit::read_text(dir.path() / "kept.ini"), "[a]\r\nk=1\r\n");
+  testkit::write_text(dir.path() / "kept.bs-tmp", "the user's");
+  ASSERT_TRUE(write_ini_lines(dir.path() / "kept.ini", {"[a]", "k=2"}).has_value());
+  EXPECT_EQ(testkit::read_text(dir.path() / "kept.ini"), "[a]\r\nk=2\r\n");
+  EXPECT_EQ(testkit::read_text(dir.path() / "kept.bs-tmp"), "the user's");
+  EXPECT_TRUE(platform::leftover_temp_files(dir.path() / "kept.ini").empty());
 }
 
 }  // namespace

@@ -1,28 +1,109 @@
 // The parts of the platform layer that are the same on every system.
 #include "platform/platform.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
 #include <thread>
+
+#include "text/utf8.h"
 
 namespace bs::platform {
 
-std::filesystem::path replacing_temp_path(const std::filesystem::path& target) {
+namespace {
+
+constexpr std::string_view kTempExtension = ".bs-tmp";
+constexpr std::size_t kTagDigits = 8;
+
+// Fresh digits for a temporary name: from the system's random source, mixed with the time and the
+// process, so that two runs (or two calls) drawing at once are all but sure to differ. A clash is
+// harmless: the name is found taken and another one drawn.
+std::uint32_t new_temp_tag() {
+  std::uint64_t seed = std::chrono::steady_clock::now().time_since_epoch().count();
+  seed ^= static_cast<std::uint64_t>(current_process_id()) << 32;
+  try {
+    std::random_device device;
+    seed ^= (static_cast<std::uint64_t>(device()) << 16) ^ device();
+  } catch (const std::exception&) {
+    // No random source: the clock and the process id still differ between runs.
+  }
+  // splitmix64's finaliser spreads every bit of the seed over the result.
+  seed += 0x9E3779B97F4A7C15ull;
+  seed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ull;
+  seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<std::uint32_t>(seed ^ (seed >> 31));
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path temp_path_for(const std::filesystem::path& target, std::uint32_t tag) {
   std::filesystem::path temp = target;
-  temp.replace_extension("bs-tmp");
+  temp.replace_filename(target.stem());
+  temp += std::filesystem::path(fmt::format(".bs{:08x}{}", tag, kTempExtension));
   return temp;
 }
 
-std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path temp = replacing_temp_path(target);
-  // A leftover of an interrupted run, or a link planted under the temporary name: it goes (a
-  // link as a link), and the temporary file is made new, so nothing is written through it.
-  if (is_link(temp)) {
-    (void)remove_link(temp);
-  } else if (entry_exists(temp)) {
-    (void)remove_file(temp);
+bool is_temp_path_for(const std::filesystem::path& target, const std::filesystem::path& candidate) {
+  if (candidate.parent_path() != target.parent_path()) return false;
+  const std::string name = path_to_utf8(candidate.filename());
+  const std::string stem = path_to_utf8(target.stem());
+  // <stem>.bs<8 hex digits>.bs-tmp
+  const std::size_t fixed = 3 + kTagDigits + kTempExtension.size();
+  if (name.size() != stem.size() + fixed || !name.ends_with(kTempExtension)) return false;
+  if (!ascii_iequal(std::string_view(name).substr(0, stem.size()), stem)) return false;
+  const std::string_view tag = std::string_view(name).substr(stem.size(), 3 + kTagDigits);
+  if (!tag.starts_with(".bs")) return false;
+  return std::ranges::all_of(tag.substr(3), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::vector<std::filesystem::path> leftover_temp_files(const std::filesystem::path& target) {
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (is_temp_path_for(target, it->path()) && (is_file(it->path()) || is_link(it->path()))) found.push_back(it->path());
   }
-  if (const std::error_code ec = write_new_file(temp, bytes)) return ec;
-  if (const std::error_code ec = rename_replace(temp, target)) {
-    (void)remove_file(temp);
+  return found;
+}
+
+bool is_taken_error(std::error_code error) {
+  if (error == link_refused_error() || error == std::errc::file_exists) return true;
+#ifdef _WIN32
+  // ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS
+  return error.category() == std::system_category() && (error.value() == 80 || error.value() == 183);
+#else
+  return false;
+#endif
+}
+
+std::expected<std::filesystem::path, TempFileError> create_temp_file(
+    const std::filesystem::path& target, const std::function<std::error_code(const std::filesystem::path&)>& create) {
+  constexpr int kAttempts = 16;
+  TempFileError last;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    last.path = temp_path_for(target, new_temp_tag());
+    last.error = create(last.path);
+    if (!last.error) return last.path;
+    if (!is_taken_error(last.error)) break;
+  }
+  return std::unexpected(std::move(last));
+}
+
+std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  const auto temp = create_temp_file(target, [&](const std::filesystem::path& path) { return write_new_file(path, bytes); });
+  if (!temp) return temp.error().error;
+  if (const std::error_code ec = rename_replace(*temp, target)) {
+    (void)remove_file(*temp);
     return ec;
   }
   return {};
@@ -38,27 +119,10 @@ std::error_code copy_file_new(const std::filesystem::path& from, const std::file
   return {};
 }
 
-bool entry_exists(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec)) && !ec;
-}
-
-bool is_folder(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)) && !ec && !is_link(path);
-}
-
 ScreenSize primary_screen_size_or_default() {
   const ScreenSize screen = primary_screen_size();
   if (screen.width < 1 || screen.height < 1) return {1920, 1080};
   return screen;
-}
-
-bool is_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(path, ec);
-  return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status) &&
-         !std::filesystem::is_symlink(status) && !is_link(path);
 }
 
 void remove_tree(const std::filesystem::path& path) {

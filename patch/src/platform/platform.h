@@ -42,6 +42,9 @@ std::vector<std::string> drive_roots();
 // The id of the running process.
 unsigned long current_process_id();
 
+// Whether a process with this id is running (or cannot be asked, and so may be).
+bool process_exists(unsigned long id);
+
 // Ends the process with the exit code.
 [[noreturn]] void exit_process(int code);
 
@@ -53,12 +56,11 @@ void reply_on_crash(std::string_view reply, int code);
 
 // ---- Files
 
-// Writes `bytes` as the whole new content of `target`: first into the temporary file beside it
-// (the target's name with its extension replaced by "bs-tmp"), flushed to the disk, then renamed
-// over the target. A crash or a full disk therefore never leaves a truncated target. A leftover
-// temporary file (or a link planted under its name) is removed first, never written through;
-// the temporary file is then created new (`write_new_file`). On failure the temporary file is
-// removed and the operating system's error is given.
+// Writes `bytes` as the whole new content of `target`: first into a new temporary file beside it
+// (`create_temp_file`), flushed to the disk, then renamed over the target. A crash or a full disk
+// therefore never leaves a truncated target, and nothing that stood beside the target (a file of
+// the user's, a link) is written into or removed. On failure the temporary file is removed and
+// the operating system's error is given.
 std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
 // Creates a new file with the bytes, flushed to the disk. Fails when anything stands at the
@@ -66,8 +68,41 @@ std::error_code write_file_replacing(const std::filesystem::path& target, std::s
 // case gives `link_refused_error()`). On failure nothing it created stays.
 std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-// The temporary file that write_file_replacing uses for `target`.
-std::filesystem::path replacing_temp_path(const std::filesystem::path& target);
+// ---- Temporary files
+// The program's temporary file stands beside its target under a name of its own: the target's
+// name with its extension replaced by ".bs", eight lower-case hexadecimal digits and ".bs-tmp"
+// ("d3d9.dll" gets "d3d9.bs1f0c93a2.bs-tmp"). The digits are drawn anew for every file, the file
+// is always created new, and a name that is taken is passed over for another: a file of the
+// user's is never written into, and only a name of this pattern is ever taken for a leftover of
+// the program's own. The extension stays "bs-tmp", which marks every temporary file of the tool.
+
+// The temporary path of `target` with the given digits.
+std::filesystem::path temp_path_for(const std::filesystem::path& target, std::uint32_t tag);
+
+// Whether `candidate` is a temporary path of `target` (beside it, any digits; the letter case of
+// the name ignored as Windows does).
+bool is_temp_path_for(const std::filesystem::path& target, const std::filesystem::path& candidate);
+
+// The program's temporary files beside `target` (files and links, never folders), such as a run
+// cut short left there.
+std::vector<std::filesystem::path> leftover_temp_files(const std::filesystem::path& target);
+
+// Where a temporary file could not be made, and why.
+struct TempFileError {
+  std::filesystem::path path;  // the name last tried
+  std::error_code error;
+};
+
+// Creates a temporary file for `target` by calling `create` (which must fail when anything stands
+// at the path, as `write_new_file` does) with new names until one is free; gives the path of the
+// file made. A failure other than a taken name ends it at once: nothing stood at that name before,
+// so the caller may remove what the failed call left there.
+std::expected<std::filesystem::path, TempFileError> create_temp_file(
+    const std::filesystem::path& target, const std::function<std::error_code(const std::filesystem::path&)>& create);
+
+// Whether an error of creating something new says that the name is taken (anything stands there,
+// a link included).
+bool is_taken_error(std::error_code error);
 
 // Whether anything stands at `path`, a link included (a link's target is not followed).
 bool entry_exists(const std::filesystem::path& path);
@@ -84,13 +119,24 @@ bool is_file(const std::filesystem::path& path);
 // file cannot be opened.
 std::optional<std::string> final_path(const std::filesystem::path& path);
 
-// The absolute form of a path as the system resolves it for the process: a relative path or a
-// drive-relative one ("C:", "C:System") taken against the current folder (of that drive), "."
-// and ".." resolved (GetFullPathNameW; the current folder and a lexical normalisation on POSIX).
-// On Windows every level also loses its trailing dots and blanks, which the file system ignores
-// ("System." opens "System"), so one folder has one spelling. Nothing is asked of the disk
-// beyond the current folder; an empty path, or one the system cannot resolve, gives nothing.
+// The absolute form of a path as the system resolves it for the process, in one spelling per
+// folder. A relative path or a drive-relative one ("C:", "C:System") is taken against the current
+// folder (of that drive), "." and ".." resolved (GetFullPathNameW; the current folder and a lexical
+// normalisation on POSIX). On Windows every level also loses its trailing dots and blanks, which
+// the file system ignores ("System." opens "System"), and a drive or share named through the
+// device namespace ("\\.\C:\x") is given as its plain path ("C:\x"). A literal path ("\\?\C:\x")
+// is taken exactly as written, as Windows takes it: nothing in it is resolved or dropped, and one
+// that cannot name anything (with "." or ".." levels, a "/" or an empty level) gives nothing.
+// Nothing is asked of the disk beyond the current folder; an empty path, or one the system cannot
+// resolve, gives nothing.
 std::optional<std::filesystem::path> full_path(const std::filesystem::path& path);
+
+// Whether a full path names the root of a volume and no folder below it, however it is spelled
+// ("C:\", "\\?\C:\", "\\server\share", "\\?\UNC\server\share\", "\\?\Volume{...}\"; "/" on POSIX).
+bool is_volume_root(const std::filesystem::path& path);
+
+// Whether the path, links followed, leads to something that is not a folder.
+bool leads_to_file(const std::filesystem::path& path);
 
 // ---- Errors of file operations
 

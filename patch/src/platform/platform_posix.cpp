@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "fileio/new_file.h"
@@ -68,6 +69,12 @@ std::vector<std::string> drive_roots() { return {}; }
 
 unsigned long current_process_id() { return static_cast<unsigned long>(::getpid()); }
 
+bool process_exists(unsigned long id) {
+  if (id == 0 || id > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
+  // EPERM: the process is there, only not ours to signal.
+  return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
 void exit_process(int code) {
   std::fflush(stdout);
   std::exit(code);
@@ -87,6 +94,28 @@ std::optional<std::filesystem::path> full_path(const std::filesystem::path& path
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   if (ec) return std::nullopt;
   return absolute.lexically_normal();
+}
+
+bool is_volume_root(const std::filesystem::path& path) { return path.has_root_directory() && !path.has_relative_path(); }
+
+bool entry_exists(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool is_file(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode);
+}
+
+bool leads_to_file(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 IoErrorKind classify_io_error(std::error_code error) {

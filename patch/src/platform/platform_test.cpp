@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -90,12 +91,69 @@ TEST(NewFiles, NothingStandingAtThePathIsWrittenInto) {
   fs::create_directory(dir.path() / "folder.bs-tmp");
   EXPECT_TRUE(platform::write_new_file(dir.path() / "folder.bs-tmp", bytes));
 
-  // The replacing write clears a leftover temporary file of an interrupted run first.
+  // The replacing write goes through a temporary file of its own: what stands at the old
+  // temporary name (a file, a folder) is somebody's and stays as it is.
   const fs::path target = dir.path() / "x.ini";
   testkit::write_text(target, "old");
   ASSERT_FALSE(platform::write_file_replacing(target, testkit::bytes_of("replaced")));
   EXPECT_EQ(testkit::read_text(target), "replaced");
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(testkit::read_text(path), "new bytes");
+  EXPECT_TRUE(platform::leftover_temp_files(target).empty());
+}
+
+// The tool's temporary names: the target's name with its extension replaced by ".bs", eight
+// hexadecimal digits and ".bs-tmp". Only names of exactly that pattern count as the tool's.
+TEST(TempFiles, OnlyTheToolsOwnPatternIsRecognised) {
+  const fs::path target = fs::path("game") / "System" / "d3d9.dll";
+  EXPECT_EQ(platform::temp_path_for(target, 0x1f0c93a2), fs::path("game") / "System" / "d3d9.bs1f0c93a2.bs-tmp");
+  EXPECT_EQ(platform::temp_path_for(fs::path("a") / "README", 0), fs::path("a") / "README.bs00000000.bs-tmp");
+  const fs::path system = target.parent_path();
+  for (const char* ours : {"d3d9.bs1f0c93a2.bs-tmp", "D3D9.bs00000000.bs-tmp"}) {
+    EXPECT_TRUE(platform::is_temp_path_for(target, system / ours)) << ours;
+  }
+  for (const char* theirs : {"d3d9.bs-tmp", "d3d9.bs1F0C93A2.bs-tmp", "d3d9.bs1f0c93a.bs-tmp", "d3d9.bs1f0c93a2.tmp",
+                             "d3d9.xx1f0c93a2.bs-tmp", "d3d9.dll.bs1f0c93a2.bs-tmp", "dsound.bs1f0c93a2.bs-tmp",
+                             "xd3d9.bs1f0c93a2.bs-tmp"}) {
+    EXPECT_FALSE(platform::is_temp_path_for(target, system / theirs)) << theirs;
+  }
+  EXPECT_FALSE(platform::is_temp_path_for(target, fs::path("other") / "d3d9.bs1f0c93a2.bs-tmp"));
+}
+
+// A name that is taken is passed over; any other failure ends the attempt at once and names the
+// path it was at; each file made has a name of its own.
+TEST(TempFiles, CreatedNewUnderAFreeName) {
+  testkit::TempDir dir("temp-files");
+  const fs::path target = dir.path() / "d3d9.dll";
+  int calls = 0;
+  const auto taken_twice = platform::create_temp_file(target, [&](const fs::path& path) {
+    if (++calls <= 2) return std::make_error_code(std::errc::file_exists);
+    return platform::write_new_file(path, testkit::bytes_of("x"));
+  });
+  ASSERT_TRUE(taken_twice);
+  EXPECT_EQ(calls, 3);
+  EXPECT_TRUE(platform::is_temp_path_for(target, *taken_twice));
+  const auto second = platform::create_temp_file(
+      target, [](const fs::path& path) { return platform::write_new_file(path, testkit::bytes_of("y")); });
+  ASSERT_TRUE(second);
+  EXPECT_NE(*second, *taken_twice);
+  auto leftovers = platform::leftover_temp_files(target);
+  std::ranges::sort(leftovers);
+  std::vector<fs::path> made = {*taken_twice, *second};
+  std::ranges::sort(made);
+  EXPECT_EQ(leftovers, made);
+
+  const auto full = platform::create_temp_file(target, [&](const fs::path&) {
+    return std::make_error_code(std::errc::no_space_on_device);
+  });
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error().error, std::errc::no_space_on_device);
+  EXPECT_TRUE(platform::is_temp_path_for(target, full.error().path));
+  EXPECT_TRUE(platform::is_taken_error(platform::write_new_file(*second, testkit::bytes_of("z"))));
+}
+
+TEST(Processes, ThisOneExistsAndAnUnusedIdDoesNot) {
+  EXPECT_TRUE(platform::process_exists(platform::current_process_id()));
+  EXPECT_FALSE(platform::process_exists(0xFFFFFFF0ul));
 }
 
 TEST(RemoveTree, RemovesAFolderWithEverythingInItOrASingleFile) {

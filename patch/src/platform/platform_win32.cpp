@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/wide.h"
+#include "platform/windows_path.h"
 
 namespace bs::platform {
 
@@ -148,6 +149,16 @@ std::vector<std::string> drive_roots() {
 
 unsigned long current_process_id() { return GetCurrentProcessId(); }
 
+bool process_exists(unsigned long id) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  // No process has that id; any other refusal (access denied) means one does.
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
 void exit_process(int code) { ExitProcess(static_cast<UINT>(code)); }
 
 namespace {
@@ -209,6 +220,13 @@ std::optional<std::string> final_path(const std::filesystem::path& path) {
 
 std::optional<std::filesystem::path> full_path(const std::filesystem::path& path) {
   if (path.empty()) return std::nullopt;
+  // A literal path is what it says: GetFullPathNameW would resolve "." and ".." and drop trailing
+  // dots in it (Wine does), which every later call on the path, literal again, would not.
+  if (windows_path_start(path.native()).form == WindowsPathForm::literal) {
+    auto literal = literal_windows_path(path.native());
+    if (!literal) return std::nullopt;
+    return std::filesystem::path(std::move(*literal));
+  }
   std::wstring buffer(MAX_PATH, L'\0');
   DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
   if (length >= buffer.size()) {
@@ -217,21 +235,10 @@ std::optional<std::filesystem::path> full_path(const std::filesystem::path& path
   }
   if (length == 0 || length >= buffer.size()) return std::nullopt;
   buffer.resize(length);
-  // Trailing dots and blanks of a level name nothing of their own: "C:\Game\System. " is
-  // "C:\Game\System". A level of dots only ("..." stays as Windows keeps it) is left alone.
-  std::wstring out;
-  std::size_t start = 0;
-  while (start <= buffer.size()) {
-    const std::size_t end = std::min(buffer.find_first_of(L"\\/", start), buffer.size());
-    std::wstring_view level(buffer.data() + start, end - start);
-    const std::size_t kept = level.find_last_not_of(L". ");
-    if (kept != std::wstring_view::npos) level = level.substr(0, kept + 1);
-    out += level;
-    if (end < buffer.size()) out += L'\\';
-    start = end + 1;
-  }
-  return std::filesystem::path(out);
+  return std::filesystem::path(normalised_windows_path(buffer));
 }
+
+bool is_volume_root(const std::filesystem::path& path) { return is_windows_volume_root(path.native()); }
 
 IoErrorKind classify_io_error(std::error_code error) {
   if (error.category() == std::system_category()) {
@@ -579,6 +586,37 @@ std::error_code create_new_file(const std::filesystem::path& path) {
   return {};
 }
 
+
+// The metadata is asked of Windows itself, so that a literal path ("\\?\...") and every other
+// spelling mean to these checks what they mean to the calls that then act on the path.
+bool entry_exists(const std::filesystem::path& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !is_link(path);
+}
+
+bool is_file(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !is_link(path);
+}
+
+bool leads_to_file(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  // A link: what it leads to, asked through a handle opened on it (no access, so no program that
+  // holds the file stands in the way).
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  return ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
 
 bool is_link(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());

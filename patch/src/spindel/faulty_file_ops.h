@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "spindel/file_ops.h"
 
 namespace bs {
@@ -72,6 +73,14 @@ class FaultyFileOps final : public FileOps {
   static Match in_folder(std::string folder, std::string name) {
     return [folder, name](const std::filesystem::path& p) {
       return p.filename() == name && p.parent_path().filename() == folder;
+    };
+  }
+  // A temporary file of the file named `name` (platform::create_temp_file), in `folder` when one
+  // is given.
+  static Match temp_of(std::string name, std::string folder = {}) {
+    return [folder, name](const std::filesystem::path& p) {
+      return platform::is_temp_path_for(p.parent_path() / name, p) &&
+             (folder.empty() || p.parent_path().filename() == folder);
     };
   }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/windows_path.h"
 
 namespace bs {
 
@@ -60,9 +61,9 @@ std::error_code check_no_link_below(const std::filesystem::path& root, const std
   return {};
 }
 
-bool exceeds_path_limit(const std::filesystem::path& path) {
+std::size_t path_length(const std::filesystem::path& path) {
 #ifdef _WIN32
-  return path.native().size() > kMaxPathLength;
+  return platform::windows_plain_length(path.native());
 #else
   // UTF-8 here: one UTF-16 unit per character, two for those beyond U+FFFF (4-byte sequences).
   std::size_t units = 0;
@@ -71,8 +72,10 @@ bool exceeds_path_limit(const std::filesystem::path& path) {
     if ((byte & 0xC0) != 0x80) ++units;
     if (byte >= 0xF0) ++units;
   }
-  return units > kMaxPathLength;
+  return units;
 #endif
 }
+
+bool exceeds_path_limit(const std::filesystem::path& path) { return path_length(path) > kMaxPathLength; }
 
 }  // namespace bs

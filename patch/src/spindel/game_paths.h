@@ -23,11 +23,17 @@ std::error_code outside_game_folder_error();
 bool lies_below(const std::filesystem::path& root, const std::filesystem::path& path);
 
 // The longest path the program's file calls accept on Windows: MAX_PATH (260) less the
-// terminating NUL, counted in UTF-16 units. The program uses plain Win32 paths, without the
-// "\\?\" prefix, so a longer one can never be opened, created or removed there.
+// terminating NUL, counted in UTF-16 units. The program uses plain Win32 paths, so a longer one
+// can never be opened, created or removed there.
 inline constexpr std::size_t kMaxPathLength = 259;
 
-// Whether the path is longer than `kMaxPathLength` UTF-16 units.
+// Whether the path is longer than `kMaxPathLength` UTF-16 units in its plain spelling: a "\\?\"
+// or "\\.\" prefix is not counted, so a game folder named with one or without is held to the same
+// limit by the install, the verification and the removal. The install refuses a game folder whose
+// paths would pass it, so the others never meet one of its own files that does.
 bool exceeds_path_limit(const std::filesystem::path& path);
+
+// The length `exceeds_path_limit` holds against `kMaxPathLength`.
+std::size_t path_length(const std::filesystem::path& path);
 
 }  // namespace bs

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <system_error>
 
+#include "auswahl/selection_file.h"
+#include "bsini/plugin_settings.h"
 #include "enhanced/enhanced_scct.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "sha256/sha256.h"
+#include "spindel/game_lock.h"
 #include "spindel/game_paths.h"
 #include "spindel/uninstall.h"
 #include "text/utf8.h"
@@ -26,17 +29,15 @@ bool lists(const std::optional<InstallManifest>& manifest, std::string_view path
   return manifest && find_file_entry(*manifest, path) != nullptr;
 }
 
-// Removes what a run cut short left at a temporary path of ours, so it can be made new.
-void remove_leftover(const std::filesystem::path& temp, FileOps& ops) {
-  if (platform::entry_exists(temp)) (void)ops.remove_file(temp);
-}
-
 // One target of this install: what the roll-back needs to undo it.
 struct WrittenFile {
+  std::string rel;  // the target in manifest form
   std::filesystem::path target;
   std::filesystem::path backup;
-  bool backup_held = false;  // the backup holds the target's bytes from before this run
+  bool backup_made = false;  // this run copied the original to the backup folder
+  bool backup_held = false;  // the backup folder held the original's bytes before this run
   bool existed_before = false;
+  std::optional<std::filesystem::path> temp;  // the temporary file this run made for the target
 };
 
 // What becomes of one target: its origin in the manifest, and whether a backup must be made.
@@ -122,24 +123,33 @@ std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& 
 // is either complete or not there, and checks the copy byte for byte before it takes its name.
 std::expected<void, std::string> back_up(const std::filesystem::path& target, const std::filesystem::path& backup,
                                          const std::string& name, FileOps& ops) {
-  const std::filesystem::path temp = platform::replacing_temp_path(backup);
-  remove_leftover(temp, ops);
-  if (const std::error_code ec = ops.copy_file(target, temp)) {
-    // Nothing stood at the temporary path before, so whatever a failed copy left there is ours.
-    (void)ops.remove_file(temp);
-    return std::unexpected(describe_io_error("The existing file could not be backed up:", target, ec));
+  remove_leftover_temps(backup, ops);
+  const auto temp = platform::create_temp_file(
+      backup, [&](const std::filesystem::path& path) { return ops.copy_file(target, path); });
+  if (!temp) {
+    // Nothing stood at that name before, so whatever a failed copy left there is ours.
+    if (!platform::is_taken_error(temp.error().error)) (void)ops.remove_file(temp.error().path);
+    return std::unexpected(describe_io_error("The existing file could not be backed up:", target, temp.error().error));
   }
-  const auto copy = ops.read_file(temp);
+  const auto copy = ops.read_file(*temp);
   const auto original = ops.read_file(target);
   if (!copy || !original || *copy != *original) {
-    (void)ops.remove_file(temp);
+    (void)ops.remove_file(*temp);
     return std::unexpected(fmt::format("The backup of {} does not match the file. Nothing was changed.", name));
   }
-  if (const std::error_code ec = ops.rename_file(temp, backup)) {
-    (void)ops.remove_file(temp);
+  if (const std::error_code ec = ops.rename_file(*temp, backup)) {
+    (void)ops.remove_file(*temp);
     return std::unexpected(describe_io_error("The existing file could not be backed up:", target, ec));
   }
   return {};
+}
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b, FileOps& ops) {
+  const auto first = ops.read_file(a);
+  if (!first) return false;
+  const auto second = ops.read_file(b);
+  return second && *first == *second;
 }
 
 // One install of the spindle's files into a located game: the new manifest it builds, what it
@@ -158,7 +168,9 @@ class SpindleInstall {
 
   // Undoes the files of this run, last first, puts the manifest back as it was before (unless
   // the undo of stale entries had begun, which leaves it as last written) and removes the
-  // folders this run created when they are empty.
+  // folders this run created when they are empty. A step of the undo that fails (the original
+  // cannot go back, a file cannot be removed) keeps that file's entry of this run in the
+  // manifest, so that what stands in the game is always what the manifest describes.
   void roll_back();
 
  private:
@@ -170,6 +182,12 @@ class SpindleInstall {
   std::vector<Payload> payloads(bool asi_way) const;
   std::expected<void, std::string> place(const Payload& payload, const std::string& rel);
   std::expected<void, std::string> save();
+  // Undoes one file of this run; false when the game is not as before at that target and this
+  // run's entry must stay listed.
+  bool undo(const WrittenFile& file);
+  // The manifest after a roll-back: the one from before, with this run's entries of the files
+  // that could not be undone.
+  std::optional<InstallManifest> manifest_after_roll_back(const std::vector<std::string>& kept) const;
 
   std::filesystem::path root_;
   std::filesystem::path system_;
@@ -210,7 +228,7 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
   const std::string name = path_to_utf8(target.filename());
   // Never write through a link planted inside the game folder.
   if (const std::error_code ec = check_no_link_below(root_, target)) {
-    return std::unexpected(describe_io_error("The file could not be written:", platform::replacing_temp_path(target), ec));
+    return std::unexpected(describe_io_error("The file could not be written:", target, ec));
   }
   const ManifestFile* previous = old_ ? find_file_entry(*old_, rel) : nullptr;
   if (previous && previous->origin == FileOrigin::unknown) previous = nullptr;
@@ -249,19 +267,22 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
   if (plan->make_backup) {
     if (auto copied = back_up(target, backup, name, ops_); !copied) return copied;
   }
-  written_.push_back({target, backup, plan->make_backup || plan->backup_held, platform::entry_exists(target)});
+  written_.push_back({rel, target, backup, plan->make_backup, plan->backup_held, platform::entry_exists(target), {}});
 
-  const std::filesystem::path tmp = platform::replacing_temp_path(target);
-  remove_leftover(tmp, ops_);
-  if (const std::error_code ec = ops_.write_new_file(tmp, payload.bytes)) {
-    return std::unexpected(describe_io_error("The file could not be written:", tmp, ec));
-  }
+  // Temporary files of ours that a run cut short left beside the target go; the new one is made
+  // under a name of its own, so nothing else standing beside the target is ever touched.
+  remove_leftover_temps(target, ops_);
+  const auto tmp = platform::create_temp_file(
+      target, [&](const std::filesystem::path& path) { return ops_.write_new_file(path, payload.bytes); });
+  if (!tmp) return std::unexpected(describe_io_error("The file could not be written:", tmp.error().path, tmp.error().error));
+  written_.back().temp = *tmp;
   // A read-only original, kept read-only in the backup folder, must not stop the rename here.
   if (platform::is_read_only(target)) (void)platform::set_read_only(target, false);
   // A rename that replaces the target in one step: a failure leaves the earlier file in place.
-  if (const std::error_code ec = ops_.rename_file(tmp, target)) {
+  if (const std::error_code ec = ops_.rename_file(*tmp, target)) {
     return std::unexpected(describe_io_error("The file could not be put in place:", target, ec));
   }
+  written_.back().temp.reset();
   return {};
 }
 
@@ -275,6 +296,7 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
     }
   }
   if (auto made = create_dir_chain(root_, tool, created_, ops_); !made) return std::unexpected(made.error());
+  remove_leftover_temps(manifest_path(root_), ops_);
 
   std::vector<std::string> targets;
   for (const Payload& payload : payloads(is_asi_way(detect_loader_mode(root_, old_)))) {
@@ -321,19 +343,68 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
   return next_;
 }
 
-void SpindleInstall::roll_back() {
-  for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
-    remove_leftover(platform::replacing_temp_path(it->target), ops_);
-    if (it->backup_held) {
-      // One rename puts the original back over the spindle's file; the target is never missing.
-      (void)ops_.rename_file(it->backup, it->target);
-    } else if (!it->existed_before) {
-      (void)ops_.remove_file(it->target);
+bool SpindleInstall::undo(const WrittenFile& file) {
+  if (file.temp) (void)ops_.remove_file(*file.temp);
+  const auto put_back_copy = [&] {
+    // The backup was there before this run and stays: the original goes back through a copy.
+    const auto temp = platform::create_temp_file(
+        file.target, [&](const std::filesystem::path& path) { return ops_.copy_file(file.backup, path); });
+    if (!temp) {
+      if (!platform::is_taken_error(temp.error().error)) (void)ops_.remove_file(temp.error().path);
+      return false;
+    }
+    if (ops_.rename_file(*temp, file.target)) {
+      (void)ops_.remove_file(*temp);
+      return false;
+    }
+    return true;
+  };
+  if (file.backup_made || file.backup_held) {
+    // The original still stands unchanged (the step that was to replace it failed, or never
+    // came): a backup this run made is of no use, one from before stays as it was.
+    if (same_bytes(file.target, file.backup, ops_)) return !file.backup_made || !ops_.remove_file(file.backup);
+    // One rename puts the original back over the spindle's file; the target is never missing.
+    if (file.backup_made) return !ops_.rename_file(file.backup, file.target);
+    return put_back_copy();
+  }
+  if (!file.existed_before) return !platform::entry_exists(file.target) || !ops_.remove_file(file.target);
+  // The spindle's own file of an earlier install stays as it now is; when it holds this run's
+  // bytes by now, this run's entry describes it.
+  const ManifestFile* entry = find_file_entry(next_, file.rel);
+  const auto digest = file_sha256_hex(file.target);
+  const ManifestFile* before = old_ ? find_file_entry(*old_, file.rel) : nullptr;
+  return !(entry && digest && *digest == entry->digest && (!before || before->digest != *digest));
+}
+
+std::optional<InstallManifest> SpindleInstall::manifest_after_roll_back(const std::vector<std::string>& kept) const {
+  if (kept.empty()) return old_;
+  InstallManifest manifest = old_.value_or(InstallManifest{});
+  if (!old_) manifest.version = next_.version;
+  for (const std::string& rel : kept) {
+    const ManifestFile* entry = find_file_entry(next_, rel);
+    if (!entry) continue;
+    std::erase_if(manifest.files, [&](const ManifestFile& f) { return same_entry(f.path, rel); });
+    manifest.files.push_back(*entry);
+    if (const std::string* original = original_digest(next_, rel)) set_original_digest(manifest, rel, *original);
+  }
+  // The folders this run made that are still there (they hold what stays listed).
+  for (const std::string& dir : created_) {
+    const auto folder = manifest_entry_path(root_, dir);
+    if (folder && platform::is_folder(*folder) && std::ranges::find(manifest.dirs, dir) == manifest.dirs.end()) {
+      manifest.dirs.push_back(dir);
     }
   }
+  return manifest;
+}
+
+void SpindleInstall::roll_back() {
+  std::vector<std::string> kept;
+  for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
+    if (!undo(*it)) kept.push_back(it->rel);
+  }
   if (manifest_written_ && !undoing_stale_) {
-    if (old_) {
-      (void)write_install_manifest(*old_, root_, ops_);
+    if (const auto manifest = manifest_after_roll_back(kept)) {
+      (void)write_install_manifest(*manifest, root_, ops_);
     } else {
       (void)ops_.remove_file(manifest_path(root_));
     }
@@ -445,12 +516,61 @@ void remove_if_empty_folder(const std::filesystem::path& path, FileOps& ops) {
   if (platform::is_folder(path)) (void)ops.remove_empty_folder(path);
 }
 
+void remove_leftover_temps(const std::filesystem::path& target, FileOps& ops) {
+  for (const std::filesystem::path& temp : platform::leftover_temp_files(target)) {
+    if (platform::is_link(temp)) {
+      (void)platform::remove_link(temp);
+    } else {
+      (void)ops.remove_file(temp);
+    }
+  }
+}
+
+std::vector<std::filesystem::path> install_paths(const std::filesystem::path& root,
+                                                 std::span<const SpindleFile> files) {
+  const std::filesystem::path system = join_path(root, "System");
+  std::vector<std::filesystem::path> paths = {game_lock_path(root), tool_folder(root), backup_folder(root),
+                                              system / "plugins"};
+  std::vector<std::filesystem::path> written = {manifest_path(root), plugin_settings_path(root),
+                                                game_launcher_ini_path(root)};
+  std::vector<std::string> names;
+  for (const SpindleFile& file : files) names.emplace_back(file.name);
+  names.emplace_back(kPluginTarget);
+  for (const std::string& name : names) {
+    const std::filesystem::path target = join_path(system, name);
+    written.push_back(target);
+    written.push_back(backup_folder(root) / target.filename());
+  }
+  for (const std::filesystem::path& file : written) {
+    paths.push_back(file);
+    paths.push_back(platform::temp_path_for(file, 0));  // every temporary name has the same length
+  }
+  return paths;
+}
+
+std::optional<std::string> install_path_refusal(const std::filesystem::path& root, std::span<const SpindleFile> files) {
+  const std::vector<std::filesystem::path> paths = install_paths(root, files);
+  const auto longest = std::ranges::max_element(
+      paths, {}, [](const std::filesystem::path& path) { return path_length(path); });
+  if (longest == paths.end() || !exceeds_path_limit(*longest)) return std::nullopt;
+  const std::size_t length = path_length(*longest);
+  const std::size_t root_length = path_length(root);
+  const std::size_t over = length - kMaxPathLength;
+  return fmt::format(
+      "The path of the game folder {} is too long for the spindle: the install would write {}, which has {} "
+      "characters, and Windows allows no more than {} for a path. Nothing was changed. Move the game to a folder "
+      "whose path has at most {} characters (this one has {}), then install again.",
+      path_to_utf8(root), path_to_utf8(*longest), length, kMaxPathLength, root_length > over ? root_length - over : 0,
+      root_length);
+}
+
 std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::string& game_path,
                                                                      std::span<const SpindleFile> files,
                                                                      FileOps& ops) {
   const auto game = locate_game_folder(path_from_utf8(game_path));
   if (!game) return std::unexpected(not_a_game_folder_message(game_path));
   if (is_game_running(game->root)) return std::unexpected(std::nullopt);
+  if (auto refused = install_path_refusal(game->root, files)) return std::unexpected(std::move(*refused));
   if (auto space = check_free_space(game->system, kSpindleSpaceNeeded, "for the spindle", ops); !space) {
     return std::unexpected(space.error());
   }

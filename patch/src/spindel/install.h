@@ -63,13 +63,34 @@ void remove_empty_dirs(const std::filesystem::path& root, const std::vector<std:
 // Removes `path` when it is a folder (not a link) with nothing in it; errors are ignored.
 void remove_if_empty_folder(const std::filesystem::path& path, FileOps& ops = platform_file_ops());
 
+// Removes the program's temporary files beside `target` that a run cut short left there (the
+// names of `platform::create_temp_file`; a file of any other name is never touched), a link
+// among them as a link. Errors are ignored.
+void remove_leftover_temps(const std::filesystem::path& target, FileOps& ops = platform_file_ops());
+
+// Every path an install into the game folder `root` may create, whichever way it goes (normal or
+// beside an ASI loader) and whatever stands in the game: the lock file, the tool, backup and
+// plugins folders, the manifest and the settings files, each spindle file and its backup, and the
+// temporary file of each of these files.
+std::vector<std::filesystem::path> install_paths(const std::filesystem::path& root,
+                                                 std::span<const SpindleFile> files);
+
+// The refusal of a game folder whose path is too long for the install: when one of
+// `install_paths` is longer than Windows allows (`exceeds_path_limit`, the limit the verification
+// and the removal hold the manifest's entries to), the message names the longest and says how
+// short the game folder's path must be; nothing when every path fits. It is a property of the
+// folder's path alone, so it is asked before anything in the game is changed.
+std::optional<std::string> install_path_refusal(const std::filesystem::path& root, std::span<const SpindleFile> files);
+
 // The failure of an install: a message, or nothing when the game is running.
 using InstallFailure = std::optional<std::string>;
 
 // Installs the spindle's files into the game that `game_path` names and gives the new manifest.
-// `game_path` is the path as the user gave it (UTF-8). The manifest is written before each file
-// is touched, so a run cut short (killed, or the machine off) is finished or undone by the next
-// install or the uninstall; a failure, or an exception on the way, rolls back what the run did.
+// `game_path` is the path as the user gave it (UTF-8). A game folder whose path is too long
+// (`install_path_refusal`) is refused before anything is written. The manifest is written before
+// each file is touched, so a run cut short (killed, or the machine off) is finished or undone by
+// the next install or the uninstall; a failure, or an exception on the way, rolls back what the
+// run did.
 std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::string& game_path,
                                                                      std::span<const SpindleFile> files,
                                                                      FileOps& ops = platform_file_ops());

@@ -1,15 +1,21 @@
 #include "spindel/install.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
+#include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/manifest.h"
 #include "spindel/spindel_fixture_test.h"
+#include "spindel/status.h"
+#include "spindel/uninstall.h"
 
 namespace bs {
 namespace {
 
 using spindel_test::snapshot;
+using spindel_test::snapshot_diff;
 using Op = FaultyFileOps::Op;
 
 class Install : public spindel_test::GameFixture {};
@@ -23,7 +29,7 @@ TEST_F(Install, PlainGameGetsFourFilesAndABackupOfItsDsound) {
   EXPECT_EQ(text("System\\dsound.dll"), payload(2));
   EXPECT_EQ(text("System\\dsoal-aldrv.dll"), payload(3));
   EXPECT_EQ(text("System\\BriscaSpindle\\backup\\dsound.dll"), "the game's dsound");
-  EXPECT_FALSE(has("System\\d3d9.bs-tmp"));
+  EXPECT_TRUE(platform::leftover_temp_files(at("System\\d3d9.dll")).empty());
 
   const InstallManifest want{"2.01",
                              {{"System\\d3d9.dll", FileOrigin::created, digest(0)},
@@ -148,21 +154,34 @@ TEST_F(Install, RollBackOnEveryKindOfFailure) {
     std::string want;  // the message with {} for the game root
   } cases[] = {
       {"third payload, disk full",
-       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("dsound.bs-tmp"), disk_full_error()); },
-       "The file could not be written: " + path_to_utf8(at("System\\dsound.bs-tmp")) + ": the disk is full."},
+       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::temp_of("dsound.dll"), disk_full_error()); },
+       "The file could not be written: " + path_to_utf8(at("System\\dsound.bs<tag>.bs-tmp")) + ": the disk is full."},
       {"rename of the second",
        [](FaultyFileOps& f) { f.fail(Op::rename, FaultyFileOps::named("dinput8.dll"), access_denied_error()); },
        "The file could not be put in place: " + path_to_utf8(at("System\\dinput8.dll")) +
            ": access denied. Close programs that use the game folder and check its permissions."},
       {"backup reads back different",
-       [](FaultyFileOps& f) { f.corrupt_reads(FaultyFileOps::in_folder("backup", "dsound.bs-tmp")); },
+       [](FaultyFileOps& f) { f.corrupt_reads(FaultyFileOps::temp_of("dsound.dll", "backup")); },
        "The backup of dsound.dll does not match the file. Nothing was changed."},
       {"backup copy fails",
-       [](FaultyFileOps& f) { f.fail(Op::copy, FaultyFileOps::in_folder("backup", "dsound.bs-tmp"), disk_full_error()); },
+       [](FaultyFileOps& f) { f.fail(Op::copy, FaultyFileOps::temp_of("dsound.dll", "backup"), disk_full_error()); },
        "The existing file could not be backed up: " + path_to_utf8(at("System\\dsound.dll")) + ": the disk is full."},
       {"temporary file of the fourth payload",
-       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("dsoal-aldrv.bs-tmp"), disk_full_error()); },
-       "The file could not be written: " + path_to_utf8(at("System\\dsoal-aldrv.bs-tmp")) + ": the disk is full."},
+       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::temp_of("dsoal-aldrv.dll"), disk_full_error()); },
+       "The file could not be written: " + path_to_utf8(at("System\\dsoal-aldrv.bs<tag>.bs-tmp")) +
+           ": the disk is full."},
+      // Another program holds the original (as a loaded DLL is held): it cannot be replaced, and
+      // the backup this run made of it goes again, since the original still stands.
+      {"the original is held by another program",
+       [](FaultyFileOps& f) {
+         f.fail(Op::rename, FaultyFileOps::in_folder("System", "dsound.dll"), access_denied_error());
+       },
+       "The file could not be put in place: " + path_to_utf8(at("System\\dsound.dll")) +
+           ": access denied. Close programs that use the game folder and check its permissions."},
+      {"the manifest cannot be written",
+       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::temp_of("install.ini"), disk_full_error()); },
+       "The install manifest could not be written to " + path_to_utf8(at("System\\BriscaSpindle\\install.ini")) +
+           ": the disk is full."},
       {"too little free space", [](FaultyFileOps& f) { f.set_free_space(5'000'000); },
        "Not enough free disk space for the spindle: 20 MB are needed, 4 MB are free on that drive."},
   };
@@ -175,8 +194,112 @@ TEST_F(Install, RollBackOnEveryKindOfFailure) {
     c.arm(ops);
     const auto result = install_spindle_files(game(), files_, ops);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), c.want);
-    EXPECT_EQ(snapshot(root_), before);
+    EXPECT_EQ(spindel_test::masked_temp_names(*result.error()), c.want);
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+  }
+}
+
+// A step of the roll-back that fails too (the original cannot go back over the spindle's file,
+// which another program now holds) is noticed: the manifest keeps exactly that file's entry, so
+// that what stands in the game is what the manifest says, and the uninstall finishes the work.
+TEST_F(Install, TheRollBackKeepsListedWhatItCouldNotUndo) {
+  put("System\\d3d9.dll", "the game's d3d9");
+  put("System\\dsound.dll", "the game's dsound");
+  const auto before = snapshot(root_);
+  FaultyFileOps ops;
+  ops.fail(Op::write, FaultyFileOps::temp_of("dsoal-aldrv.dll"), disk_full_error());
+  // The first rename onto dsound.dll is the install's own; the second, the roll-back's, fails.
+  ops.fail(Op::rename, FaultyFileOps::in_folder("System", "dsound.dll"), access_denied_error(), 2);
+  const auto result = install_spindle_files(game(), files_, ops);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(spindel_test::masked_temp_names(*result.error()),
+            "The file could not be written: " + path_to_utf8(at("System\\dsoal-aldrv.bs<tag>.bs-tmp")) +
+                ": the disk is full.");
+  EXPECT_EQ(text("System\\d3d9.dll"), "the game's d3d9");
+  EXPECT_FALSE(has("System\\dinput8.dll"));
+  EXPECT_EQ(text("System\\dsound.dll"), payload(2));
+  EXPECT_EQ(text("System\\BriscaSpindle\\backup\\dsound.dll"), "the game's dsound");
+  const auto manifest = read_install_manifest(root_);
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->files, (std::vector<ManifestFile>{{"System\\dsound.dll", FileOrigin::replaced, digest(2)}}));
+  EXPECT_EQ(manifest->originals,
+            (std::vector<OriginalDigest>{{"System\\dsound.dll", sha256_hex(testkit::bytes_of("the game's dsound"))}}));
+
+  UninstallOptions options;
+  options.keep_settings = true;
+  const auto notes = uninstall_from_game(game(), options);
+  ASSERT_TRUE(notes) << notes.error().value_or("running");
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+}
+
+// Files of the user's beside the targets that carry the old temporary names are neither written
+// into nor deleted, by an install, a failed one or the uninstall; temporary files of the tool's
+// own pattern that a run cut short left are cleared by the next install.
+TEST_F(Install, OnlyTemporaryFilesOfItsOwnAreEverRemoved) {
+  put("System\\dsound.dll", "the game's dsound");
+  const char* users[] = {"System\\d3d9.bs-tmp", "System\\dsound.bs-tmp", "System\\d3d9.bs1234.bs-tmp",
+                         "System\\d3d9.bsABCDEF12.bs-tmp", "System\\d3d9.dll.bs0badc0de.bs-tmp"};
+  for (const char* rel : users) put(rel, "the user's own file");
+  const auto before = snapshot(root_);
+  FaultyFileOps failing;
+  failing.fail(Op::write, FaultyFileOps::temp_of("dsoal-aldrv.dll"), disk_full_error());
+  ASSERT_FALSE(install_spindle_files(game(), files_, failing));
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+
+  put("System\\d3d9.bs0badc0de.bs-tmp", "half of a file");
+  put("System\\BriscaSpindle\\install.bs00000001.bs-tmp", "half of a manifest");
+  put("System\\BriscaSpindle\\backup\\dsound.bsfeedf00d.bs-tmp", "half of a backup");
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  EXPECT_FALSE(has("System\\d3d9.bs0badc0de.bs-tmp"));
+  EXPECT_FALSE(has("System\\BriscaSpindle\\install.bs00000001.bs-tmp"));
+  EXPECT_FALSE(has("System\\BriscaSpindle\\backup\\dsound.bsfeedf00d.bs-tmp"));
+  for (const char* rel : users) EXPECT_EQ(text(rel), "the user's own file") << rel;
+
+  UninstallOptions options;
+  options.keep_settings = true;
+  ASSERT_TRUE(uninstall_from_game(game(), options));
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+}
+
+// The install writes nothing into a game folder whose path leaves no room for one of its paths:
+// it says which path would be too long and how short the folder's must be. At the limit it
+// installs, and the verification and the removal, which hold the manifest to the same limit,
+// agree with it.
+TEST_F(Install, AGameFolderTooLongForWindowsIsRefusedBeforeAnythingIsWritten) {
+  // The longest path of an install: the temporary file of a backup of the plugin.
+  const std::string longest_tail = "/System/BriscaSpindle/backup/BriscaSpindle.bs00000000.bs-tmp";
+  const std::size_t fitting = kMaxPathLength - longest_tail.size();
+  const std::size_t base = path_to_utf8(temp_.path()).size() + 1;
+  ASSERT_LT(base + 10, fitting);
+  for (const std::size_t length : {fitting, fitting + 1, std::size_t{238}}) {
+    SCOPED_TRACE(length);
+    testkit::TempDir holder;
+    const std::size_t holder_length = path_to_utf8(holder.path()).size() + 1;
+    root_ = testkit::make_game_folder(holder.path() / std::string(length - holder_length, 'g'));
+    ASSERT_EQ(game().size(), length);
+    put("System\\dsound.dll", "the game's dsound");
+    const auto before = snapshot(root_);
+    const auto result = install_spindle_files(game(), files_);
+    if (length == fitting) {
+      ASSERT_TRUE(result) << result.error().value_or("running");
+      const auto verified = verify_installation(root_, default_status_services());
+      ASSERT_TRUE(verified);
+      EXPECT_TRUE(verified->ok) << testing::PrintToString(verified->lines);
+      UninstallOptions options;
+      options.keep_settings = true;
+      ASSERT_TRUE(uninstall_from_game(game(), options));
+      EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+      continue;
+    }
+    ASSERT_FALSE(result);
+    const std::string longest = game() + "/System/BriscaSpindle/backup/BriscaSpindle.bs00000000.bs-tmp";
+    EXPECT_EQ(result.error(),
+              fmt::format("The path of the game folder {} is too long for the spindle: the install would write {}, "
+                          "which has {} characters, and Windows allows no more than 259 for a path. Nothing was "
+                          "changed. Move the game to a folder whose path has at most {} characters (this one has {}), "
+                          "then install again.",
+                          game(), longest, longest.size(), fitting, length));
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
 }
 
@@ -224,7 +347,7 @@ TEST_F(Install, AnExceptionRollsBackBeforeItIsPassedOn) {
   put("System\\dsound.dll", "the game's dsound");
   const auto before = snapshot(root_);
   FaultyFileOps ops;
-  ops.run_out_of_memory(Op::write, FaultyFileOps::in_folder("System", "dsound.bs-tmp"));
+  ops.run_out_of_memory(Op::write, FaultyFileOps::temp_of("dsound.dll", "System"));
   EXPECT_THROW((void)install_spindle_files(game(), files_, ops), std::bad_alloc);
   EXPECT_EQ(snapshot(root_), before);
 }

@@ -111,19 +111,23 @@ TEST_F(LinksBelowTheRoot, UninstallLeavesWhatTheyLeadTo) {
   EXPECT_EQ(testkit::read_text(outside_ / "content" / "a.usx"), "not ours");
 }
 
-// The temporary files are made new: a link planted under a temporary name is removed as a link,
-// and what it leads to is never written.
+// The temporary files are made new under names of their own: a link planted under a name of the
+// tool's temporary pattern is removed as a link, one under any other name is not the tool's and
+// stays, and what either leads to is never written.
 TEST_F(LinksBelowTheRoot, TemporaryNamesAreNeverWrittenThrough) {
   testkit::write_text(outside_ / "victim.dll", "not the game's");
   testkit::write_text(outside_ / "victim.ini", "not the game's");
   fs::create_directories(at("System\\BriscaSpindle"));
   fs::create_symlink(outside_ / "victim.dll", at("System\\d3d9.bs-tmp"));
-  fs::create_symlink(outside_ / "victim.ini", at("System\\BriscaSpindle\\install.bs-tmp"));
+  fs::create_symlink(outside_ / "victim.dll", at("System\\d3d9.bs0badc0de.bs-tmp"));
+  fs::create_symlink(outside_ / "victim.ini", at("System\\BriscaSpindle\\install.bs00000001.bs-tmp"));
   const auto outside_before = snapshot(outside_);
 
   ASSERT_TRUE(install_spindle_files(game(), files_));
   EXPECT_EQ(text("System\\d3d9.dll"), payload(0));
-  EXPECT_FALSE(platform::entry_exists(at("System\\d3d9.bs-tmp")));
+  EXPECT_TRUE(platform::is_link(at("System\\d3d9.bs-tmp")));
+  EXPECT_FALSE(platform::entry_exists(at("System\\d3d9.bs0badc0de.bs-tmp")));
+  EXPECT_FALSE(platform::entry_exists(at("System\\BriscaSpindle\\install.bs00000001.bs-tmp")));
   EXPECT_EQ(snapshot(outside_), outside_before);
 
   // The platform layer refuses the link itself, and so does the lock.

@@ -164,19 +164,18 @@ std::string manifest_text(const InstallManifest& manifest) {
 std::expected<void, std::string> write_install_manifest(const InstallManifest& manifest,
                                                         const std::filesystem::path& root, FileOps& ops) {
   const std::filesystem::path path = manifest_path(root);
-  const std::filesystem::path temp = platform::replacing_temp_path(path);
   const std::string text = manifest_text(manifest);
   const auto failed = [&](std::error_code error) {
     return std::unexpected(describe_io_error("The install manifest could not be written to", path, error));
   };
-  // A leftover of an interrupted run goes first; the temporary file is always made new.
-  if (platform::entry_exists(temp)) (void)ops.remove_file(temp);
-  if (const std::error_code error = ops.write_new_file(
-          temp, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
-    return failed(error);
-  }
-  if (const std::error_code error = ops.rename_file(temp, path)) {
-    (void)ops.remove_file(temp);
+  // The temporary file is always made new, under a name nothing else in the folder has.
+  const auto temp = platform::create_temp_file(path, [&](const std::filesystem::path& at) {
+    return ops.write_new_file(
+        at, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  });
+  if (!temp) return failed(temp.error().error);
+  if (const std::error_code error = ops.rename_file(*temp, path)) {
+    (void)ops.remove_file(*temp);
     return failed(error);
   }
   return {};

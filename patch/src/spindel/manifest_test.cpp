@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/game_folder.h"
+#include "platform/platform.h"
 #include "sha256/sha256.h"
+#include "spindel/faulty_file_ops.h"
 #include "spindel/game_paths.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
@@ -45,7 +47,7 @@ TEST_F(ManifestTest, WritesExactlyTheElevenLinesAndReadsThemBack) {
             "[content]\r\n"
             "[content-dirs]\r\n");
   EXPECT_EQ(read_install_manifest(root_), manifest);
-  EXPECT_FALSE(fs::exists(tool_folder(root_) / "install.bs-tmp"));
+  EXPECT_TRUE(platform::leftover_temp_files(manifest_path(root_)).empty());
 }
 
 TEST_F(ManifestTest, RoundTripsEveryListInOrder) {
@@ -112,11 +114,12 @@ TEST_F(ManifestTest, FailedWriteKeepsTheOldManifestAndNamesThePath) {
   old.version = "2.00";
   old.files = {{"System\\d3d9.dll", FileOrigin::replaced, kDigest}};
   ASSERT_TRUE(write_install_manifest(old, root_).has_value());
-  // Something in the way of the temporary file makes the write fail before the old file is touched.
-  fs::create_directory(tool_folder(root_) / "install.bs-tmp");
+  // A temporary file that cannot be written makes the write fail before the old file is touched.
+  FaultyFileOps full;
+  full.fail(FaultyFileOps::Op::write, FaultyFileOps::any(), disk_full_error());
   InstallManifest changed = old;
   changed.files.clear();
-  const auto result = write_install_manifest(changed, root_);
+  const auto result = write_install_manifest(changed, root_, full);
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().starts_with("The install manifest could not be written to " +
                                          path_to_utf8(manifest_path(root_)) + ": "))

@@ -9,11 +9,13 @@
 
 #include "platform/platform.h"
 #include "spindel/default_services.h"
+#include "spindel/faulty_file_ops.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/spindel_fixture_test.h"
 #include "spindel/status.h"
 #include "spindel/uninstall.h"
+#include "spindel/unlisted.h"
 
 namespace bs {
 namespace {
@@ -90,6 +92,52 @@ TEST_F(Originals, ALostManifestLeavesNoOrphanedBackups) {
   const auto notes = uninstall_from_game(game(), options());
   ASSERT_TRUE(notes) << notes.error().value_or("running");
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+}
+
+// Another program holds the original System\dsound.dll (as a loaded DLL is held): the install
+// cannot replace it and fails, and its roll-back takes away the backup it made, since the original
+// still stands. The removal that follows finds nothing of the tool's and nothing waiting.
+TEST_F(Originals, AnOriginalThatCouldNotBeReplacedLeavesNoBackupBehind) {
+  const auto before = snapshot(root_);
+  FaultyFileOps held;
+  held.fail(FaultyFileOps::Op::rename, FaultyFileOps::in_folder("System", "dsound.dll"), access_denied_error());
+  const auto failed = install_spindle_files(game(), files_, held);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "The file could not be put in place: " + path_text("System\\dsound.dll") +
+                                ": access denied. Close programs that use the game folder and check its permissions.");
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+  const auto notes = uninstall_from_game(game(), options());
+  ASSERT_TRUE(notes) << notes.error().value_or("running");
+  EXPECT_EQ(*notes, Strings{"nothing was installed by this tool"});
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+}
+
+// A backup whose original still stands unchanged in the game is a copy, not an original waiting
+// to come back: without a manifest the status and the removal do not send the user to put it
+// back. A backup that differs from the file in the game still waits.
+TEST_F(Originals, ABackupWhoseOriginalStillStandsIsNoOrphan) {
+  put("System\\BriscaSpindle\\backup\\dsound.dll", "the game's dsound");
+  UnlistedSpindle found = find_unlisted_spindle(root_, spindle_file_digests(files_));
+  EXPECT_EQ(found.copies, Strings{"dsound.dll"});
+  EXPECT_TRUE(found.backups.empty());
+  EXPECT_EQ(unlisted_spindle_message(root_, found), std::nullopt);
+  const auto status = gather_install_status(root_, status_services());
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->notes.empty()) << testing::PrintToString(status->notes);
+  const auto notes = uninstall_from_game(game(), options());
+  ASSERT_TRUE(notes) << notes.error().value_or("running");
+  EXPECT_EQ(*notes, Strings{"nothing was installed by this tool"});
+
+  put("System\\BriscaSpindle\\backup\\d3d9.dll", "an older d3d9 of the game");
+  put("System\\BriscaSpindle\\backup\\d3d9.bs0badc0de.bs-tmp", "half a backup");
+  found = find_unlisted_spindle(root_, spindle_file_digests(files_));
+  EXPECT_EQ(found.backups, Strings{"d3d9.dll"});
+  EXPECT_EQ(found.copies, Strings{"dsound.dll"});
+  const auto refused = uninstall_from_game(game(), options());
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error()->find("originals wait in " + path_text("System\\BriscaSpindle\\backup") + " (d3d9.dll)"),
+            std::string::npos)
+      << *refused.error();
 }
 
 // A backup that is one of the spindle's own images is no original: the install does not take

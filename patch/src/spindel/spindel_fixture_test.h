@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -22,6 +23,19 @@ using testkit::Bytes;
 using testkit::snapshot_diff;
 inline std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
   return testkit::snapshot_tree(root);
+}
+
+// The text with the digits of every temporary name ("d3d9.bs1f0c93a2.bs-tmp") shown as "<tag>",
+// so that a message naming a temporary file can be compared.
+inline std::string masked_temp_names(std::string text) {
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  for (std::size_t at = text.find(".bs"); at != std::string::npos; at = text.find(".bs", at + 1)) {
+    const std::string_view rest = std::string_view(text).substr(at + 3);
+    if (rest.size() >= 15 && std::all_of(rest.begin(), rest.begin() + 8, hex) && rest.substr(8, 7) == ".bs-tmp") {
+      text.replace(at + 3, 8, "<tag>");
+    }
+  }
+  return text;
 }
 
 class GameFixture : public ::testing::Test {

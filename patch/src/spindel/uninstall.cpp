@@ -192,7 +192,7 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
     return original_waits("a folder stands in its place", "Move the folder away, then run --uninstall again.");
   }
   // A temporary file of ours beside the entry, left by a run that was cut short.
-  if (platform::is_file(platform::replacing_temp_path(file))) (void)ops.remove_file(platform::replacing_temp_path(file));
+  remove_leftover_temps(file, ops);
 
   const std::string* recorded = context.manifest ? original_digest(*context.manifest, rel) : nullptr;
   if (platform::is_file(file)) {

@@ -23,6 +23,20 @@ constexpr std::array<std::string_view, 5> kInstallTargets = {"System\\d3d9.dll",
                                                              "System\\dsound.dll", "System\\dsoal-aldrv.dll",
                                                              "System\\plugins\\BriscaSpindle.asi"};
 
+// Whether the original kept as `backup` still stands unchanged in the game: a file of the same
+// name where an install puts the spindle's files holds the same bytes.
+bool still_in_place(const std::filesystem::path& root, const std::filesystem::path& backup) {
+  const auto kept = platform::read_file(backup);
+  if (!kept) return false;
+  for (const std::string_view target : kInstallTargets) {
+    const std::filesystem::path path = join_path(root, target);
+    if (!iequals_ascii(path_to_utf8(path.filename()), path_to_utf8(backup.filename()))) continue;
+    if (check_no_link_below(root, path) || !platform::is_file(path)) continue;
+    if (const auto bytes = platform::read_file(path); bytes && *bytes == *kept) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::span<const std::string> spindle_digests) {
@@ -39,9 +53,13 @@ UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::sp
   if (!check_no_link_below(root, backups) && platform::is_folder(backups)) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
-      if (platform::is_file(it->path())) found.backups.push_back(path_to_utf8(it->path().filename()));
+      if (!platform::is_file(it->path())) continue;
+      std::string name = path_to_utf8(it->path().filename());
+      if (name.ends_with(".bs-tmp")) continue;  // half made by a run cut short, never an original
+      (still_in_place(root, it->path()) ? found.copies : found.backups).push_back(std::move(name));
     }
     std::ranges::sort(found.backups);
+    std::ranges::sort(found.copies);
   }
   return found;
 }
