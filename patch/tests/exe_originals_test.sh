@@ -5,9 +5,11 @@
 # relative ones under Wine), a lock file that was there before, a marker that is not the older
 # tool's, a read-only original. Each row runs the commands in sequence and ends with the game
 # byte for byte as before (or with the stated refusal), and nothing outside the game changes.
-# Usage: exe_originals_test.sh <emulator or ""> <program> <scratch folder>
+# Usage: exe_originals_test.sh <emulator or ""> <program> [<file holder>] <scratch folder>; the file
+# holder (bs_hold_file) only under Wine.
 set -u
-emulator=$1 program=$2 scratch=$3
+emulator=$1 program=$2
+if [ $# -ge 4 ]; then holder=$3 scratch=$4; else holder="" scratch=$3; fi
 rm -rf "$scratch" && mkdir -p "$scratch/user"
 . "$(dirname "$0")/exe_test_lib.sh"
 
@@ -145,5 +147,117 @@ run --install --game "$arg"; expect "read-only: install" 0 '{"ok":true'
 run --uninstall --game "$arg"; expect "read-only: uninstall" 0 '{"ok":true'
 as_before "read-only"
 [ "$(stat -c %a "$game/System/dsound.dll" | grep -c '[2367]')" = 0 ]; check "read-only: still read-only" $? "$(stat -c %a "$game/System/dsound.dll")"
+
+# A game folder whose path leaves no room for the longest path an install writes (the temporary
+# file of a backup of the plugin, 60 characters below the game folder) is refused before anything
+# is written, however it is spelled; one at the limit installs, and the verification and the
+# removal, which hold the manifest to the same limit, agree with it.
+long_game() {  # long_game <length>: a game whose path as the program sees it has that many characters
+  local base="$scratch/long$1" pad
+  mkdir -p "$base"
+  pad=$(( $1 - $(native_path "$base" | wc -c) - 1 ))
+  game="$base/$(head -c "$pad" /dev/zero | tr '\0' g)"; make_game "$game"; arg=$arg_prefix$(native_path "$game")
+  printf "the game's d3d9" >"$game/System/d3d9.dll"
+  before=$(listing "$game")
+}
+prefixes=("")
+if [ -n "$emulator" ]; then prefixes+=('\\?\'); fi
+for arg_prefix in "${prefixes[@]}"; do
+  long_game 199
+  [ "${#arg}" = $((199 + ${#arg_prefix})) ]; check "long path: length" $? "${#arg}: $arg"
+  run --install --game "$arg"; expect "long path at the limit$arg_prefix: install" 0 '{"ok":true'
+  run --verify --game "$arg"; expect "long path at the limit$arg_prefix: verify" 0 '{"ok":true'
+  run --uninstall --game "$arg"; expect "long path at the limit$arg_prefix: uninstall" 0 '{"ok":true'
+  as_before "long path at the limit$arg_prefix"
+  for length in 200 232 238; do
+    long_game "$length"
+    run --install --game "$arg"
+    expect "long path $length$arg_prefix: install refuses" 1 'is too long for the spindle: the install would write ' \
+      'BriscaSpindle.bs00000000.bs-tmp, which has '"$((length + 60))"' characters, and Windows allows no more than 259' \
+      'Move the game to a folder whose path has at most 199 characters (this one has '"$length"'), then install again.'
+    run --verify --game "$arg"; expect "long path $length$arg_prefix: not installed" 1 'not installed (no install manifest)'
+    as_before "long path $length$arg_prefix"
+  done
+done
+
+# Files of the user's under the old temporary names beside the targets stay as they are, and a
+# write probe killed before it deleted its test file left it behind, in System and in the tool
+# folder: the next probe (before the removal) recognises it by its name and removes it.
+dead=4294967292  # a process id that no process has
+fresh "Temp Names"
+printf "the user's own d3d9 file" >"$game/System/d3d9.bs-tmp"
+printf "the user's own dsound file" >"$game/System/dsound.bs-tmp"
+before=$(listing "$game")
+run --install --game "$arg"; expect "temp names: install" 0 '{"ok":true'
+[ "$(cat "$game/System/d3d9.bs-tmp")" = "the user's own d3d9 file" ]; check "temp names: d3d9.bs-tmp kept" $? ""
+[ "$(cat "$game/System/dsound.bs-tmp")" = "the user's own dsound file" ]; check "temp names: dsound.bs-tmp kept" $? ""
+: >"$game/System/bs-write-test-$dead.tmp"
+: >"$game/System/BriscaSpindle/bs-write-test-$dead.tmp"
+run --uninstall --game "$arg"; expect "temp names: uninstall" 0 '{"ok":true'
+as_before "temp names"
+
+if [ -n "$emulator" ]; then
+  # A literal path names exactly the folder it spells: one whose name ends in a dot or a blank,
+  # beside a game folder without them, is that folder and never its sibling.
+  for name in "Dotted." "Blank "; do
+    fresh "${name%[. ]}"
+    sibling=$game sibling_before=$before
+    game="$scratch/$name"; make_game "$game"; printf "the game's d3d9" >"$game/System/d3d9.dll"
+    before=$(listing "$game") arg='\\?\'$(native_path "$game")
+    run --install --game "$arg"; expect "literal '$name': install" 0 '{"ok":true'
+    [ -f "$game/System/BriscaSpindle/install.ini" ]; check "literal '$name': installed there" $? "$(ls "$game/System")"
+    [ "$sibling_before" = "$(listing "$sibling")" ]; check "literal '$name': sibling untouched" $? "$(listing "$sibling")"
+    run --verify --game "$arg"; expect "literal '$name': verify" 0 '{"ok":true'
+    run --uninstall --game "$arg"; expect "literal '$name': uninstall" 0 '{"ok":true'
+    as_before "literal '$name'"
+  done
+  # A literal path to a folder that is no game, beside one that is, finds nothing.
+  fresh "Lone"
+  mkdir -p "$scratch/Lone./System"
+  run --install --game '\\?\'"$(native_path "$scratch/Lone.")"
+  expect "literal lone: refused" 1 'No Splinter Cell Chaos Theory was found in \\\\?\\'
+  as_before "literal lone"
+  [ -z "$(ls -A "$scratch/Lone./System")" ]; check "literal lone: nothing written" $? "$(ls -A "$scratch/Lone./System")"
+
+  # A drive's root is never a game folder, however it is spelled.
+  letter=""
+  for l in r s t u v w x y; do if [ ! -e "$WINEPREFIX/dosdevices/$l:" ]; then letter=$l; break; fi; done
+  if [ -n "$letter" ]; then
+    drive="$scratch/drive"; make_game "$drive"; drive_before=$(listing "$drive")
+    ln -s "$drive" "$WINEPREFIX/dosdevices/$letter:"
+    trap 'rm -f "$WINEPREFIX/dosdevices/$letter:"' EXIT
+    L=${letter^^}
+    for spelling in "$L:\\" "$L:\\System" "\\\\?\\$L:\\" "\\\\?\\$L:\\System" "\\\\?\\$L:" "\\\\.\\$L:\\" "\\\\.\\$L:\\System" "//?/$L:/System"; do
+      run --install --game "$spelling"; expect "drive root $spelling: refused" 1 'No Splinter Cell Chaos Theory was found in '
+      run --uninstall --game "$spelling"; expect "drive root $spelling: no removal" 1 'No Splinter Cell Chaos Theory was found in '
+      [ "$drive_before" = "$(listing "$drive")" ]; check "drive root $spelling: nothing written" $? "$(listing "$drive")"
+    done
+    rm -f "$WINEPREFIX/dosdevices/$letter:"; trap - EXIT
+  else
+    check "a free drive letter" 1 "$(ls "$WINEPREFIX/dosdevices")"
+  fi
+fi
+
+if [ -n "$holder" ]; then
+  # Another program holds the original System\dsound.dll as a loaded DLL is held: the install
+  # fails with "access denied" and leaves the game as it was, without a backup or a manifest; the
+  # removal finds nothing of the tool's. Once the program lets go, install and removal work.
+  fresh "Held Game"
+  rm -f "$scratch/held.ready" "$scratch/held.release"
+  "$emulator" "$holder" "$(native_path "$game/System/dsound.dll")" "$(native_path "$scratch/held.ready")" \
+    "$(native_path "$scratch/held.release")" </dev/null >/dev/null 2>&1 &
+  held_by=$!
+  for _ in $(seq 300); do [ -e "$scratch/held.ready" ] && break; sleep 0.1; done
+  [ -e "$scratch/held.ready" ]; check "held: the file is held" $? ""
+  run --install --game "$arg"
+  expect "held: install fails" 1 '"error":"The file could not be put in place: ' 'dsound.dll: access denied.'
+  as_before "held: install"
+  run --uninstall --game "$arg"; expect "held: uninstall" 0 '"notes":["nothing was installed by this tool"'
+  as_before "held: uninstall"
+  : >"$scratch/held.release"; wait "$held_by"
+  run --install --game "$arg"; expect "held, let go: install" 0 '{"ok":true'
+  run --uninstall --game "$arg"; expect "held, let go: uninstall" 0 '{"ok":true'
+  as_before "held, let go"
+fi
 
 finish

@@ -77,12 +77,9 @@ std::vector<std::filesystem::path> stale_write_probes(const std::filesystem::pat
 std::vector<std::filesystem::path> stale_write_probes(const std::filesystem::path& folder, const WriteProbeOps& ops) {
   std::vector<std::filesystem::path> stale;
   if (!platform::is_folder(folder)) return stale;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const auto id = write_probe_process(path_to_utf8(it->path().filename()));
-    if (id && *id != ops.process_id && platform::is_file(it->path()) && !ops.process_exists(*id)) {
-      stale.push_back(it->path());
-    }
+  for (const std::filesystem::path& entry : platform::list_folder(folder)) {
+    const auto id = write_probe_process(path_to_utf8(entry.filename()));
+    if (id && *id != ops.process_id && platform::is_file(entry) && !ops.process_exists(*id)) stale.push_back(entry);
   }
   return stale;
 }

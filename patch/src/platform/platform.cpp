@@ -69,9 +69,8 @@ bool is_temp_path_for(const std::filesystem::path& target, const std::filesystem
 
 std::vector<std::filesystem::path> leftover_temp_files(const std::filesystem::path& target) {
   std::vector<std::filesystem::path> found;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-    if (is_temp_path_for(target, it->path()) && (is_file(it->path()) || is_link(it->path()))) found.push_back(it->path());
+  for (const std::filesystem::path& entry : list_folder(target.parent_path())) {
+    if (is_temp_path_for(target, entry) && (is_file(entry) || is_link(entry))) found.push_back(entry);
   }
   return found;
 }
@@ -134,12 +133,7 @@ void remove_tree(const std::filesystem::path& path) {
     (void)remove_file(path);
     return;
   }
-  std::error_code ec;
-  std::vector<std::filesystem::path> entries;
-  for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-    entries.push_back(it->path());
-  }
-  for (const std::filesystem::path& entry : entries) remove_tree(entry);
+  for (const std::filesystem::path& entry : list_folder(path)) remove_tree(entry);
   (void)remove_empty_folder(path);
 }
 

@@ -104,6 +104,12 @@ std::expected<std::filesystem::path, TempFileError> create_temp_file(
 // a link included).
 bool is_taken_error(std::error_code error);
 
+// The entries directly in a folder (full paths, in the order the system lists them; "." and ".."
+// left out); empty when it cannot be listed. Asked of the system itself (FindFirstFileW), so a
+// literal path lists the folder it spells and a long one is not cut at MAX_PATH, which the C
+// library's listing behind std::filesystem does on Windows.
+std::vector<std::filesystem::path> list_folder(const std::filesystem::path& folder);
+
 // Whether anything stands at `path`, a link included (a link's target is not followed).
 bool entry_exists(const std::filesystem::path& path);
 

@@ -98,6 +98,18 @@ std::optional<std::filesystem::path> full_path(const std::filesystem::path& path
 
 bool is_volume_root(const std::filesystem::path& path) { return path.has_root_directory() && !path.has_relative_path(); }
 
+std::vector<std::filesystem::path> list_folder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> entries;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return entries;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") entries.push_back(folder / std::string(name));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
 bool entry_exists(const std::filesystem::path& path) {
   struct stat info{};
   return ::lstat(path.c_str(), &info) == 0;

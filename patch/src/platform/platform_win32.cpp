@@ -587,6 +587,22 @@ std::error_code create_new_file(const std::filesystem::path& path) {
 }
 
 
+std::vector<std::filesystem::path> list_folder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> entries;
+  std::wstring pattern = folder.native();
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name != L"." && name != L"..") entries.push_back(folder / std::filesystem::path(std::wstring(name)));
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return entries;
+}
+
 // The metadata is asked of Windows itself, so that a literal path ("\\?\...") and every other
 // spelling mean to these checks what they mean to the calls that then act on the path.
 bool entry_exists(const std::filesystem::path& path) {

@@ -232,6 +232,10 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
     }
   }
 
+  // A game folder whose path leaves no room for the install's files is refused before anything,
+  // the older tool's undo included, is changed.
+  if (auto refused = install_path_refusal(root, spindle_files())) return error_reply(kCodeFailure, *refused);
+
   std::vector<fs::path> settings_files = {game_launcher_ini_path(root)};
   if (services.user_launcher_ini) {
     if (auto user = services.user_launcher_ini()) settings_files.push_back(std::move(*user));

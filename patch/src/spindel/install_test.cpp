@@ -292,7 +292,7 @@ TEST_F(Install, AGameFolderTooLongForWindowsIsRefusedBeforeAnythingIsWritten) {
       continue;
     }
     ASSERT_FALSE(result);
-    const std::string longest = game() + "/System/BriscaSpindle/backup/BriscaSpindle.bs00000000.bs-tmp";
+    const std::string longest = path_to_utf8(at("System\\BriscaSpindle\\backup\\BriscaSpindle.bs00000000.bs-tmp"));
     EXPECT_EQ(result.error(),
               fmt::format("The path of the game folder {} is too long for the spindle: the install would write {}, "
                           "which has {} characters, and Windows allows no more than 259 for a path. Nothing was "

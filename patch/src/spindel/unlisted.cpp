@@ -51,12 +51,11 @@ UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::sp
   }
   const std::filesystem::path backups = backup_folder(root);
   if (!check_no_link_below(root, backups) && platform::is_folder(backups)) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
-      if (!platform::is_file(it->path())) continue;
-      std::string name = path_to_utf8(it->path().filename());
+    for (const std::filesystem::path& entry : platform::list_folder(backups)) {
+      if (!platform::is_file(entry)) continue;
+      std::string name = path_to_utf8(entry.filename());
       if (name.ends_with(".bs-tmp")) continue;  // half made by a run cut short, never an original
-      (still_in_place(root, it->path()) ? found.copies : found.backups).push_back(std::move(name));
+      (still_in_place(root, entry) ? found.copies : found.backups).push_back(std::move(name));
     }
     std::ranges::sort(found.backups);
     std::ranges::sort(found.copies);

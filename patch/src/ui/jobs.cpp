@@ -43,6 +43,8 @@ std::string joined(const std::vector<std::string>& notes) { return fmt::format("
 JobResult install_in_process(const fs::path& root, const InstallStatus& status, const JobRequest& request,
                              const JobServices& s) {
   if (status.running) return failed(std::string(kGameRunningMessage));
+  // Refused before anything, the older tool's undo included, is changed.
+  if (auto refused = install_path_refusal(root, spindle_files())) return failed(std::move(*refused));
   std::vector<std::string> notes;
   if (!status.legacy.empty()) {
     auto removed = s.remove_lanthorn_install(root);
