@@ -46,17 +46,17 @@ constexpr Item kItems[] = {
     {"messer_original", "KNIFE", "STANDARD", kKnifeColour},
     {"messer_neu", "KNIFE", "HIGH DETAIL", kKnifeColour},
     {"messer_da", "KNIFE", "DOUBLE AGENT", kKnifeColour},
-    {"sicht_reflex", "DA RIFLE: SIGHT", "REFLEX", kRifleColour},
-    {"sicht_mk2", "DA RIFLE: SIGHT", "SCOPE MK2", kRifleColour},
-    {"mag_lang", "DA RIFLE: MAGAZINE", "STANDARD", kRifleColour},
-    {"mag_kurz", "DA RIFLE: MAGAZINE", "SHORT", kRifleColour},
-    {"daempfer_ohne", "DA RIFLE: SILENCER", "NONE", kRifleColour},
-    {"daempfer_mit", "DA RIFLE: SILENCER", "SUPPRESSOR", kRifleColour},
-    {"gh_ohne_daempfer", "HD RIFLE: MUZZLE", "FLASH HIDER", kRifleColour},
-    {"gh_mag_kurz", "HD RIFLE: MAGAZINE", "SHORT", kRifleColour},
-    {"gh_sicht_reflex", "HD RIFLE: SIGHT", "REFLEX", kRifleColour},
-    {"gh_sicht_scope", "HD RIFLE: SIGHT", "SCOPE", kRifleColour},
-    {"gh_sicht_leer", "HD RIFLE: SIGHT", "NONE", kRifleColour},
+    {"sicht_reflex", "DOUBLE AGENT RIFLE: SIGHT SLOT", "REFLEX", kRifleColour},
+    {"sicht_mk2", "DOUBLE AGENT RIFLE: SIGHT SLOT", "SCOPE MK2", kRifleColour},
+    {"mag_lang", "DOUBLE AGENT RIFLE: MAGAZINE", "STANDARD", kRifleColour},
+    {"mag_kurz", "DOUBLE AGENT RIFLE: MAGAZINE", "SHORT", kRifleColour},
+    {"daempfer_ohne", "DOUBLE AGENT RIFLE: SILENCER", "NONE", kRifleColour},
+    {"daempfer_mit", "DOUBLE AGENT RIFLE: SILENCER", "SUPPRESSOR", kRifleColour},
+    {"gh_ohne_daempfer", "HIGH DETAIL RIFLE: SILENCER", "FLASH HIDER", kRifleColour},
+    {"gh_mag_kurz", "HIGH DETAIL RIFLE: MAGAZINE", "SHORT", kRifleColour},
+    {"gh_sicht_reflex", "HIGH DETAIL RIFLE: SIGHT SLOT", "REFLEX", kRifleColour},
+    {"gh_sicht_scope", "HIGH DETAIL RIFLE: SIGHT SLOT", "SCOPE", kRifleColour},
+    {"gh_sicht_leer", "HIGH DETAIL RIFLE: SIGHT SLOT", "NONE", kRifleColour},
     {"hud_original", "HUD", "ORIGINAL", kScreensColour},
     {"hud_modern", "HUD", "MODERNIZED", kScreensColour},
     {"maps_original", "MAP IMAGES", "ORIGINAL", kScreensColour},
@@ -85,10 +85,10 @@ struct FinishGroup {
 };
 
 constexpr FinishGroup kFinishGroups[] = {
-    {"blatt_", "DA RIFLE: SKIN", kRifleColour},
-    {"gh_lack_", "HD RIFLE: FINISH", kRifleColour},
-    {"pn_lack_", "HD PISTOL: FINISH", kPistolColour},
-    {"mn_", "HD KNIFE: FINISH", kKnifeColour},
+    {"blatt_", "DOUBLE AGENT RIFLE: RIFLE SKIN", kRifleColour},
+    {"gh_lack_", "HIGH DETAIL RIFLE: FINISH", kRifleColour},
+    {"pn_lack_", "HIGH DETAIL PISTOL: FINISH", kPistolColour},
+    {"mn_", "HIGH DETAIL KNIFE: FINISH", kKnifeColour},
 };
 
 struct Word {
@@ -97,7 +97,7 @@ struct Word {
 };
 
 constexpr Word kSamSets[] = {
-    {"orig", "SAM|ORIGINAL"},          {"mod", "SAM|HIGH DETAIL|WITH HD GOGGLES"},
+    {"orig", "SAM|ORIGINAL"},          {"mod", "SAM|HIGH DETAIL|WITH HIGH DETAIL GOGGLES"},
     {"brhd", "GOGGLES|HIGH DETAIL|ORIGINAL SAM"}, {"brda", "GOGGLES|DOUBLE AGENT|ORIGINAL SAM"},
     {"modda", "GOGGLES|DOUBLE AGENT|HIGH DETAIL SAM"},
 };
@@ -195,10 +195,12 @@ std::optional<CardText> describe_gallery(std::string_view rest) {
 std::optional<CardText> describe_double_agent_rifle(std::string_view rest) {
   const auto [sight, magazine] = split_last(rest);
   if ((sight != "reflex" && sight != "mk2") || (magazine != "lang" && magazine != "kurz")) return std::nullopt;
+  // Named as the window names the rifle and its two option rows.
   CardText card;
-  card.group = "DOUBLE AGENT RIFLE";
-  card.label = sight == "reflex" ? "REFLEX SIGHT" : "SCOPE MK2";
-  card.lines = {magazine == "lang" ? "LONG MAGAZINE" : "SHORT MAGAZINE"};
+  card.group = "RIFLE";
+  card.label = "DOUBLE AGENT";
+  card.lines = {sight == "reflex" ? "SIGHT SLOT: REFLEX" : "SIGHT SLOT: SCOPE MK2",
+                magazine == "lang" ? "MAGAZINE: STANDARD" : "MAGAZINE: SHORT"};
   card.colour = kRifleColour;
   return card;
 }
@@ -233,7 +235,7 @@ std::optional<CardText> describe_card(std::string_view name) {
   return std::nullopt;
 }
 
-RgbaImage draw_card(const CardText& card, std::string_view name, bool colour_version) {
+RgbaImage draw_card(const CardText& card, bool colour_version) {
   const auto w = static_cast<std::int32_t>(card.width);
   const auto h = static_cast<std::int32_t>(card.height);
   const std::int32_t unit = std::min(w, h);
@@ -312,10 +314,10 @@ RgbaImage draw_card(const CardText& card, std::string_view name, bool colour_ver
     }
   }
 
-  // Footer: the picture's name and what kind of card this is.
+  // Footer: what kind of card this is. The picture's own name is the program's, not the user's,
+  // and stays off the card.
   const std::int32_t foot_scale = std::max(px(2), 1);
   const std::int32_t foot_y = h - inner - px(20) - text_height(foot_scale);
-  canvas.text(inner + px(20), foot_y, name, fitting_scale(name, foot_scale, w / 2), kGreen);
   const std::string_view kind = colour_version ? "COLOUR" : "PREVIEW";
   canvas.text(w - inner - px(20) - text_width(kind, foot_scale), foot_y, kind, foot_scale, kAmber);
   if (colour_version) {

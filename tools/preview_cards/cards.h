@@ -1,8 +1,8 @@
 #pragma once
 // What each preview card says and how it is laid out. A card is plainly a card, not a render of
 // a model: a console-style panel in the window's palette that names the item in the pixel font,
-// in the colour of the item's group, with the picture's own name in the corner. Skins and
-// finishes also show swatches of their colours.
+// in the words the window uses for it, in the colour of the item's group. Skins and finishes
+// also show swatches of their colours.
 
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@
 namespace bs::cards {
 
 struct CardText {
-  std::string group;              // the header: "PISTOL", "HD RIFLE: FINISH", ...
+  std::string group;              // the header: "PISTOL", "HIGH DETAIL RIFLE: FINISH", ...
   std::string label;              // the item, large: "HIGH DETAIL"
   std::vector<std::string> lines;  // further lines below it: the suit and view, the variant
   Colour colour = 0;              // the group's colour
@@ -28,7 +28,7 @@ struct CardText {
 std::optional<CardText> describe_card(std::string_view name);
 
 // The card as a picture; the colour version adds a bar of the group's colour along the bottom.
-RgbaImage draw_card(const CardText& card, std::string_view name, bool colour_version);
+RgbaImage draw_card(const CardText& card, bool colour_version);
 
 // The header band (wide and low, dark on the left where the window writes its texts) and the
 // emblem (a ring around a spindle).

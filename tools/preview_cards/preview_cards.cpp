@@ -85,10 +85,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "preview cards: no card for the picture %s\n", name.c_str());
       return 1;
     }
-    if (!add_png(pack, PictureTable::png_previews, name, bs::cards::draw_card(*card, name, false))) return 1;
+    if (!add_png(pack, PictureTable::png_previews, name, bs::cards::draw_card(*card, false))) return 1;
     if (bs::ui::has_colour_jpeg(name)) {
       jpegs.push_back({PictureTable::colour_jpegs, name,
-                       bs::cards::encode_jpeg(bs::cards::draw_card(*card, name, true), kJpegQuality)});
+                       bs::cards::encode_jpeg(bs::cards::draw_card(*card, true), kJpegQuality)});
     }
   }
   pack.insert(pack.end(), std::make_move_iterator(jpegs.begin()), std::make_move_iterator(jpegs.end()));

@@ -42,6 +42,9 @@ std::vector<std::string> reasons(const ComingSoon& soon, bool linked) {
         case ui::UnavailableReason::sam_needs_goggles:
           letters += '4';
           break;
+        case ui::UnavailableReason::double_agent_file_missing:
+          letters += 'F';
+          break;
       }
     }
     rows.push_back(std::string(selection_rows()[r].id) + " " + letters);

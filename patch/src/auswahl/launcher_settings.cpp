@@ -2,7 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
+#include <tuple>
+#include <utility>
+
 #include "dagent/da_exe.h"
+#include "dagent/da_sources.h"
 #include "elevation/result_files.h"
 #include "game/game_folder.h"
 #include "ini/ini.h"
@@ -13,12 +18,12 @@ namespace bs {
 
 namespace {
 
-constexpr std::string_view kSection = "launcher";
+constexpr std::string_view kLauncherSection = "launcher";
 
 std::optional<WindowSize> read_window_size(const std::vector<std::string>& lines, std::int32_t screen_width,
                                            std::int32_t screen_height) {
-  const auto width_text = ini_get(lines, kSection, "window-width");
-  const auto height_text = ini_get(lines, kSection, "window-height");
+  const auto width_text = ini_get(lines, kLauncherSection, "window-width");
+  const auto height_text = ini_get(lines, kLauncherSection, "window-height");
   if (!width_text || !height_text) return std::nullopt;
   const auto width = parse_decimal_i32(*width_text);
   const auto height = parse_decimal_i32(*height_text);
@@ -27,7 +32,32 @@ std::optional<WindowSize> read_window_size(const std::vector<std::string>& lines
   return WindowSize{*width, *height};
 }
 
+// The state of the place the build would read `name` from, and that place.
+std::pair<DaFileState, std::filesystem::path> da_file_state(const std::filesystem::path& folder,
+                                                            std::string_view name) {
+  const auto place = find_da_file(folder, name);
+  if (!place) return {DaFileState::missing, {}};
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*place, ec) || std::filesystem::file_size(*place, ec) == 0 || ec) {
+    return {DaFileState::unreadable, *place};
+  }
+  const std::ifstream file(*place, std::ios::binary);
+  return {file.is_open() ? DaFileState::found : DaFileState::unreadable, *place};
+}
+
 }  // namespace
+
+DoubleAgentFiles both_double_agent_files_found() {
+  return {DaFileState::found, DaFileState::found, {}, {}};
+}
+
+DoubleAgentFiles find_double_agent_files(const std::filesystem::path& double_agent_exe) {
+  const std::filesystem::path folder = double_agent_exe.parent_path();
+  DoubleAgentFiles files;
+  std::tie(files.common_lin, files.common_lin_path) = da_file_state(folder, "Common.lin");
+  std::tie(files.common_tex_lin, files.common_tex_lin_path) = da_file_state(folder, "CommonTex.lin");
+  return files;
+}
 
 std::optional<std::filesystem::path> user_launcher_ini_path() {
   const auto folder = user_data_dir();
@@ -39,15 +69,15 @@ LauncherSettings load_launcher_settings_from(const std::filesystem::path& file, 
                                              std::int32_t screen_height) {
   const auto lines = read_ini_lines(file);
   LauncherSettings settings;
-  if (const auto game = ini_get(lines, kSection, "game")) {
+  if (const auto game = ini_get(lines, kLauncherSection, "game")) {
     if (const auto folder = locate_game_folder(path_from_utf8(*game))) settings.game = folder->root;
   }
-  if (const auto exe = ini_get(lines, kSection, "double-agent-exe")) {
+  if (const auto exe = ini_get(lines, kLauncherSection, "double-agent-exe")) {
     const std::filesystem::path path = path_from_utf8(*exe);
     if (check_da_exe_file(path)) settings.double_agent_exe = path;
   }
   settings.window_size = read_window_size(lines, screen_width, screen_height);
-  if (const auto preview = ini_get(lines, kSection, "preview")) settings.preview_green = iequals_ascii(*preview, "green");
+  if (const auto preview = ini_get(lines, kLauncherSection, "preview")) settings.preview_green = iequals_ascii(*preview, "green");
   return settings;
 }
 
@@ -60,13 +90,13 @@ LauncherSettings load_launcher_settings(std::int32_t screen_width, std::int32_t 
 std::expected<void, std::string> save_launcher_settings_to(const std::filesystem::path& file,
                                                            const LauncherSettings& settings) {
   auto lines = read_ini_lines(file);
-  if (settings.game) ini_set(lines, kSection, "game", path_to_utf8(*settings.game));
-  if (settings.double_agent_exe) ini_set(lines, kSection, "double-agent-exe", path_to_utf8(*settings.double_agent_exe));
+  if (settings.game) ini_set(lines, kLauncherSection, "game", path_to_utf8(*settings.game));
+  if (settings.double_agent_exe) ini_set(lines, kLauncherSection, "double-agent-exe", path_to_utf8(*settings.double_agent_exe));
   if (settings.window_size) {
-    ini_set(lines, kSection, "window-width", fmt::format("{}", settings.window_size->width));
-    ini_set(lines, kSection, "window-height", fmt::format("{}", settings.window_size->height));
+    ini_set(lines, kLauncherSection, "window-width", fmt::format("{}", settings.window_size->width));
+    ini_set(lines, kLauncherSection, "window-height", fmt::format("{}", settings.window_size->height));
   }
-  ini_set(lines, kSection, "preview", settings.preview_green ? "green" : "color");
+  ini_set(lines, kLauncherSection, "preview", settings.preview_green ? "green" : "color");
   if (auto written = write_ini_lines(file, lines); !written) {
     return std::unexpected(fmt::format("The launcher settings could not be saved to {}: {}.", path_to_utf8(file),
                                        written.error().message()));

@@ -10,6 +10,34 @@
 
 namespace bs {
 
+// What was found at the place where the content build looks for one of the user's Double Agent
+// files.
+enum class DaFileState : std::uint8_t {
+  missing,     // nothing at any of the places
+  found,       // a file that opens and is not empty
+  unreadable,  // a folder, an empty file, or a file that cannot be opened
+};
+
+// Common.lin (the weapons' and goggles' meshes) and CommonTex.lin (their sheets) of the linked
+// Double Agent, each with the path the build would read.
+struct DoubleAgentFiles {
+  DaFileState common_lin = DaFileState::missing;
+  DaFileState common_tex_lin = DaFileState::missing;
+  std::filesystem::path common_lin_path;      // empty when missing
+  std::filesystem::path common_tex_lin_path;  // empty when missing
+
+  friend bool operator==(const DoubleAgentFiles&, const DoubleAgentFiles&) = default;
+};
+
+// Both files found, as when the content comes from somewhere other than the user's files.
+DoubleAgentFiles both_double_agent_files_found();
+
+// Looks for Common.lin and CommonTex.lin where the content build looks for them: beside the
+// linked SplinterCell4.exe, then in its System, SCDA-Offline and SCDA-Offline\System folders. The
+// first place that holds anything of that name is the one the build reads, so it alone decides
+// the file's state. Only opens the files; their content is judged by the build.
+DoubleAgentFiles find_double_agent_files(const std::filesystem::path& double_agent_exe);
+
 struct WindowSize {
   std::int32_t width = 0;
   std::int32_t height = 0;

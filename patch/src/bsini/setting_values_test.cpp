@@ -49,8 +49,7 @@ TEST(SettingsTable, HasTheThirtySevenRowsInFileOrder) {
   EXPECT_EQ(default_setting_values(), SettingValues(std::begin(defaults), std::end(defaults)));
   EXPECT_EQ(rows[26].label, "Skip \"press any key\"");
   EXPECT_EQ(rows[30].help,
-            "Plays when your shot hits a head. Try them in the game with F10. Own file: "
-            "System\\BriscaSpindle\\headshot.wav.");
+            "Plays when your shot hits a head. Own file: System\\BriscaSpindle\\headshot.wav.");
   EXPECT_EQ(rows[36].label, "Compare with the original (F4)");
 }
 

@@ -92,8 +92,7 @@ constexpr std::array<SettingRow, kSettingCount> kRows = {
     choice("Feedback", "HeadshotMark", kHeadshotMark, 1, 5, "Headshot mark",
            "A short mark at the crosshair when your shot hits a head. Single player only."),
     choice("Feedback", "HeadshotSound", kHeadshotSound, 6, 5, "Headshot sound",
-           "Plays when your shot hits a head. Try them in the game with F10. "
-           "Own file: System\\BriscaSpindle\\headshot.wav."),
+           "Plays when your shot hits a head. Own file: System\\BriscaSpindle\\headshot.wav."),
     range("Feedback", "HeadshotVolume", 0, 100, 5, " %", 40, 5, "Headshot sound volume",
           "Every sound has the same level. Default 40."),
     choice("Feedback", "HeadshotShake", kHeadshotShake, 0, 5, "Headshot camera shake",
@@ -106,7 +105,8 @@ constexpr std::array<SettingRow, kSettingCount> kRows = {
     toggle("Feedback", "Blood", 1, 5, "Blood",
            "Stains on floors and walls, a pool under those you shoot dead. Single player only."),
     toggle("Game", "CompareKey", 0, 5, "Compare with the original (F4)",
-           "F4 switches between your settings and the game's own look."),
+           "Saved for a key, F4, that switches between your settings and the game's own look. This version has "
+           "no such key yet."),
 };
 
 // The settings that Enhanced SCCT offers in its own menu.

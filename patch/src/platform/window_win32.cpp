@@ -18,8 +18,6 @@ namespace {
 constexpr wchar_t kClassName[] = L"BriscaSpindleFenster";
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTimerMilliseconds = 70;
-constexpr LONG kMinTrackWidth = 660;
-constexpr LONG kMinTrackHeight = 600;
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
 
@@ -175,8 +173,10 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       }
       return DefWindowProcW(window, message, wparam, lparam);
     case WM_GETMINMAXINFO: {
+      // The smallest client the layout is made for, with the frame at the window's DPI around it.
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-      info->ptMinTrackSize = {kMinTrackWidth, kMinTrackHeight};
+      const ui::FrameSize frame = frame_size(window_dpi(window));
+      info->ptMinTrackSize = {ui::kMinClientWidth + frame.width, ui::kMinClientHeight + frame.height};
       return 0;
     }
     case WM_KEYDOWN:

@@ -7,6 +7,7 @@
 #include "platform/shell.h"
 #include "text/utf8.h"
 #include "ui/apply_action.h"
+#include "ui/availability.h"
 #include "ui/maker.h"
 
 namespace bs::ui {
@@ -130,7 +131,20 @@ void choose_double_agent_exe(UiState& state, const fs::path& path, const UiServi
   state.double_agent = double_agent_text(*checked, path);
   state.settings_removed = false;
   state.launcher.double_agent_exe = path;
-  set_status(state, fmt::format("Double Agent found: {}.", checked->display_name), StatusKind::note);
+  recheck_double_agent_files(state, services);
+  // What the program file alone cannot tell: whether the files the content is made from lie
+  // beside it. Without them the choices made from them stay closed, and the note says why.
+  const std::string problem =
+      double_agent_files_problem(state.double_agent_files, DaFileSet{true, true});
+  if (problem.empty()) {
+    set_status(state, fmt::format("Double Agent found: {}.", checked->display_name), StatusKind::note);
+  } else {
+    const bool both = state.double_agent_files.common_lin != DaFileState::found &&
+                      state.double_agent_files.common_tex_lin != DaFileState::found;
+    set_status(state, fmt::format("Double Agent found: {}. {} The choices that need {} stay closed.",
+                                  checked->display_name, problem, both ? "them" : "it"),
+               StatusKind::hint);
+  }
   save_launcher_settings(state, services);
 }
 

@@ -24,6 +24,7 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
     case action::kUninstall:
       if (!state.game_folder) return;
       recheck_install_status(state, services);
+      recheck_double_agent_files(state, services);
       update_needs_admin(state, id == action::kUninstall, services);
       (id == action::kInstall ? state.install_overlay : state.uninstall_overlay) = true;
       return;
@@ -49,6 +50,11 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
       return;
     }
     case action::kAllFourSuits:
+      // Ticking it waits with the outfits: while every outfit is coming soon, so is the switch.
+      if (state.selection[kRowOneOutfit] != 1 && state.coming_soon.contains(kRowOneOutfit, 1)) {
+        show_unavailable_reason(state, UnavailableReason::coming_soon, kRowOneOutfit, 1);
+        return;
+      }
       state.selection[kRowOneOutfit] = state.selection[kRowOneOutfit] == 1 ? 0 : 1;
       state.preview_index = 0;
       return;
@@ -107,11 +113,11 @@ void choose_outfit(UiState& state, OutfitRef ref) {
   state.previewed_item = outfit_id(ref.outfit, ref.suit);
   state.preview_index = 0;
   if (state.coming_soon.contains(row, choice)) {
-    show_unavailable_reason(state, UnavailableReason::coming_soon);
+    show_unavailable_reason(state, UnavailableReason::coming_soon, row, choice);
     return;
   }
   if (!double_agent_linked(state) && selection_rows()[row].choices[choice].needs_double_agent) {
-    show_unavailable_reason(state, UnavailableReason::needs_double_agent);
+    show_unavailable_reason(state, UnavailableReason::needs_double_agent, row, choice);
     return;
   }
   // Clicking the outfit a suit already wears takes it off again.
@@ -129,7 +135,7 @@ void choose_option(UiState& state, OptionChoiceRef ref) {
   }
   const UnavailableReason reason = availability(state, row, ref.choice);
   if (reason != UnavailableReason::available) {
-    show_unavailable_reason(state, reason);
+    show_unavailable_reason(state, reason, row, ref.choice);
     return;
   }
   state.selection[row] = static_cast<std::uint8_t>(ref.choice);
@@ -140,7 +146,7 @@ void choose_item(UiState& state, ItemChoiceRef ref, ActionId id) {
   const UnavailableReason reason = availability(state, row, ref.choice);
   state.selected_item = id;
   if (reason != UnavailableReason::available) {
-    show_unavailable_reason(state, reason);
+    show_unavailable_reason(state, reason, row, ref.choice);
     return;
   }
   const std::uint8_t old = state.selection[row];

@@ -12,6 +12,7 @@
 #include "ui/availability.h"
 #include "ui/item_tables.h"
 #include "ui/ui_fakes_test.h"
+#include "ui/linked_double_agent_test.h"
 
 namespace bs::ui {
 namespace {
@@ -196,7 +197,7 @@ TEST(ApplyAction, NothingChangesWhileAJobRuns) {
     state.busy = true;
     state.install_overlay = state.uninstall_overlay = true;
     state.gallery = 5;
-    state.double_agent = std::string(kLinked);
+    link_double_agent(state, std::string(kLinked));
     state.install_status->installed_version = "2.01";
     const Observed before = observe(state);
     apply_action(state, id, world.services());
@@ -308,7 +309,7 @@ const std::string kNeedsDa(unavailable_reason_text(UnavailableReason::needs_doub
 
 TEST(ApplyAction, OutfitsPerSuit) {
   FakeWorld world;
-  const auto linked = [](UiState& s) { s.double_agent = std::string(kLinked), s.preview_index = 1; };
+  const auto linked = [](UiState& s) { link_double_agent(s, std::string(kLinked)), s.preview_index = 1; };
   const std::vector<Case> cases = {
       // 1105: outfit DARK (choice 2) for suit B.
       {"wear", linked, 1105,
@@ -330,7 +331,7 @@ TEST(ApplyAction, OptionRows) {
   const auto da_rifle = [](bool linked) {
     return [linked](UiState& s) {
       s.selection[kRowRifle] = 2;
-      if (linked) s.double_agent = std::string(kLinked);
+      if (linked) link_double_agent(s, std::string(kLinked));
     };
   };
   const std::string note_a(option_rows()[1].note);
@@ -360,7 +361,7 @@ TEST(ApplyAction, ItemChoicesAndTheSamGogglesCoupling) {
   const auto sam = [](std::uint8_t sam_choice, std::uint8_t goggles) {
     return [sam_choice, goggles](UiState& s) {
       s.selection[kRowSam] = sam_choice, s.selection[kRowGoggles] = goggles;
-      s.double_agent = std::string(kLinked);
+      link_double_agent(s, std::string(kLinked));
     };
   };
   const auto chosen = [](ActionId id, std::uint8_t sam_choice, std::uint8_t goggles) {

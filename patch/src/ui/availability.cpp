@@ -1,24 +1,46 @@
 #include "ui/availability.h"
 
+#include <fmt/format.h>
+
+#include <vector>
+
 #include "auswahl/catalogue.h"
 #include "bsini/settings_table.h"
+#include "text/utf8.h"
 #include "ui/ui_state.h"
 
 namespace bs::ui {
 
-UnavailableReason item_availability(const ComingSoon& coming_soon, bool double_agent_linked, std::uint8_t sam_choice,
-                                    std::size_t row, std::size_t choice) {
+namespace {
+
+bool file_state_usable(DaFileState state) { return state == DaFileState::found; }
+
+}  // namespace
+
+UnavailableReason item_availability(const ComingSoon& coming_soon, bool double_agent_linked,
+                                    const DoubleAgentFiles& files, std::uint8_t sam_choice, std::size_t row,
+                                    std::size_t choice) {
   const SelectionChoice& entry = selection_rows()[row].choices[choice];
   if (coming_soon.contains(row, choice)) return UnavailableReason::coming_soon;
   if (!double_agent_linked && entry.needs_double_agent) return UnavailableReason::needs_double_agent;
+  if (double_agent_linked && missing_double_agent_files(row, choice, files).any()) {
+    return UnavailableReason::double_agent_file_missing;
+  }
   if (row == kRowGoggles && choice == kGogglesOriginal && sam_choice == kWeaponHighDetail) {
     return UnavailableReason::sam_needs_goggles;
   }
   return UnavailableReason::available;
 }
 
+UnavailableReason item_availability(const ComingSoon& coming_soon, bool double_agent_linked, std::uint8_t sam_choice,
+                                    std::size_t row, std::size_t choice) {
+  return item_availability(coming_soon, double_agent_linked, both_double_agent_files_found(), sam_choice, row,
+                           choice);
+}
+
 UnavailableReason item_availability(const UiState& state, std::size_t row, std::size_t choice) {
-  return item_availability(state.coming_soon, state.double_agent.has_value(), state.selection[kRowSam], row, choice);
+  return item_availability(state.coming_soon, state.double_agent.has_value(), state.double_agent_files,
+                           state.selection[kRowSam], row, choice);
 }
 
 std::string_view unavailable_reason_text(UnavailableReason reason) {
@@ -30,15 +52,56 @@ std::string_view unavailable_reason_text(UnavailableReason reason) {
     case UnavailableReason::sam_needs_goggles:
       return "Sam in high detail is rebuilt together with his goggles. Choose HIGH DETAIL or DOUBLE AGENT goggles, "
              "or the original Sam.";
+    case UnavailableReason::double_agent_file_missing:
+      return "A file of your Double Agent that this is made from was not found.";
     case UnavailableReason::available:
       break;
   }
   return {};
 }
 
-void show_unavailable_reason(UiState& state, UnavailableReason reason) {
+std::string unavailable_choice_text(const UiState& state, UnavailableReason reason, std::size_t row,
+                                    std::size_t choice) {
+  if (reason != UnavailableReason::double_agent_file_missing) return std::string(unavailable_reason_text(reason));
+  const DaFileSet missing = missing_double_agent_files(row, choice, state.double_agent_files);
+  return fmt::format("This is made from files of your Double Agent. {}",
+                     double_agent_files_problem(state.double_agent_files, missing));
+}
+
+void show_unavailable_reason(UiState& state, UnavailableReason reason, std::size_t row, std::size_t choice) {
   if (reason == UnavailableReason::available) return;
-  set_status(state, unavailable_reason_text(reason), StatusKind::hint);
+  set_status(state, unavailable_choice_text(state, reason, row, choice), StatusKind::hint);
+}
+
+std::string double_agent_file_names(const DaFileSet& files) {
+  if (files.common_lin && files.common_tex_lin) return "Common.lin and CommonTex.lin";
+  if (files.common_lin) return "Common.lin";
+  if (files.common_tex_lin) return "CommonTex.lin";
+  return {};
+}
+
+std::string double_agent_files_problem(const DoubleAgentFiles& files, const DaFileSet& which) {
+  const DaFileSet missing{which.common_lin && files.common_lin == DaFileState::missing,
+                          which.common_tex_lin && files.common_tex_lin == DaFileState::missing};
+  std::vector<std::string> sentences;
+  if (missing.any()) {
+    sentences.push_back(fmt::format(
+        "{} {} not found beside your SplinterCell4.exe or in its System and SCDA-Offline folders.",
+        double_agent_file_names(missing), missing.common_lin && missing.common_tex_lin ? "were" : "was"));
+  }
+  if (which.common_lin && !file_state_usable(files.common_lin) && files.common_lin != DaFileState::missing) {
+    sentences.push_back(fmt::format("{} cannot be read.", path_to_utf8(files.common_lin_path)));
+  }
+  if (which.common_tex_lin && !file_state_usable(files.common_tex_lin) &&
+      files.common_tex_lin != DaFileState::missing) {
+    sentences.push_back(fmt::format("{} cannot be read.", path_to_utf8(files.common_tex_lin_path)));
+  }
+  std::string text;
+  for (const std::string& sentence : sentences) {
+    if (!text.empty()) text += ' ';
+    text += sentence;
+  }
+  return text;
 }
 
 bool enhanced_provides_setting(const UiState& state, std::size_t setting) {

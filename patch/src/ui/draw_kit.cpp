@@ -133,6 +133,7 @@ std::int32_t draw_option_row(const PaintContext& ctx, ActionId hover, std::int32
       }
       break;
     case UnavailableReason::needs_double_agent:
+    case UnavailableReason::double_agent_file_missing:
       marker = {"[!]", colour::kAmber};
       break;
     case UnavailableReason::coming_soon:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "auswahl/double_agent_needs.h"
 #include "auswahl/selection_rules.h"
 #include "bsini/settings_table.h"
 #include "ui/availability.h"
@@ -35,8 +36,8 @@ constexpr std::array<CommandText, 8> kCommandTexts = {{
      "Some content is converted from Splinter Cell: Double Agent, so it needs your own copy of that game. Select "
      "your SplinterCell4.exe once - it is only checked, never copied, and nothing leaves your computer."},
     {action::kModelGallery,
-     "Big textured renders of every model on a neutral background - the originals right next to their "
-     "replacements, for comparing."},
+     "Steps through cards of Sam's models and suits, the originals next to their replacements, each from the "
+     "front and the back. This version shows name cards, not pictures of the models."},
     {action::kShowOriginals,
      "Opens the gallery at the original A-D suits, so you can see which letter is which suit before you assign "
      "anything."},
@@ -53,16 +54,27 @@ constexpr std::string_view kOutfitText =
     "Example: tick COZUMEL under A and C, and those two suits become Cozumel in the game; B and D stay untouched. "
     "Faces stay fully animated.";
 constexpr std::string_view kRendererText =
-    "Point at a setting to read what it does. Changes are saved with INSTALL or APPLY - at once if the spindle is "
-    "already installed - and count from the next start of the game.";
+    "Point at a setting to read what it is for. Changes are saved with INSTALL or APPLY - at once if the spindle "
+    "is already installed. This version of the spindle does not apply them in the game yet.";
 constexpr std::string_view kEnhancedText =
     "Provided by Enhanced SCCT in this game. Change it in the game's own settings menu.";
 
 constexpr std::string_view kNeedsDoubleAgentWarning = "NEEDS YOUR DOUBLE AGENT - select your SplinterCell4.exe.";
 constexpr std::string_view kComingSoonWarning = "COMING SOON - not part of this version yet.";
 constexpr std::string_view kSamNeedsGogglesWarning = "NOT WITH SAM IN HIGH DETAIL - he is rebuilt with his goggles.";
+// By the files a choice of the linked Double Agent lacks: Common.lin, CommonTex.lin, both.
+constexpr std::array<std::string_view, 3> kMissingFileWarnings = {
+    "NEEDS Common.lin OF YOUR DOUBLE AGENT - see DOUBLE AGENT on the START page.",
+    "NEEDS CommonTex.lin OF YOUR DOUBLE AGENT - see DOUBLE AGENT on the START page.",
+    "NEEDS Common.lin AND CommonTex.lin OF YOUR DOUBLE AGENT - see DOUBLE AGENT on the START page.",
+};
 
-std::string_view warning_for(UnavailableReason reason) {
+std::string_view missing_file_warning(const DaFileSet& missing) {
+  if (missing.common_lin && missing.common_tex_lin) return kMissingFileWarnings[2];
+  return missing.common_lin ? kMissingFileWarnings[0] : kMissingFileWarnings[1];
+}
+
+std::string_view warning_for(const UiState& state, UnavailableReason reason, std::size_t row, std::size_t choice) {
   switch (reason) {
     case UnavailableReason::needs_double_agent:
       return kNeedsDoubleAgentWarning;
@@ -70,6 +82,8 @@ std::string_view warning_for(UnavailableReason reason) {
       return kComingSoonWarning;
     case UnavailableReason::sam_needs_goggles:
       return kSamNeedsGogglesWarning;
+    case UnavailableReason::double_agent_file_missing:
+      return missing_file_warning(missing_double_agent_files(row, choice, state.double_agent_files));
     case UnavailableReason::available:
       break;
   }
@@ -106,7 +120,8 @@ HelpText option_text(const UiState& state, OptionChoiceRef ref) {
   const OptionRow& option = option_rows()[ref.row];
   const auto hint = selection_row_hint(state.selection, option.selection_row);
   if (hint && hint->kind == HintKind::DoesNotApply) return {{}, option.note};
-  return {warning_for(availability(state, option.selection_row, ref.choice)), option.choices[ref.choice].description};
+  return {warning_for(state, availability(state, option.selection_row, ref.choice), option.selection_row, ref.choice),
+          option.choices[ref.choice].description};
 }
 
 // The subject when it is an item choice, else the item last clicked, else the pistol's first.
@@ -115,7 +130,8 @@ HelpText item_text(const UiState& state, ActionId subject) {
   if (!item) item = as_item_choice(state.selected_item);
   const ItemChoiceRef ref = item.value_or(ItemChoiceRef{kGroupPistol, 0});
   const ItemGroup& group = item_groups()[ref.group];
-  return {warning_for(availability(state, group.selection_row, ref.choice)), group.choices[ref.choice].description};
+  return {warning_for(state, availability(state, group.selection_row, ref.choice), group.selection_row, ref.choice),
+          group.choices[ref.choice].description};
 }
 
 // The characters a line of the box holds at that inner width.
@@ -159,7 +175,10 @@ HelpText help_text(const UiState& state) {
   ActionId subject = state.hover;
   if (subject == action::kNone && state.focus) subject = state.focus->id;
 
-  if (const std::string_view text = command_text(subject); !text.empty()) return {{}, text};
+  if (const std::string_view text = command_text(subject); !text.empty()) {
+    const bool waits = subject == action::kAllFourSuits && state.coming_soon.contains(kRowOneOutfit, 1);
+    return {waits ? kComingSoonWarning : std::string_view{}, text};
+  }
   if (state.tab == kTabRenderer) return renderer_text(state, subject);
   if (const auto outfit = as_outfit(subject)) return outfit_text(state, *outfit);
   if (const auto option = as_option_choice(subject)) return option_text(state, *option);
@@ -198,8 +217,13 @@ std::int32_t help_box_height(std::int32_t char_width, std::int32_t ui_unit, bool
   const std::int32_t m = characters_per_line(box_width, pitch, char_width);
   // The goggles' warning is left out of the count: it only comes with a text short enough to
   // leave it room.
-  const std::size_t warning_lines =
-      renderer ? 0 : std::max(line_count(kNeedsDoubleAgentWarning, m), line_count(kComingSoonWarning, m));
+  std::size_t warning_lines = 0;
+  if (!renderer) {
+    for (const std::string_view warning : {kNeedsDoubleAgentWarning, kComingSoonWarning, kMissingFileWarnings[0],
+                                           kMissingFileWarnings[1], kMissingFileWarnings[2]}) {
+      warning_lines = std::max(warning_lines, line_count(warning, m));
+    }
+  }
   std::size_t text_lines = 0;
   for (const std::string_view text : candidate_texts(renderer)) text_lines = std::max(text_lines, line_count(text, m));
   return static_cast<std::int32_t>(text_lines + warning_lines) * pitch + design_px(22, ui_unit);

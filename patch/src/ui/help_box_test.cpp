@@ -12,6 +12,7 @@
 #include "ui/item_tables.h"
 #include "ui/paint_fixture_test.h"
 #include "ui/recording_canvas.h"
+#include "ui/linked_double_agent_test.h"
 
 namespace bs::ui {
 namespace {
@@ -25,8 +26,8 @@ constexpr std::string_view kOutfitText =
     "Example: tick COZUMEL under A and C, and those two suits become Cozumel in the game; B and D stay untouched. "
     "Faces stay fully animated.";
 constexpr std::string_view kRendererText =
-    "Point at a setting to read what it does. Changes are saved with INSTALL or APPLY - at once if the spindle is "
-    "already installed - and count from the next start of the game.";
+    "Point at a setting to read what it is for. Changes are saved with INSTALL or APPLY - at once if the spindle "
+    "is already installed. This version of the spindle does not apply them in the game yet.";
 constexpr std::string_view kEnhancedText =
     "Provided by Enhanced SCCT in this game. Change it in the game's own settings menu.";
 constexpr std::string_view kRifleNote =
@@ -89,7 +90,7 @@ TEST(HelpBox, SaysWhatIsHoveredElseFocusedElseTheItemLastClicked) {
       {"an outfit needing Double Agent", [](UiState& s) { s.tab = kTabSam; s.hover = 1104; },
        {kNeedsDa, kOutfitText}},
       {"an outfit with Double Agent linked",
-       [](UiState& s) { s.tab = kTabSam; s.hover = 1123; s.double_agent = "DA -- SplinterCell4.exe"; },
+       [](UiState& s) { s.tab = kTabSam; s.hover = 1123; link_double_agent(s, "DA -- SplinterCell4.exe"); },
        {{}, kOutfitText}},
       {"a Double Agent rifle option while the high-detail rifle is chosen",
        [](UiState& s) { s.hover = 1001; s.selection[kRowRifle] = 1; }, {{}, kRifleNote}},
@@ -170,7 +171,7 @@ TEST(HelpBox, LeavesOutTheLinesBelowTheBoxAndRecordsTheFirst) {
   // Lines stand at 410, 426 and 442: each ends by 458 = bottom - 2; the fourth would not.
   for (const auto& [bottom, drawn] : {std::pair{460, 3u}, std::pair{459, 2u}, std::pair{476, 4u}}) {
     Paint paint;
-    paint.state.double_agent = "DA -- SplinterCell4.exe";
+    link_double_agent(paint.state, "DA -- SplinterCell4.exe");
     paint.state.hover = 1104;
     draw_help_box(paint.ctx, paint.state, {442, 400, 866, bottom}, "WHAT IT IS");
     const std::vector<DrawCall> texts = paint.texts();
@@ -212,7 +213,7 @@ bool drops_a_line(bool renderer, bool linked, std::uint8_t sam, ActionId subject
                   std::int32_t height) {
   Paint paint;
   paint.state.tab = renderer ? kTabRenderer : kTabWeapons;
-  if (linked) paint.state.double_agent = "DA -- SplinterCell4.exe";
+  if (linked) link_double_agent(paint.state, "DA -- SplinterCell4.exe");
   paint.state.selection[kRowSam] = sam;
   paint.state.hover = subject;
   draw_help_box(paint.ctx, paint.state, {0, 0, width, height}, "WHAT IT IS");

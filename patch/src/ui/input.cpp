@@ -117,7 +117,12 @@ bool on_mouse_move(UiState& state, ActionId id, std::int32_t x, std::int32_t y) 
 }
 
 void on_activate(UiState& state, bool animate, const UiServices& services) {
-  if (!state.busy) recheck_install_status(state, services);
+  if (!state.busy) {
+    recheck_install_status(state, services);
+    // Files copied beside the linked Double Agent while the window was in the background count
+    // from now on.
+    recheck_double_agent_files(state, services);
+  }
   state.animate = animate;
 }
 

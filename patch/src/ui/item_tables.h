@@ -67,6 +67,8 @@ inline constexpr std::size_t kGroupMapImages = 6;
 inline constexpr std::size_t kGroupLoadingScreens = 7;
 
 // Option row indices that the rules name.
+inline constexpr std::size_t kOptionDoubleAgentSight = 0;
+inline constexpr std::size_t kOptionDoubleAgentMagazine = 1;
 inline constexpr std::size_t kOptionRowPistolFinish = 8;
 inline constexpr std::size_t kOptionRowKnifeFinish = 9;
 

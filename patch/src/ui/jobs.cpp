@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <charconv>
+#include <system_error>
 #include <utility>
 
 #include "auswahl/selection_file.h"
@@ -30,12 +32,20 @@ constexpr std::string_view kHelperWithoutText =
 
 JobResult failed(std::string text) { return std::unexpected(std::move(text)); }
 
+// Whether the content build's last note ("{} loose content file(s) installed") counts any file.
+bool counts_content_files(std::string_view note) {
+  std::size_t files = 0;
+  const auto [end, error] = std::from_chars(note.data(), note.data() + note.size(), files);
+  return error == std::errc{} && end != note.data() && files > 0;
+}
+
 std::string in_the_game(std::string_view version, std::string_view last_content_note) {
   if (last_content_note.empty()) {
     return fmt::format("Brisca Spindle v{} is in the game: spindle and settings written.", version);
   }
-  return fmt::format("Brisca Spindle v{} is in the game: spindle and settings written, {}.", version,
-                     last_content_note);
+  const std::string written =
+      fmt::format("Brisca Spindle v{} is in the game: spindle and settings written, {}.", version, last_content_note);
+  return counts_content_files(last_content_note) ? fmt::format("{} {}", written, kContentNotLoaded) : written;
 }
 
 std::string joined(const std::vector<std::string>& notes) { return fmt::format("{}", fmt::join(notes, " ")); }

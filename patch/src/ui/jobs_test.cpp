@@ -131,13 +131,29 @@ struct FakeJobWorld {
 
 using Log = std::vector<std::string>;
 
+// The line after an install says where content went and that the game does not show it, but
+// only when some content was put in place.
+TEST(RunJob, InstallLineSaysTheContentIsNotLoadedOnlyWhenThereIsContent) {
+  const std::string_view kNotLoaded = "this version of the spindle does not load it into the game yet";
+  for (const auto& [note, said] : {std::pair{"4 loose content file(s) installed", true},
+                                   std::pair{"0 loose content file(s) installed", false}}) {
+    FakeJobWorld world;
+    world.build_notes = {note};
+    const JobResult result = world.run(JobMode::install);
+    ASSERT_TRUE(result) << note;
+    EXPECT_EQ(result->find(kNotLoaded) != std::string::npos, said) << *result;
+  }
+}
+
 TEST(RunJob, InstallInProcessRunsTheCommandLinesStepsInOrder) {
   FakeJobWorld world;
   world.status.legacy = {"paket.bak"};
   const Selection selection = pick({{"hud", "modernized"}});
   const JobResult result = world.run(JobMode::install, selection);
   EXPECT_EQ(result, JobResult("The older SCCT Lanthorn install was removed (paket.bak). Brisca Spindle v2.01 is in "
-                              "the game: spindle and settings written, 4 loose content file(s) installed."));
+                              "the game: spindle and settings written, 4 loose content file(s) installed. The "
+                              "content is in System\\BriscaSpindle\\content; this version of the spindle does not "
+                              "load it into the game yet."));
   EXPECT_EQ(world.log, (Log{"probe root false", "lock", "status", "lanthorn", "install", "save settings",
                             "save selection", "build"}));
   // The job's own choices are in the game for the build.
@@ -209,7 +225,9 @@ TEST(RunJob, InstallThroughTheHelperCarriesTheSettingsInAFolderOfItsOwn) {
 
   const JobResult result = world.run(JobMode::install, selection, settings);
   EXPECT_EQ(result, JobResult("Lanthorn removed. HUD skin: note. Brisca Spindle v2.01 is in the game: spindle and "
-                              "settings written, 3 loose content file(s) installed."));
+                              "settings written, 3 loose content file(s) installed. The content is in "
+                              "System\\BriscaSpindle\\content; this version of the spindle does not load it into "
+                              "the game yet."));
   EXPECT_EQ(world.log, (Log{"probe root false", "status", "save settings elsewhere", "save selection elsewhere",
                             "helper"}));
   const fs::path carried = world.job_folder() / "System" / "BriscaSpindle";

@@ -204,11 +204,15 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   lines.add("", colour::kGreen);
   if (builds_content(effective)) {
     for (TextLine& line : selection_summary_lines(state)) lines.add(std::move(line.text), line.colour);
+    lines.add_wrapped(kContentNotLoaded, colour::kAmber);
   } else {
     lines.add("> CONTENT ......... none - the game's own models", colour::kGreen);
   }
   lines.add("", colour::kGreen);
-  lines.add("The game's own files are not changed.", colour::kGreen);
+  // Restoring the original game file is the one change to the game's own files.
+  lines.add(has_legacy(state) ? "Apart from that restore, the game's own files are not changed."
+                              : "The game's own files are not changed.",
+            colour::kGreen);
   if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
   return lines.take();
 }
@@ -219,8 +223,8 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
   lines.add(game_folder_text(state, m), colour::kGreen);
   lines.add("", colour::kLightGreen);
   lines.add_wrapped(
-      "The spindle and all content it loads are taken out; files that were there before come back. The game's own "
-      "save games are never touched.",
+      "The spindle and the content it installed are taken out; files that were there before come back. The game's "
+      "own save games are never touched.",
       colour::kLightGreen);
   lines.add_wrapped(
       "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING leaves nothing behind, on this "

@@ -126,6 +126,10 @@ const TextLine kHudSkin{
     colour::kLightGreen};
 const TextLine kStale{"Enhanced SCCT was updated; the HUD skin is fitted to its new layouts.", colour::kAmber};
 const TextLine kAdmin{"This game folder needs administrator rights. Windows will ask once.", colour::kAmber};
+const TextLine kNotLoaded{
+    "The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game "
+    "yet.",
+    colour::kAmber};
 
 TEST(InstallOverlay, LinesForEachInstallStatus) {
   const std::vector<TextLine> tail = {kBlank, kNoContent, kBlank, kUnchanged};
@@ -175,7 +179,8 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
        },
        with({kGame, kWillInstall, kSettings,
              {"An older SCCT Lanthorn install was found; the original game file is restored first.", colour::kAmber}},
-            {kBlank, kNoContent, kBlank, kUnchanged, kAdmin})},
+            {kBlank, kNoContent, kBlank,
+             {"Apart from that restore, the game's own files are not changed.", colour::kGreen}, kAdmin})},
   };
   for (const Case& c : cases) {
     UiState state = clean_game();
@@ -214,7 +219,9 @@ TEST(InstallOverlay, ContentLinesOnlyForChoicesThatApply) {
     c.choose(state.selection);
     const std::vector<TextLine> lines = install_overlay_lines(state, kWide);
     const std::vector<TextLine> content(lines.begin() + 4, lines.end() - 2);
-    EXPECT_EQ(content, c.builds ? selection_summary_lines(state) : std::vector{kNoContent}) << c.name;
+    // Content that is built is listed, followed by where it goes and that the game does not load it.
+    EXPECT_EQ(content, c.builds ? with(selection_summary_lines(state), {kNotLoaded}) : std::vector{kNoContent})
+        << c.name;
   }
 
   // With Enhanced SCCT the HUD skin gets its own line.
@@ -300,8 +307,8 @@ TEST(InstallOverlay, LinesThatDoNotFitAreDroppedAboveTheButtons) {
 TEST(RemoveOverlay, Lines) {
   const TextLine question{"Remove Brisca Spindle from this game?", colour::kPale};
   const TextLine taken_out{
-      "The spindle and all content it loads are taken out; files that were there before come back. The game's own "
-      "save games are never touched.",
+      "The spindle and the content it installed are taken out; files that were there before come back. The game's "
+      "own save games are never touched.",
       colour::kLightGreen};
   const TextLine keep{
       "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING leaves nothing behind, on this "

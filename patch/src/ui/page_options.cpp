@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "auswahl/double_agent_needs.h"
 #include "auswahl/selection_rules.h"
 #include "ui/colours.h"
 #include "ui/help_box.h"
@@ -99,10 +100,20 @@ class OptionPage {
     return item_availability(state_, row, choice);
   }
 
-  // "COMING SOON" with its right edge at the badge end.
-  void draw_coming_soon(std::int32_t text_y) {
-    constexpr std::string_view kComingSoon = "COMING SOON";
-    ctx_.canvas.draw_text(badge_end_ - ctx_.canvas.text_width(kComingSoon), text_y, kComingSoon, colour::kMutedGreen);
+  // A badge with its right edge at the badge end.
+  void draw_badge(std::int32_t text_y, std::string_view text, Colour colour) {
+    ctx_.canvas.draw_text(badge_end_ - ctx_.canvas.text_width(text), text_y, text, colour);
+  }
+
+  void draw_coming_soon(std::int32_t text_y) { draw_badge(text_y, "COMING SOON", colour::kMutedGreen); }
+
+  // What a choice of the linked Double Agent lacks: which of its files.
+  void draw_missing_files(std::int32_t text_y, std::size_t row, std::size_t choice) {
+    const DaFileSet missing = missing_double_agent_files(row, choice, state_.double_agent_files);
+    const std::string_view text = missing.common_lin && missing.common_tex_lin ? "NEEDS BOTH .lin FILES"
+                                  : missing.common_lin                          ? "NEEDS Common.lin"
+                                                                                : "NEEDS CommonTex.lin";
+    draw_badge(text_y, text, colour::kAmber);
   }
 
   // The fill behind a choice: selected, or under the mouse while it can be had and no job runs.
@@ -125,6 +136,9 @@ class OptionPage {
       fill_choice(row, id, selected, reason);
       draw_option_row(ctx_, state_.hover, line_x_, y + text_offset_, group.choices[k].label, selected, reason, id);
       if (reason == UnavailableReason::coming_soon) draw_coming_soon(y + text_offset_);
+      if (reason == UnavailableReason::double_agent_file_missing) {
+        draw_missing_files(y + text_offset_, group.selection_row, k);
+      }
       // Registered while a job runs too: the action itself is refused then.
       register_region(state_, row, id);
     }
@@ -185,13 +199,19 @@ class OptionPage {
     }
   }
 
+  // The switch is coming soon while every outfit is: it keeps its region, so that the help box
+  // and a click can say why it cannot be ticked.
   void paint_outfit_switch(std::int32_t y) {
     const bool on = state_.selection[kRowOneOutfit] == 1;
+    const bool coming_soon = state_.coming_soon.contains(kRowOneOutfit, 1);
     const std::string text = fmt::format("[{}] ONE OUTFIT FOR ALL MISSIONS", on ? "X" : " ");
     const Rect rect{line_x_ - ctx_.px(3), y, line_x_ + ctx_.px(3) + ctx_.canvas.text_width(text), y + line_height_};
     if (!state_.busy) register_region(state_, rect, action::kAllFourSuits);
     Colour text_colour = colour::kGreen;
-    if (on) {
+    if (coming_soon && !on) {
+      text_colour = colour::kMutedGreen;
+      draw_coming_soon(y + text_offset_);
+    } else if (on) {
       ctx_.canvas.fill_rect(rect, colour::kFillSelected);
       text_colour = colour::kPale;
     } else if (state_.hover == action::kAllFourSuits) {

@@ -20,6 +20,7 @@
 #include "ui/preview_pictures.h"
 #include "ui/recording_canvas.h"
 #include "ui/ui_fakes_test.h"
+#include "ui/linked_double_agent_test.h"
 
 namespace bs::ui {
 namespace {
@@ -84,7 +85,7 @@ TEST(OptionPages, RegisterEveryChoiceInPageOrder) {
              {910, 918}})},
       {"high-detail weapons: every option cell", kTabWeapons,
        [](UiState& s) {
-         s.double_agent = kLinked;
+         link_double_agent(s, kLinked);
          s.selection[kRowPistol] = s.selection[kRowRifle] = s.selection[kRowKnife] = 1;
        },
        join({range(100, 103), range(1080, 1084), range(200, 202), range(1040, 1042), range(1050, 1051),
@@ -96,18 +97,18 @@ TEST(OptionPages, RegisterEveryChoiceInPageOrder) {
       {"SAM without Double Agent: one region per outfit line", kTabSam, [](UiState& s) { s.selected_item = 400; },
        join({{400, 401, 917}, range(1100, 1120, 4), {916}, range(500, 502), {910, 918, 915, 914}})},
       {"SAM with Double Agent: a cell per outfit and suit", kTabSam,
-       [](UiState& s) { s.double_agent = kLinked; s.selected_item = 400; },
+       [](UiState& s) { link_double_agent(s, kLinked); s.selected_item = 400; },
        join({{400, 401, 917}, range(1100, 1123), {916}, range(500, 502), {910, 918, 915, 914}})},
       {"one outfit for all missions: one cell per outfit", kTabSam,
        [](UiState& s) {
-         s.double_agent = kLinked;
+         link_double_agent(s, kLinked);
          s.selection[kRowOneOutfit] = 1;
          s.selected_item = 400;
        },
        join({{400, 401, 917}, range(1100, 1120, 4), {916}, range(500, 502), {910, 918, 915, 914}})},
       {"busy: choices and cells stay, the switch and SHOW ORIGINALS go", kTabSam,
        [](UiState& s) {
-         s.double_agent = kLinked;
+         link_double_agent(s, kLinked);
          s.busy = true;
          s.selected_item = 400;
        },
@@ -157,7 +158,7 @@ TEST(OptionPages, ChoiceLinesShowSelectionHoverAndWhatCannotBeHad) {
         text_at(26, 146, "( )", colour::kDarkGreen), text_at(58, 146, "HIGH DETAIL", colour::kGreen),
         text_at(26, 167, "[!]", colour::kAmber), text_at(58, 167, "DOUBLE AGENT", colour::kMutedGreen),
         text_at(26, 188, "( )", colour::kDarkGreen), text_at(58, 188, "CUSTOM HIGH POLY", colour::kGreen)}},
-      {"with Double Agent linked", [](UiState& s) { s.hover = 102; s.double_agent = kLinked; },
+      {"with Double Agent linked", [](UiState& s) { s.hover = 102; link_double_agent(s, kLinked); },
        {fill_at({20, 124, 424, 143}, colour::kFillSelected), fill_at({20, 166, 424, 185}, colour::kFillHover)},
        {text_at(26, 125, "(*)", colour::kAmber), text_at(58, 125, "STANDARD", colour::kPale),
         text_at(26, 146, "( )", colour::kDarkGreen), text_at(58, 146, "HIGH DETAIL", colour::kGreen),
@@ -166,7 +167,7 @@ TEST(OptionPages, ChoiceLinesShowSelectionHoverAndWhatCannotBeHad) {
       {"coming soon: marked at the badge end, no hover",
        [](UiState& s) {
          s.hover = 101;
-         s.double_agent = kLinked;
+         link_double_agent(s, kLinked);
          s.coming_soon.mark(kRowPistol, 1);
          s.coming_soon.mark(kRowPistol, 3);
        },
@@ -226,7 +227,7 @@ TEST(OptionPages, RifleOptionRowsSwapWhileItsFrameKeepsItsHeight) {
   // and two). A cell is its label + 4 characters wide, 3 pixels more on each side, and the next
   // begins 2 characters after it.
   Page high_detail;
-  high_detail.state.double_agent = kLinked;
+  link_double_agent(high_detail.state, kLinked);
   high_detail.state.selection[kRowRifle] = 1;
   high_detail.state.selection[kRowRifleFinish] = 3;
   high_detail.state.hover = 1071;
@@ -277,7 +278,7 @@ TEST(OptionPages, SamShowsTheOutfitSwitchTheGridAndItsLinks) {
   const Case cases[] = {
       {"four suits, suit A wears COZUMEL, LIGHT on suit B hovered",
        [](UiState& s) {
-         s.double_agent = kLinked;
+         link_double_agent(s, kLinked);
          s.selection[kRowOutfitA] = 5;
          s.hover = 1101;
        },
@@ -293,7 +294,7 @@ TEST(OptionPages, SamShowsTheOutfitSwitchTheGridAndItsLinks) {
         {1103, {359, 187, 405, 206}}, {1116, {215, 271, 261, 290}}}},
       {"one outfit for all missions",
        [](UiState& s) {
-         s.double_agent = kLinked;
+         link_double_agent(s, kLinked);
          s.selection[kRowOneOutfit] = 1;
          s.selection[kRowOutfitA] = 5;
        },
@@ -313,7 +314,7 @@ TEST(OptionPages, SamShowsTheOutfitSwitchTheGridAndItsLinks) {
        {{1100, {119, 187, 418, 206}}, {1116, {119, 271, 418, 290}}}},
       {"busy: a hovered cell lights its text without a fill",
        [](UiState& s) {
-         s.double_agent = kLinked;
+         link_double_agent(s, kLinked);
          s.busy = true;
          s.hover = 1100;
        },
@@ -372,7 +373,7 @@ TEST(OptionPages, GogglesNoteFollowsSamAndTheOutfits) {
   };
   for (const Case& c : cases) {
     Page page;
-    page.state.double_agent = kLinked;
+    link_double_agent(page.state, kLinked);
     for (const auto& [row, choice] : c.rows) page.state.selection[row] = choice;
     page.paint(kTabSam);
     EXPECT_EQ(page.texts_in({0, 426, 430, 446}), c.note) << c.name;
@@ -441,8 +442,8 @@ TEST(OptionPages, PreviewColumnShowsThePictureItsCaptionAndArrows) {
             (std::vector{text_at(580, narrow_caption_y, "1/8", colour::kGreen),
                          text_at(548, narrow_caption_y, "[<]", colour::kAmber),
                          text_at(612, narrow_caption_y, "[>]", colour::kAmber),
-                         text_at(452, narrow_caption_y, "SamA -- ...", colour::kLightGreen)}));
-  EXPECT_EQ(narrow.cuts, (CutList{"SamA -- front"}));
+                         text_at(452, narrow_caption_y, "SAM ORIG...", colour::kLightGreen)}));
+  EXPECT_EQ(narrow.cuts, (CutList{"SAM ORIGINAL \u2014 suit A, front"}));
 }
 
 // The whole window at the reference size, driven the way the window drives it: the mouse at the
@@ -491,7 +492,7 @@ TEST(OptionPages, EveryChoiceCanBeClickedAndFocused) {
     for (const std::size_t tab : {kTabWeapons, kTabSam, kTabTextures}) {
       for (const std::uint8_t rifle : {0, 1, 2}) {
         Window window;
-        if (linked) window.state.double_agent = kLinked;
+        if (linked) link_double_agent(window.state, kLinked);
         window.state.tab = tab;
         window.state.selection[kRowRifle] = rifle;
         window.paint();
@@ -521,7 +522,7 @@ TEST(OptionPages, EveryChoiceCanBeClickedAndFocused) {
 
 TEST(OptionPages, ClicksChooseAndAnUnavailableChoiceSaysWhy) {
   Window window;
-  window.state.double_agent = kLinked;
+  link_double_agent(window.state, kLinked);
   window.state.tab = kTabWeapons;
   window.paint();
   window.click(201);  // the high-detail rifle
@@ -569,7 +570,7 @@ TEST(OptionPages, ClicksChooseAndAnUnavailableChoiceSaysWhy) {
 // that is coming soon is one line with one region, like one that waits for Double Agent.
 TEST(OptionPages, AComingSoonChoiceIsNeverChosen) {
   Window window;
-  window.state.double_agent = kLinked;
+  link_double_agent(window.state, kLinked);
   for (std::size_t c = 1; c <= 6; ++c) {
     for (const std::size_t row : {kRowOutfitA, kRowOutfitB, kRowOutfitC, kRowOutfitD}) {
       window.state.coming_soon.mark(row, c);

@@ -4,6 +4,8 @@
 // WORKS. The summary and HOW IT WORKS end at one common bottom.
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -111,34 +113,86 @@ std::array<LampRow, 6> lamp_rows(const UiState& state) {
           running_row(state), older_tool_row(state), enhanced_row(state)};
 }
 
-// The lines of the DOUBLE AGENT frame, each wrapped to m characters.
+using AddLine = std::function<void(std::string_view, Colour)>;
+
+// What was found of one of the linked Double Agent's files, and what stays closed without it.
+void add_file_line(const AddLine& add, std::string_view name, DaFileState state, const std::filesystem::path& path,
+                   std::string_view closed) {
+  switch (state) {
+    case DaFileState::found:
+      add(fmt::format("{}: found", name), colour::kLightGreen);
+      return;
+    case DaFileState::missing:
+      add(fmt::format("{}: not found - {}", name, closed), colour::kAmber);
+      return;
+    case DaFileState::unreadable:
+      add(fmt::format("{}: cannot be read ({}) - {}", name, path_to_utf8(path), closed), colour::kAmber);
+      return;
+  }
+}
+
+// The lines of the DOUBLE AGENT frame, each wrapped to m characters: what it is for, whether a
+// program is linked, and what was found of the files beside it.
 std::vector<TextLine> double_agent_lines(const UiState& state, std::size_t m) {
   std::vector<TextLine> lines;
-  const auto add = [&](std::string_view text, Colour colour) {
+  const AddLine add = [&](std::string_view text, Colour colour) {
     for (std::string& line : wrap_text(text, m)) lines.push_back({std::move(line), colour});
   };
   add("Some content is converted from Splinter Cell: Double Agent, so it needs your own copy of that game. Select "
       "your SplinterCell4.exe once.",
       colour::kLightGreen);
   add("It is only checked - never copied, and nothing leaves your computer.", colour::kGreen);
-  if (state.double_agent) {
-    add(fmt::format("linked: {}", *state.double_agent), colour::kPale);
-  } else {
+  if (!state.double_agent) {
     add("not linked - that content stays closed", colour::kAmber);
+    return lines;
+  }
+  add(fmt::format("linked: {}", *state.double_agent), colour::kPale);
+  const DoubleAgentFiles& files = state.double_agent_files;
+  add_file_line(add, "Common.lin", files.common_lin, files.common_lin_path,
+                "the Double Agent pistol, rifle, knife and goggles stay closed");
+  add_file_line(add, "CommonTex.lin", files.common_tex_lin, files.common_tex_lin_path,
+                "the Double Agent goggles and rifle skins stay closed");
+  if (files.common_lin == DaFileState::missing || files.common_tex_lin == DaFileState::missing) {
+    add("They are looked for beside SplinterCell4.exe and in its System, SCDA-Offline and SCDA-Offline\\System "
+        "folders.",
+        colour::kGreen);
   }
   return lines;
 }
 
-const std::array<TextLine, 7>& how_it_works_lines() {
-  static const std::array<TextLine, 7> lines = {{
-      {"1  check the game on the left, set up RENDERER", colour::kLightGreen},
-      {"2  pick models and textures on the other tabs", colour::kLightGreen},
-      {"3  INSTALL - the game's own files stay as they are", colour::kLightGreen},
-      {"   UNINSTALL takes everything out again", colour::kLightGreen},
-      {"", colour::kLightGreen},
-      {"In the game, F10 opens the same settings.", colour::kGreen},
-      {"A tab with a * carries a choice of yours.", colour::kGreen},
-  }};
+// One item of HOW IT WORKS: a number (or the room of one) and its text, whose further lines
+// stand under the text rather than under the number.
+struct HowItem {
+  std::string_view number;
+  std::string_view text;
+  Colour colour;
+};
+
+constexpr std::array<HowItem, 7> kHowItWorks = {{
+    {"1  ", "check the game on the left, set up RENDERER", colour::kLightGreen},
+    {"2  ", "pick models and textures on the other tabs", colour::kLightGreen},
+    {"3  ", "INSTALL - the game's own files stay as they are", colour::kLightGreen},
+    {"   ", "UNINSTALL takes everything out again", colour::kLightGreen},
+    {"", "", colour::kLightGreen},
+    {"", "Settings are saved for the game; this version does not apply them yet.", colour::kGreen},
+    {"", "A tab with a * carries a choice of yours.", colour::kGreen},
+}};
+
+// The lines of HOW IT WORKS at m characters; an empty item is an empty line.
+std::vector<TextLine> how_it_works_lines(std::size_t m) {
+  std::vector<TextLine> lines;
+  for (const HowItem& item : kHowItWorks) {
+    if (item.text.empty()) {
+      lines.push_back({"", item.colour});
+      continue;
+    }
+    const std::size_t indent = item.number.size();
+    const std::vector<std::string> wrapped = wrap_text(item.text, m > indent + 4 ? m - indent : 4);
+    for (std::size_t i = 0; i < wrapped.size(); ++i) {
+      const std::string lead = i == 0 ? std::string(item.number) : std::string(indent, ' ');
+      lines.push_back({lead + wrapped[i], item.colour});
+    }
+  }
   return lines;
 }
 
@@ -173,18 +227,20 @@ class StartPage {
   void paint() {
     paint_game_frame();
     // The right column decides the common bottom, so it is laid out before the summary is drawn.
-    const std::vector<TextLine> da_lines =
-        double_agent_lines(state_, characters_in(ctx_, right_ - ctx_.px(20) - right_left_));
+    const std::size_t m = characters_in(ctx_, right_ - ctx_.px(20) - right_left_);
+    const std::vector<TextLine> da_lines = double_agent_lines(state_, m);
     const auto da_line_count = static_cast<std::int32_t>(da_lines.size());
     const std::int32_t da_bottom = top_ + ctx_.px(40) + ctx_.px(22) + da_line_count * ctx_.px(16);
     const std::int32_t how_top = da_bottom + ctx_.px(14);
+    const std::vector<TextLine> how_lines = how_it_works_lines(m);
+    const auto how_line_count = static_cast<std::int32_t>(how_lines.size());
     const std::int32_t common_bottom =
-        std::min(std::max(how_top + ctx_.px(22) + 7 * ctx_.px(16),
+        std::min(std::max(how_top + ctx_.px(22) + how_line_count * ctx_.px(16),
                           game_bottom_ + ctx_.px(14) + ctx_.px(20) + 17 * ctx_.px(15)),
                  content_bottom_limit(ctx_));
     paint_selection(common_bottom);
     paint_double_agent(da_lines, da_bottom);
-    paint_how_it_works(how_top, common_bottom);
+    paint_how_it_works(how_lines, how_top, common_bottom);
   }
 
  private:
@@ -230,15 +286,19 @@ class StartPage {
     const std::int32_t after = draw_lines(ctx_, lines, x, top_ + ctx_.px(12), ctx_.px(16), bottom, right_ - ctx_.px(8));
     const std::string_view caption =
         state_.double_agent ? "[ SELECT ANOTHER SplinterCell4.exe ]" : "[ SELECT SplinterCell4.exe ]";
-    draw_button(ctx_, state_, {x, after + ctx_.px(8), x + ctx_.px(310), after + ctx_.px(36)}, caption,
+    // 310 design pixels, or as wide as the caption needs where the type is wider than the
+    // design's, never beyond the frame's inner edge.
+    const std::int32_t width = std::min(std::max(ctx_.px(310), ctx_.canvas.text_width(caption) + ctx_.px(12)),
+                                        right_ - ctx_.px(10) - x);
+    draw_button(ctx_, state_, {x, after + ctx_.px(8), x + width, after + ctx_.px(36)}, caption,
                 action::kLinkDoubleAgent, !state_.busy, colour::kAmber);
   }
 
-  void paint_how_it_works(std::int32_t top, std::int32_t common_bottom) {
+  void paint_how_it_works(const std::vector<TextLine>& lines, std::int32_t top, std::int32_t common_bottom) {
     const std::int32_t bottom = std::max(common_bottom, top);
     draw_titled_frame(ctx_, {right_left_, top, right_, bottom}, "HOW IT WORKS", colour::kDarkGreen);
-    draw_lines(ctx_, how_it_works_lines(), right_left_ + ctx_.px(10), top + ctx_.px(12), ctx_.px(16),
-               bottom - ctx_.px(2), right_ - ctx_.px(8));
+    draw_lines(ctx_, lines, right_left_ + ctx_.px(10), top + ctx_.px(12), ctx_.px(16), bottom - ctx_.px(2),
+               right_ - ctx_.px(8));
   }
 
   const PaintContext& ctx_;

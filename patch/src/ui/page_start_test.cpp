@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "ui/colours.h"
 #include "ui/pages.h"
 #include "ui/paint_fixture_test.h"
+#include "ui/linked_double_agent_test.h"
 
 namespace bs::ui {
 namespace {
@@ -206,18 +209,22 @@ TEST(StartPage, DoubleAgentFrameGrowsWithItsLinesWhileTheCommonBottomStays) {
        "[ SELECT SplinterCell4.exe ]", 272},
       {"linked", kLinked,
        {text_at(452, 206, "linked: Splinter Cell: Double Agent --", colour::kPale),
-        text_at(452, 222, "SplinterCell4.exe", colour::kPale)},
-       "[ SELECT ANOTHER SplinterCell4.exe ]", 288},
+        text_at(452, 222, "SplinterCell4.exe", colour::kPale),
+        text_at(452, 238, "Common.lin: found", colour::kLightGreen),
+        text_at(452, 254, "CommonTex.lin: found", colour::kLightGreen)},
+       "[ SELECT ANOTHER SplinterCell4.exe ]", 320},
       {"linked with a long name",
        "Splinter Cell Double Agent Deluxe Collector Edition With A Very Long Name -- SplinterCell4.exe",
        {text_at(452, 206, "linked: Splinter Cell Double Agent Deluxe", colour::kPale),
         text_at(452, 222, "Collector Edition With A Very Long Name --", colour::kPale),
-        text_at(452, 238, "SplinterCell4.exe", colour::kPale)},
-       "[ SELECT ANOTHER SplinterCell4.exe ]", 304},
+        text_at(452, 238, "SplinterCell4.exe", colour::kPale),
+        text_at(452, 254, "Common.lin: found", colour::kLightGreen),
+        text_at(452, 270, "CommonTex.lin: found", colour::kLightGreen)},
+       "[ SELECT ANOTHER SplinterCell4.exe ]", 336},
   };
   for (const Case& c : cases) {
     StartPage page;
-    page.state.double_agent = c.linked;
+    if (c.linked) link_double_agent(page.state, *c.linked);
     page.paint();
     std::vector<DrawCall> lines = fixed;
     lines.insert(lines.end(), c.link_lines.begin(), c.link_lines.end());
@@ -237,11 +244,64 @@ TEST(StartPage, DoubleAgentFrameGrowsWithItsLinesWhileTheCommonBottomStays) {
     EXPECT_EQ(page.texts_equal("1  check the game on the left, set up RENDERER"),
               (std::vector{text_at(452, how_top + 12, "1  check the game on the left, set up RENDERER", colour::kLightGreen)}))
         << c.name;
+    // The line about the settings takes two lines at 50 characters.
     EXPECT_EQ(page.texts_equal("A tab with a * carries a choice of yours."),
-              (std::vector{text_at(452, how_top + 12 + 6 * 16, "A tab with a * carries a choice of yours.", colour::kGreen)}))
+              (std::vector{text_at(452, how_top + 12 + 7 * 16, "A tab with a * carries a choice of yours.", colour::kGreen)}))
         << c.name;
     EXPECT_TRUE(page.has_call(line_at(442, 562, 866, 562, colour::kDarkGreen))) << c.name;
     EXPECT_TRUE(page.has_call(line_at(14, 562, 430, 562, colour::kDarkGreen))) << c.name;
+    EXPECT_TRUE(page.cuts.empty()) << c.name;
+  }
+}
+
+// What was found of the linked Double Agent's Common.lin and CommonTex.lin: one line each, and
+// where they are looked for when one is not there. The lines are wrapped at 50 characters;
+// joined again they give the sentences.
+TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
+  constexpr std::string_view kLookedFor =
+      "They are looked for beside SplinterCell4.exe and in its System, SCDA-Offline and SCDA-Offline\\System "
+      "folders.";
+  constexpr std::string_view kWeaponsClosed = "the Double Agent pistol, rifle, knife and goggles stay closed";
+  constexpr std::string_view kSheetsClosed = "the Double Agent goggles and rifle skins stay closed";
+  const DaFileState found = DaFileState::found;
+  const DaFileState missing = DaFileState::missing;
+  const DaFileState unreadable = DaFileState::unreadable;
+  struct Case {
+    const char* name;
+    DaFileState common, tex;
+    std::string text;  // the lines after "linked: ...", joined by spaces
+    std::vector<Colour> colours;
+  };
+  const Case cases[] = {
+      {"both files", found, found, "Common.lin: found CommonTex.lin: found",
+       {colour::kLightGreen, colour::kLightGreen}},
+      {"CommonTex.lin missing", found, missing,
+       fmt::format("Common.lin: found CommonTex.lin: not found - {} {}", kSheetsClosed, kLookedFor),
+       {colour::kLightGreen, colour::kAmber, colour::kAmber, colour::kGreen, colour::kGreen, colour::kGreen}},
+      {"neither", missing, missing,
+       fmt::format("Common.lin: not found - {} CommonTex.lin: not found - {} {}", kWeaponsClosed, kSheetsClosed,
+                   kLookedFor),
+       {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kGreen, colour::kGreen,
+        colour::kGreen}},
+      {"Common.lin damaged", unreadable, found,
+       fmt::format("Common.lin: cannot be read (D:\\DA\\Common.lin) - {} CommonTex.lin: found", kWeaponsClosed),
+       {colour::kAmber, colour::kAmber, colour::kAmber, colour::kLightGreen}},
+  };
+  for (const Case& c : cases) {
+    StartPage page;
+    page.state.double_agent = "DA -- SplinterCell4.exe";
+    page.state.double_agent_files = {c.common, c.tex, c.common == unreadable ? "D:\\DA\\Common.lin" : "", ""};
+    page.paint();
+    // The frame's lines from the one after "linked: ..." (at 206) down to the button.
+    const Rect button = page.region(907).value();
+    std::string text;
+    std::vector<Colour> colours;
+    for (const DrawCall& call : page.texts_in({443, 222, 866, button.top})) {
+      text += (text.empty() ? "" : " ") + call.text;
+      colours.push_back(call.colour);
+    }
+    EXPECT_EQ(text, c.text) << c.name;
+    EXPECT_EQ(colours, c.colours) << c.name;
     EXPECT_TRUE(page.cuts.empty()) << c.name;
   }
 }

@@ -19,12 +19,31 @@ namespace {
 
 constexpr std::string_view kFontFace = "Consolas";
 
+// The normal font, fitted to the layout. The pages count their lines in characters of 8 design
+// pixels, which Consolas keeps at the unit's character height; a face that stands in for it
+// (Wine has no Consolas) or the rounding at some units can make a character wider, and every
+// full line would then be cut. Such a font is made a pixel smaller, and again, until a character
+// fits 8 design pixels, but not below 9/72 of the unit.
+FontHandle make_normal_font(Canvas& canvas, std::int32_t unit) {
+  const std::int32_t widest = design_px(8, unit);
+  const std::int32_t lowest = 9 * unit / 72;
+  FontSpec spec = font_spec(Font::normal, unit);
+  for (;;) {
+    const FontHandle font = canvas.create_font(spec);
+    canvas.set_fonts({font, 0, 0});
+    canvas.select_font(Font::normal);
+    if (font == 0 || -spec.height <= lowest || canvas.text_width("M") <= widest) return font;
+    canvas.delete_font(font);
+    ++spec.height;  // heights are negative: one pixel smaller
+  }
+}
+
 // The three fonts are made again only when the UI unit changes (or none is made yet): the new
 // ones first, then the old ones are deleted.
 void ensure_fonts(Canvas& canvas, UiState& state, std::int32_t unit) {
   if (unit != state.font_unit || state.font_normal == 0) {
     const FontHandle old[] = {state.font_normal, state.font_small, state.font_bold};
-    state.font_normal = canvas.create_font(font_spec(Font::normal, unit));
+    state.font_normal = make_normal_font(canvas, unit);
     state.font_small = canvas.create_font(font_spec(Font::small, unit));
     state.font_bold = canvas.create_font(font_spec(Font::bold, unit));
     for (const FontHandle font : old) {

@@ -68,7 +68,7 @@ std::string scroller_text() {
       "*** BRISCA SPINDLE ***",
       "no, this is not a keygen - the game is already yours",
       "the game file itself is never changed: uninstall takes everything out again",
-      "in the game, F10 opens the same settings",
+      "your settings wait in BriscaSpindle.ini - this version does not apply them in the game yet",
       "42 52 49 53 43 41 - read it as ASCII",
       fmt::format("new versions appear on {} first", kMakerWebAddress),
       "found something odd? a screenshot helps, feedback is welcome",

@@ -12,6 +12,7 @@
 #include "ui/paint_fixture_test.h"
 #include "ui/picture_tables.h"
 #include "ui/recording_canvas.h"
+#include "ui/linked_double_agent_test.h"
 
 namespace bs::ui {
 namespace {
@@ -187,6 +188,7 @@ TEST(PainterFrame, LaysOutHeaderTabsAndBottomBarInDesignPixels) {
 
 TEST(PainterFrame, MakesTheFontsOnlyWhenTheUnitChanges) {
   Frame frame;
+  frame.canvas = RecordingCanvas::proportional(0.55);  // as narrow as Consolas: every font fits
   frame.paint();
   frame.paint(881, 801);  // still unit 96
   const std::vector<FontSpec> at96 = {{"Consolas", -14, 400}, {"Consolas", -12, 400}, {"Consolas", -25, 700}};
@@ -209,6 +211,39 @@ TEST(PainterFrame, MakesTheFontsOnlyWhenTheUnitChanges) {
   EXPECT_EQ(frame.state.font_normal, 0u);
   frame.paint(440, 400);  // made again after they were freed
   EXPECT_EQ(frame.canvas.fonts_made().size(), 9u);
+}
+
+// A face wider than Consolas (as Wine's stand-in is) would make every full line of the layout
+// too long: the normal font is made smaller until a character fits 8 design pixels.
+TEST(PainterFrame, NormalFontIsFittedToEightDesignPixelsACharacter) {
+  struct Case {
+    double em_width;
+    std::int32_t width, height;
+    std::vector<std::int32_t> normal_heights;  // of the normal fonts tried, the last one kept
+    std::int32_t char_width;
+  };
+  const Case cases[] = {
+      {0.55, 660, 600, {-11}, 6},        // Consolas at the smallest window: 6 pixels, 8 design pixels
+      {0.602, 660, 600, {-11, -10}, 6},  // a wider face: 7 pixels at 11, so 10
+      {0.602, 880, 800, {-14}, 8},       // 8.4 rounds to 8: it fits
+      {0.602, 1920, 1040, {-18, -17}, 10},
+      {1.5, 660, 600, {-11, -10, -9}, 14},  // never below 9/72 of the unit, however wide
+  };
+  for (const Case& c : cases) {
+    Frame frame;
+    frame.canvas = RecordingCanvas::proportional(c.em_width);
+    frame.paint(c.width, c.height);
+    // The normal fonts are made first, then the small and the bold one.
+    const std::vector<FontSpec>& made = frame.canvas.fonts_made();
+    std::vector<std::int32_t> normal;
+    for (std::size_t i = 0; i + 2 < made.size(); ++i) normal.push_back(made[i].height);
+    EXPECT_EQ(normal, c.normal_heights) << c.em_width << " at " << c.width;
+    // The tried fonts are deleted again; the kept one is in use.
+    EXPECT_EQ(frame.canvas.fonts_deleted().size(), c.normal_heights.size() - 1);
+    EXPECT_EQ(frame.canvas.fonts_in_use().normal, frame.state.font_normal);
+    frame.canvas.select_font(Font::normal);
+    EXPECT_EQ(frame.canvas.text_width("M"), c.char_width);
+  }
 }
 
 TEST(PainterFrame, DrawsTheBackgroundWithScanlinesAtTheUnitsStep) {
@@ -279,7 +314,7 @@ TEST(PainterFrame, DoubleAgentButtonGivesWayToTheSubtitle) {
   EXPECT_EQ(narrow.ids().front(), 903u);
 
   Frame linked;
-  linked.state.double_agent = "Double Agent -- SplinterCell4.exe";
+  link_double_agent(linked.state, "Double Agent -- SplinterCell4.exe");
   linked.paint();
   EXPECT_EQ(linked.texts_equal("[ DOUBLE AGENT: LINKED ]").at(0).colour, colour::kLightGreen);
 }

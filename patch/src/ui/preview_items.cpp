@@ -1,7 +1,10 @@
 #include "ui/preview_items.h"
 
 #include <array>
+#include <string>
 #include <string_view>
+
+#include <fmt/format.h>
 
 #include "ui/item_tables.h"
 
@@ -12,25 +15,30 @@ namespace {
 struct OutfitPictures {
   std::string_view front;
   std::string_view back;
-  std::string_view caption;  // the outfit's name in the captions
 };
 
-// Outfit k is choice k + 1 of the catalogue's outfit rows.
+// Outfit k is choice k + 1 of the catalogue's outfit rows; its name is outfit_names()[k].
 constexpr std::array<OutfitPictures, kOutfitCount> kOutfitPictures = {{
-    {"sam_taucher_v", "sam_taucher_h", "light"},
-    {"sam_taucher_dark_v", "sam_taucher_dark_h", "dark"},
-    {"sam_swat_v", "sam_swat_h", "swat"},
-    {"sam_shanghai_v", "sam_shanghai_h", "shanghai"},
-    {"sam_cozumel_v", "sam_cozumel_h", "cozumel"},
-    {"sam_spy03_v", "sam_spy03_h", "spy 03"},
+    {"sam_taucher_v", "sam_taucher_h"},
+    {"sam_taucher_dark_v", "sam_taucher_dark_h"},
+    {"sam_swat_v", "sam_swat_h"},
+    {"sam_shanghai_v", "sam_shanghai_h"},
+    {"sam_cozumel_v", "sam_cozumel_h"},
+    {"sam_spy03_v", "sam_spy03_h"},
 }};
 
 constexpr std::string_view kSuitLetters[kSuitCount] = {"A", "B", "C", "D"};
+constexpr std::string_view kDash = " \u2014 ";
+
+// The captions name what is shown in the window's own words: the outfit "OUTFIT COZUMEL", a
+// choice by its group and label ("GOGGLES DOUBLE AGENT"), then the view.
+std::string outfit_name(std::size_t outfit) { return fmt::format("OUTFIT {}", outfit_names()[outfit]); }
 
 std::vector<PreviewEntry> outfit_entries(std::size_t outfit) {
   const OutfitPictures& pictures = kOutfitPictures[outfit];
-  const std::string name(pictures.caption);
-  return {{std::string(pictures.front), name + " \u2014 front"}, {std::string(pictures.back), name + " \u2014 back"}};
+  const std::string name = outfit_name(outfit);
+  return {{std::string(pictures.front), fmt::format("{}{}front", name, kDash)},
+          {std::string(pictures.back), fmt::format("{}{}back", name, kDash)}};
 }
 
 PreviewEntry choice_entry(const ItemChoice& choice) { return {std::string(choice.picture), std::string(choice.label)}; }
@@ -39,12 +47,13 @@ PreviewEntry choice_entry(const ItemChoice& choice) { return {std::string(choice
 PreviewEntry double_agent_rifle_entry(const Selection& selection) {
   const bool reflex = selection[kRowSight] == 0;
   const bool long_magazine = selection[kRowMagazine] == 0;
-  if (reflex) {
-    return long_magazine ? PreviewEntry{"gewehr_da_reflex_lang", "reflex sight, long magazine"}
-                         : PreviewEntry{"gewehr_da_reflex_kurz", "reflex sight, short magazine"};
-  }
-  return long_magazine ? PreviewEntry{"gewehr_da_mk2_lang", "scope MK2, long magazine"}
-                       : PreviewEntry{"gewehr_da_mk2_kurz", "scope MK2, short magazine"};
+  const std::string_view picture = reflex ? (long_magazine ? "gewehr_da_reflex_lang" : "gewehr_da_reflex_kurz")
+                                          : (long_magazine ? "gewehr_da_mk2_lang" : "gewehr_da_mk2_kurz");
+  const OptionRow& sight = option_rows()[kOptionDoubleAgentSight];
+  const OptionRow& magazine = option_rows()[kOptionDoubleAgentMagazine];
+  const std::string caption = fmt::format("{} sight, {} magazine", sight.choices[reflex ? 0 : 1].label,
+                                          magazine.choices[long_magazine ? 0 : 1].label);
+  return {std::string(picture), caption};
 }
 
 // The picture set of Sam and his goggles. Sam in high detail always wears rebuilt goggles, so
@@ -79,18 +88,22 @@ std::vector<PreviewEntry> sam_entries(const Selection& selection, ItemChoiceRef 
       item.group == kGroupGoggles ? static_cast<std::uint8_t>(item.choice) : selection[kRowGoggles];
   const bool previewing_sam_high_detail = item.group == kGroupSam && item.choice == kWeaponHighDetail;
   const std::string set(sam_picture_set(sam, goggles, previewing_sam_high_detail));
+  const ItemGroup& group = item_groups()[item.group];
+  const std::string shown = fmt::format("{} {}", group.title, group.choices[item.choice].label);
   const auto worn = worn_outfits(selection);
   std::vector<PreviewEntry> entries;
   for (std::size_t suit = 0; suit < kSuitCount; ++suit) {
     const std::string letter(kSuitLetters[suit]);
     std::string front = set + letter + "_v";
     std::string back = set + letter + "_h";
+    std::string name = shown;
     if (worn[suit]) {
       front = kOutfitPictures[*worn[suit]].front;
       back = kOutfitPictures[*worn[suit]].back;
+      name = outfit_name(*worn[suit]);
     }
-    entries.push_back({std::move(front), "Sam" + letter + " -- front"});
-    entries.push_back({std::move(back), "Sam" + letter + " -- back"});
+    entries.push_back({std::move(front), fmt::format("{}{}suit {}, front", name, kDash, letter)});
+    entries.push_back({std::move(back), fmt::format("{}{}suit {}, back", name, kDash, letter)});
   }
   return entries;
 }

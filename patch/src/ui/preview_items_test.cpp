@@ -145,17 +145,24 @@ TEST(PictureNamesForItem, CaptionsNameTheSuitOrOutfitAndTheView) {
   state.selection[kRowOutfitA] = 5;
   const auto sam = picture_names_for_item(state);
   ASSERT_EQ(sam.size(), 8u);
-  EXPECT_EQ(sam[0], (PreviewEntry{"sam_cozumel_v", "SamA -- front"}));
-  EXPECT_EQ(sam[7], (PreviewEntry{"sam_cozumel_h", "SamD -- back"}));
+  // The captions use the window's own words: the outfit a suit wears, or the previewed choice.
+  EXPECT_EQ(sam[0], (PreviewEntry{"sam_cozumel_v", "OUTFIT COZUMEL \u2014 suit A, front"}));
+  EXPECT_EQ(sam[7], (PreviewEntry{"sam_cozumel_h", "OUTFIT COZUMEL \u2014 suit D, back"}));
+  state.selection[kRowOneOutfit] = 0;
+  state.selection[kRowGoggles] = 2;
+  state.previewed_item = item_choice_id(kGroupGoggles, 2);
+  EXPECT_EQ(picture_names_for_item(state)[3], (PreviewEntry{"sam_brda_B_h", "GOGGLES DOUBLE AGENT \u2014 suit B, back"}));
+  EXPECT_EQ(picture_names_for_item(state)[1], (PreviewEntry{"sam_cozumel_h", "OUTFIT COZUMEL \u2014 suit A, back"}));
 
   state.previewed_item = outfit_id(5, 0);
   EXPECT_EQ(picture_names_for_item(state),
-            (std::vector<PreviewEntry>{{"sam_spy03_v", "spy 03 \u2014 front"}, {"sam_spy03_h", "spy 03 \u2014 back"}}));
+            (std::vector<PreviewEntry>{{"sam_spy03_v", "OUTFIT SPY 03 \u2014 front"},
+                                       {"sam_spy03_h", "OUTFIT SPY 03 \u2014 back"}}));
 
   state.previewed_item = item_choice_id(kGroupRifle, 2);
   state.selection[kRowSight] = 1;
   EXPECT_EQ(picture_names_for_item(state),
-            (std::vector<PreviewEntry>{{"gewehr_da_mk2_lang", "scope MK2, long magazine"}}));
+            (std::vector<PreviewEntry>{{"gewehr_da_mk2_lang", "SCOPE MK2 sight, STANDARD magazine"}}));
 
   state.previewed_item = option_choice_id(9, 1);
   EXPECT_EQ(picture_names_for_item(state), (std::vector<PreviewEntry>{{"mn_stonewash", "STONEWASH"}}));

@@ -1,5 +1,7 @@
 #include "ui/recording_canvas.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <ostream>
 
 #include <fmt/format.h>
@@ -11,7 +13,22 @@ namespace bs::ui {
 RecordingCanvas::RecordingCanvas(FontMetrics normal, FontMetrics small, FontMetrics bold)
     : fonts_{normal, small, bold} {}
 
-const FontMetrics& RecordingCanvas::metrics() const { return fonts_[static_cast<std::size_t>(font_)]; }
+RecordingCanvas RecordingCanvas::proportional(double em_width) {
+  RecordingCanvas canvas;
+  canvas.em_width_ = em_width;
+  return canvas;
+}
+
+FontMetrics RecordingCanvas::metrics() const {
+  const FontMetrics& fixed = fonts_[static_cast<std::size_t>(font_)];
+  if (em_width_ <= 0) return fixed;
+  const FontHandle handles[] = {fonts_in_use_.normal, fonts_in_use_.small, fonts_in_use_.bold};
+  const FontHandle handle = handles[static_cast<std::size_t>(font_)];
+  if (handle == 0 || handle > fonts_made_.size()) return fixed;
+  const double height = std::abs(fonts_made_[handle - 1].height);
+  return {static_cast<std::int32_t>(std::lround(height * em_width_)),
+          static_cast<std::int32_t>(std::lround(height * 1.17))};
+}
 
 void RecordingCanvas::fill_rect(const Rect& rect, Colour colour) {
   calls_.push_back({.kind = DrawCall::Kind::fill, .rect = rect, .colour = colour});
@@ -61,6 +78,8 @@ void PrintTo(const DrawCall& call, std::ostream* os) {
   if (call.kind == DrawCall::Kind::picture) *os << fmt::format(" {} x {}", call.picture_width, call.picture_height);
   *os << "}";
 }
+
+void PrintTo(const TextLine& line, std::ostream* os) { *os << fmt::format("{{\"{}\" #{:06X}}}", line.text, line.colour); }
 
 std::vector<DrawCall> RecordingCanvas::texts() const {
   std::vector<DrawCall> out;

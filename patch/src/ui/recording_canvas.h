@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/canvas.h"
+#include "ui/draw_kit.h"
 
 namespace bs::ui {
 
@@ -36,9 +37,18 @@ struct DrawCall {
 // How a test failure shows a call: its kind, rectangle, colour and text.
 void PrintTo(const DrawCall& call, std::ostream* os);
 
+// How a test failure shows a line of text: its text and colour.
+void PrintTo(const TextLine& line, std::ostream* os);
+
 class RecordingCanvas : public Canvas {
  public:
   explicit RecordingCanvas(FontMetrics normal = {}, FontMetrics small = {}, FontMetrics bold = {});
+
+  // A canvas whose fonts measure as a real fixed-pitch face would: a character is as wide as
+  // `em_width` times the character height the font was made with, rounded, and as high as
+  // 1.17 times it (0.55 is about Consolas, 0.6 about DejaVu Sans Mono). A font slot without a
+  // font made by this canvas measures as the fixed metrics given.
+  static RecordingCanvas proportional(double em_width);
 
   void fill_rect(const Rect& rect, Colour colour) override;
   void draw_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Colour colour) override;
@@ -65,9 +75,10 @@ class RecordingCanvas : public Canvas {
   const FontSet& fonts_in_use() const { return fonts_in_use_; }
 
  private:
-  const FontMetrics& metrics() const;
+  FontMetrics metrics() const;
 
   FontMetrics fonts_[3];
+  double em_width_ = 0;  // 0: the fixed metrics
   Font font_ = Font::normal;
   std::vector<DrawCall> calls_;
   std::vector<FontSpec> fonts_made_;

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "ui/colours.h"
+#include "ui/linked_double_agent_test.h"
+#include "ui/recording_canvas.h"  // failures show each line and its colour
 
 namespace bs::ui {
-
-// Failures show the line and its colour.
-void PrintTo(const TextLine& line, std::ostream* os) { *os << fmt::format("{{\"{}\", #{:06X}}}", line.text, line.colour); }
 
 namespace {
 
@@ -95,7 +94,7 @@ TEST(SelectionSummary, ListsEachGroupWithItsOwnLines) {
   };
   for (const Case& c : cases) {
     UiState state;
-    if (c.linked) state.double_agent = "Splinter Cell: Double Agent -- SplinterCell4.exe";
+    if (c.linked) link_double_agent(state, "Splinter Cell: Double Agent -- SplinterCell4.exe");
     for (const auto& [row, choice] : c.rows) state.selection[row] = choice;
     EXPECT_EQ(selection_summary_lines(state), c.lines) << c.name;
   }

@@ -38,6 +38,8 @@ struct FakeWorld {
   std::vector<LauncherSettings> launcher_saves;
   std::vector<std::pair<std::filesystem::path, SettingValues>> settings_saves;
   ComingSoon coming_soon;  // none unless a test marks some
+  DoubleAgentFiles da_files = both_double_agent_files_found();  // beside any linked program
+  std::vector<std::filesystem::path> da_file_lookups;             // the programs they were looked for beside
 
   ui::UiServices services() {
     ui::UiServices s;
@@ -73,6 +75,10 @@ struct FakeWorld {
       info.path = path.string();
       info.display_name = *da_display_name;
       return info;
+    };
+    s.find_double_agent_files = [this](const std::filesystem::path& exe) {
+      da_file_lookups.push_back(exe);
+      return da_files;
     };
     s.load_selection = [this](const std::filesystem::path& root) { return stored_selection[root]; };
     s.load_plugin_settings = [this](const std::filesystem::path& root, std::int32_t, std::int32_t) {

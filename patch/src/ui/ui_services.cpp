@@ -30,6 +30,9 @@ UiServices default_ui_services() {
     return std::move(games.front().folder);
   };
   services.check_da_exe = [](const fs::path& path) { return check_da_exe_file(path); };
+  services.find_double_agent_files = [](const fs::path& exe) {
+    return built_in_double_agent_set() ? both_double_agent_files_found() : find_double_agent_files(exe);
+  };
   services.load_selection = [](const fs::path& root) { return load_selection(root); };
   services.load_plugin_settings = [](const fs::path& root, std::int32_t width, std::int32_t height) {
     return load_plugin_settings(root, width, height);

@@ -32,6 +32,10 @@ struct UiServices {
   // The folder of the first installed game that the search finds.
   std::function<std::optional<std::filesystem::path>()> first_found_game;
   std::function<std::expected<DaExeInfo, std::string>(const std::filesystem::path&)> check_da_exe;
+  // Common.lin and CommonTex.lin of the Double Agent whose program is at that path, as the
+  // content build would read them; both found when the build takes that content from the
+  // program's own data instead.
+  std::function<DoubleAgentFiles(const std::filesystem::path& double_agent_exe)> find_double_agent_files;
   std::function<Selection(const std::filesystem::path& root)> load_selection;
   std::function<SettingValues(const std::filesystem::path& root, std::int32_t screen_width,
                               std::int32_t screen_height)>

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "auswahl/double_agent_needs.h"
 #include "auswahl/selection_rules.h"
 #include "text/utf8.h"
 
@@ -36,6 +37,7 @@ UiState ui_state_new(const UiServices& services) {
     const auto checked = services.check_da_exe(*state.launcher.double_agent_exe);
     if (checked) state.double_agent = double_agent_text(*checked, *state.launcher.double_agent_exe);
   }
+  recheck_double_agent_files(state, services);
   set_game_folder(state, folder, services);
   return state;
 }
@@ -65,8 +67,26 @@ void set_game_folder(UiState& state, const std::optional<fs::path>& root, const 
     state.selection = Selection{};
     state.settings = default_setting_values();
   }
-  drop_unavailable_choices(state.selection, state.double_agent.has_value(), state.coming_soon);
+  drop_unavailable_choices(state.selection, state.double_agent.has_value(), closed_choices(state));
   recheck_install_status(state, services);
+}
+
+void recheck_double_agent_files(UiState& state, const UiServices& services) {
+  state.double_agent_files = {};
+  if (state.double_agent && state.launcher.double_agent_exe) {
+    state.double_agent_files = services.find_double_agent_files(*state.launcher.double_agent_exe);
+  }
+}
+
+ComingSoon closed_choices(const UiState& state) {
+  ComingSoon closed = state.coming_soon;
+  if (!state.double_agent) return closed;
+  for (std::size_t row = 0; row < kSelectionRowCount; ++row) {
+    for (std::size_t choice = 0; choice < selection_rows()[row].choices.size(); ++choice) {
+      if (missing_double_agent_files(row, choice, state.double_agent_files).any()) closed.mark(row, choice);
+    }
+  }
+  return closed;
 }
 
 void recheck_install_status(UiState& state, const UiServices& services) {
@@ -85,7 +105,7 @@ void update_needs_admin(UiState& state, bool for_removal, const UiServices& serv
 Selection effective_selection(const UiState& state) {
   Selection selection = state.selection;
   normalize_selection(selection);
-  drop_unavailable_choices(selection, state.double_agent.has_value(), state.coming_soon);
+  drop_unavailable_choices(selection, state.double_agent.has_value(), closed_choices(state));
   normalize_selection(selection);
   if (selection[kRowSam] == kWeaponHighDetail && selection[kRowGoggles] == kGogglesOriginal) {
     selection[kRowGoggles] = kWeaponHighDetail;

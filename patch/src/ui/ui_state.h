@@ -73,6 +73,7 @@ struct UiState {
   std::optional<std::filesystem::path> game_folder;  // the game's root
   std::optional<InstallStatus> install_status;
   std::optional<std::string> double_agent;  // "<display name> -- <file name>" of the linked program
+  DoubleAgentFiles double_agent_files;       // found beside the linked program; none without one
   std::size_t tab = 0;
   std::size_t settings_page = 0;
   std::size_t preview_index = 0;
@@ -112,6 +113,15 @@ void set_game_folder(UiState& state, const std::optional<std::filesystem::path>&
 
 // Gathers the install status of the game folder again; absent without one or when it fails.
 void recheck_install_status(UiState& state, const UiServices& services);
+
+// Looks again for the linked Double Agent's Common.lin and CommonTex.lin; without a linked
+// program none is found.
+void recheck_double_agent_files(UiState& state, const UiServices& services);
+
+// The choices that cannot be picked as things stand, besides those needing a Double Agent that
+// is not linked: those this build cannot make, and with a linked Double Agent those whose
+// Common.lin or CommonTex.lin is not there to be read.
+ComingSoon closed_choices(const UiState& state);
 
 // Whether the next install (or removal) will need the elevated helper run.
 void update_needs_admin(UiState& state, bool for_removal, const UiServices& services);

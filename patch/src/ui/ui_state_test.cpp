@@ -8,6 +8,7 @@
 
 #include "auswahl/selection_pick_test.h"
 #include "ui/ui_fakes_test.h"
+#include "ui/linked_double_agent_test.h"
 
 namespace bs::ui {
 namespace {
@@ -141,7 +142,7 @@ TEST(UiState, EffectiveSelectionIsWhatABuildCanHave) {
   for (const Case& c : cases) {
     UiState state;
     state.selection = c.selection;
-    if (c.linked) state.double_agent = "Double Agent -- SplinterCell4.exe";
+    if (c.linked) link_double_agent(state, "Double Agent -- SplinterCell4.exe");
     EXPECT_EQ(effective_selection(state), c.effective);
     EXPECT_EQ(state.selection, c.selection) << "the state's own selection stays";
   }

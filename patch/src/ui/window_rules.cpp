@@ -20,9 +20,9 @@ WindowPlacement initial_window_size(const WorkArea& work, std::int32_t dpi, cons
     const std::int64_t high = work_height * 90 / 100;
     const std::int64_t want = std::max(work_height * 60 / 100, std::int64_t{800} * dpi / 96 + frame.height);
     const std::int64_t outer = std::clamp(want, low, high);
-    const std::int64_t client_height = std::max<std::int64_t>(outer - frame.height, 600);
-    const std::int64_t client_width =
-        std::max<std::int64_t>(std::min(work_width * 92 / 100 - frame.width, client_height * 880 / 800), 660);
+    const std::int64_t client_height = std::max<std::int64_t>(outer - frame.height, kMinClientHeight);
+    const std::int64_t client_width = std::max<std::int64_t>(
+        std::min(work_width * 92 / 100 - frame.width, client_height * 880 / 800), kMinClientWidth);
     width = client_width + frame.width;
     height = client_height + frame.height;
   }

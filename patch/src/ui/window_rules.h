@@ -37,6 +37,11 @@ struct WindowPlacement {
 inline constexpr std::int32_t kMinWorkWidth = 640;
 inline constexpr std::int32_t kMinWorkHeight = 480;
 
+// The smallest client the layout is made for (the UI unit's lowest, 72): the rule never opens
+// the window smaller, and the window cannot be made smaller by hand.
+inline constexpr std::int32_t kMinClientWidth = 660;
+inline constexpr std::int32_t kMinClientHeight = 600;
+
 // The outer size the window opens with, centred in the work area. A stored size that fits the
 // work area is taken as it is. Otherwise the client gets 60 % of the work height or the 800
 // design pixels at this DPI, whichever is more, within 55 % to 90 % of the work height and at
