@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "platform/platform.h"
 #include "testkit/files.h"
@@ -177,6 +178,64 @@ TEST_F(LauncherFile, PerUserFileFollowsTheDataFolder) {
     EXPECT_FALSE(user_launcher_ini_path());
     EXPECT_FALSE(load_launcher_settings(1920, 1080).window_size);
     EXPECT_EQ(save_launcher_settings(LauncherSettings{}).error(), "The settings folder of this user was not found.");
+  }
+}
+
+// The Double Agent folders a user may have: the files beside the program, in one of the folders
+// the content build also looks in, one of them missing, or something there that cannot be read.
+TEST_F(LauncherFile, FindsTheDoubleAgentFilesWhereTheBuildReadsThem) {
+  using S = DaFileState;
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& folder)> make;
+    DaFileState common, tex;
+    std::string common_place, tex_place;  // relative to the program's folder; empty when missing
+  };
+  const auto file = [](const std::filesystem::path& path) { testkit::write_text(path, "lin"); };
+  const Case cases[] = {
+      {"both beside the program",
+       [&](const auto& f) {
+         file(f / "Common.lin");
+         file(f / "CommonTex.lin");
+       },
+       S::found, S::found, "Common.lin", "CommonTex.lin"},
+      {"both in SCDA-Offline\\System",
+       [&](const auto& f) {
+         file(f / "SCDA-Offline" / "System" / "Common.lin");
+         file(f / "SCDA-Offline" / "System" / "CommonTex.lin");
+       },
+       S::found, S::found, "SCDA-Offline/System/Common.lin", "SCDA-Offline/System/CommonTex.lin"},
+      {"CommonTex.lin missing", [&](const auto& f) { file(f / "System" / "Common.lin"); }, S::found, S::missing,
+       "System/Common.lin", ""},
+      {"none", [](const auto&) {}, S::missing, S::missing, "", ""},
+      {"an empty Common.lin, a folder named CommonTex.lin",
+       [&](const auto& f) {
+         testkit::write_text(f / "Common.lin", "");
+         std::filesystem::create_directories(f / "SCDA-Offline" / "CommonTex.lin");
+       },
+       S::unreadable, S::unreadable, "Common.lin", "SCDA-Offline/CommonTex.lin"},
+      // The first place that holds anything is the one read, even when a later one is good.
+      {"a folder beside the program hides a good file further on",
+       [&](const auto& f) {
+         std::filesystem::create_directories(f / "Common.lin");
+         file(f / "System" / "Common.lin");
+         file(f / "CommonTex.lin");
+       },
+       S::unreadable, S::found, "Common.lin", "CommonTex.lin"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = dir_.path() / "DA" / std::to_string(++number);
+    std::filesystem::create_directories(folder);
+    c.make(folder);
+    const DoubleAgentFiles found = find_double_agent_files(folder / "SplinterCell4.exe");
+    EXPECT_EQ(found.common_lin, c.common) << c.name;
+    EXPECT_EQ(found.common_tex_lin, c.tex) << c.name;
+    const auto place = [&](const std::string& relative) {
+      return relative.empty() ? std::filesystem::path() : (folder / relative).lexically_normal();
+    };
+    EXPECT_EQ(found.common_lin_path.lexically_normal(), place(c.common_place)) << c.name;
+    EXPECT_EQ(found.common_tex_lin_path.lexically_normal(), place(c.tex_place)) << c.name;
   }
 }
 

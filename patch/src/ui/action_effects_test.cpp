@@ -205,6 +205,23 @@ TEST_F(Actions, TheDoubleAgentLinkTakesARecognisedProgram) {
   EXPECT_EQ(world.launcher_saves.size(), 1u);
 }
 
+// The program is recognised, but the files its content is made from are looked for beside it
+// too: the note says what is missing and that the choices needing it stay closed.
+TEST_F(Actions, TheDoubleAgentLinkSaysWhichFilesAreMissing) {
+  world.da_files = {DaFileState::found, DaFileState::missing, "/da/System/Common.lin", ""};
+  shell.picked = "/da/System/SplinterCell4.exe";
+  run(action::kLinkDoubleAgent);
+  EXPECT_EQ(world.da_file_lookups, (std::vector<fs::path>{"/da/System/SplinterCell4.exe"}));
+  state([](UiState& s) {
+    EXPECT_EQ(s.double_agent_files.common_tex_lin, DaFileState::missing);
+    EXPECT_EQ(s.status,
+              "Double Agent found: Splinter Cell: Double Agent. CommonTex.lin was not found beside your "
+              "SplinterCell4.exe or in its System and SCDA-Offline folders. The choices that need it stay closed.");
+    EXPECT_EQ(s.status_kind, StatusKind::hint);
+  });
+  EXPECT_EQ(world.launcher_saves.size(), 1u);
+}
+
 TEST_F(Actions, AFailedSaveReplacesTheNoteButKeepsTheChoice) {
   world.save_error = "Could not write launcher.ini: access denied.";
   shell.picked = "/games/other";

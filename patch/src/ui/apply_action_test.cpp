@@ -11,8 +11,8 @@
 #include "bsini/settings_table.h"
 #include "ui/availability.h"
 #include "ui/item_tables.h"
-#include "ui/ui_fakes_test.h"
 #include "ui/linked_double_agent_test.h"
+#include "ui/ui_fakes_test.h"
 
 namespace bs::ui {
 namespace {
@@ -418,6 +418,73 @@ TEST(ItemAvailability, Reasons) {
     EXPECT_EQ(item_availability(ComingSoon{}, c.linked, c.sam, c.row, c.choice), c.reason)
         << c.linked << " " << int(c.sam) << " " << c.row << " " << c.choice;
   }
+}
+
+// The Double Agent folders a user may link: the choices made from a file that is not there to be
+// read are closed, a click says which file and where it was looked for, and a build leaves them
+// out. Choices in order: the Double Agent pistol, rifle and knife, the rifle's scope, short
+// magazine and suppressor, its three skins, the Double Agent goggles (A available, F a file
+// missing).
+TEST(DoubleAgentFiles, ClosedChoicesFollowWhatWasFound) {
+  using S = DaFileState;
+  const std::pair<std::size_t, std::size_t> choices[] = {
+      {kRowPistol, 2}, {kRowRifle, 2},     {kRowKnife, 2},     {kRowSight, 1},    {kRowMagazine, 1},
+      {kRowSilencer, 1}, {kRowRifleSkin, 1}, {kRowRifleSkin, 2}, {kRowRifleSkin, 3}, {kRowGoggles, 2}};
+  const std::string kNotFound =
+      "not found beside your SplinterCell4.exe or in its System and SCDA-Offline folders.";
+  struct Case {
+    const char* name;
+    DoubleAgentFiles files;
+    std::string letters;
+    std::string goggles_status;  // after a click on the Double Agent goggles
+  };
+  const Case cases[] = {
+      {"both files", both_double_agent_files_found(), "AAAAAAAAAA", ""},
+      {"CommonTex.lin missing", {S::found, S::missing, "Common.lin", ""}, "AAAAAAFFFF",
+       "This is made from files of your Double Agent. CommonTex.lin was " + kNotFound},
+      {"Common.lin missing", {S::missing, S::found, "", "CommonTex.lin"}, "FFFFFFFFFF",
+       "This is made from files of your Double Agent. Common.lin was " + kNotFound},
+      {"none", {}, "FFFFFFFFFF",
+       "This is made from files of your Double Agent. Common.lin and CommonTex.lin were " + kNotFound},
+      {"Common.lin damaged", {S::unreadable, S::found, "D:\\DA\\Common.lin", "CommonTex.lin"}, "FFFFFFFFFF",
+       "This is made from files of your Double Agent. D:\\DA\\Common.lin cannot be read."},
+  };
+  for (const Case& c : cases) {
+    UiState state = base_state();
+    state.double_agent = std::string(kLinked);
+    state.double_agent_files = c.files;
+    state.selection[kRowRifle] = kWeaponDoubleAgent;  // so that the rifle's parts apply
+    std::string letters;
+    for (const auto& [row, choice] : choices) {
+      const UnavailableReason reason = item_availability(state, row, choice);
+      letters += reason == UnavailableReason::available ? 'A' : reason == UnavailableReason::double_agent_file_missing ? 'F' : '?';
+    }
+    EXPECT_EQ(letters, c.letters) << c.name;
+
+    // A stored choice of the goggles is left out of what a build gets when its files are missing.
+    state.selection[kRowGoggles] = kWeaponDoubleAgent;
+    EXPECT_EQ(effective_selection(state)[kRowGoggles], c.goggles_status.empty() ? kWeaponDoubleAgent : 0) << c.name;
+
+    state.selection[kRowGoggles] = 0;
+    FakeWorld world;
+    apply_action(state, item_choice_id(kGroupGoggles, kWeaponDoubleAgent), world.services());
+    EXPECT_EQ(state.status, c.goggles_status) << c.name;
+    EXPECT_EQ(state.selection[kRowGoggles], c.goggles_status.empty() ? kWeaponDoubleAgent : 0) << c.name;
+  }
+}
+
+// While every outfit is coming soon, one outfit for all missions cannot be ticked either; it
+// can still be taken off.
+TEST(ApplyAction, OneOutfitForAllMissionsWaitsWithTheOutfits) {
+  FakeWorld world;
+  UiState state = base_state();
+  state.coming_soon.mark(kRowOneOutfit, 1);
+  apply_action(state, action::kAllFourSuits, world.services());
+  EXPECT_EQ(state.selection[kRowOneOutfit], 0);
+  EXPECT_EQ(state.status, unavailable_reason_text(UnavailableReason::coming_soon));
+  state.selection[kRowOneOutfit] = 1;
+  apply_action(state, action::kAllFourSuits, world.services());
+  EXPECT_EQ(state.selection[kRowOneOutfit], 0);
 }
 
 }  // namespace

@@ -256,5 +256,22 @@ TEST(OnActivate, GathersTheStatusAgainUnlessAJobRuns) {
   EXPECT_TRUE(state.animate);
 }
 
+// Files copied beside the linked Double Agent while the window was in the background count when
+// it comes back.
+TEST(OnActivate, LooksForTheDoubleAgentFilesAgain) {
+  ui_test::FakeWorld world;
+  world.da_files = {};
+  const UiServices services = world.services();
+  UiState state;
+  state.double_agent = "Double Agent -- SplinterCell4.exe";
+  state.launcher.double_agent_exe = "D:\\DA\\SplinterCell4.exe";
+  on_activate(state, true, services);
+  EXPECT_EQ(state.double_agent_files, DoubleAgentFiles{});
+  world.da_files = both_double_agent_files_found();
+  on_activate(state, true, services);
+  EXPECT_EQ(state.double_agent_files, both_double_agent_files_found());
+  EXPECT_EQ(world.da_file_lookups.size(), 2u);
+}
+
 }  // namespace
 }  // namespace bs::ui

@@ -472,6 +472,14 @@ struct Window {
     paint();
   }
 
+  std::vector<DrawCall> texts_equal(std::string_view text) const {
+    std::vector<DrawCall> out;
+    for (const DrawCall& call : canvas.texts()) {
+      if (call.text == text) out.push_back(call);
+    }
+    return out;
+  }
+
   std::vector<DrawCall> help_lines() const {
     std::vector<DrawCall> out;
     for (const DrawCall& call : canvas.texts()) {
@@ -597,6 +605,63 @@ TEST(OptionPages, AComingSoonChoiceIsNeverChosen) {
   EXPECT_EQ(window.state.status, unavailable_reason_text(UnavailableReason::coming_soon));
   EXPECT_EQ(std::ranges::count_if(window.canvas.texts(), [](const DrawCall& call) { return call.text == "COMING SOON"; }),
             6);
+}
+
+// A linked Double Agent without CommonTex.lin: its goggles and the rifle's skins stay closed with
+// that reason, on the line, in the help box and in the status line, while its knife is open.
+TEST(OptionPages, AChoiceWhoseDoubleAgentFileIsMissingIsClosed) {
+  Window window;
+  window.state.double_agent = std::string(kLinked);
+  window.state.double_agent_files = {DaFileState::found, DaFileState::missing, "D:\\DA\\Common.lin", ""};
+  window.state.tab = kTabSam;
+  window.paint();
+  // The badge stands right-aligned at the badge end (418) on the DOUBLE AGENT goggles' line.
+  const std::string_view badge = "NEEDS CommonTex.lin";
+  const auto badges = window.texts_equal(badge);
+  ASSERT_EQ(badges.size(), 1u);
+  EXPECT_EQ(badges[0].rect.left, 418 - 8 * static_cast<std::int32_t>(badge.size()));
+  EXPECT_EQ(badges[0].colour, colour::kAmber);
+  window.click(502);
+  EXPECT_EQ(window.state.selection[kRowGoggles], 0);
+  EXPECT_EQ(window.state.status.rfind("This is made from files of your Double Agent. CommonTex.lin was not found", 0),
+            0u);
+  const std::vector<DrawCall> help = window.help_lines();
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(help[0].text.rfind("NEEDS CommonTex.lin OF YOUR DOUBLE AGENT", 0), 0u);
+  EXPECT_EQ(help[0].colour, colour::kAmber);
+
+  window.state.tab = kTabWeapons;
+  window.paint();
+  window.click(302);  // the Double Agent knife needs only Common.lin
+  EXPECT_EQ(window.state.selection[kRowKnife], kWeaponDoubleAgent);
+  window.click(202);
+  window.click(1031);  // CAMO, a skin of CommonTex.lin
+  EXPECT_EQ(window.state.selection[kRowRifleSkin], 0);
+}
+
+// While every outfit is coming soon, so is ONE OUTFIT FOR ALL MISSIONS: greyed with the badge,
+// refused with the reason, and the help box warns.
+TEST(OptionPages, OneOutfitForAllMissionsIsComingSoonWithTheOutfits) {
+  Window window;
+  for (std::size_t c = 1; c <= 6; ++c) {
+    for (const std::size_t row : {kRowOutfitA, kRowOutfitB, kRowOutfitC, kRowOutfitD}) {
+      window.state.coming_soon.mark(row, c);
+    }
+  }
+  window.state.coming_soon.mark(kRowOneOutfit, 1);
+  window.state.tab = kTabSam;
+  window.paint();
+  const auto switch_text = window.texts_equal("[ ] ONE OUTFIT FOR ALL MISSIONS");
+  ASSERT_EQ(switch_text.size(), 1u);
+  EXPECT_EQ(switch_text[0].colour, colour::kMutedGreen);
+  EXPECT_EQ(std::ranges::count_if(window.canvas.texts(), [](const DrawCall& call) { return call.text == "COMING SOON"; }),
+            7);
+  window.click(917);
+  EXPECT_EQ(window.state.selection[kRowOneOutfit], 0);
+  EXPECT_EQ(window.state.status, unavailable_reason_text(UnavailableReason::coming_soon));
+  const std::vector<DrawCall> help = window.help_lines();
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(help[0].text, "COMING SOON - not part of this version yet.");
 }
 
 }  // namespace

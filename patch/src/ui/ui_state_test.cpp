@@ -60,14 +60,22 @@ TEST(UiStateNew, TakesTheGamesSelectionAndSettingsWithTheLinkedDoubleAgent) {
   const Selection stored = pick({{"knife", "double-agent"}, {"hud", "modernized"}, {"sam", "high-detail"}});
   struct Case {
     std::optional<std::string> da_display_name;  // none: the program file is not recognised
+    DoubleAgentFiles da_files;                    // beside the program
     std::optional<std::string> double_agent;
     Selection selection;
+    std::size_t lookups;  // of the Double Agent files
   };
   const Case cases[] = {
-      {"Splinter Cell: Double Agent", "Splinter Cell: Double Agent -- SplinterCell4.exe",
-       pick({{"knife", "double-agent"}, {"hud", "modernized"}, {"sam", "high-detail"}, {"goggles", "high-detail"}})},
-      // Without a linked program the Double Agent knife cannot be had.
-      {std::nullopt, std::nullopt, pick({{"hud", "modernized"}, {"sam", "high-detail"}, {"goggles", "high-detail"}})},
+      {"Splinter Cell: Double Agent", both_double_agent_files_found(),
+       "Splinter Cell: Double Agent -- SplinterCell4.exe",
+       pick({{"knife", "double-agent"}, {"hud", "modernized"}, {"sam", "high-detail"}, {"goggles", "high-detail"}}),
+       1},
+      // Without its Common.lin the Double Agent knife cannot be had either.
+      {"Splinter Cell: Double Agent", DoubleAgentFiles{}, "Splinter Cell: Double Agent -- SplinterCell4.exe",
+       pick({{"hud", "modernized"}, {"sam", "high-detail"}, {"goggles", "high-detail"}}), 1},
+      // Without a linked program the Double Agent knife cannot be had, and no file is looked for.
+      {std::nullopt, both_double_agent_files_found(), std::nullopt,
+       pick({{"hud", "modernized"}, {"sam", "high-detail"}, {"goggles", "high-detail"}}), 0},
   };
   for (const Case& c : cases) {
     FakeWorld world;
@@ -76,10 +84,12 @@ TEST(UiStateNew, TakesTheGamesSelectionAndSettingsWithTheLinkedDoubleAgent) {
     world.launcher.double_agent_exe = fs::path("/da/System") / "SplinterCell4.exe";
     world.launcher.preview_green = true;
     world.da_display_name = c.da_display_name;
+    world.da_files = c.da_files;
     world.stored_selection[game] = stored;
     world.stored_settings[game] = stored_settings;
     const UiState state = ui_state_new(world.services());
     EXPECT_EQ(state.double_agent, c.double_agent);
+    EXPECT_EQ(world.da_file_lookups.size(), c.lookups);
     EXPECT_EQ(state.selection, c.selection);
     EXPECT_EQ(state.settings, stored_settings);
     EXPECT_TRUE(state.launcher.preview_green);
