@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Renders the window to pictures with the snapshot mode, the way a developer does, and checks
-# them: every tab (WEAPONS & GEAR also with a linked Double Agent), the RENDERER pages, the overlays, the model gallery and a busy window, each at
-# 880 x 800 and 1920 x 1040, for the exit code, the PNG's size, its alpha, pixels of known
-# colours of the frame and the list of texts that had to be cut. Also the sizes table and the
+# them: every tab, the RENDERER pages, the overlays (the install overlay also with content), the
+# model gallery, a busy and a closing window, a linked Double Agent with both, one, none and a
+# damaged one of its files, and the status line after an install, for the exit code, the PNG's
+# size, its alpha and pixels of known colours of the frame. Nothing may be cut: the snapshot mode
+# lists every text it had to shorten or leave out, and any list fails. They are rendered at the
+# smallest client the window can have (660 x 600, the one its size rule gives on a small screen)
+# and at the reference sizes; the most common ones get every state. Also the sizes table and the
 # codes of the runs that must fail.
 # Usage: exe_snapshot_test.sh <emulator> <program> <bs_png_probe> <scratch folder>
 set -u
@@ -32,14 +36,13 @@ background=060a07 scanline=0a140d rule=1a4e2c
 unit_of() { local u=$(( $1 * 96 / 880 )) v=$(( $2 * 96 / 800 )); (( v < u )) && u=$v; echo $(( u < 72 ? 72 : u )); }
 px() { echo $(( $1 * $2 / 96 )); }
 
-# render <name> <width> <height> <expected code> <tab> [script items...]: renders, then checks
-# the code, the picture's size and alpha, the frame's colours and the cut list, which must hold
-# exactly the lines in $scratch/expected/<name>.cut.txt when the code is 2.
+# render <name> <width> <height> <tab> [script items...]: renders, then checks the code (0:
+# nothing cut), the picture's size and alpha, the frame's colours, and that no cut list is left.
 render() {
-  local name=$1 width=$2 height=$3 want=$4 tab=$5; shift 5
+  local name=$1 width=$2 height=$3 tab=$4; shift 4
   local png="$scratch/$name.png"
   snap "$tab" "$(native_path "$png")" "size=${width}x$height" "$@"
-  [ "$code" = "$want" ]; check "$name code" $? "code $code (want $want)"
+  [ "$code" = 0 ]; check "$name code" $? "code $code, cut: $(tr '\r' '|' <"$png.cut.txt" 2>/dev/null)"
   local unit step mid
   unit=$(unit_of "$width" "$height")
   step=$(px 3 "$unit"); (( step < 2 )) && step=2
@@ -51,33 +54,57 @@ render() {
   got=$("$emulator" "$probe" "$(native_path "$png")" $probes </dev/null 2>&1 | tr -d '\r')
   local expected="$width $height 255 $scanline $scanline $background $rule"
   [ "$got" = "$expected" ]; check "$name picture" $? "got '$got' want '$expected'"
-  local cuts="$png.cut.txt"
-  if [ "$want" = 2 ]; then
-    local listed; listed=$(cat "$cuts" 2>/dev/null; printf x)
-    local wanted; wanted=$(sed 's/$/\r/' "$here/snapshot_cuts/$name.txt" | head -c -2; printf x)
-    [ "$listed" = "$wanted" ]; check "$name cut list" $? "got: $(cat -A "$cuts" 2>/dev/null)"
-  else
-    [ ! -e "$cuts" ]; check "$name no cut list" $? "$(cat "$cuts" 2>/dev/null)"
-  fi
+  [ ! -e "$png.cut.txt" ]; check "$name no cut list" $? "$(cat "$png.cut.txt" 2>/dev/null)"
 }
 
-# At 1920 x 1040 the type grows a little faster than the START page's left column, so its last
-# lamp line is cut there (listed in snapshot_cuts/); at 880 x 800 everything fits.
-for size in 880x800 1920x1040; do
-  w=${size%x*} h=${size#*x}
-  start_code=0; [ "$size" = 1920x1040 ] && start_code=2
-  render "start-$size" "$w" "$h" "$start_code" start
-  for page in 0 1 2 3 4 5; do render "renderer$page-$size" "$w" "$h" 0 renderer "page=$page"; done
-  render "weapons-$size" "$w" "$h" 0 weap
+# A selection that builds content from a linked Double Agent, for the install overlay.
+da_content="w=pistol:2 w=rifle:2 w=sight:1 w=magazine:1 w=silencer:1 w=rifle-skin:1 w=knife:2 w=goggles:2"
+installed="status=Brisca Spindle v2.01 is in the game: spindle and settings written, 4 loose content file(s) installed. The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game yet."
+
+# every_state <size>: all states at that size.
+every_state() {
+  local size=$1 w=${1%x*} h=${1#*x}
+  render "start-$size" "$w" "$h" start
+  for page in 0 1 2 3 4 5; do render "renderer$page-$size" "$w" "$h" renderer "page=$page"; done
+  render "weapons-$size" "$w" "$h" weap
   # With a linked Double Agent its choices are open; what the store lacks stays COMING SOON.
-  render "weapons-da-$size" "$w" "$h" 0 weap da w=rifle:2 w=rifle-skin:1 w=knife:2
-  render "sam-$size" "$w" "$h" 0 sam
-  render "textures-$size" "$w" "$h" 0 TEX
-  render "gallery-$size" "$w" "$h" 0 weap gallery=5
-  render "install-$size" "$w" "$h" "$start_code" start plan admin
-  render "remove-$size" "$w" "$h" "$start_code" start remove
-  render "busy-$size" "$w" "$h" "$start_code" start busy "status=Installing ..."
-done
+  render "weapons-da-$size" "$w" "$h" weap da w=rifle:2 w=rifle-skin:1 w=knife:2
+  render "sam-$size" "$w" "$h" sam
+  render "textures-$size" "$w" "$h" TEX
+  render "gallery-$size" "$w" "$h" weap gallery=51
+  render "install-$size" "$w" "$h" start plan admin
+  render "install-content-$size" "$w" "$h" start plan admin da $da_content
+  render "remove-$size" "$w" "$h" start remove admin
+  render "busy-$size" "$w" "$h" start busy "status=Installing ..."
+  render "closing-$size" "$w" "$h" start closing
+  render "installed-$size" "$w" "$h" start "$installed"
+  # The linked Double Agent's folder: both files, CommonTex.lin missing, none, one damaged.
+  render "start-da-$size" "$w" "$h" start da
+  render "start-da-common-$size" "$w" "$h" start da da-files=common
+  render "start-da-none-$size" "$w" "$h" start da da-files=
+  render "start-da-damaged-$size" "$w" "$h" start da da-files=common-unreadable,tex
+  render "weapons-da-common-$size" "$w" "$h" weap da da-files=common w=rifle:2 hover=1031
+  render "sam-da-common-$size" "$w" "$h" sam da da-files=common hover=502
+}
+
+# The pages that change most with the size, at the other reference sizes.
+some_states() {
+  local size=$1 w=${1%x*} h=${1#*x}
+  render "start-$size" "$w" "$h" start
+  render "start-da-none-$size" "$w" "$h" start da da-files=
+  render "renderer5-$size" "$w" "$h" renderer page=5
+  render "weapons-da-common-$size" "$w" "$h" weap da da-files=common w=rifle:2 hover=1031
+  render "sam-da-common-$size" "$w" "$h" sam da da-files=common hover=502
+  render "install-content-$size" "$w" "$h" start plan admin da $da_content
+  render "remove-$size" "$w" "$h" start remove admin
+}
+
+# 660 x 600: the smallest client (unit 72); 880 x 800: a 1920 x 1080 screen at 100 %; 690 x 628:
+# 1366 x 768 at 100 % under Wine's frame; 1100 x 1000: about 2560 x 1440 at 125 %; 1920 x 1040: a
+# wide client whose unit follows the height.
+every_state 660x600
+every_state 880x800
+for size in 690x628 1100x1000 1920x1040; do some_states "$size"; done
 
 # The sizes table: five lines without a final line end.
 snap sizes "$(native_path "$scratch/sizes.txt")"
