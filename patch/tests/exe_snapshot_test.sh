@@ -5,9 +5,9 @@
 # damaged one of its files, and the status line after an install, for the exit code, the PNG's
 # size, its alpha and pixels of known colours of the frame. Nothing may be cut: the snapshot mode
 # lists every text it had to shorten or leave out, and any list fails. They are rendered at the
-# smallest client the window can have (660 x 600, the one its size rule gives on a small screen)
-# and at the reference sizes; the most common ones get every state. Also the sizes table and the
-# codes of the runs that must fail.
+# smallest client the window can have (660 x 600, the one its size rule gives on a small screen),
+# and the pages that change most with the size also at the reference sizes. Also the sizes table
+# and the codes of the runs that must fail.
 # Usage: exe_snapshot_test.sh <emulator> <program> <bs_png_probe> <scratch folder>
 set -u
 emulator=$1 program=$2 probe=$3 scratch=$4
@@ -87,7 +87,7 @@ every_state() {
   render "sam-da-common-$size" "$w" "$h" sam da da-files=common hover=502
 }
 
-# The pages that change most with the size, at the other reference sizes.
+# The pages that change most with the size.
 some_states() {
   local size=$1 w=${1%x*} h=${1#*x}
   render "start-$size" "$w" "$h" start
@@ -99,12 +99,11 @@ some_states() {
   render "remove-$size" "$w" "$h" start remove admin
 }
 
-# 660 x 600: the smallest client (unit 72); 880 x 800: a 1920 x 1080 screen at 100 %; 690 x 628:
-# 1366 x 768 at 100 % under Wine's frame; 1100 x 1000: about 2560 x 1440 at 125 %; 1920 x 1040: a
-# wide client whose unit follows the height.
+# 660 x 600: the smallest client (unit 72), where type is widest against the layout; 880 x 800: a
+# 1920 x 1080 screen at 100 %; 690 x 628: 1366 x 768 at 100 % under Wine's frame; 1100 x 1000:
+# about 2560 x 1440 at 125 %; 1920 x 1040: a wide client whose unit follows the height.
 every_state 660x600
-every_state 880x800
-for size in 690x628 1100x1000 1920x1040; do some_states "$size"; done
+for size in 880x800 690x628 1100x1000 1920x1040; do some_states "$size"; done
 
 # The sizes table: five lines without a final line end.
 snap sizes "$(native_path "$scratch/sizes.txt")"

@@ -116,11 +116,20 @@ TEST_F(OpenWindow, OpensAtTheStoredSizeTitledAndPainted) {
   EXPECT_EQ(state([](UiState& s) { return s.regions.size(); }), 13u);
   EXPECT_NE(state([](UiState& s) { return s.font_normal; }), 0u);
 
+  EXPECT_EQ(SendMessageW(hwnd, WM_ERASEBKGND, 0, 0), 1);
+
+  // The window cannot be made smaller than the smallest client the layout is made for.
   MINMAXINFO limits{};
   SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-  EXPECT_EQ(limits.ptMinTrackSize.x, 660);
-  EXPECT_EQ(limits.ptMinTrackSize.y, 600);
-  EXPECT_EQ(SendMessageW(hwnd, WM_ERASEBKGND, 0, 0), 1);
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  EXPECT_EQ(limits.ptMinTrackSize.x, 660 + (frame.right - frame.left));
+  EXPECT_EQ(limits.ptMinTrackSize.y, 600 + (frame.bottom - frame.top));
+  SetWindowPos(hwnd, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 660);
+  EXPECT_EQ(client.bottom, 600);
 }
 
 TEST_F(OpenWindow, KeysAndTheMouseBecomeActionsAndRepaints) {
