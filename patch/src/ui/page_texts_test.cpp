@@ -115,7 +115,7 @@ TEST(PageTexts, NoKeysEffectsOrRendersThisBuildDoesNotHave) {
   }
 }
 
-// The texts the issue named are gone or say what this build does.
+// The texts that promised keys, effects and renders are gone or say what this build does.
 TEST(PageTexts, SayWhatThisBuildDoes) {
   std::string all;
   for (const Screen& screen : every_screen()) {
