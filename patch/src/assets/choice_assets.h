@@ -19,9 +19,4 @@ ComingSoon coming_soon_choices(const AssetStore& store);
 // nothing.
 ComingSoon built_in_coming_soon();
 
-// Whether the asset store built into this program holds a Double Agent set, so that the content
-// build takes the Double Agent parts and sheets from it rather than from the user's Common.lin
-// and CommonTex.lin.
-bool built_in_double_agent_set();
-
 }  // namespace bs

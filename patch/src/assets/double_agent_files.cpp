@@ -8,11 +8,6 @@
 
 namespace bs {
 
-DoubleAgentFiles find_double_agent_files(const std::filesystem::path& program_folder) {
-  return {program_folder, find_da_file(program_folder, da_file_name(DaFile::Common)),
-          find_da_file(program_folder, da_file_name(DaFile::CommonTex))};
-}
-
 bool reads_users_double_agent_files(const AssetStore& store) { return !store.holds_any(AssetTable::DoubleAgent); }
 
 bool built_in_store_reads_users_double_agent_files() {

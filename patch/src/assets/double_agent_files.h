@@ -1,8 +1,8 @@
 #pragma once
-// The user's own Double Agent files beside the linked SplinterCell4.exe: which of Common.lin and
-// CommonTex.lin the content build will find there, and the English sentence for a build that
-// failed on one of them. The content build reads these files only while the program's asset store
-// holds no Double Agent set of its own.
+// The user's own Double Agent files beside the linked SplinterCell4.exe: whether a build reads
+// them, and the English sentence for a build that failed on one of them. Which of them are there
+// is `find_double_agent_files` of the launcher settings. The content build reads these files only
+// while the program's asset store holds no Double Agent set of its own.
 
 #include <filesystem>
 #include <optional>
@@ -10,21 +10,8 @@
 #include <string_view>
 
 #include "assets/asset_store.h"
-#include "auswahl/selection_rules.h"
 
 namespace bs {
-
-struct DoubleAgentFiles {
-  std::filesystem::path folder;  // the folder of the linked SplinterCell4.exe
-  std::optional<std::filesystem::path> common_lin;
-  std::optional<std::filesystem::path> common_tex_lin;
-
-  DoubleAgentFileFacts facts() const { return {common_lin.has_value(), common_tex_lin.has_value()}; }
-};
-
-// Looks for both files where the content build looks for them: in the folder, then in its System,
-// SCDA-Offline and SCDA-Offline\System folders.
-DoubleAgentFiles find_double_agent_files(const std::filesystem::path& program_folder);
 
 // Whether a build with this store reads the user's files for its Double Agent choices (it does
 // when the store has no Double Agent set).

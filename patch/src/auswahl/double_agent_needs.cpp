@@ -42,6 +42,10 @@ DaFileSet double_agent_files_needed(std::size_t row, std::size_t choice) {
   return {};
 }
 
+DaFileSet usable_double_agent_files(const DoubleAgentFiles& found) {
+  return {da_file_usable(found.common_lin), da_file_usable(found.common_tex_lin)};
+}
+
 DaFileSet missing_double_agent_files(std::size_t row, std::size_t choice, const DoubleAgentFiles& found) {
   const DaFileSet needed = double_agent_files_needed(row, choice);
   return {needed.common_lin && !da_file_usable(found.common_lin), needed.common_tex_lin && !da_file_usable(found.common_tex_lin)};

@@ -27,6 +27,9 @@ struct DaFileSet {
 // reads no file of the user's.
 DaFileSet double_agent_files_needed(std::size_t row, std::size_t choice);
 
+// The files that were found and can be read.
+DaFileSet usable_double_agent_files(const DoubleAgentFiles& found);
+
 // The files the choice needs that are not there to be read (missing or unreadable); none when
 // the choice can be built from what was found.
 DaFileSet missing_double_agent_files(std::size_t row, std::size_t choice, const DoubleAgentFiles& found);

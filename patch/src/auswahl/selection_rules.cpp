@@ -27,19 +27,6 @@ constexpr std::string_view kCommonLin = "Common.lin";
 constexpr std::string_view kCommonTexLin = "CommonTex.lin";
 constexpr std::size_t kDaWeaponRows[] = {kRowPistol, kRowRifle, kRowKnife};
 
-// Whether a choice is built from the parts or models in the user's Common.lin.
-bool reads_common_lin(std::size_t row, std::uint8_t choice) {
-  if (choice == 0) return false;
-  if (is_one_of(row, kDaRifleParts)) return true;
-  return (is_one_of(row, kDaWeaponRows) || row == kRowGoggles) && choice == kWeaponDoubleAgent;
-}
-
-// Whether a choice is built from the sheets in the user's CommonTex.lin.
-bool reads_common_tex_lin(std::size_t row, std::uint8_t choice) {
-  if (choice == 0) return false;
-  return row == kRowRifleSkin || (row == kRowGoggles && choice == kWeaponDoubleAgent);
-}
-
 // "Rifle (Double Agent)": the row's label with the choice's.
 std::string choice_name(std::size_t row, std::uint8_t choice) {
   const SelectionRow& r = selection_rows()[row];
@@ -99,17 +86,17 @@ std::vector<DroppedChoice> drop_unavailable_choices(Selection& selection, bool d
   return dropped;
 }
 
-std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& selection, DoubleAgentFileFacts files) {
+std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& selection, DaFileSet present) {
   std::vector<DroppedChoice> dropped;
   // Decided on the choices as they stand, before any is reset.
   const Selection chosen = selection;
-  for (const auto& [present, file, reads] :
-       {std::tuple{files.common_lin, kCommonLin, &reads_common_lin},
-        std::tuple{files.common_tex_lin, kCommonTexLin, &reads_common_tex_lin}}) {
-    if (present) continue;
+  for (const bool common_lin : {true, false}) {
+    if (common_lin ? present.common_lin : present.common_tex_lin) continue;
+    const std::string_view file = common_lin ? kCommonLin : kCommonTexLin;
     for (std::size_t row = 0; row < kSelectionRowCount; ++row) {
       const std::uint8_t choice = chosen_index(chosen, row);
-      if (!reads(row, choice)) continue;
+      const DaFileSet needed = double_agent_files_needed(row, choice);
+      if (!(common_lin ? needed.common_lin : needed.common_tex_lin)) continue;
       selection[row] = 0;
       dropped.push_back({row, choice, false, file});
     }
@@ -133,9 +120,9 @@ std::vector<std::string> double_agent_file_notes(const std::vector<DroppedChoice
   return notes;
 }
 
-std::optional<std::string> game_sheets_note(const Selection& selection, DoubleAgentFileFacts files,
+std::optional<std::string> game_sheets_note(const Selection& selection, DaFileSet present,
                                             std::string_view folder) {
-  if (files.common_tex_lin) return std::nullopt;
+  if (present.common_tex_lin) return std::nullopt;
   std::vector<std::string> names;
   for (const std::size_t row : kDaWeaponRows) {
     if (chosen_index(selection, row) == kWeaponDoubleAgent) names.push_back(choice_name(row, kWeaponDoubleAgent));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "auswahl/catalogue.h"
+#include "auswahl/double_agent_needs.h"
 
 namespace bs {
 
@@ -41,12 +42,6 @@ struct DroppedChoice {
   friend bool operator==(const DroppedChoice&, const DroppedChoice&) = default;
 };
 
-// Which of its two files the linked Double Agent has, where the build looks for them.
-struct DoubleAgentFileFacts {
-  bool common_lin = false;      // Common.lin: the weapons' parts and the goggles' model
-  bool common_tex_lin = false;  // CommonTex.lin: the weapons' sheets and skins, the goggles' sheets
-};
-
 // Resets indices beyond a row's choices silently; then every choice that is coming soon, and
 // without a recognised Double Agent program every choice that needs Double Agent, giving those
 // choices in row order. A coming-soon choice in a row that no longer applies to the chosen
@@ -60,7 +55,7 @@ std::vector<DroppedChoice> drop_unavailable_choices(Selection& selection, bool d
 // Double Agent goggles; CommonTex.lin by the goggles (their sheets) and the rifle's skins. Gives
 // one entry per missing file a choice needs, the Common.lin ones first, each in row order; a
 // choice that needs both missing files is listed under both.
-std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& selection, DoubleAgentFileFacts files);
+std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& selection, DaFileSet present);
 
 // What --install says about the choices dropped for a missing file: one note per file, naming
 // every choice dropped for it, the folder of the linked SplinterCell4.exe and what to do:
@@ -71,7 +66,7 @@ std::vector<std::string> double_agent_file_notes(const std::vector<DroppedChoice
 
 // Without CommonTex.lin the Double Agent weapons are still built, with the game's own sheets:
 // the note that says so for the weapons the selection holds, or nothing.
-std::optional<std::string> game_sheets_note(const Selection& selection, DoubleAgentFileFacts files,
+std::optional<std::string> game_sheets_note(const Selection& selection, DaFileSet present,
                                             std::string_view folder);
 
 // The English labels of the dropped choices' rows, in their order.

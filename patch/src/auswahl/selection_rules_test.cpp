@@ -140,7 +140,7 @@ TEST(SelectionRules, ChoicesWithoutTheirDoubleAgentFileAreDropped) {
   const std::vector<DroppedChoice> common_tex = {{kRowRifleSkin, 3, false, "CommonTex.lin"},
                                                  {kRowGoggles, 2, false, "CommonTex.lin"}};
   struct Case {
-    DoubleAgentFileFacts files;
+    DaFileSet files;
     std::vector<DroppedChoice> dropped;
     Selection left;
   };

@@ -104,11 +104,11 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
   // a note naming the file; the Double Agent weapons are still built without CommonTex.lin.
   std::optional<std::string> game_sheets;
   if (double_agent_folder) {
-    if (const auto files = services.double_agent_files(*double_agent_folder)) {
+    if (const auto files = services.double_agent_files(*double_agent)) {
       const std::string folder = path_to_utf8(*double_agent_folder);
-      const auto missing = drop_choices_without_double_agent_files(selection, files->facts());
+      const auto missing = drop_choices_without_double_agent_files(selection, usable_double_agent_files(*files));
       for (std::string& note : double_agent_file_notes(missing, folder)) notes.push_back(std::move(note));
-      game_sheets = game_sheets_note(selection, files->facts(), folder);
+      game_sheets = game_sheets_note(selection, usable_double_agent_files(*files), folder);
     }
   }
   normalize_selection(selection);
@@ -194,9 +194,9 @@ InstallServices default_install_services() {
     const platform::ScreenSize screen = platform::primary_screen_size_or_default();
     return load_launcher_settings(screen.width, screen.height).double_agent_exe;
   };
-  services.double_agent_files = [](const fs::path& program_folder) -> std::optional<DoubleAgentFiles> {
+  services.double_agent_files = [](const fs::path& double_agent_exe) -> std::optional<DoubleAgentFiles> {
     if (!built_in_store_reads_users_double_agent_files()) return std::nullopt;
-    return find_double_agent_files(program_folder);
+    return find_double_agent_files(double_agent_exe);
   };
   services.coming_soon = built_in_coming_soon();
   services.user_launcher_ini = user_launcher_ini_path;

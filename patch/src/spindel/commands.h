@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/double_agent_files.h"
+#include "auswahl/launcher_settings.h"
 #include "auswahl/catalogue.h"
 #include "cli/reply.h"
 #include "spindel/content_build.h"
@@ -55,7 +56,7 @@ struct InstallServices {
   std::function<std::optional<std::filesystem::path>()> double_agent_exe;
   // Which of Common.lin and CommonTex.lin the linked Double Agent has, given its program's folder;
   // nothing when the build does not read the user's files (the program's store gives the parts).
-  std::function<std::optional<DoubleAgentFiles>(const std::filesystem::path& program_folder)> double_agent_files;
+  std::function<std::optional<DoubleAgentFiles>(const std::filesystem::path& double_agent_exe)> double_agent_files;
   // The choices this build cannot make; a stored selection drops them with a note.
   ComingSoon coming_soon;
   // The per-user launcher settings file, when there is a per-user folder; checked for its size

@@ -48,7 +48,7 @@ class InstallCommand : public testing::Test {
     services_.status = default_status_services();
     services_.status.list_leftovers = [this](const fs::path&) { return leftovers_; };
     services_.double_agent_exe = [this] { return double_agent_; };
-    services_.double_agent_files = [](const fs::path& folder) { return find_double_agent_files(folder); };
+    services_.double_agent_files = [](const fs::path& exe) { return find_double_agent_files(exe); };
     services_.content_build = [this](const Selection& selection, const std::optional<fs::path>& da_folder) {
       built_selection_ = selection;
       build_da_folder_ = da_folder;

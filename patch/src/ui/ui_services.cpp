@@ -1,6 +1,7 @@
 #include "ui/ui_services.h"
 
 #include "assets/choice_assets.h"
+#include "assets/double_agent_files.h"
 #include "auswahl/selection_file.h"
 #include "bsini/plugin_settings.h"
 #include "elevation/write_probe.h"
@@ -31,7 +32,7 @@ UiServices default_ui_services() {
   };
   services.check_da_exe = [](const fs::path& path) { return check_da_exe_file(path); };
   services.find_double_agent_files = [](const fs::path& exe) {
-    return built_in_double_agent_set() ? both_double_agent_files_found() : find_double_agent_files(exe);
+    return built_in_store_reads_users_double_agent_files() ? find_double_agent_files(exe) : both_double_agent_files_found();
   };
   services.load_selection = [](const fs::path& root) { return load_selection(root); };
   services.load_plugin_settings = [](const fs::path& root, std::int32_t width, std::int32_t height) {
