@@ -28,7 +28,8 @@ struct BuildGame {
   // write and refuse while it runs; without a probe they refuse as if it ran, so a caller that
   // cannot tell never has the container changed under the game.
   std::function<bool()> game_running;
-  // How the routes that write the container change the game's files; none: the file system.
+  // How the build changes the game's files (the loose files in the staging folder, and the
+  // routes that write the container); none: the file system.
   FileOps* files = nullptr;
 
   FileOps& file_ops() const { return files != nullptr ? *files : real_file_ops(); }

@@ -155,9 +155,9 @@ ContentBuildResult write_and_check(BuildState& state, const std::filesystem::pat
                                    const std::vector<LooseFile>& files) {
   auto archive = state.directory();
   if (!archive) return std::unexpected(std::move(archive.error()));
-  auto written = write_loose_files(**archive, staging, files, state.report);
+  auto written = write_loose_files(**archive, staging, files, state.report, state.game().file_ops());
   if (!written) return std::unexpected(std::move(written.error()));
-  auto checked = check_loose_files(staging, *written, files);
+  auto checked = check_loose_files(staging, *written, files, state.game().file_ops());
   if (!checked) return std::unexpected(std::move(checked.error()));
   state.add_lines(std::move(*checked));
   state.report.push_back(fmt::format("LOSE: {}", fmt::join(*written, "|")));

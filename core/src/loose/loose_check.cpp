@@ -38,7 +38,7 @@ std::expected<void, std::string> check_one(FileOps& ops, const std::filesystem::
   const auto path = join_entry_path(folder, name);
   if (!path) return std::unexpected(path.error());
   const auto bytes = ops.read_file(*path);
-  if (!bytes) return std::unexpected(fmt::format("{}: {}", path_to_utf8(*path), ops.error_text(bytes.error())));
+  if (!bytes) return std::unexpected(fmt::format("{}: {}", path_to_utf8(*path), file_error_reason(ops, bytes.error())));
   if (*bytes != built.bytes) return std::unexpected(fmt::format("{}: the loose file differs from what was built", name));
 
   const std::string kind = kind_of(name);

@@ -10,7 +10,7 @@ namespace bs {
 namespace {
 
 std::string os_failure(const FileOps& ops, const std::filesystem::path& path, std::error_code error) {
-  return fmt::format("{}: {}", path_to_utf8(path), ops.error_text(error));
+  return fmt::format("{}: {}", path_to_utf8(path), file_error_reason(ops, error));
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ struct LooseFile {
 
 // Writes loose file i at stored_names[i] under the target folder, through its ".bs-tmp" file and
 // a rename over the target, and appends "Lose Datei: {} ({} B)" for each. The first failure ends
-// it with "{}: {}" (path, error text); a temporary file of a failed write or rename is removed.
+// it with "{}: {}" (path, `file_error_reason`: "the disk is full" and the like where the code
+// says so); a temporary file of a failed write or rename is removed.
 // Files written before the failure stay (the caller removes the whole staging folder).
 std::expected<void, std::string> write_loose_files_as(FileOps& ops, const std::filesystem::path& target_folder,
                                                       std::span<const LooseFile> files,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "testkit/failing_file_ops.h"
 #include "testkit/files.h"
@@ -15,6 +16,8 @@ namespace {
 
 using testkit::Bytes;
 using testkit::bytes_of;
+
+constexpr std::string_view kDenied = "access denied. Close programs that use the game folder and check its permissions";
 
 std::vector<std::filesystem::path> files_under(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> found;
@@ -65,7 +68,7 @@ TEST(WriteLooseFiles, AWriteFailingHalfWayLeavesNoTemporaryFile) {
   const auto written = write_loose_files_as(ops, f.dir.path(), f.files, f.stored, f.report);
   ASSERT_FALSE(written);
   const std::filesystem::path temp = testkit::game_path(f.dir.path(), "Data\\Maps\\m01.bs-tmp");
-  EXPECT_EQ(written.error(), path_to_utf8(temp) + ": " + ops.error_text(std::make_error_code(std::errc::no_space_on_device)));
+  EXPECT_EQ(written.error(), path_to_utf8(temp) + ": the disk is full");
   EXPECT_EQ(files_under(f.dir.path()), (std::vector<std::filesystem::path>{
                                            std::filesystem::path("Data") / "StaticMeshes" / "Ingredients_Obj.usx"}));
   EXPECT_EQ(f.report.size(), 1u);
@@ -78,7 +81,7 @@ TEST(WriteLooseFiles, AFailedRenameLeavesNoTemporaryFile) {
   const auto written = write_loose_files_as(ops, f.dir.path(), f.files, f.stored, f.report);
   ASSERT_FALSE(written);
   const std::filesystem::path target = testkit::game_path(f.dir.path(), "Data\\StaticMeshes\\Ingredients_Obj.usx");
-  EXPECT_EQ(written.error(), path_to_utf8(target) + ": " + ops.error_text(std::make_error_code(std::errc::permission_denied)));
+  EXPECT_EQ(written.error(), path_to_utf8(target) + ": " + std::string(kDenied));
   EXPECT_TRUE(files_under(f.dir.path()).empty());
   EXPECT_TRUE(f.report.empty());
 }
@@ -89,8 +92,8 @@ TEST(WriteLooseFiles, AFolderThatCannotBeMadeIsNamed) {
   ops.fail_create_folders = 1;
   const auto written = write_loose_files_as(ops, f.dir.path(), f.files, f.stored, f.report);
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), path_to_utf8(testkit::game_path(f.dir.path(), "Data\\StaticMeshes")) + ": " +
-                                 ops.error_text(std::make_error_code(std::errc::permission_denied)));
+  EXPECT_EQ(written.error(),
+            path_to_utf8(testkit::game_path(f.dir.path(), "Data\\StaticMeshes")) + ": " + std::string(kDenied));
 }
 
 TEST(WriteLooseFiles, RefusesAStoredNameOutsideTheFolder) {
@@ -161,6 +164,41 @@ TEST(WriteLooseFiles, NamesAnUnreadableContainer) {
 TEST(FileOpsErrorText, EndsWithTheOsErrorNumber) {
   const std::string text = real_file_ops().error_text(std::error_code(ENOENT, std::generic_category()));
   EXPECT_TRUE(text.ends_with(" (os error " + std::to_string(ENOENT) + ")")) << text;
+}
+
+// The three reasons a user can act on read in the installer's words whichever way the system
+// reports them (the C library's numbers, or Windows' own, which Wine also hands on as the C
+// library's ENOSPC in the system category); every other error keeps the system's text.
+TEST(FileOpsErrorText, TheReasonsAUserCanActOnReadInTheInstallersWords) {
+  struct Case {
+    std::error_code error;
+    std::string_view reason;
+  };
+  std::vector<Case> cases = {
+      {{ENOSPC, std::generic_category()}, "the disk is full"},
+      {{EBUSY, std::generic_category()}, "the file is in use by another program"},
+      {{EACCES, std::generic_category()}, kDenied},
+      {{EPERM, std::generic_category()}, kDenied},
+#ifdef _WIN32
+      {{112, std::system_category()}, "the disk is full"},
+      {{39, std::system_category()}, "the disk is full"},
+      {{28, std::system_category()}, "the disk is full"},
+      {{32, std::system_category()}, "the file is in use by another program"},
+      {{33, std::system_category()}, "the file is in use by another program"},
+      {{5, std::system_category()}, kDenied},
+#else
+      {{ENOSPC, std::system_category()}, "the disk is full"},
+      {{EDQUOT, std::generic_category()}, "the disk is full"},
+      {{ETXTBSY, std::system_category()}, "the file is in use by another program"},
+#endif
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(file_error_reason(real_file_ops(), c.error), c.reason) << c.error.category().name() << " " << c.error.value();
+  }
+  const std::error_code missing(ENOENT, std::generic_category());
+  EXPECT_EQ(file_error_reason(real_file_ops(), missing), real_file_ops().error_text(missing));
+  const std::error_code other = std::make_error_code(std::io_errc::stream);
+  EXPECT_EQ(file_error_reason(real_file_ops(), other), other.message());
 }
 
 }  // namespace
