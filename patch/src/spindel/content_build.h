@@ -18,6 +18,7 @@
 #include "einbau/einbau.h"
 #include "game/game_folder.h"
 #include "lanthorn/undo.h"
+#include "spindel/file_ops.h"
 
 namespace bs {
 
@@ -54,12 +55,9 @@ struct ContentBuildServices {
   std::function<std::expected<std::filesystem::path, std::string>(const std::filesystem::path& base,
                                                                   std::string_view name)>
       join_entry_path;
-  // Creates the missing folders up to `dir`, adding each one created (game-relative) to `created`.
-  std::function<std::expected<void, std::string>(const std::filesystem::path& root, const std::filesystem::path& dir,
-                                                 std::vector<std::string>& created)>
-      create_dir_chain;
-  // Removes those of the listed (game-relative) folders that are empty, deepest first.
-  std::function<void(const std::filesystem::path& root, const std::vector<std::string>& dirs)> remove_empty_dirs;
+  // How the driver changes the game folder (moves, deletions, folders, the manifest); none: the
+  // platform's file operations.
+  FileOps* files = nullptr;
   // The older tool's undo steps; their report lines are not kept. They change the container only
   // when that gives back `original` (none known: never), and tell their failures apart so that
   // the installer can word them (a step that knows only a text gives that).
@@ -81,6 +79,11 @@ struct BuildFailure {
   std::optional<std::string> message;
 };
 
+// Builds the requested content into the staging folder and makes it the game's content. The
+// earlier content is set aside into the staging folder, never deleted, until the new files are
+// all in place; each change is recorded in the manifest before it is made. A failure puts the
+// earlier content back, listed as before; a run cut short is undone by the next build (the
+// earlier content back first) or the removal (everything listed, and the staging folder).
 std::expected<ReportLines, BuildFailure> build_content(const std::filesystem::path& game_path,
                                                        const ContentRequest& request,
                                                        const ContentBuildServices& services);
@@ -106,13 +109,16 @@ BuildGame build_game_of(const GameFolder& game);
 // A game without a staging folder is refused ("Kein Zwischenordner fuer die losen Dateien
 // angegeben") before anything is resolved or built: the program never has the build change the
 // container.
+// The build writes its loose files through `files`.
 ContentBuildResult run_content_build(const GameFolder& game,
-                                     const std::function<std::expected<BuildOptions, std::string>()>& resolve_options);
+                                     const std::function<std::expected<BuildOptions, std::string>()>& resolve_options,
+                                     FileOps& files = platform_file_ops());
 
 // The same for a selection, resolved with the asset store built into the program; Double Agent
 // choices read the user's files in `double_agent_folder` when the store has no Double Agent set.
 ContentBuildResult run_content_build(const GameFolder& game, const Selection& selection,
-                                     const std::optional<std::filesystem::path>& double_agent_folder);
+                                     const std::optional<std::filesystem::path>& double_agent_folder,
+                                     FileOps& files = platform_file_ops());
 
 std::string error_text_or_running(const BuildFailure& failure);
 std::string join_message_and_error(std::string_view text, std::string_view error);

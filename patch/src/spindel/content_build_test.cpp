@@ -9,7 +9,9 @@
 
 #include "lanthorn/leftovers.h"
 #include "sha256/sha256.h"
+#include "spindel/faulty_file_ops.h"
 #include "spindel/manifest.h"
+#include "spindel/uninstall.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
 #include "testkit/temp_dir.h"
@@ -40,6 +42,7 @@ std::expected<fs::path, std::string> fake_join_entry_path(const fs::path& base, 
 class ContentBuild : public testing::Test {
  protected:
   ContentBuild() : root_(testkit::make_game_folder(dir_.path() / "SCCT")) {
+    pristine_ = testkit::snapshot_tree(root_);
     fs::create_directories(tool_folder(root_));
     services_.original_umd = OriginalUmd{fs::file_size(root_ / "System" / "dynamic-pc.umd"),
                                          digest_text(*sha256_file(root_ / "System" / "dynamic-pc.umd"))};
@@ -67,24 +70,6 @@ class ContentBuild : public testing::Test {
       return BuiltContent{{"Spiel: fertig", "LOSE: (names)"}, build_.loose.value_or(names)};
     };
     services_.join_entry_path = fake_join_entry_path;
-    services_.create_dir_chain = [](const fs::path& root, const fs::path& dir,
-                                    std::vector<std::string>& created) -> std::expected<void, std::string> {
-      std::vector<fs::path> missing;
-      for (fs::path p = dir; !fs::exists(p); p = p.parent_path()) missing.push_back(p);
-      for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        fs::create_directory(*it);
-        created.push_back(manifest_relative_path(root, *it));
-      }
-      return {};
-    };
-    services_.remove_empty_dirs = [](const fs::path& root, const std::vector<std::string>& dirs) {
-      std::vector<std::string> sorted = dirs;
-      std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.size() > b.size(); });
-      for (const auto& d : sorted) {
-        std::error_code ec;
-        if (fs::is_empty(join_path(root, d), ec)) fs::remove(join_path(root, d), ec);
-      }
-    };
     auto no_step = [](const GameFolder&, const std::optional<OriginalUmd>&) -> std::expected<ReportLines, std::string> { return ReportLines{}; };
     services_.undo_container_rebuild = no_step;
     services_.undo_fast_path_patch = no_step;
@@ -105,8 +90,28 @@ class ContentBuild : public testing::Test {
 
   std::vector<std::string> manifest_content() { return read_install_manifest(root_).value().content; }
 
+  // An install whose earlier build put three files into the content folder, one of them in a
+  // folder of its own; the build that follows has one of another name, two of the same names
+  // and one in a folder of its own.
+  void install_earlier_content() {
+    fs::create_directories(tool_folder(root_));
+    install();
+    build_.files = {{"Data\\a.utx", "A1"}, {"Data\\Old\\o.utx", "O1"}, {"Data\\Sam\\ESam.ukx", "S1"}};
+    const auto first = build();
+    ASSERT_TRUE(first.has_value()) << error_text_or_running(first.error());
+    build_.files = {{"Data\\a.utx", "A2"}, {"Data\\Sam\\ESam.ukx", "S2"}, {"Data\\New\\n.dds", "N2"}};
+  }
+
+  // The removal, which must leave the game as it was before anything was installed.
+  void uninstall_to_pristine() {
+    const auto removed = uninstall_from_game(path_to_utf8(root_), UninstallOptions{});
+    ASSERT_TRUE(removed.has_value()) << removed.error().value_or("running");
+    EXPECT_EQ(testkit::snapshot_diff(pristine_, testkit::snapshot_tree(root_)), "");
+  }
+
   testkit::TempDir dir_{"content-build"};
   fs::path root_;
+  testkit::TreeSnapshot pristine_;
   ContentBuildServices services_;
   FakeBuild build_;
   bool enhanced_ = false;
@@ -143,8 +148,11 @@ TEST_F(ContentBuild, MovesEachLooseFileIntoTheContentFolderAndRecordsIt) {
   EXPECT_EQ(free_space_asked_, (std::vector<std::string>{"268435456 to build the content"}));
 }
 
-TEST_F(ContentBuild, ATargetThatAlreadyExistsStopsTheMoveWithEarlierFilesListed) {
-  install();
+// A file in the content folder that the manifest does not list is the user's: the build stops
+// before anything is moved or recorded, and the earlier content stays.
+TEST_F(ContentBuild, ATargetThatAlreadyExistsStopsTheBuildBeforeAnythingMoves) {
+  install({kOld});
+  testkit::write_text(game_path(root_, kOld), "old");
   build_.files = {{"Data\\a.utx", "A"}, {"Data\\b.utx", "B"}};
   testkit::write_text(game_path(content_folder(root_), "Data\\b.utx"), "someone else's");
 
@@ -154,7 +162,123 @@ TEST_F(ContentBuild, ATargetThatAlreadyExistsStopsTheMoveWithEarlierFilesListed)
   EXPECT_EQ(error_text_or_running(notes.error()),
             path_to_utf8(target) + " already exists and was not created by this tool. Move it away and try again.");
   EXPECT_EQ(testkit::read_text(target), "someone else's");
-  EXPECT_EQ(manifest_content(), (std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\a.utx"}));
+  EXPECT_FALSE(fs::exists(game_path(content_folder(root_), "Data\\a.utx")));
+  EXPECT_EQ(testkit::read_text(game_path(root_, kOld)), "old");
+  EXPECT_EQ(manifest_content(), std::vector<std::string>{kOld});
+  EXPECT_FALSE(fs::exists(staging_folder(root_)));
+}
+
+// Every failure while the new content takes the place of the earlier one (an earlier file in use
+// by another program, a full disk for the manifest, the holding folder or a new folder, a new
+// file refused) ends with the earlier content installed and listed exactly as before, byte for
+// byte, and the removal afterwards gives the game back as it was.
+TEST_F(ContentBuild, AFailedSwapLeavesTheEarlierContentAsItWas) {
+  using Op = FaultyFileOps::Op;
+  const auto ending = [](std::string name) {
+    return [name](const fs::path& p) { return path_to_utf8(p.filename()).ends_with(name); };
+  };
+  const auto at = [this](std::string_view rel) { return path_to_utf8(game_path(content_folder(root_), rel)); };
+  const std::string manifest_failure =
+      "The install manifest could not be written to " + path_to_utf8(manifest_path(root_)) + ": the disk is full.";
+  struct Row {
+    std::string name;
+    std::function<void(FaultyFileOps&)> arrange;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {"an earlier file in use", [&](FaultyFileOps& f) { f.fail(Op::rename, ending("ESam.ukx"), in_use_error()); },
+       "The old content file could not be removed: " + at("Data\\Sam\\ESam.ukx") +
+           ": the file is in use by another program."},
+      {"a full disk for the manifest before the first move",
+       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("install.bs-tmp"), disk_full_error()); },
+       manifest_failure},
+      {"a full disk for the manifest that makes the new content the installed one",
+       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("install.bs-tmp"), disk_full_error(), 2); },
+       manifest_failure},
+      {"a full disk for the holding folder",
+       [](FaultyFileOps& f) { f.fail(Op::create_folders, FaultyFileOps::named("previous-content"), disk_full_error()); },
+       "The folder could not be created: " + path_to_utf8(staging_folder(root_) / "previous-content") +
+           ": the disk is full."},
+      {"a full disk for a new folder",
+       [](FaultyFileOps& f) { f.fail(Op::create_directory, FaultyFileOps::named("New"), disk_full_error()); },
+       "The folder could not be created: " + at("Data\\New") + ": the disk is full."},
+      {"a new file refused",
+       [](FaultyFileOps& f) { f.fail(Op::rename, FaultyFileOps::named("n.dds"), access_denied_error()); },
+       "The content file could not be put in place: " + at("Data\\New\\n.dds") +
+           ": access denied. Close programs that use the game folder and check its permissions."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    install_earlier_content();
+    const testkit::TreeSnapshot installed = testkit::snapshot_tree(root_);
+    FaultyFileOps faulty;
+    row.arrange(faulty);
+    services_.files = &faulty;
+    const auto notes = build();
+    services_.files = nullptr;
+    ASSERT_FALSE(notes.has_value());
+    EXPECT_EQ(notes.error().message, row.message);
+    EXPECT_EQ(testkit::snapshot_diff(installed, testkit::snapshot_tree(root_)), "");
+    uninstall_to_pristine();
+    if (HasFailure()) return;
+  }
+}
+
+// When even the way back fails (an earlier file cannot go back to its place), the earlier file
+// stays listed as held: the message says so, the next build puts it back first (here one that
+// fails itself, leaving the earlier content exactly as it was), and the removal takes it away.
+TEST_F(ContentBuild, AWayBackThatFailsIsFinishedByTheNextBuild) {
+  using Op = FaultyFileOps::Op;
+  install_earlier_content();
+  const testkit::TreeSnapshot installed = testkit::snapshot_tree(root_);
+  FaultyFileOps faulty;
+  faulty.fail(Op::rename, FaultyFileOps::named("n.dds"), access_denied_error());
+  // The first rename onto ESam.ukx puts the new one in place, the second would put the earlier back.
+  faulty.fail(Op::rename, FaultyFileOps::named("ESam.ukx"), in_use_error(), 2);
+  services_.files = &faulty;
+  const auto notes = build();
+  services_.files = nullptr;
+  ASSERT_FALSE(notes.has_value());
+  const fs::path sam = game_path(content_folder(root_), "Data\\Sam\\ESam.ukx");
+  EXPECT_EQ(notes.error().message,
+            "The content file could not be put in place: " +
+                path_to_utf8(game_path(content_folder(root_), "Data\\New\\n.dds")) +
+                ": access denied. Close programs that use the game folder and check its permissions. The content "
+                "installed before could not be put back in full: The earlier content file could not be put back: " +
+                path_to_utf8(sam) + ": the file is in use by another program. Install again to put it back, or uninstall.");
+  EXPECT_FALSE(fs::exists(sam));
+  const InstallManifest held = read_install_manifest(root_).value();
+  EXPECT_EQ(held.content_held, (std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\a.utx",
+                                                         "System\\BriscaSpindle\\content\\Data\\Old\\o.utx",
+                                                         "System\\BriscaSpindle\\content\\Data\\Sam\\ESam.ukx"}));
+
+  build_.error = "Kontrolle: kaputt";
+  const auto next = build();
+  ASSERT_FALSE(next.has_value());
+  EXPECT_EQ(next.error().message, "Kontrolle: kaputt");
+  EXPECT_EQ(testkit::snapshot_diff(installed, testkit::snapshot_tree(root_)), "");
+  uninstall_to_pristine();
+}
+
+// A file at a place the manifest lists is the tool's, also when a build that was cut short put
+// it there without getting further: the next build replaces it.
+TEST_F(ContentBuild, AListedFileInTheWayIsTheToolsOwn) {
+  install({"System\\BriscaSpindle\\content\\Data\\Sam\\ESam.ukx"});
+  testkit::write_text(game_path(content_folder(root_), "Data\\Sam\\ESam.ukx"), "from a cut-short build");
+  build_.files = {{"Data\\Sam\\ESam.ukx", "S2"}};
+  const auto notes = build();
+  ASSERT_TRUE(notes.has_value()) << error_text_or_running(notes.error());
+  EXPECT_EQ(testkit::read_text(game_path(content_folder(root_), "Data\\Sam\\ESam.ukx")), "S2");
+  EXPECT_EQ(manifest_content(), std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\Sam\\ESam.ukx"});
+  EXPECT_FALSE(fs::exists(staging_folder(root_)));
+}
+
+// The reasons a user can act on read alike in the installer's own messages and in those of the
+// loose-file writer.
+TEST(ContentBuildTexts, TheLooseFileWriterWordsReasonsAsTheInstallerDoes) {
+  for (const std::error_code error : {disk_full_error(), in_use_error(), access_denied_error()}) {
+    EXPECT_EQ(describe_io_error("x", "y", error), "x y: " + file_error_reason(platform_file_ops(), error) + ".");
+  }
 }
 
 TEST_F(ContentBuild, AFailedBuildLeavesThePreviousContent) {
@@ -239,20 +363,19 @@ TEST_F(ContentBuild, DamagedOldContentEntriesAreLeftAloneWithANote) {
 }
 
 // A loose file whose place in the content folder is longer than Windows can open fails before
-// a folder is made for it.
+// anything is moved or a folder is made.
 TEST_F(ContentBuild, ATooLongTargetFailsWithoutLeavingFolders) {
   install();
   const std::string entry = "Data\\Deep\\" + std::string(250, 'a') + ".utx";
   build_.files = {{"Data\\b.utx", "B"}};
   build_.loose = {"Data\\b.utx", entry};
-  const auto before = std::vector<std::string>{};
   const auto notes = build();
   ASSERT_FALSE(notes.has_value());
   EXPECT_EQ(notes.error().message, "The content file could not be put in place: " +
                                        path_to_utf8(join_path(content_folder(root_), entry)) +
                                        ": the path is longer than Windows allows.");
-  EXPECT_FALSE(fs::exists(game_path(content_folder(root_), "Data\\Deep")));
-  EXPECT_EQ(manifest_content(), (std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\b.utx"}));
+  EXPECT_FALSE(fs::exists(game_path(content_folder(root_), "Data")));
+  EXPECT_TRUE(manifest_content().empty());
 }
 
 TEST_F(ContentBuild, AnEmptyLastLooseNameFails) {
@@ -262,7 +385,8 @@ TEST_F(ContentBuild, AnEmptyLastLooseNameFails) {
   const auto notes = build();
   ASSERT_FALSE(notes.has_value());
   EXPECT_EQ(notes.error().message, ": not a plain relative path");
-  EXPECT_EQ(manifest_content(), (std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\a.utx"}));
+  EXPECT_TRUE(manifest_content().empty());
+  EXPECT_FALSE(fs::exists(content_folder(root_)));
 }
 
 TEST_F(ContentBuild, CopiesEnhancedLayoutsWithTheNewSheetSizes) {

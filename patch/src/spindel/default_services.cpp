@@ -79,17 +79,12 @@ ContentBuildServices default_content_build_services(const Selection& selection,
   services.check_free_space = [ops = &files](const fs::path& folder, std::uint64_t bytes, std::string_view purpose) {
     return check_free_space(folder, bytes, purpose, *ops);
   };
-  services.run_content_build = [selection, double_agent_folder](const GameFolder& game) {
-    return run_content_build(game, selection, double_agent_folder);
+  FileOps* ops = &files;
+  services.files = ops;
+  services.run_content_build = [selection, double_agent_folder, ops](const GameFolder& game) {
+    return run_content_build(game, selection, double_agent_folder, *ops);
   };
   services.join_entry_path = [](const fs::path& base, std::string_view name) { return join_entry_path(base, name); };
-  services.create_dir_chain = [](const fs::path& root, const fs::path& dir, std::vector<std::string>& created) {
-    return create_dir_chain(root, dir, created, platform_file_ops());
-  };
-  services.remove_empty_dirs = [](const fs::path& root, const std::vector<std::string>& dirs) {
-    remove_empty_dirs(root, dirs);
-  };
-  FileOps* ops = &files;
   services.undo_container_rebuild = [ops, output](const GameFolder& game, const std::optional<OriginalUmd>& original) {
     return undo_container_rebuild_checked(build_game_of(game), expected_container(original), *ops, output);
   };

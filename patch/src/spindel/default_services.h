@@ -16,9 +16,9 @@ namespace bs {
 StatusServices default_status_services();
 
 // The driver's services for a build of this selection, with the user's Double Agent folder (the
-// folder of the linked SplinterCell4.exe) where one is linked; the older tool's undo changes the
-// game through `files` (which also tells the free space) and writes its rewritten container
-// through `output`.
+// folder of the linked SplinterCell4.exe) where one is linked; the build, the driver and the
+// older tool's undo change the game through `files` (which also tells the free space), and the
+// undo writes its rewritten container through `output`.
 ContentBuildServices default_content_build_services(const Selection& selection,
                                                     const std::optional<std::filesystem::path>& double_agent_folder,
                                                     FileOps& files = platform_file_ops(),

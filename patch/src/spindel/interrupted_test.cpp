@@ -1,12 +1,17 @@
 // Runs cut short: the process dies after any number of changes to the game folder (the kill of
 // FaultyFileOps: nothing after that point reaches the disk, the roll-back included), and the
-// next run, an uninstall or an install, must still give every original back byte for byte.
+// next run, an uninstall or an install, must still give every original back byte for byte. The
+// same for the content build: the next build ends where a whole one would have, and the
+// uninstall leaves no content file or folder behind.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "loose/loose_files.h"
 #include "sha256/sha256.h"
+#include "spindel/content_build.h"
+#include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
@@ -139,6 +144,135 @@ TEST_F(Interrupted, AWayChangeCutShortEndsWhereAWholeOneWould) {
     if (HasFailure()) return;
   }
   EXPECT_GT(changes, 10);
+}
+
+
+// Content builds cut short anywhere: while the loose files go into the staging folder, the
+// earlier content is set aside, the new files move in, or the manifest is written.
+class InterruptedContent : public Interrupted {
+ protected:
+  using Files = std::vector<std::pair<std::string, std::string>>;
+
+  // The driver with a build that writes `files` into the staging folder the way the real one
+  // does (through the loose-file writer and `ops`), or fails when there are none to write and a
+  // build was asked for.
+  ContentBuildServices content_services(FileOps& ops, const Files& files) const {
+    ContentBuildServices services = default_content_build_services(Selection{}, std::nullopt, ops);
+    const std::filesystem::path container = root_ / "System" / "dynamic-pc.umd";
+    services.original_umd = OriginalUmd{std::filesystem::file_size(container), digest_text(*sha256_file(container))};
+    services.check_free_space = [](const std::filesystem::path&, std::uint64_t, std::string_view) {
+      return std::expected<void, std::string>();
+    };
+    services.run_content_build = [&ops, files](const GameFolder& game) -> ContentBuildResult {
+      if (files.empty()) return std::unexpected(std::string("Kontrolle: kaputt"));
+      std::vector<LooseFile> loose;
+      std::vector<std::string> names;
+      for (const auto& [name, text] : files) {
+        loose.push_back({name, testkit::bytes_of(text)});
+        names.push_back(name);
+      }
+      ReportLines report;
+      if (auto written = write_loose_files_as(ops, *game.staging, loose, names, report); !written) {
+        return std::unexpected(written.error());
+      }
+      return BuiltContent{std::move(report), std::move(names)};
+    };
+    return services;
+  }
+
+  std::expected<ReportLines, BuildFailure> build(const Files& files, bool anything, FileOps& ops = platform_file_ops()) {
+    return build_content(root_, ContentRequest{anything, false}, content_services(ops, files));
+  }
+
+  // Whatever a cut-short build left, every file in the content folder is listed in the manifest.
+  void expect_content_listed() const {
+    const auto manifest = load_install_manifest(root_);
+    ASSERT_TRUE(manifest.has_value()) << manifest.error();
+    ASSERT_TRUE(manifest->has_value());
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(content_folder(root_), ec), end; !ec && it != end;
+         it.increment(ec)) {
+      if (!it->is_regular_file()) continue;
+      const std::string entry = manifest_relative_path(root_, it->path());
+      EXPECT_TRUE(std::ranges::any_of((*manifest)->content, [&](const std::string& e) { return same_entry(e, entry); }))
+          << entry << " is in the content folder but not in the manifest";
+    }
+  }
+};
+
+TEST_F(InterruptedContent, ABuildCutShortIsUndoneByTheUninstallOrEndedByTheNextBuild) {
+  // The earlier build: three files, one in a folder of its own. The next: two of the same names,
+  // one new in a folder of its own.
+  const Files earlier = {{"Data\\a.utx", "A1"}, {"Data\\Old\\o.utx", "O1"}, {"Data\\Sam\\ESam.ukx", "S1"}};
+  const Files next = {{"Data\\a.utx", "A2"}, {"Data\\Sam\\ESam.ukx", "S2"}, {"Data\\New\\n.dds", "N2"}};
+  struct Scenario {
+    const char* name;
+    bool has_earlier;  // whether content was installed before
+    bool builds;       // false: a selection of nothing, which removes the earlier content
+  };
+  enum class After { uninstall, build_again, failing_build };
+  for (const Scenario scenario : {Scenario{"first build", false, true}, Scenario{"rebuild", true, true},
+                                  Scenario{"removal", true, false}}) {
+    const Files& built = scenario.builds ? next : Files{};
+    // The game before anything was installed, as it stands before the build (kept as a copy to
+    // start each run from), and where one whole build leaves it.
+    const Snapshot pristine = fresh_game();
+    ASSERT_TRUE(install_spindle_files(game(), files_));
+    if (scenario.has_earlier) {
+      ASSERT_TRUE(build(earlier, true));
+    }
+    const Snapshot installed = snapshot(root_);
+    testkit::TempDir stock;
+    std::filesystem::copy(root_, stock.path() / "game", std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(build(built, scenario.builds));
+    const Snapshot whole = snapshot(root_);
+    const auto prepare = [&] {
+      fresh_game();
+      std::filesystem::remove_all(root_);
+      std::filesystem::copy(stock.path() / "game", root_, std::filesystem::copy_options::recursive);
+      EXPECT_EQ(snapshot_diff(installed, snapshot(root_)), "");
+    };
+
+    for (const After after : {After::uninstall, After::build_again, After::failing_build}) {
+      if (after == After::failing_build && !scenario.builds) continue;
+      int changes = 0;
+      for (;; ++changes) {
+        SCOPED_TRACE(testing::Message() << scenario.name << ", then "
+                                        << (after == After::uninstall     ? "uninstall"
+                                            : after == After::build_again ? "build again"
+                                                                          : "a failing build")
+                                        << ", cut short after " << changes);
+        prepare();
+        FaultyFileOps killed;
+        killed.kill_after(changes);
+        (void)build(built, scenario.builds, killed);
+        if (!killed.killed()) break;
+        expect_content_listed();
+
+        if (after == After::build_again) {
+          const auto notes = build(built, scenario.builds);
+          ASSERT_TRUE(notes) << error_text_or_running(notes.error());
+          EXPECT_EQ(snapshot_diff(whole, snapshot(root_)), "");
+        } else if (after == After::failing_build) {
+          // A failing build keeps the content installed: the earlier one, or the new one when
+          // the cut came after it was made the installed one.
+          const auto notes = build(Files{}, true);
+          ASSERT_FALSE(notes);
+          EXPECT_EQ(notes.error().message, "Kontrolle: kaputt");
+          // A manifest write cut short leaves its temporary file, which the next write replaces.
+          Snapshot now = snapshot(root_);
+          now.erase("System\\BriscaSpindle\\install.bs-tmp");
+          EXPECT_TRUE(now == installed || now == whole) << "earlier:\n"
+                                                        << snapshot_diff(installed, now) << "new:\n"
+                                                        << snapshot_diff(whole, now);
+        }
+        uninstall();
+        EXPECT_EQ(snapshot_diff(pristine, snapshot(root_)), "");
+        if (HasFailure()) return;
+      }
+      EXPECT_GT(changes, scenario.builds ? 30 : 12);
+    }
+  }
 }
 
 }  // namespace

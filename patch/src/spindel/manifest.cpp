@@ -128,6 +128,7 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
   for (IniEntry& entry : ini_section_entries(lines, "originals")) {
     manifest.originals.push_back({std::move(entry.key), std::move(entry.value)});
   }
+  if (ini_has_section(lines, "content-held")) manifest.content_held = section_values(lines, "content-held");
   return manifest;
 }
 
@@ -158,6 +159,7 @@ std::string manifest_text(const InstallManifest& manifest) {
       text += fmt::format("{}={}\r\n", original.path, original.digest);
     }
   }
+  if (manifest.content_held) append_numbered(text, "[content-held]", *manifest.content_held);
   return text;
 }
 

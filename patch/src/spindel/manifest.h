@@ -54,6 +54,14 @@ struct InstallManifest {
   // it an original already back in place from a file another program changed. Manifests of
   // earlier versions have none: their backups are taken as they are.
   std::vector<OriginalDigest> originals;
+  // While a content build puts its files in place (the section "content-held", there only
+  // then): the earlier content files it sets aside, in the order that numbers them in the holding
+  // folder, possibly none. Written before the first change and dropped in the same write that
+  // makes the new content the installed one, so a build cut short in between leaves it, and the
+  // next build first undoes that one's work. The earlier files stay listed in `content` too, so a
+  // removal takes them away wherever they are. Readers of earlier versions skip the section; the
+  // holding folder lies in the staging folder, which every build and every removal deletes.
+  std::optional<std::vector<std::string>> content_held{};
 
   friend bool operator==(const InstallManifest&, const InstallManifest&) = default;
 };
@@ -76,8 +84,8 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
 // still counts as installed; one behind a linked folder counts as none.
 std::optional<InstallManifest> read_install_manifest(const std::filesystem::path& root);
 
-// The file text, every line ending in CR LF; all five sections are always there, the journal
-// only when it holds something.
+// The file text, every line ending in CR LF; all five sections are always there, the digests of
+// the originals and the held content only when they hold something.
 std::string manifest_text(const InstallManifest& manifest);
 
 // Replaces the manifest through a temporary file beside it (made new, never written through

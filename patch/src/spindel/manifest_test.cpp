@@ -229,6 +229,32 @@ TEST_F(ManifestTest, TheJournalOfOriginalsRoundTrips) {
   EXPECT_EQ(original_digest(*back, "System\\dsound.dll"), nullptr);
 }
 
+// The earlier content a build has set aside is listed after everything else while the build is
+// under way, also when it is none; afterwards the section is gone.
+TEST_F(ManifestTest, HeldContentIsWrittenOnlyWhileABuildIsUnderWay) {
+  InstallManifest manifest;
+  manifest.version = "2.01";
+  manifest.content = {"System\\BriscaSpindle\\content\\Data\\a.utx", "System\\BriscaSpindle\\content\\Data\\b.dds"};
+  manifest.content_held = {"System\\BriscaSpindle\\content\\Data\\a.utx"};
+  set_original_digest(manifest, "System\\d3d9.dll", "cd");
+  ASSERT_TRUE(write_install_manifest(manifest, root_));
+  const std::string text = testkit::read_text(manifest_path(root_));
+  EXPECT_TRUE(text.ends_with("[originals]\r\nSystem\\d3d9.dll=cd\r\n"
+                             "[content-held]\r\n1=System\\BriscaSpindle\\content\\Data\\a.utx\r\n"))
+      << text;
+  EXPECT_EQ(read_install_manifest(root_), manifest);
+
+  manifest.content_held.emplace();
+  ASSERT_TRUE(write_install_manifest(manifest, root_));
+  EXPECT_TRUE(testkit::read_text(manifest_path(root_)).ends_with("[content-held]\r\n"));
+  EXPECT_EQ(read_install_manifest(root_), manifest);
+
+  manifest.content_held.reset();
+  ASSERT_TRUE(write_install_manifest(manifest, root_));
+  EXPECT_EQ(testkit::read_text(manifest_path(root_)).find("content-held"), std::string::npos);
+  EXPECT_EQ(read_install_manifest(root_), manifest);
+}
+
 TEST(ManifestDigest, FileDigestTextOrError) {
   testkit::TempDir dir("manifest");
   testkit::write_text(dir.path() / "foo.dll", "foo");
