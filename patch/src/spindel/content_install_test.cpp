@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "auswahl/selection_file.h"
+#include "json/json.h"
 #include "loose/loose_check.h"
+#include "report/status_reply.h"
 #include "sha256/sha256.h"
 #include "spindel/commands.h"
 #include "spindel/default_services.h"
+#include "spindel/faulty_file_ops.h"
 #include "spindel/game_paths.h"
 #include "spindel/manifest.h"
 #include "spindel/spindel_fixture_test.h"
@@ -32,12 +35,12 @@ class ContentInstall : public testing::Test {
     services_.status = default_status_services();
     services_.double_agent_exe = [] { return std::optional<fs::path>(); };
     services_.content_build = [this](const Selection& selection, const std::optional<fs::path>& da_folder) {
-      ContentBuildServices content = default_content_build_services(selection, da_folder);
+      ContentBuildServices content = default_content_build_services(selection, da_folder, *files_);
       // The synthetic container stands in for the known original.
       const fs::path container = root_ / "System" / "dynamic-pc.umd";
       content.original_umd = OriginalUmd{fs::file_size(container), digest_text(*sha256_file(container))};
       content.run_content_build = [this](const GameFolder& game) {
-        return run_content_build(game, [this] { return std::expected<BuildOptions, std::string>(options_); });
+        return run_content_build(game, [this] { return std::expected<BuildOptions, std::string>(options_); }, *files_);
       };
       return content;
     };
@@ -63,6 +66,26 @@ class ContentInstall : public testing::Test {
   }
 
   CommandReply install() { return cmd_install(path_to_utf8(root_), std::nullopt, services_); }
+
+  // The reply holds the note (JSON-escaped as the reply writes it).
+  static void expect_note(const CommandReply& reply, std::string_view note) {
+    EXPECT_EQ(reply.code, kCodeSuccess) << reply.json;
+    EXPECT_NE(reply.json.find(json_escape(note)), std::string::npos) << reply.json << "\nwanted: " << note;
+  }
+
+  void expect_verified() {
+    const CommandReply verified = cmd_verify(path_to_utf8(root_), services_.status);
+    EXPECT_EQ(verified.code, kCodeSuccess) << verified.json;
+  }
+
+  void expect_uninstalled() {
+    const CommandReply removed = cmd_uninstall(path_to_utf8(root_), false);
+    ASSERT_EQ(removed.code, kCodeSuccess) << removed.json;
+    EXPECT_EQ(spindel_test::snapshot_diff(before_, spindel_test::snapshot(root_)), "");
+  }
+
+  // The build writes through these: the content build's file operations in every run below.
+  FileOps* files_ = &platform_file_ops();
 
   tk::TempDir dir_{"content-install"};
   fs::path root_;
@@ -114,9 +137,92 @@ TEST_F(ContentInstall, InstallBuildsLooseFilesAndUninstallRestoresEveryFile) {
   EXPECT_EQ(read_install_manifest(root_).value().content, kContent);
   for (const std::string& entry : kContent) EXPECT_TRUE(fs::exists(tk::game_path(root_, entry))) << entry;
 
-  const CommandReply removed = cmd_uninstall(path_to_utf8(root_), false);
-  ASSERT_EQ(removed.code, kCodeSuccess) << removed.json;
-  EXPECT_EQ(spindel_test::snapshot_diff(before_, spindel_test::snapshot(root_)), "");
+  expect_uninstalled();
+}
+
+// A second install that meets trouble leaves the content of the first installed, listed as it
+// was (--verify passes), with a note in the installer's words; the uninstall then gives the game
+// back byte for byte.
+TEST_F(ContentInstall, ASecondBuildThatMeetsTroubleKeepsTheFirstBuildsContent) {
+  using Op = FaultyFileOps::Op;
+  const fs::path content = content_folder(root_);
+  const fs::path staging = staging_folder(root_);
+  struct Row {
+    std::string name;
+    std::function<void(FaultyFileOps&)> arrange;
+    std::string note;
+  };
+  const std::vector<Row> rows = {
+      {"another program holds an earlier file open",
+       [](FaultyFileOps& f) {
+         // Setting it aside, the first step towards its removal, is what the other program prevents.
+         f.fail(Op::rename,
+                [](const fs::path& p) {
+                  return p.parent_path().filename() == "previous-content" &&
+                         path_to_utf8(p.filename()).ends_with("ESam.ukx");
+                },
+                in_use_error());
+       },
+       "Content not built: The old content file could not be removed: " +
+           path_to_utf8(tk::game_path(content, "Data\\Animations\\ESam.ukx")) +
+           ": the file is in use by another program."},
+      {"the disk fills while the build writes into the staging folder",
+       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("ESam.bs-tmp"), disk_full_error()); },
+       "Content not built: " + path_to_utf8(tk::game_path(staging, "Data\\Animations\\ESam.bs-tmp")) +
+           ": the disk is full"},
+      {"the disk fills while the manifest is written",
+       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("install.bs-tmp"), disk_full_error()); },
+       "Content not built: The install manifest could not be written to " + path_to_utf8(manifest_path(root_)) +
+           ": the disk is full."},
+  };
+  const CommandReply first = install();
+  ASSERT_EQ(first.code, kCodeSuccess) << first.json;
+  const auto installed = spindel_test::snapshot(root_);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FaultyFileOps faulty;
+    row.arrange(faulty);
+    files_ = &faulty;
+    const CommandReply reply = install();
+    files_ = &platform_file_ops();
+    expect_note(reply, row.note);
+    EXPECT_EQ(spindel_test::snapshot_diff(installed, spindel_test::snapshot(root_)), "");
+    expect_verified();
+  }
+  expect_uninstalled();
+}
+
+// A second install cut short anywhere: the manifest lists every content file there is, the next
+// install builds the content a whole one would have, and the uninstall leaves nothing behind.
+TEST_F(ContentInstall, ASecondBuildCutShortIsEndedByTheNextInstall) {
+  ASSERT_EQ(install().code, kCodeSuccess);
+  const auto first = spindel_test::snapshot(root_);
+  ASSERT_EQ(install().code, kCodeSuccess);
+  EXPECT_EQ(spindel_test::snapshot_diff(first, spindel_test::snapshot(root_)), "");
+  const fs::path stock = dir_.path() / "stock";
+  fs::copy(root_, stock, fs::copy_options::recursive);
+  int changes = 0;
+  // Every seventh point: the staging writes, setting the earlier content aside, moving the new
+  // content in and the manifest writes all come up; the full table is in the driver's tests.
+  for (;; changes += 7) {
+    SCOPED_TRACE(testing::Message() << "cut short after " << changes);
+    fs::remove_all(root_);
+    fs::copy(stock, root_, fs::copy_options::recursive);
+    FaultyFileOps killed;
+    killed.kill_after(changes);
+    files_ = &killed;
+    (void)install();
+    files_ = &platform_file_ops();
+    if (!killed.killed()) break;
+    const CommandReply next = install();
+    ASSERT_EQ(next.code, kCodeSuccess) << next.json;
+    EXPECT_NE(next.json.find("\"6 loose content file(s) installed\""), std::string::npos) << next.json;
+    EXPECT_EQ(spindel_test::snapshot_diff(first, spindel_test::snapshot(root_)), "");
+    expect_verified();
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(changes, 40);
+  expect_uninstalled();
 }
 
 }  // namespace
