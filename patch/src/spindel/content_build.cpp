@@ -326,6 +326,9 @@ class ContentSwap {
       remove_empty_dirs(root_, dirs, ops_);
     }
     if (!problem) {
+      // Nothing waits in the staging folder any more; it goes first, which on a full disk makes
+      // room for the manifest.
+      remove_tree(staging_folder(root_), ops_);
       if (auto written = write_install_manifest(before_, root_, ops_); !written) problem = written.error();
     }
     if (problem) {
@@ -334,7 +337,6 @@ class ContentSwap {
           "uninstall.",
           failure, *problem));
     }
-    remove_tree(staging_folder(root_), ops_);
     return std::unexpected(std::move(failure));
   }
 
