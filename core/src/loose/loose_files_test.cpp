@@ -193,7 +193,8 @@ TEST(FileOpsErrorText, TheReasonsAUserCanActOnReadInTheInstallersWords) {
 #endif
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(file_error_reason(real_file_ops(), c.error), c.reason) << c.error.category().name() << " " << c.error.value();
+    EXPECT_EQ(file_error_reason(real_file_ops(), c.error), c.reason)
+        << c.error.category().name() << " " << c.error.value();
   }
   const std::error_code missing(ENOENT, std::generic_category());
   EXPECT_EQ(file_error_reason(real_file_ops(), missing), real_file_ops().error_text(missing));

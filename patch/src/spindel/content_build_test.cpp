@@ -196,7 +196,9 @@ TEST_F(ContentBuild, AFailedSwapLeavesTheEarlierContentAsItWas) {
        [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("install.bs-tmp"), disk_full_error(), 2); },
        manifest_failure},
       {"a full disk for the holding folder",
-       [](FaultyFileOps& f) { f.fail(Op::create_folders, FaultyFileOps::named("previous-content"), disk_full_error()); },
+       [](FaultyFileOps& f) {
+         f.fail(Op::create_folders, FaultyFileOps::named("previous-content"), disk_full_error());
+       },
        "The folder could not be created: " + path_to_utf8(staging_folder(root_) / "previous-content") +
            ": the disk is full."},
       {"a full disk for a new folder",
@@ -245,7 +247,8 @@ TEST_F(ContentBuild, AWayBackThatFailsIsFinishedByTheNextBuild) {
                 path_to_utf8(game_path(content_folder(root_), "Data\\New\\n.dds")) +
                 ": access denied. Close programs that use the game folder and check its permissions. The content "
                 "installed before could not be put back in full: The earlier content file could not be put back: " +
-                path_to_utf8(sam) + ": the file is in use by another program. Install again to put it back, or uninstall.");
+                path_to_utf8(sam) +
+                ": the file is in use by another program. Install again to put it back, or uninstall.");
   EXPECT_FALSE(fs::exists(sam));
   const InstallManifest held = read_install_manifest(root_).value();
   EXPECT_EQ(held.content_held, (std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\a.utx",

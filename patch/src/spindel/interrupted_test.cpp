@@ -180,7 +180,8 @@ class InterruptedContent : public Interrupted {
     return services;
   }
 
-  std::expected<ReportLines, BuildFailure> build(const Files& files, bool anything, FileOps& ops = platform_file_ops()) {
+  std::expected<ReportLines, BuildFailure> build(const Files& files, bool anything,
+                                                 FileOps& ops = platform_file_ops()) {
     return build_content(root_, ContentRequest{anything, false}, content_services(ops, files));
   }
 
