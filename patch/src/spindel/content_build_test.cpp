@@ -190,10 +190,10 @@ TEST_F(ContentBuild, AFailedSwapLeavesTheEarlierContentAsItWas) {
        "The old content file could not be removed: " + at("Data\\Sam\\ESam.ukx") +
            ": the file is in use by another program."},
       {"a full disk for the manifest before the first move",
-       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("install.bs-tmp"), disk_full_error()); },
+       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::temp_of("install.ini"), disk_full_error()); },
        manifest_failure},
       {"a full disk for the manifest that makes the new content the installed one",
-       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("install.bs-tmp"), disk_full_error(), 2); },
+       [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::temp_of("install.ini"), disk_full_error(), 2); },
        manifest_failure},
       {"a full disk for the holding folder",
        [](FaultyFileOps& f) {

@@ -260,9 +260,12 @@ TEST_F(InterruptedContent, ABuildCutShortIsUndoneByTheUninstallOrEndedByTheNextB
           const auto notes = build(Files{}, true);
           ASSERT_FALSE(notes);
           EXPECT_EQ(notes.error().message, "Kontrolle: kaputt");
-          // A manifest write cut short leaves its temporary file, which the next write replaces.
+          // A manifest write cut short leaves its temporary file, which the next manifest write
+          // removes; this failing build writes none.
           Snapshot now = snapshot(root_);
-          now.erase("System\\BriscaSpindle\\install.bs-tmp");
+          std::erase_if(now, [](const auto& entry) {
+            return entry.first.starts_with("System\\BriscaSpindle\\install.bs") && entry.first.ends_with(".bs-tmp");
+          });
           EXPECT_TRUE(now == installed || now == whole) << "earlier:\n"
                                                         << snapshot_diff(installed, now) << "new:\n"
                                                         << snapshot_diff(whole, now);

@@ -170,6 +170,11 @@ std::expected<void, std::string> write_install_manifest(const InstallManifest& m
   const auto failed = [&](std::error_code error) {
     return std::unexpected(describe_io_error("The install manifest could not be written to", path, error));
   };
+  // The manifest is only written while this run holds the game folder's lock: a temporary file
+  // of the manifest's that stands there already is what a run cut short left behind.
+  for (const std::filesystem::path& leftover : platform::leftover_temp_files(path)) {
+    (void)(platform::is_link(leftover) ? platform::remove_link(leftover) : ops.remove_file(leftover));
+  }
   // The temporary file is always made new, under a name nothing else in the folder has.
   const auto temp = platform::create_temp_file(path, [&](const std::filesystem::path& at) {
     return ops.write_new_file(

@@ -90,7 +90,8 @@ std::string manifest_text(const InstallManifest& manifest);
 
 // Replaces the manifest through a temporary file beside it (made new, never written through
 // anything in its place), so that a failed write never loses the record of the backups. The
-// tool folder must exist. The error is the whole message.
+// tool folder must exist, and the caller holds the game folder's lock: temporary files of the
+// manifest that a run cut short left go first. The error is the whole message.
 std::expected<void, std::string> write_install_manifest(const InstallManifest& manifest,
                                                         const std::filesystem::path& root,
                                                         FileOps& ops = platform_file_ops());
