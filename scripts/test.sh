@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Everything from a fresh Debian 12 machine to a full test run: installs what is missing,
-# builds both trees, runs the native tests (ASan/UBSan) and the Windows tests under Wine, then
-# fuzzes the binary readers. Each phase prints its time as it ends, so a slow one shows itself.
+# builds both trees, runs the native tests (ASan/UBSan) and the Windows tests under Wine, runs the
+# demo (scripts/demo.sh, whose program build/demo the compiler cache serves from the Windows
+# tree's objects but for the one source that holds the known original container) with its checks,
+# then fuzzes the binary readers. Each phase prints its time as it ends, so a slow one shows itself.
 # A failed set-up or build ends the run; a failed test phase fails it after the others ran.
 set -eu
 cd "$(dirname "$0")/.."
@@ -20,6 +22,7 @@ phase "Windows build" scripts/build.sh windows
 status=0
 phase "native tests" ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 600 || status=1
 phase "Windows tests under Wine" ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 900 || status=1
+phase "demo" bash scripts/demo.sh || status=1
 phase "fuzzing the binary readers" scripts/fuzz.sh || status=1
 echo "== all phases took $((SECONDS - started)) s"
 exit $status

@@ -23,16 +23,10 @@
 #include "spindel/default_services.h"
 #include "spindel/manifest.h"
 #include "spindel/spindel_fixture_test.h"
-#include "testkit/content_game.h"
-#include "testkit/da_mesh_kit.h"
-#include "testkit/da_texture_kit.h"
+#include "testkit/da_content_game.h"
 #include "testkit/files.h"
-#include "testkit/goggles_head_kit.h"
-#include "testkit/goggles_sheets_kit.h"
-#include "testkit/lin_writer.h"
-#include "testkit/pe_writer.h"
+#include "testkit/game_folder.h"
 #include "testkit/temp_dir.h"
-#include "testkit/weapon_textures.h"
 #include "text/utf8.h"
 #include "upkg/package.h"
 
@@ -57,83 +51,11 @@ class UserDataFolder {
   std::string old_;
 };
 
-// A Windows program carrying the traces that only Double Agent's program file carries.
-Bytes double_agent_program() {
-  Bytes data;
-  for (const std::string_view marker : {"SplinterCell4.pdb", "SCDA_DemoTracking", "HighResTex\\CommonTex.dbg"}) {
-    data.insert(data.end(), marker.begin(), marker.end());
-    data.push_back(0);
-  }
-  const Bytes save_path = tk::utf16le("\\Ubisoft\\SplinterCell4\\Save");
-  data.insert(data.end(), save_path.begin(), save_path.end());
-  return tk::pe_image_with_data(data);
-}
-
-// Common.lin holding Ingredients_obj.usx with these parts.
-Bytes common_lin(const std::vector<tk::NamedPart>& parts) {
-  tk::LinWriter common;
-  common.text("loading Ingredients_obj.usx");
-  common.file(tk::whole_file("..\\Common\\Ingredients_obj.usx", tk::da_part_package(parts)));
-  return common.build();
-}
-
-// The weapon parts and the goggles' model.
-std::vector<tk::NamedPart> all_parts() {
-  std::vector<tk::NamedPart> parts = tk::da_weapon_parts();
-  parts.push_back({"google_SC4", tk::goggles_model_part()});
-  return parts;
-}
-
-// CommonTex.lin with the goggles' sheet packages and Ingredients_Tex.utx holding these textures.
-Bytes common_tex_lin(const std::vector<std::string_view>& names) {
-  std::vector<tk::KitDaTexture> textures;
-  for (const std::string_view name : names) {
-    textures.push_back({std::string(name), tk::solid_picture(8, 8, 40, 90, 30)});
-  }
-  return tk::goggle_common_tex_lin(tk::kit_goggle_pictures(), tk::da_texture_package(textures));
-}
-
-// The camo rifle frame's and the knife's sheets.
-const std::vector<std::string_view> kWeaponSheets = {"FN2000newCamo_D", "FN2000new_N",    "FN2000new_S",
-                                                     "KnifeNew_SC4_D",  "KnifeNew_SC4_N", "KnifeNew_SC4_S"};
-
-// The user's Double Agent: the program, Common.lin with the weapon parts and the goggles' model
-// in Ingredients_obj.usx, CommonTex.lin with the goggles' sheet packages and Ingredients_Tex.utx
-// holding the camo rifle frame's and the knife's sheets.
-fs::path write_double_agent(const fs::path& folder) {
-  const fs::path exe = folder / "SplinterCell4.exe";
-  tk::write_file(exe, double_agent_program());
-  tk::write_file(folder / "Common.lin", common_lin(all_parts()));
-  tk::write_file(folder / "CommonTex.lin", common_tex_lin(kWeaponSheets));
-  return exe;
-}
-
-// The content game with the rifle frame's and the knife's sheets in its weapon texture package
-// and Sam's models wearing goggles.
-std::vector<tk::GameFile> game_files() {
-  std::vector<tk::GameFile> entries = tk::content_game_entries();
-  std::vector<tk::KitWeaponTexture> textures;
-  for (const char* name :
-       {"FN2000_SAM_Frame_D", "FN2000_SAM_Frame_N", "FN2000_SAM_Frame_S", "Knife_SAM_D", "Knife_SAM_N", "Knife_SAM_S"}) {
-    textures.push_back({.name = name, .min_side = 4});
-  }
-  for (tk::GameFile& entry : entries) {
-    if (entry.relative.ends_with("Ingredients_Tex.utx")) entry.bytes = tk::weapon_texture_package(textures);
-    if (entry.relative.ends_with("ESam.ukx")) entry.bytes = tk::goggles_esam_ukx({{.name = "SamA"}, {.name = "SamB"}});
-    if (entry.relative.ends_with("ESam_TEX.utx")) entry.bytes = tk::goggles_head_sheet_package();
-  }
-  std::vector<tk::GameFile> files = tk::minimal_game_files();
-  for (tk::GameFile& file : files) {
-    if (file.relative == "System\\dynamic-pc.umd") file.bytes = tk::dynamic_pc_umd(entries);
-  }
-  return files;
-}
-
 TEST(DoubleAgentContent, BuiltFromTheUsersOwnFilesVerifiedAndRemovedAgain) {
   tk::TempDir dir("da-content");
-  const fs::path root = tk::make_game_folder(dir.path() / "SCCT", game_files());
+  const fs::path root = tk::make_game_folder(dir.path() / "SCCT", tk::da_content_game_files());
   const auto before = spindel_test::snapshot(root);
-  const fs::path exe = write_double_agent(dir.path() / "SCDA");
+  const fs::path exe = tk::write_double_agent(dir.path() / "SCDA");
 
   // The link as the window stores it, in the per-user launcher settings.
   UserDataFolder user(dir.path() / "user");
@@ -200,7 +122,7 @@ TEST(DoubleAgentContent, BuiltFromTheUsersOwnFilesVerifiedAndRemovedAgain) {
 // built: either the rest is built or nothing is.
 TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
   tk::TempDir dir("da-folders");
-  const fs::path root = tk::make_game_folder(dir.path() / "SCCT", game_files());
+  const fs::path root = tk::make_game_folder(dir.path() / "SCCT", tk::da_content_game_files());
   UserDataFolder user(dir.path() / "user");
   Selection selection{};
   selection[kRowRifle] = kWeaponDoubleAgent;
@@ -219,7 +141,7 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
     return content;
   };
 
-  std::vector<tk::NamedPart> no_frame = all_parts();
+  std::vector<tk::NamedPart> no_frame = tk::da_common_parts();
   std::erase_if(no_frame, [](const tk::NamedPart& p) { return p.name == "FN2000_SAM_Frame"; });
   tk::LinWriter no_package;
   no_package.text("loading Ingredients_obj.usx and nothing else");
@@ -237,7 +159,7 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
   };
   const Case cases[] = {
       {"no CommonTex.lin",
-       common_lin(all_parts()),
+       tk::da_common_lin(tk::da_common_parts()),
        std::nullopt,
        {"Not built: Rifle skin (Camo) and Goggles (Double Agent) need CommonTex.lin" + beside,
         "Built with the game's own sheets: Rifle (Double Agent) and Knife (Double Agent), since CommonTex.lin is not "
@@ -246,25 +168,25 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
        1},
       {"no Common.lin",
        std::nullopt,
-       common_tex_lin(kWeaponSheets),
+       tk::da_common_tex_lin(tk::kDaWeaponSheets),
        {"Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2), Rifle skin (Camo), Knife (Double Agent) and "
         "Goggles (Double Agent) need Common.lin" +
         beside},
        0},
       {"Common.lin without the rifle's frame",
-       common_lin(no_frame),
-       common_tex_lin(kWeaponSheets),
+       tk::da_common_lin(no_frame),
+       tk::da_common_tex_lin(tk::kDaWeaponSheets),
        {"Content not built: Double Agent's Common.lin ({common}) " + damaged + "FN2000_SAM_Frame fehlt im DA-Paket)."},
        0},
       {"Common.lin without its package",
        no_package.build(),
-       common_tex_lin(kWeaponSheets),
+       tk::da_common_tex_lin(tk::kDaWeaponSheets),
        {"Content not built: Double Agent's Common.lin ({common}) " + damaged +
         "Ingredients_obj.usx steht nicht im lin)."},
        0},
       {"CommonTex.lin without the weapons' sheets",
-       common_lin(all_parts()),
-       common_tex_lin({"SomethingElse_D"}),
+       tk::da_common_lin(tk::da_common_parts()),
+       tk::da_common_tex_lin({"SomethingElse_D"}),
        {"Content not built: Double Agent's CommonTex.lin ({common_tex}) " + damaged +
         "kein einziges DA-Blatt gefunden)."},
        0},
@@ -274,7 +196,7 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
     SCOPED_TRACE(c.name);
     const fs::path folder = dir.path() / fmt::format("SCDA{}", ++n);
     const fs::path exe = folder / "SplinterCell4.exe";
-    tk::write_file(exe, double_agent_program());
+    tk::write_file(exe, tk::double_agent_program());
     if (c.common) tk::write_file(folder / "Common.lin", *c.common);
     if (c.common_tex) tk::write_file(folder / "CommonTex.lin", *c.common_tex);
     tk::write_text(dir.path() / "user" / "launcher.ini",

@@ -31,6 +31,15 @@ GameFile& entry_ending(std::vector<GameFile>& entries, std::string_view ending) 
   return *it;
 }
 
+// The first DDS picture in the folder (a part of the entry's path such as "\\Textures\\HUD\\").
+GameFile& picture_in(std::vector<GameFile>& entries, std::string_view folder) {
+  const auto it = std::find_if(entries.begin(), entries.end(), [&](const GameFile& e) {
+    return e.relative.find(folder) != std::string::npos && e.relative.ends_with(".dds");
+  });
+  if (it == entries.end()) std::abort();
+  return *it;
+}
+
 // The same number of bytes, every one from `from` on changed.
 Bytes turned_from(Bytes bytes, std::size_t from) {
   for (std::size_t i = from; i < bytes.size(); ++i) bytes[i] ^= 0x5A;
@@ -44,7 +53,7 @@ Bytes concat(Bytes bytes, std::string_view tail) {
 
 struct PackageTrace {
   Trace trace;
-  std::string_view ending;
+  std::string_view ending;  // of the package's entry; of the picture's folder
   std::string_view backup;
 };
 
@@ -56,9 +65,9 @@ constexpr PackageTrace kPackages[] = {
 };
 
 constexpr PackageTrace kPictures[] = {
-    {Trace::HudBackup, "hud_weapons.dds", "System\\HUD.original"},
-    {Trace::MapsBackup, "map_01.dds", "System\\Maps.original"},
-    {Trace::LoadingsBackup, "load_01.dds", "System\\GenLoadings.original"},
+    {Trace::HudBackup, "\\Textures\\HUD\\", "System\\HUD.original"},
+    {Trace::MapsBackup, "\\Textures\\Maps\\", "System\\Maps.original"},
+    {Trace::LoadingsBackup, "\\Textures\\GenLoadings\\", "System\\GenLoadings.original"},
 };
 
 // A patch record: the offset, then the bytes that stand there in the original container.
@@ -93,8 +102,12 @@ LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::initiali
 
 LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::span<const LanthornTrace> traces,
                                 std::string_view marker_root) {
+  return make_lanthorn_game(root, traces, marker_root, lanthorn_container_entries());
+}
+
+LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::span<const LanthornTrace> traces,
+                                std::string_view marker_root, const std::vector<GameFile>& entries) {
   if (has(traces, Trace::ObjBackup) && has(traces, Trace::HiddenEntry)) std::abort();
-  const std::vector<GameFile> entries = lanthorn_container_entries();
   LanthornGame game;
   game.root = root;
   game.original_container = dynamic_pc_umd(entries);
@@ -112,7 +125,7 @@ LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::span<con
   }
   for (const PackageTrace& p : kPictures) {
     if (!has(traces, p.trace)) continue;
-    GameFile& entry = entry_ending(changed, p.ending);
+    GameFile& entry = picture_in(changed, p.ending);
     const std::vector<HudBackupEntry> backup = {{entry.relative, entry.bytes}};
     game.files.push_back({std::string(p.backup), write_hud_backup(backup).value()});
     entry.bytes = turned_from(entry.bytes, 128);  // the header stays, the picture changes

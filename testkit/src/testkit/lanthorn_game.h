@@ -62,6 +62,11 @@ std::vector<GameFile> lanthorn_container_entries();
 // the program will see it, say "Z:\demo\game" under Wine), or as `root`'s own text.
 LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::span<const LanthornTrace> traces,
                                 std::string_view marker_root = {});
+// The same over a container of other entries: they must hold Ingredients_Obj.usx first (last in
+// the data) and the other three packages, and one DDS picture in each of the folders
+// Textures\HUD, Textures\Maps and Textures\GenLoadings for the traces that change those.
+LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::span<const LanthornTrace> traces,
+                                std::string_view marker_root, const std::vector<GameFile>& entries);
 LanthornGame make_lanthorn_game(const std::filesystem::path& root, std::initializer_list<LanthornTrace> traces);
 
 }  // namespace bs::testkit
