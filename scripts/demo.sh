@@ -54,17 +54,29 @@ show_tree() {
 
 # --- Building, with a line per phase and the build's progress ------------------------------
 
-# Reads a build's output into the log; every 10 s prints how far it is ("[n/N]" of Ninja or
-# "[ n%]" of Make).
+# Reads a build's output into the log and prints a line at least every 15 s: how far the build
+# is ("[n/N]" of Ninja or "[ n%]" of Make) and the time since the phase began, so that a long
+# compile or a silent configure never looks like a hang.
 progress() {  # progress <log> <start second>
   local log=$1 from=$2 shown=$SECONDS step="" line
   : >"$log"
-  while IFS= read -r line; do
-    printf '%s\n' "$line" >>"$log"
-    if [[ $line =~ ^\[\ *([0-9]+(/[0-9]+|%))\] ]]; then step=${BASH_REMATCH[1]}; fi
-    if (( SECONDS - shown >= 10 )) && [ -n "$step" ]; then
+  while :; do
+    if IFS= read -r -t 5 line; then
+      printf '%s\n' "$line" >>"$log"
+      if [[ $line =~ ^\[\ *([0-9]+(/[0-9]+|%))\] ]]; then step=${BASH_REMATCH[1]}; fi
+    elif [ $? -gt 128 ]; then  # no whole line for 5 s; a part of one is kept
+      printf '%s' "$line" >>"$log"
+    else  # the end of the output
+      [ -z "$line" ] || printf '%s\n' "$line" >>"$log"
+      break
+    fi
+    if (( SECONDS - shown >= 15 )); then
       shown=$SECONDS
-      printf '    ... %s build steps done, %d s\n' "$step" $((SECONDS - from))
+      if [ -n "$step" ]; then
+        printf '    ... %s build steps done, %d s\n' "$step" $((SECONDS - from))
+      else
+        printf '    ... still working (configuring or checking), %d s\n' $((SECONDS - from))
+      fi
     fi
   done
 }
@@ -81,13 +93,7 @@ phase() {  # phase <title> <log name> <command...>: runs a build step and says h
     tail -n 30 "$log" | indent
     exit 1
   fi
-  local steps
-  steps=$(grep -cE '^\[ *[0-9]+(/[0-9]+|%)\]' "$log" || true)
-  if [ "$steps" -gt 0 ]; then
-    printf '    done in %d s (%d build steps; the whole output is in %s)\n' $((SECONDS - from)) "$steps" "${log#"$clone"/}"
-  else
-    printf '    done in %d s\n' $((SECONDS - from))
-  fi
+  printf '    done in %d s (its output is in %s)\n' $((SECONDS - from)) "${log#"$clone"/}"
 }
 
 # --- Running the program ---------------------------------------------------------------------
@@ -135,13 +141,14 @@ game=$folder/game
 double_agent=$folder/double-agent
 user=$folder/user
 old_game=$folder/lanthorn-game
+printf -- '--- Writing the demo games and the Double Agent (demo/game, demo/double-agent, demo/lanthorn-game)\n'
 written=$("$tools/bs_make_demo_game" "$game" --double-agent "$double_agent")
 "$tools/bs_make_demo_game" "$old_game" --lanthorn --marker-root "$(winpath "$old_game")" \
   --restored-list "$logs/lanthorn-game.restored" >"$logs/lanthorn-game.written"
 original_sha=$(sed -n 's/^original container SHA-256: //p' <<<"$written")
 original_size=$(sed -n 's/^original container size: //p' <<<"$written")
 
-phase "Building the demo program (build/demo): the Windows program with the demo game's container as its known original" \
+phase "Building the demo program in build/demo (the Windows program, knowing the demo game's container)" \
   demo env BS_DEMO_UMD_SHA256="$original_sha" BS_DEMO_UMD_SIZE="$original_size" scripts/build.sh demo BriscaSpindle
 say "    The shipped program (build/windows) knows only the container of the Steam release of game" \
     "version 1.05 and builds content from nothing else; this copy knows the demo game's container" \
