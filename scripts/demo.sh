@@ -217,10 +217,9 @@ tr -d '\r' <"$game/System/BriscaSpindle/launcher.ini" | {
 } | indent
 
 section "Install: the spindle's files, then the content build"
-say "  --install puts the spindle's DLLs into System (backing up every file it replaces), checks that" \
-    "the container is the known original, builds the chosen content from the container's packages" \
-    "and the Double Agent's files into a staging folder, reads every file back, and moves them to" \
-    "System\\BriscaSpindle\\content. The container itself is only read."
+say "  --install puts the spindle's DLLs into System (backing up what they replace), then builds the" \
+    "chosen content from the container's packages and the Double Agent's files, reads it back and" \
+    "moves it to System\\BriscaSpindle\\content. The container itself is only read."
 run install --install --game "$(winpath "$game")"
 check "the install answers ok with exit code 0" test "$code" -eq 0
 check "the COMING SOON choices are skipped with their notes" reply_has "is not part of this version yet"
@@ -256,13 +255,19 @@ check "--verify reads the 4 loose content files back byte for byte" reply_has "4
 
 section "Uninstall"
 say "  --uninstall takes out the content and the spindle's files, puts back the backed-up originals and" \
-    "removes the spindle's settings files in the game."
+    "removes the spindle's settings files in the game and, when no other game folder has the spindle," \
+    "the per-user launcher.ini with the Double Agent link (--keep-settings keeps them all)."
 run uninstall --uninstall --game "$(winpath "$game")"
 check "the uninstall answers ok with exit code 0" test "$code" -eq 0
 same_game() { diff <(printf '%s\n' "$game_before") <(digests "$game") >"$logs/game.diff"; }
 check "every file of demo/game is back byte for byte ($(wc -l <<<"$game_before") files, nothing added)" same_game
 same_double_agent() { [ "$double_agent_before" = "$(digests "$double_agent")" ]; }
 check "the Double Agent's files were only read" same_double_agent
+if [ -e "$user/launcher.ini" ]; then
+  say "  demo/user/launcher.ini is still there: the program found another game folder with the spindle."
+else
+  say "  demo/user/launcher.ini is gone with the other settings: no other game folder has the spindle."
+fi
 [ -s "$logs/game.diff" ] && { say "  What differs:"; indent <"$logs/game.diff"; }
 
 # --- The older tool's game --------------------------------------------------------------------
@@ -280,12 +285,11 @@ run lanthorn-status --status --game "$(winpath "$old_game")"
 check "--status lists the older tool's traces in \"legacy\"" reply_has '"legacy":["'
 
 echo
-say "  What the install does first: it undoes the older tool's changes. It restores the backed-up" \
-    "entries by rewriting the container beside the old one and swapping it in, writes the patched" \
-    "bytes back only if the container they give is the known original, gives the hidden entry its" \
-    "name back, deletes the marker and the older tool's loose file, puts the earlier file back and" \
-    "removes the unswapped rewrite. Then it checks that the container is the known original and" \
-    "installs. If any of that is refused, the install stops with exit code 1 and says why."
+say "  The install first undoes the older tool's changes: the backed-up entries go back through a" \
+    "rewrite of the container, the patched bytes only if the result is the known original, the" \
+    "hidden entry gets its name back, and the marker, the loose file and the unswapped rewrite go." \
+    "Then it checks the container and installs; if anything is refused, it stops with exit code 1" \
+    "and says why."
 run lanthorn-install --install --game "$(winpath "$old_game")"
 old_container=$(sha256sum <"$old_game/System/dynamic-pc.umd" | cut -d' ' -f1)
 leftovers=$(cd "$old_game/System" && ls -d -- scct-torvel.txt *.original paket.bak silencer.bak dynamic-pc.umd.neu 2>/dev/null || true)
