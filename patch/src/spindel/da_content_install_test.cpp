@@ -26,6 +26,7 @@
 #include "testkit/da_content_game.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
+#include "testkit/lin_writer.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
 #include "upkg/package.h"
