@@ -251,7 +251,7 @@ say "  --verify checks every installed file against the manifest, and reads ever
     "back: the same bytes as written, every package readable, every jump mark right."
 run verify --verify --game "$(winpath "$game")"
 check "--verify finds the installation as its manifest says (exit code 0)" test "$code" -eq 0
-check "--verify reads the 4 loose content files back byte for byte" reply_has "4 Dateien bytegleich, 4 Pakete lesbar"
+check "--verify reads the 4 loose content files back byte for byte" reply_has "4 file(s) as installed, 4 package(s) readable"
 
 section "Uninstall"
 say "  --uninstall takes out the content and the spindle's files, puts back the backed-up originals and" \
