@@ -59,10 +59,7 @@ void remove_tree(const fs::path& path, FileOps& ops) {
     if (platform::entry_exists(path)) (void)ops.remove_file(path);
     return;
   }
-  std::error_code ec;
-  std::vector<fs::path> entries;
-  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
-  for (const fs::path& entry : entries) remove_tree(entry, ops);
+  for (const fs::path& entry : platform::list_folder(path)) remove_tree(entry, ops);
   (void)ops.remove_empty_folder(path);
 }
 

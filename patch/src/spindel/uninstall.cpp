@@ -63,10 +63,11 @@ void take_file(const std::filesystem::path& path, FileOps& ops, std::vector<Stuc
 // Removes a folder of the tool's when it is empty. One that still holds something stays for
 // what it holds: that is named already when it is the tool's, and left alone when it is not.
 void take_empty_folder(const std::filesystem::path& path, FileOps& ops, std::vector<Stuck>& stuck) {
-  if (!platform::is_folder(path)) return;
-  std::error_code ec;
-  if (!std::filesystem::is_empty(path, ec) || ec) return;
-  if (const std::error_code removed = ops.remove_empty_folder(path); removed && platform::entry_exists(path)) {
+  // Listed by the system itself, so that a literal path ("\\?\...\SCCT.") lists the folder it
+  // spells.
+  if (!platform::is_folder(path) || !platform::list_folder(path).empty()) return;
+  if (const std::error_code removed = ops.remove_empty_folder(path);
+      removed && platform::entry_exists(path) && platform::list_folder(path).empty()) {
     add_stuck(stuck, {path, removed, true});
   }
 }
@@ -88,12 +89,11 @@ void take_listed_folders(const std::filesystem::path& root, const std::vector<st
 void remove_files_with_extension(const std::filesystem::path& folder, std::initializer_list<std::string_view> extensions,
                                  FileOps& ops, std::vector<Stuck>& stuck) {
   if (!platform::is_folder(folder)) return;
-  std::error_code ec;
   std::vector<std::filesystem::path> found;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = path_to_utf8(it->path().filename());
+  for (const std::filesystem::path& entry : platform::list_folder(folder)) {
+    const std::string name = path_to_utf8(entry.filename());
     const std::string_view extension = extension_of(name);
-    if (std::ranges::find(extensions, extension) != extensions.end() && platform::is_file(it->path())) found.push_back(it->path());
+    if (std::ranges::find(extensions, extension) != extensions.end() && platform::is_file(entry)) found.push_back(entry);
   }
   for (const auto& path : found) take_file(path, ops, stuck);
 }

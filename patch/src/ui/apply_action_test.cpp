@@ -21,7 +21,6 @@ using auswahl_test::pick;
 using ui_test::FakeWorld;
 
 const std::filesystem::path kGame = "/games/sccT";
-constexpr std::string_view kLinked = "Splinter Cell: Double Agent -- SplinterCell4.exe";
 
 // The parts of the state that actions change.
 struct Observed {
@@ -197,7 +196,7 @@ TEST(ApplyAction, NothingChangesWhileAJobRuns) {
     state.busy = true;
     state.install_overlay = state.uninstall_overlay = true;
     state.gallery = 5;
-    link_double_agent(state, std::string(kLinked));
+    link_double_agent(state);
     state.install_status->installed_version = "2.01";
     const Observed before = observe(state);
     apply_action(state, id, world.services());
@@ -309,7 +308,7 @@ const std::string kNeedsDa(unavailable_reason_text(UnavailableReason::needs_doub
 
 TEST(ApplyAction, OutfitsPerSuit) {
   FakeWorld world;
-  const auto linked = [](UiState& s) { link_double_agent(s, std::string(kLinked)), s.preview_index = 1; };
+  const auto linked = [](UiState& s) { link_double_agent(s), s.preview_index = 1; };
   const std::vector<Case> cases = {
       // 1105: outfit DARK (choice 2) for suit B.
       {"wear", linked, 1105,
@@ -331,7 +330,7 @@ TEST(ApplyAction, OptionRows) {
   const auto da_rifle = [](bool linked) {
     return [linked](UiState& s) {
       s.selection[kRowRifle] = 2;
-      if (linked) link_double_agent(s, std::string(kLinked));
+      if (linked) link_double_agent(s);
     };
   };
   const std::string note_a(option_rows()[1].note);
@@ -361,7 +360,7 @@ TEST(ApplyAction, ItemChoicesAndTheSamGogglesCoupling) {
   const auto sam = [](std::uint8_t sam_choice, std::uint8_t goggles) {
     return [sam_choice, goggles](UiState& s) {
       s.selection[kRowSam] = sam_choice, s.selection[kRowGoggles] = goggles;
-      link_double_agent(s, std::string(kLinked));
+      link_double_agent(s);
     };
   };
   const auto chosen = [](ActionId id, std::uint8_t sam_choice, std::uint8_t goggles) {
@@ -451,7 +450,7 @@ TEST(DoubleAgentFiles, ClosedChoicesFollowWhatWasFound) {
   };
   for (const Case& c : cases) {
     UiState state = base_state();
-    state.double_agent = std::string(kLinked);
+    state.double_agent = std::string(kLinkedDoubleAgent);
     state.double_agent_files = c.files;
     state.selection[kRowRifle] = kWeaponDoubleAgent;  // so that the rifle's parts apply
     std::string letters;

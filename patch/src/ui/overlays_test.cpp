@@ -107,7 +107,7 @@ std::vector<TextLine> with(std::vector<TextLine> head, const std::vector<TextLin
   return head;
 }
 
-const TextLine kGame{"> GAME ............ /games/scct", colour::kLightGreen};
+const TextLine kGameLine{"> GAME ............ /games/scct", colour::kLightGreen};
 const TextLine kWillInstall{"> SPINDLE ......... will be installed, v2.01", colour::kLightGreen};
 const TextLine kSettings{"> SETTINGS ........ saved to BriscaSpindle.ini", colour::kLightGreen};
 const TextLine kNoContent{"> CONTENT ......... none - the game's own models", colour::kGreen};
@@ -139,7 +139,7 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
     std::vector<TextLine> expected;
   };
   const Case cases[] = {
-      {"a clean game", [](UiState&) {}, with({kGame, kWillInstall, kSettings}, tail)},
+      {"a clean game", [](UiState&) {}, with({kGameLine, kWillInstall, kSettings}, tail)},
       {"no folder and no status",
        [](UiState& s) {
          s.game_folder.reset();
@@ -147,37 +147,37 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
        },
        with({{"> GAME ............ ", colour::kLightGreen}, kWillInstall, kSettings}, tail)},
       {"this version installed", [](UiState& s) { s.install_status->installed_version = "2.01"; },
-       with({kGame, {"> SPINDLE ......... stays installed, v2.01", colour::kLightGreen}, kSettings}, tail)},
+       with({kGameLine, {"> SPINDLE ......... stays installed, v2.01", colour::kLightGreen}, kSettings}, tail)},
       {"an older version installed", [](UiState& s) { s.install_status->installed_version = "1.4"; },
-       with({kGame, {"> SPINDLE ......... will be renewed: v1.4 becomes v2.01", colour::kLightGreen}, kSettings},
+       with({kGameLine, {"> SPINDLE ......... will be renewed: v1.4 becomes v2.01", colour::kLightGreen}, kSettings},
             tail)},
       {"beside the supported Enhanced SCCT",
        [](UiState& s) {
          s.install_status->loader_mode = 1;
          s.install_status->enhanced_version = EnhancedVersionFact{"supported", ""};
        },
-       with({kGame, kWillInstall, kSettings, kEnhanced, kBeside}, tail)},
+       with({kGameLine, kWillInstall, kSettings, kEnhanced, kBeside}, tail)},
       {"displaced by another Enhanced SCCT whose layouts changed",
        [](UiState& s) {
          s.install_status->loader_mode = 2;
          s.install_status->enhanced_version = EnhancedVersionFact{"other", "1.1"};
          s.install_status->hud_layouts_stale = true;
        },
-       with({kGame, kWillInstall, kSettings, kEnhanced, kBeside, kOtherVersion, kStale}, tail)},
+       with({kGameLine, kWillInstall, kSettings, kEnhanced, kBeside, kOtherVersion, kStale}, tail)},
       {"overwritten, no version known", [](UiState& s) { s.install_status->loader_mode = 3; },
-       with({kGame, kWillInstall, kSettings, kEnhanced, kBeside}, tail)},
+       with({kGameLine, kWillInstall, kSettings, kEnhanced, kBeside}, tail)},
       {"Enhanced SCCT removed", [](UiState& s) { s.install_status->loader_mode = 4; },
-       with({kGame, kWillInstall, kSettings,
+       with({kGameLine, kWillInstall, kSettings,
              {"Enhanced SCCT was removed from this game; the spindle goes back to its own place.", colour::kAmber}},
             tail)},
       {"an unknown loader mode says nothing", [](UiState& s) { s.install_status->loader_mode = 9; },
-       with({kGame, kWillInstall, kSettings}, tail)},
+       with({kGameLine, kWillInstall, kSettings}, tail)},
       {"the older tool's leftovers and administrator rights",
        [](UiState& s) {
          s.install_status->legacy = {"SCCTLanthorn.ini"};
          s.needs_admin = true;
        },
-       with({kGame, kWillInstall, kSettings,
+       with({kGameLine, kWillInstall, kSettings,
              {"An older SCCT Lanthorn install was found; the original game file is restored first.", colour::kAmber}},
             {kBlank, kNoContent, kBlank,
              {"Apart from that restore, the game's own files are not changed.", colour::kGreen}, kAdmin})},
@@ -270,7 +270,7 @@ TEST(InstallOverlay, DrawnCentredWithOnlyItsTwoButtons) {
   EXPECT_TRUE(page.has_call(line_at(box.left, box.top, box.right - 1, box.top, colour::kAmber)));
   EXPECT_EQ(page.texts_equal(" INSTALL ").size(), 1u);
   EXPECT_TRUE(page.has_call(text_at(148, 305, "This is what happens now:", colour::kLightGreen)));
-  EXPECT_TRUE(page.has_call(text_at(148, 331, kGame.text, kGame.colour)));
+  EXPECT_TRUE(page.has_call(text_at(148, 331, kGameLine.text, kGameLine.colour)));
   EXPECT_TRUE(page.has_call(text_at(148, 427, kUnchanged.text, kUnchanged.colour)));
   EXPECT_EQ(page.state.regions,
             (std::vector<HitRegion>{{{148, 463, 434, 495}, action::kInstallContinue},

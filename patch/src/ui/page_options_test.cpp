@@ -27,7 +27,6 @@ namespace {
 
 using Kind = DrawCall::Kind;
 
-constexpr const char* kLinked = "Splinter Cell: Double Agent -- SplinterCell4.exe";
 
 // Every preview picture is in the cache as a bitmap 50 high whose width is 100 + its place in
 // the table, so a test knows which picture was drawn, and no test depends on the pictures the
@@ -85,7 +84,7 @@ TEST(OptionPages, RegisterEveryChoiceInPageOrder) {
              {910, 918}})},
       {"high-detail weapons: every option cell", kTabWeapons,
        [](UiState& s) {
-         link_double_agent(s, kLinked);
+         link_double_agent(s);
          s.selection[kRowPistol] = s.selection[kRowRifle] = s.selection[kRowKnife] = 1;
        },
        join({range(100, 103), range(1080, 1084), range(200, 202), range(1040, 1042), range(1050, 1051),
@@ -97,18 +96,18 @@ TEST(OptionPages, RegisterEveryChoiceInPageOrder) {
       {"SAM without Double Agent: one region per outfit line", kTabSam, [](UiState& s) { s.selected_item = 400; },
        join({{400, 401, 917}, range(1100, 1120, 4), {916}, range(500, 502), {910, 918, 915, 914}})},
       {"SAM with Double Agent: a cell per outfit and suit", kTabSam,
-       [](UiState& s) { link_double_agent(s, kLinked); s.selected_item = 400; },
+       [](UiState& s) { link_double_agent(s); s.selected_item = 400; },
        join({{400, 401, 917}, range(1100, 1123), {916}, range(500, 502), {910, 918, 915, 914}})},
       {"one outfit for all missions: one cell per outfit", kTabSam,
        [](UiState& s) {
-         link_double_agent(s, kLinked);
+         link_double_agent(s);
          s.selection[kRowOneOutfit] = 1;
          s.selected_item = 400;
        },
        join({{400, 401, 917}, range(1100, 1120, 4), {916}, range(500, 502), {910, 918, 915, 914}})},
       {"busy: choices and cells stay, the switch and SHOW ORIGINALS go", kTabSam,
        [](UiState& s) {
-         link_double_agent(s, kLinked);
+         link_double_agent(s);
          s.busy = true;
          s.selected_item = 400;
        },
@@ -158,7 +157,7 @@ TEST(OptionPages, ChoiceLinesShowSelectionHoverAndWhatCannotBeHad) {
         text_at(26, 146, "( )", colour::kDarkGreen), text_at(58, 146, "HIGH DETAIL", colour::kGreen),
         text_at(26, 167, "[!]", colour::kAmber), text_at(58, 167, "DOUBLE AGENT", colour::kMutedGreen),
         text_at(26, 188, "( )", colour::kDarkGreen), text_at(58, 188, "CUSTOM HIGH POLY", colour::kGreen)}},
-      {"with Double Agent linked", [](UiState& s) { s.hover = 102; link_double_agent(s, kLinked); },
+      {"with Double Agent linked", [](UiState& s) { s.hover = 102; link_double_agent(s); },
        {fill_at({20, 124, 424, 143}, colour::kFillSelected), fill_at({20, 166, 424, 185}, colour::kFillHover)},
        {text_at(26, 125, "(*)", colour::kAmber), text_at(58, 125, "STANDARD", colour::kPale),
         text_at(26, 146, "( )", colour::kDarkGreen), text_at(58, 146, "HIGH DETAIL", colour::kGreen),
@@ -167,7 +166,7 @@ TEST(OptionPages, ChoiceLinesShowSelectionHoverAndWhatCannotBeHad) {
       {"coming soon: marked at the badge end, no hover",
        [](UiState& s) {
          s.hover = 101;
-         link_double_agent(s, kLinked);
+         link_double_agent(s);
          s.coming_soon.mark(kRowPistol, 1);
          s.coming_soon.mark(kRowPistol, 3);
        },
@@ -227,7 +226,7 @@ TEST(OptionPages, RifleOptionRowsSwapWhileItsFrameKeepsItsHeight) {
   // and two). A cell is its label + 4 characters wide, 3 pixels more on each side, and the next
   // begins 2 characters after it.
   Page high_detail;
-  link_double_agent(high_detail.state, kLinked);
+  link_double_agent(high_detail.state);
   high_detail.state.selection[kRowRifle] = 1;
   high_detail.state.selection[kRowRifleFinish] = 3;
   high_detail.state.hover = 1071;
@@ -278,7 +277,7 @@ TEST(OptionPages, SamShowsTheOutfitSwitchTheGridAndItsLinks) {
   const Case cases[] = {
       {"four suits, suit A wears COZUMEL, LIGHT on suit B hovered",
        [](UiState& s) {
-         link_double_agent(s, kLinked);
+         link_double_agent(s);
          s.selection[kRowOutfitA] = 5;
          s.hover = 1101;
        },
@@ -294,7 +293,7 @@ TEST(OptionPages, SamShowsTheOutfitSwitchTheGridAndItsLinks) {
         {1103, {359, 187, 405, 206}}, {1116, {215, 271, 261, 290}}}},
       {"one outfit for all missions",
        [](UiState& s) {
-         link_double_agent(s, kLinked);
+         link_double_agent(s);
          s.selection[kRowOneOutfit] = 1;
          s.selection[kRowOutfitA] = 5;
        },
@@ -314,7 +313,7 @@ TEST(OptionPages, SamShowsTheOutfitSwitchTheGridAndItsLinks) {
        {{1100, {119, 187, 418, 206}}, {1116, {119, 271, 418, 290}}}},
       {"busy: a hovered cell lights its text without a fill",
        [](UiState& s) {
-         link_double_agent(s, kLinked);
+         link_double_agent(s);
          s.busy = true;
          s.hover = 1100;
        },
@@ -373,7 +372,7 @@ TEST(OptionPages, GogglesNoteFollowsSamAndTheOutfits) {
   };
   for (const Case& c : cases) {
     Page page;
-    link_double_agent(page.state, kLinked);
+    link_double_agent(page.state);
     for (const auto& [row, choice] : c.rows) page.state.selection[row] = choice;
     page.paint(kTabSam);
     EXPECT_EQ(page.texts_in({0, 426, 430, 446}), c.note) << c.name;
@@ -500,7 +499,7 @@ TEST(OptionPages, EveryChoiceCanBeClickedAndFocused) {
     for (const std::size_t tab : {kTabWeapons, kTabSam, kTabTextures}) {
       for (const std::uint8_t rifle : {0, 1, 2}) {
         Window window;
-        if (linked) link_double_agent(window.state, kLinked);
+        if (linked) link_double_agent(window.state);
         window.state.tab = tab;
         window.state.selection[kRowRifle] = rifle;
         window.paint();
@@ -530,7 +529,7 @@ TEST(OptionPages, EveryChoiceCanBeClickedAndFocused) {
 
 TEST(OptionPages, ClicksChooseAndAnUnavailableChoiceSaysWhy) {
   Window window;
-  link_double_agent(window.state, kLinked);
+  link_double_agent(window.state);
   window.state.tab = kTabWeapons;
   window.paint();
   window.click(201);  // the high-detail rifle
@@ -578,7 +577,7 @@ TEST(OptionPages, ClicksChooseAndAnUnavailableChoiceSaysWhy) {
 // that is coming soon is one line with one region, like one that waits for Double Agent.
 TEST(OptionPages, AComingSoonChoiceIsNeverChosen) {
   Window window;
-  link_double_agent(window.state, kLinked);
+  link_double_agent(window.state);
   for (std::size_t c = 1; c <= 6; ++c) {
     for (const std::size_t row : {kRowOutfitA, kRowOutfitB, kRowOutfitC, kRowOutfitD}) {
       window.state.coming_soon.mark(row, c);
@@ -611,7 +610,7 @@ TEST(OptionPages, AComingSoonChoiceIsNeverChosen) {
 // that reason, on the line, in the help box and in the status line, while its knife is open.
 TEST(OptionPages, AChoiceWhoseDoubleAgentFileIsMissingIsClosed) {
   Window window;
-  window.state.double_agent = std::string(kLinked);
+  window.state.double_agent = std::string(kLinkedDoubleAgent);
   window.state.double_agent_files = {DaFileState::found, DaFileState::missing, "D:\\DA\\Common.lin", ""};
   window.state.tab = kTabSam;
   window.paint();

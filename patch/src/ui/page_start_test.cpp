@@ -14,7 +14,6 @@
 namespace bs::ui {
 namespace {
 
-constexpr const char* kLinked = "Splinter Cell: Double Agent -- SplinterCell4.exe";
 
 // The START page alone at the reference size (design pixels are pixels) with a font of 8 x 16:
 // the left column ends at 430, the right column runs from 442 to 866; lamp row i stands at
@@ -207,7 +206,7 @@ TEST(StartPage, DoubleAgentFrameGrowsWithItsLinesWhileTheCommonBottomStays) {
   const Case cases[] = {
       {"not linked", std::nullopt, {text_at(452, 206, "not linked - that content stays closed", colour::kAmber)},
        "[ SELECT SplinterCell4.exe ]", 272},
-      {"linked", kLinked,
+      {"linked", std::string(kLinkedDoubleAgent),
        {text_at(452, 206, "linked: Splinter Cell: Double Agent --", colour::kPale),
         text_at(452, 222, "SplinterCell4.exe", colour::kPale),
         text_at(452, 238, "Common.lin: found", colour::kLightGreen),
