@@ -9,8 +9,9 @@ foreach(lang C CXX)
   endif()
 endforeach()
 
-# Exact float results matter: no fused multiply-add contraction, no fast-math.
-add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+# Exact float results matter: no fused multiply-add contraction, no fast-math. Every warning is an
+# error in both trees, so none stays unnoticed in a build's output.
+add_compile_options(-Wall -Wextra -Werror -ffp-contract=off -fno-fast-math)
 
 if(BS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

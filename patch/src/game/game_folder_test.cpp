@@ -102,6 +102,8 @@ TEST(DescribeIoError, WordsTheOperatingSystemsErrors) {
       {std::error_code(32, std::system_category()), "the file is in use by another program"},
       {std::error_code(39, std::system_category()), "the disk is full"},
       {std::error_code(112, std::system_category()), "the disk is full"},
+      // ENOSPC as the file layer hands it on under Wine: "No space left on device (os error 28)".
+      {std::error_code(28, std::system_category()), "the disk is full"},
       // The C library's errno values that std::filesystem reports on Windows.
       {std::make_error_code(std::errc::permission_denied),
        "access denied. Close programs that use the game folder and check its permissions"},

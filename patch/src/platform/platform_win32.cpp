@@ -249,6 +249,8 @@ IoErrorKind classify_io_error(std::error_code error) {
         return IoErrorKind::in_use;
       case ERROR_HANDLE_DISK_FULL:
       case ERROR_DISK_FULL:
+      // The C library's ENOSPC, which the file layer under Wine hands on as a system error.
+      case ENOSPC:
         return IoErrorKind::disk_full;
       default:
         return IoErrorKind::other;

@@ -7,6 +7,7 @@
 #include <array>
 #include <system_error>
 
+#include "elevation/write_probe.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "spindel/game_paths.h"
@@ -418,6 +419,11 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   if (platform::is_folder(tool)) {
     for (const std::string_view log : kLogFiles) take_file(tool / log, ops, stuck);
     remove_files_with_extension(tool, {"bs-tmp", "flag"}, ops, stuck);
+  }
+  // Test files of write probes that were killed before they could delete them (an elevated run
+  // gets here without a probe of its own having cleared them).
+  for (const std::filesystem::path& folder : {tool, game->system}) {
+    for (const std::filesystem::path& probe : stale_write_probes(folder)) take_file(probe, ops, stuck);
   }
 
   // The settings go only when everything else has gone: a removal that stops short keeps them

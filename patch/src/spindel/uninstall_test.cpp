@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "elevation/write_probe.h"
 #include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/install.h"
@@ -44,9 +45,19 @@ TEST_F(Uninstall, WithoutManifestOnlyTheToolFolderIsCleaned) {
   put("System\\BriscaSpindle\\z.BS-TMP", "other case stays");
   put("System\\BriscaSpindle\\.flag", "no extension, stays");
   put("System\\BriscaSpindle\\BriscaSpindle.ini", "settings");
+  // Test files of write probes killed on the way: those of processes that no longer run go, in
+  // the tool folder and in System; the one of a process that runs (this one) is not a leftover.
+  const std::string dead = write_probe_name(4'000'000'000UL);
+  const std::string alive = write_probe_name(platform::current_process_id());
+  put("System\\BriscaSpindle\\" + dead, "");
+  put("System\\" + dead, "");
+  put("System\\" + alive, "");
   const auto notes = uninstall_from_game(game(), options(false));
   ASSERT_TRUE(notes);
   EXPECT_EQ(*notes, (Strings{"nothing was installed by this tool", "settings removed"}));
+  EXPECT_FALSE(has("System\\BriscaSpindle\\" + dead));
+  EXPECT_FALSE(has("System\\" + dead));
+  EXPECT_TRUE(has("System\\" + alive));
   EXPECT_FALSE(has("System\\BriscaSpindle\\core.log"));
   EXPECT_FALSE(has("System\\BriscaSpindle\\x.bs-tmp"));
   EXPECT_FALSE(has("System\\BriscaSpindle\\y.flag"));
