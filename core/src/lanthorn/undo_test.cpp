@@ -13,6 +13,7 @@
 #include "reader/byte_writer.h"
 #include "sha256/sha256.h"
 #include "testkit/content_game.h"
+#include "testkit/failing_container_writer.h"
 #include "testkit/failing_file_ops.h"
 #include "testkit/files.h"
 #include "testkit/lanthorn_game.h"
@@ -466,21 +467,6 @@ std::expected<UndoRun, UndoFailure> undo_all_checked(const BuildGame& game, cons
   return run;
 }
 
-// Opens the new container's writer, which fails at once with `error` (say, a full disk).
-UmdOutputOpeners failing_writer(std::error_code error) {
-  UmdOutputOpeners output;
-  output.spliced = [](const fs::path&, const fs::path&,
-                      std::uint64_t) -> std::expected<std::unique_ptr<SplicedOutput>, std::error_code> {
-    return std::unexpected(std::make_error_code(std::errc::operation_not_supported));
-  };
-  output.buffered = [error](const fs::path& path) -> std::expected<std::unique_ptr<OutputFile>, std::error_code> {
-    // A disk that fills up: the file is there, its bytes are not.
-    testkit::write_text(path, "half");
-    return std::unexpected(error);
-  };
-  return output;
-}
-
 // The checked undo on every kind of trace together gives the original, and a second run changes
 // nothing; on a container that is the original already, the backups and records go unused.
 TEST_F(LanthornUndo, TheCheckedUndoRestoresTheOriginal) {
@@ -571,7 +557,9 @@ TEST_F(LanthornUndo, TheCheckedUndoChangesNothingUnlessItGivesTheOriginal) {
     const ExpectedContainer expected =
         row.expected.value_or(ExpectedContainer{sha256_hex(game.original_container), std::nullopt});
 
-    const auto run = undo_all_checked(game_, expected, files, row.writer_error ? failing_writer(row.writer_error) : UmdOutputOpeners{});
+    const auto run = undo_all_checked(
+        game_, expected, files,
+        row.writer_error ? testkit::failing_container_writer(row.writer_error) : UmdOutputOpeners{});
     ASSERT_FALSE(run.has_value());
     const UndoFailure& failure = run.error();
     EXPECT_EQ(failure.kind, row.kind) << failure.text;

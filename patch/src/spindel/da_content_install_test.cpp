@@ -52,6 +52,20 @@ class UserDataFolder {
   std::string old_;
 };
 
+// The program's own install services, with the game's synthetic container standing in for the
+// known original.
+InstallServices services_with_game_as_original(const fs::path& root) {
+  InstallServices services = default_install_services();
+  services.content_build = [root, program_build = services.content_build](
+                               const Selection& chosen, const std::optional<fs::path>& da_folder) {
+    ContentBuildServices content = program_build(chosen, da_folder);
+    const fs::path container = root / "System" / "dynamic-pc.umd";
+    content.original_umd = OriginalUmd{fs::file_size(container), digest_text(*sha256_file(container))};
+    return content;
+  };
+  return services;
+}
+
 TEST(DoubleAgentContent, BuiltFromTheUsersOwnFilesVerifiedAndRemovedAgain) {
   tk::TempDir dir("da-content");
   const fs::path root = tk::make_game_folder(dir.path() / "SCCT", tk::da_content_game_files());
@@ -74,16 +88,8 @@ TEST(DoubleAgentContent, BuiltFromTheUsersOwnFilesVerifiedAndRemovedAgain) {
   ASSERT_TRUE(save_selection(root, selection));
   const auto stored = tk::read_file(game_launcher_ini_path(root));
 
-  InstallServices services = default_install_services();
+  const InstallServices services = services_with_game_as_original(root);
   ASSERT_EQ(services.double_agent_exe(), exe);
-  const auto program_build = services.content_build;
-  services.content_build = [&](const Selection& chosen, const std::optional<fs::path>& da_folder) {
-    ContentBuildServices content = program_build(chosen, da_folder);
-    // The synthetic container stands in for the known original.
-    const fs::path container = root / "System" / "dynamic-pc.umd";
-    content.original_umd = OriginalUmd{fs::file_size(container), digest_text(*sha256_file(container))};
-    return content;
-  };
 
   const CommandReply installed = cmd_install(path_to_utf8(root), std::nullopt, services);
   ASSERT_EQ(installed.code, kCodeSuccess) << installed.json;
@@ -133,14 +139,7 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
   selection[kRowGoggles] = kWeaponDoubleAgent;
   ASSERT_TRUE(save_selection(root, selection));
 
-  InstallServices services = default_install_services();
-  const auto program_build = services.content_build;
-  services.content_build = [&](const Selection& chosen, const std::optional<fs::path>& da_folder) {
-    ContentBuildServices content = program_build(chosen, da_folder);
-    const fs::path container = root / "System" / "dynamic-pc.umd";
-    content.original_umd = OriginalUmd{fs::file_size(container), digest_text(*sha256_file(container))};
-    return content;
-  };
+  const InstallServices services = services_with_game_as_original(root);
 
   std::vector<tk::NamedPart> no_frame = tk::da_common_parts();
   std::erase_if(no_frame, [](const tk::NamedPart& p) { return p.name == "FN2000_SAM_Frame"; });

@@ -18,6 +18,7 @@
 #include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/manifest.h"
+#include "testkit/failing_container_writer.h"
 #include "testkit/lanthorn_game.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
@@ -39,20 +40,6 @@ ContentBuildServices services_for(const testkit::LanthornGame& game, FileOps& fi
   ContentBuildServices s = default_content_build_services(Selection{}, std::nullopt, files, output);
   s.original_umd = OriginalUmd{std::nullopt, original.value_or(sha256_hex(game.original_container))};
   return s;
-}
-
-// The writer of the new container, failing at once with `error`.
-UmdOutputOpeners failing_writer(std::error_code error) {
-  UmdOutputOpeners output;
-  output.spliced = [](const fs::path&, const fs::path&,
-                      std::uint64_t) -> std::expected<std::unique_ptr<SplicedOutput>, std::error_code> {
-    return std::unexpected(std::make_error_code(std::errc::operation_not_supported));
-  };
-  output.buffered = [error](const fs::path& path) -> std::expected<std::unique_ptr<OutputFile>, std::error_code> {
-    testkit::write_text(path, "the start of a container");  // what a disk that filled up leaves
-    return std::unexpected(error);
-  };
-  return output;
 }
 
 // The paths that differ between two snapshots, one per line ("missing", "changed", "added"),
@@ -221,7 +208,7 @@ TEST_F(LanthornRemoval, EveryFailureSaysWhatItLeftAndWhatToDo) {
     const auto before = testkit::snapshot_tree(root);
     FaultyFileOps files;
     row.fault(files);
-    const UmdOutputOpeners output = row.writer_error ? failing_writer(row.writer_error) : UmdOutputOpeners{};
+    const UmdOutputOpeners output = row.writer_error ? testkit::failing_container_writer(row.writer_error) : UmdOutputOpeners{};
 
     const auto removed = remove_lanthorn_install(root, services_for(game, files, output));
     ASSERT_FALSE(removed.has_value());
@@ -256,7 +243,7 @@ TEST_F(LanthornRemoval, WhatCannotBeUsedIsNamed) {
 
   testkit::write_file(backup, kept);
   // Every byte of the new container comes out changed on its way to the disk.
-  UmdOutputOpeners flipping = failing_writer({});
+  UmdOutputOpeners flipping = testkit::failing_container_writer({});
   flipping.buffered = [](const fs::path& path) -> std::expected<std::unique_ptr<OutputFile>, std::error_code> {
     struct Flipping final : OutputFile {
       std::unique_ptr<OutputFile> inner;
