@@ -121,7 +121,7 @@ void on_job_finished(UiState& state, const std::optional<JobResult>& result, con
     state.settings_removed = false;
     set_status(state, result->error(), StatusKind::error);
   }
-  drop_unavailable_choices(state.selection, state.double_agent.has_value(), state.coming_soon);
+  drop_unavailable_choices(state.selection, state.double_agent.has_value(), closed_choices(state));
   recheck_install_status(state, services);
 }
 

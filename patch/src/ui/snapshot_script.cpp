@@ -44,6 +44,30 @@ void choose_row(UiState& state, std::string_view value) {
   state.selection[*row] = static_cast<std::uint8_t>(std::min<std::uint64_t>(n, last));
 }
 
+// `da-files`: what was found of the linked Double Agent's files, as a list joined by ",":
+// "common" and "tex" for Common.lin and CommonTex.lin found, "common-unreadable" and
+// "tex-unreadable" for a file there that cannot be read; a file not named is missing.
+DoubleAgentFiles script_double_agent_files(std::string_view value) {
+  DoubleAgentFiles files;
+  while (!value.empty()) {
+    const std::size_t comma = value.find(',');
+    const std::string_view token = value.substr(0, comma);
+    if (token == "common") files.common_lin = DaFileState::found;
+    if (token == "tex") files.common_tex_lin = DaFileState::found;
+    if (token == "common-unreadable") {
+      files.common_lin = DaFileState::unreadable;
+      files.common_lin_path = "Common.lin";
+    }
+    if (token == "tex-unreadable") {
+      files.common_tex_lin = DaFileState::unreadable;
+      files.common_tex_lin_path = "CommonTex.lin";
+    }
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  return files;
+}
+
 // `do`: the job of the window's install or removal, run here and now.
 void run_script_job(UiState& state, std::string_view value, const UiServices& services, const JobLauncher& jobs) {
   if (!state.game_folder) return;
@@ -68,6 +92,9 @@ void apply_item(UiState& state, std::string_view key, std::string_view value, Sn
     choose_row(state, value);
   } else if (key == "da") {
     state.double_agent = std::string(kScriptDoubleAgent);
+    state.double_agent_files = both_double_agent_files_found();
+  } else if (key == "da-files") {
+    state.double_agent_files = script_double_agent_files(value);
   } else if (key == "do") {
     run_script_job(state, value, services, jobs);
   } else if (key == "size") {

@@ -156,6 +156,17 @@ TEST_F(ScriptFixture, ItemsApplyInOrderAndLaterOnesWin) {
   EXPECT_EQ(script.hover, 0u);
 }
 
+// "da" links a Double Agent with both of its files; "da-files" says what was found of them.
+TEST_F(ScriptFixture, DoubleAgentFilesAsTheScriptSays) {
+  ASSERT_TRUE(apply({"start", "x.png", "da"}));
+  EXPECT_EQ(state.double_agent_files, both_double_agent_files_found());
+  ASSERT_TRUE(apply({"start", "x.png", "da", "da-files=common,tex-unreadable"}));
+  EXPECT_EQ(state.double_agent_files,
+            (DoubleAgentFiles{DaFileState::found, DaFileState::unreadable, "", "CommonTex.lin"}));
+  ASSERT_TRUE(apply({"start", "x.png", "da", "da-files="}));
+  EXPECT_EQ(state.double_agent_files, DoubleAgentFiles{});
+}
+
 TEST_F(ScriptFixture, ClickChangesStateOnlyWhileNotBusy) {
   ASSERT_TRUE(apply({"start", "x.png", "click=953", "click=" + std::to_string(item_choice_id(kGroupSam, 1))}));
   EXPECT_EQ(state.tab, kTabSam);
