@@ -18,6 +18,7 @@ folder=$clone/demo
 logs=$folder/logs
 tools=build/native/testkit
 exe=build/demo/patch/BriscaSpindle.exe
+. scripts/wine-exit.sh
 
 # --- How the demo speaks ----------------------------------------------------------------------
 
@@ -109,6 +110,7 @@ run() {
   code=$?
   set -e
   reply=$(cat "$logs/$name.json")
+  code=$(wine_exit_code "$code" "$reply" 2>>"$logs/$name.err")
   "$tools/bs_json_pretty" ${fold_after:+--fold "$fold_after"} <"$logs/$name.json" | indent || true
   printf '  (exit code %d)\n' "$code"
   if [ "$code" -ne 0 ]; then

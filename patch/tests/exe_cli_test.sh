@@ -5,7 +5,7 @@
 set -u
 emulator=$1 program=$2 scratch=$3
 rm -rf "$scratch" && mkdir -p "$scratch"
-failures=0 passed=0
+. "$(dirname "$0")/exe_test_lib.sh"
 
 usage='Commands: --info | --find-games | --install --game <path> | --uninstall --game <path> [--keep-settings] [--keep-saves] | --status --game <path> | --verify --game <path>'
 
@@ -17,6 +17,7 @@ expect() {
   run "$@" >"$scratch/out" 2>/dev/null </dev/null
   local got_code=$?
   local got; got=$(cat "$scratch/out"; printf x); got=${got%x}
+  got_code=$(code_after_wine "$got_code" "$got")
   if [ "$got_code" != "$code" ] || [ "$got" != "$want" ]; then
     echo "FAIL $name: code $got_code (want $code)"; echo "  got:  $got"; echo "  want: $want"
     failures=$((failures + 1))
@@ -57,6 +58,7 @@ fi
 # and the exit code: the reply is written in full before the process ends.
 slow=$( (run --info 2>/dev/null </dev/null; echo "code $?" >"$scratch/slow-code") | (sleep 2; cat; printf x) )
 slow=${slow%x}
+echo "code $(code_after_wine "$(cut -d' ' -f2 "$scratch/slow-code")" "$slow")" >"$scratch/slow-code"
 case "$slow" in
   '{"id":"brisca-spindle"'*'}') passed=$((passed + 1)) ;;
   *) echo "FAIL slow-reader: $(printf '%s' "$slow" | head -c 200)"; failures=$((failures + 1)) ;;

@@ -32,8 +32,8 @@ race() {  # race <name> <first command> <second command>: both at once on the ga
   start "$scratch/second" "$3" --game "$arg"; local second=$!
   wait "$first"; local first_code=$?
   wait "$second"; local second_code=$?
-  raced_reply_ok "$1 $2" "$first_code" "$scratch/first"
-  raced_reply_ok "$1 $3" "$second_code" "$scratch/second"
+  raced_reply_ok "$1 $2" "$(code_after_wine "$first_code" "$(cat "$scratch/first")")" "$scratch/first"
+  raced_reply_ok "$1 $3" "$(code_after_wine "$second_code" "$(cat "$scratch/second")")" "$scratch/second"
 }
 
 # Two runs at once: whichever order they end up in, or with one refused, the game is left

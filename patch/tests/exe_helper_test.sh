@@ -8,6 +8,7 @@ set -u
 emulator=$1 program=$2 scratch=$3
 rm -rf "$scratch" && mkdir -p "$scratch"
 failures=0 passed=0
+. "$(dirname "$0")/exe_test_lib.sh"
 
 game="$scratch/Game Folder"
 mkdir -p "$game/System" "$scratch/user"
@@ -33,6 +34,7 @@ expect_reply() {  # expect_reply <name> <code> <stdout> -- <arguments...>
   run "$@"
   local got_code=$?
   local got; got=$(cat "$scratch/out"; printf x); got=${got%x}
+  got_code=$(code_after_wine "$got_code" "$got")
   [ "$got_code" = "$code" ] && [ "$got" = "$want" ]
   check "$name" $? "code $got_code (want $code), got: $got, want: $want"
 }

@@ -12,11 +12,19 @@ make_game() {  # make_game <folder>
   printf "the game's own dsound.dll" >"$1/System/dsound.dll"
 }
 
+# A run under Wine can be killed by the wineserver after its reply (scripts/wine-exit.sh); its exit
+# code then comes from that reply. A native run's status stands as it is.
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-exit.sh"
+code_after_wine() {  # code_after_wine <status> <reply>: prints the program's exit code
+  if [ -n "$emulator" ]; then wine_exit_code "$@"; else echo "$1"; fi
+}
+
 run() {  # run <arguments...>: the reply in $out, the exit code in $code, standard error in $scratch/err
   BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") ${emulator:+"$emulator"} "$program" "$@" \
     >"$scratch/out" 2>"$scratch/err" </dev/null
   code=$?
   out=$(cat "$scratch/out"; printf x); out=${out%x}
+  code=$(code_after_wine "$code" "$out")
 }
 
 check() {  # check <name> <condition result 0/1> <detail>
