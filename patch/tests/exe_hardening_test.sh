@@ -167,10 +167,20 @@ hold_folder() {  # hold_folder <folder>: a Windows program with its current fold
   rm -f "$scratch/holder-in" "$scratch/holder-out"; mkfifo "$scratch/holder-in"
   (cd "$1" && exec "$emulator" cmd /c "cd & set /p x=" <"$scratch/holder-in" >"$scratch/holder-out" 2>/dev/null) &
   holder=$!
-  exec 9>"$scratch/holder-in"
+  # The pipe's writing end is held by a process of its own: an end held by this shell would pass
+  # to every program it starts meanwhile, and one that stays (a Wine service) would keep the
+  # holder from ever reading the end of its input.
+  sleep 3600 >"$scratch/holder-in" &
+  keeper=$!
   for _ in $(seq 1 300); do [ -s "$scratch/holder-out" ] && break; sleep 0.1; done
 }
-let_go() { exec 9>&-; wait "$holder"; }
+let_go() {  # the holder reads the end of its input and ends; one that does not within a minute fails
+  { kill "$keeper"; wait "$keeper"; } 2>/dev/null
+  for _ in $(seq 1 600); do kill -0 "$holder" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$holder" 2>/dev/null
+  check "the folder's holder ends when let go" $((!$?)) "it still runs a minute after its input ended"
+  { kill "$holder"; wait "$holder"; } 2>/dev/null
+}
 held_reply() {  # held_reply <folder>: the part of the reply that names it
   local folder; folder=$(native_path "$1")
   printf '%s could not be removed: another program holds it open (an Explorer window or a command prompt open in it counts); close that program. Then run --uninstall again.' \

@@ -42,6 +42,11 @@ render() {
   local name=$1 width=$2 height=$3 tab=$4; shift 4
   local png="$scratch/$name.png"
   snap "$tab" "$(native_path "$png")" "size=${width}x$height" "$@"
+  # A run that Wine killed after it ended (scripts/wine-exit.sh) has written its picture and, had
+  # it cut anything, the cut list: a picture without a cut list is a run that ended with 0.
+  if [ "$code" = 137 ] && [ -s "$png" ] && [ ! -e "$png.cut.txt" ]; then
+    echo "note: Wine killed the ended program; its picture and no cut list stand for exit code 0" >&2; code=0
+  fi
   [ "$code" = 0 ]; check "$name code" $? "code $code, cut: $(tr '\r' '|' <"$png.cut.txt" 2>/dev/null)"
   local unit step mid
   unit=$(unit_of "$width" "$height")
