@@ -184,9 +184,10 @@ say "  demo/double-agent is a synthetic Double Agent: a SplinterCell4.exe the pr
     "its Common.lin and CommonTex.lin, which hold the rifle's parts, the knife and the goggles."
 show_tree "$double_agent"
 say "  The container's entries (size in bytes, name):"
-"$tools/bs_umd_entries" "$game/System/dynamic-pc.umd" | while IFS=$'\t' read -r size name; do
+entries=$("$tools/bs_umd_entries" "$game/System/dynamic-pc.umd")  # the container is only ever read
+while IFS=$'\t' read -r size name; do
   printf '%9s bytes  %s\n' "$size" "$name"
-done | indent
+done <<<"$entries" | indent
 game_before=$(digests "$game")
 double_agent_before=$(digests "$double_agent")
 
@@ -233,8 +234,7 @@ count=0
 while IFS= read -r file; do
   entry=${file#"$content"/}
   entry=${entry//\//\\}
-  original=$("$tools/bs_umd_entries" "$game/System/dynamic-pc.umd" |
-    awk -F'\t' -v e="$entry" 'tolower($2) == tolower(e) { print $1 }')
+  original=$(awk -F'\t' -v e="$entry" 'tolower($2) == tolower(e) { print $1 }' <<<"$entries")
   printf '    %-40s %8s bytes, replaces the entry of %s bytes\n' "$entry" "$(stat -c %s "$file")" "${original:-(none)}"
   [ -n "$original" ] && count=$((count + 1))
 done < <(find "$content" -type f 2>/dev/null | LC_ALL=C sort)

@@ -121,6 +121,12 @@ settings_kept() {  # settings_kept <name>: all three are still there
     [ -f "$file" ]; check "$1: $file kept" $? "it is gone"
   done
 }
+installed_game() {  # installed_game <folder name> <row name>: a new game in $game, installed, with its settings
+  game="$scratch/$1"; make_game "$game"; arg=$(native_path "$game")
+  before=$(listing "$game")
+  run --install --game "$arg"; expect "$2: install" 0 '{"ok":true'
+  write_settings
+}
 finished() {  # finished <name>: the game as before its install, the per-user settings gone
   [ "$before" = "$(listing "$game")" ]; check "$1: game as before" $? "$(diff <(echo "$before") <(listing "$game"))"
   [ ! -e "$scratch/user/launcher.ini" ]; check "$1: per-user settings removed" $? "still there"
@@ -129,10 +135,7 @@ finished() {  # finished <name>: the game as before its install, the per-user se
 # An uninstall that must leave a DLL another program changed stops short: the reply says so,
 # says which file to put where, carries the notes of what was done, and every settings file
 # stays, as does the manifest (so the status says installed), until the uninstall that finishes.
-game="$scratch/Stopped Game"; make_game "$game"; arg=$(native_path "$game")
-before=$(listing "$game")
-run --install --game "$arg"; expect "changed DLL: install" 0 '{"ok":true'
-write_settings
+installed_game "Stopped Game" "changed DLL"
 printf 'changed by another program' >"$game/System/dsound.dll"
 run --uninstall --game "$arg"
 backup=$(native_path "$game/System/BriscaSpindle/backup/dsound.dll"); file=$(native_path "$game/System/dsound.dll")
@@ -148,10 +151,7 @@ finished "changed DLL"
 
 # Read-only files of the tool's (the manifest, the settings, the per-user settings) are deleted
 # all the same: asking for the uninstall is asking for that. The reply is ok, and it is true.
-game="$scratch/Read-only Settings Game"; make_game "$game"; arg=$(native_path "$game")
-before=$(listing "$game")
-run --install --game "$arg"; expect "read-only settings: install" 0 '{"ok":true'
-write_settings
+installed_game "Read-only Settings Game" "read-only settings"
 chmod a-w "$game/System/BriscaSpindle/install.ini" "$game/System/BriscaSpindle/BriscaSpindle.ini" \
   "$game/System/BriscaSpindle/launcher.ini" "$scratch/user/launcher.ini"
 run --uninstall --game "$arg"; expect "read-only settings: uninstall" 0 '{"ok":true' '"settings removed"]}'
@@ -187,10 +187,7 @@ held_reply() {  # held_reply <folder>: the part of the reply that names it
     "${folder//\\/\\\\}"
 }
 if [ -n "$emulator" ]; then
-  game="$scratch/Held Backup Game"; make_game "$game"; arg=$(native_path "$game")
-  before=$(listing "$game")
-  run --install --game "$arg"; expect "held backup folder: install" 0 '{"ok":true'
-  write_settings
+  installed_game "Held Backup Game" "held backup folder"
   hold_folder "$game/System/BriscaSpindle/backup"
   run --uninstall --game "$arg"
   let_go
@@ -204,10 +201,7 @@ if [ -n "$emulator" ]; then
   run --uninstall --game "$arg"; expect "held backup folder: uninstall finishes" 0 '{"ok":true' '"settings removed"'
   finished "held backup folder"
 
-  game="$scratch/Held Tool Game"; make_game "$game"; arg=$(native_path "$game")
-  before=$(listing "$game")
-  run --install --game "$arg"; expect "held tool folder: install" 0 '{"ok":true'
-  write_settings
+  installed_game "Held Tool Game" "held tool folder"
   hold_folder "$game/System/BriscaSpindle"
   run --uninstall --game "$arg"
   let_go

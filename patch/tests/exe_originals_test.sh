@@ -5,11 +5,10 @@
 # relative ones under Wine), a lock file that was there before, a marker that is not the older
 # tool's, a read-only original. Each row runs the commands in sequence and ends with the game
 # byte for byte as before (or with the stated refusal), and nothing outside the game changes.
-# Usage: exe_originals_test.sh <emulator or ""> <program> [<file holder>] <scratch folder>; the file
-# holder (bs_hold_file) only under Wine.
+# Usage: exe_originals_test.sh <emulator or ""> <program> <file-holding program or none> <scratch folder>;
+# the file-holding program (bs_hold_file) only under Wine.
 set -u
-emulator=$1 program=$2
-if [ $# -ge 4 ]; then holder=$3 scratch=$4; else holder="" scratch=$3; fi
+emulator=$1 program=$2 hold_file=$3 scratch=$4
 rm -rf "$scratch" && mkdir -p "$scratch/user"
 . "$(dirname "$0")/exe_test_lib.sh"
 
@@ -238,13 +237,13 @@ if [ -n "$emulator" ]; then
   fi
 fi
 
-if [ -n "$holder" ]; then
+if [ "$hold_file" != none ]; then
   # Another program holds the original System\dsound.dll as a loaded DLL is held: the install
   # fails with "access denied" and leaves the game as it was, without a backup or a manifest; the
   # removal finds nothing of the tool's. Once the program lets go, install and removal work.
   fresh "Held Game"
   rm -f "$scratch/held.ready" "$scratch/held.release"
-  "$emulator" "$holder" "$(native_path "$game/System/dsound.dll")" "$(native_path "$scratch/held.ready")" \
+  "$emulator" "$hold_file" "$(native_path "$game/System/dsound.dll")" "$(native_path "$scratch/held.ready")" \
     "$(native_path "$scratch/held.release")" </dev/null >/dev/null 2>&1 &
   held_by=$!
   for _ in $(seq 300); do [ -e "$scratch/held.ready" ] && break; sleep 0.1; done
