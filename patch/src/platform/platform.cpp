@@ -36,15 +36,6 @@ std::uint32_t new_temp_tag() {
   return static_cast<std::uint32_t>(seed ^ (seed >> 31));
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::filesystem::path temp_path_for(const std::filesystem::path& target, std::uint32_t tag) {
@@ -61,7 +52,7 @@ bool is_temp_path_for(const std::filesystem::path& target, const std::filesystem
   // <stem>.bs<8 hex digits>.bs-tmp
   const std::size_t fixed = 3 + kTagDigits + kTempExtension.size();
   if (name.size() != stem.size() + fixed || !name.ends_with(kTempExtension)) return false;
-  if (!ascii_iequal(std::string_view(name).substr(0, stem.size()), stem)) return false;
+  if (!iequals_ascii(std::string_view(name).substr(0, stem.size()), stem)) return false;
   const std::string_view tag = std::string_view(name).substr(stem.size(), 3 + kTagDigits);
   if (!tag.starts_with(".bs")) return false;
   return std::ranges::all_of(tag.substr(3), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });

@@ -106,9 +106,10 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
   if (double_agent_folder) {
     if (const auto files = services.double_agent_files(*double_agent)) {
       const std::string folder = path_to_utf8(*double_agent_folder);
-      const auto missing = drop_choices_without_double_agent_files(selection, usable_double_agent_files(*files));
+      const DaFileSet usable = usable_double_agent_files(*files);
+      const auto missing = drop_choices_without_double_agent_files(selection, usable);
       for (std::string& note : double_agent_file_notes(missing, folder)) notes.push_back(std::move(note));
-      game_sheets = game_sheets_note(selection, usable_double_agent_files(*files), folder);
+      game_sheets = game_sheets_note(selection, usable, folder);
     }
   }
   normalize_selection(selection);

@@ -408,15 +408,21 @@ std::string join_message_and_error(std::string_view text, std::string_view error
   return fmt::format("{}: {}", text, error);
 }
 
-std::expected<void, std::string> check_original_umd(const fs::path& container,
-                                                    const std::optional<OriginalUmd>& original) {
+std::expected<bool, std::string> is_original_umd(const fs::path& container, const std::optional<OriginalUmd>& original) {
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(container, ec);
   if (ec) return std::unexpected(describe_io_error("The game file could not be read:", container, ec));
-  if (!original || (original->size && size != *original->size)) return std::unexpected(std::string(kNotOriginal));
+  if (!original || (original->size && size != *original->size)) return false;
   const auto digest = sha256_file(container);
   if (!digest) return std::unexpected(describe_io_error("The game file could not be read:", container, digest.error()));
-  if (digest_text(*digest) != original->sha256) return std::unexpected(std::string(kNotOriginal));
+  return digest_text(*digest) == original->sha256;
+}
+
+std::expected<void, std::string> check_original_umd(const fs::path& container,
+                                                    const std::optional<OriginalUmd>& original) {
+  const auto is_original = is_original_umd(container, original);
+  if (!is_original) return std::unexpected(is_original.error());
+  if (!*is_original) return std::unexpected(std::string(kNotOriginal));
   return {};
 }
 

@@ -89,7 +89,12 @@ std::expected<ReportLines, BuildFailure> build_content(const std::filesystem::pa
                                                        const ContentBuildServices& services);
 
 // Whether the container is the known original: a size other than the known one is not; else its
-// digest, read streaming, decides (the digest alone where the size is not known).
+// digest, read streaming, decides (the digest alone where the size is not known). The message of
+// a failed read otherwise.
+std::expected<bool, std::string> is_original_umd(const std::filesystem::path& container,
+                                                 const std::optional<OriginalUmd>& original);
+
+// The same as a check: the "not the known original" message where it is not.
 std::expected<void, std::string> check_original_umd(const std::filesystem::path& container,
                                                     const std::optional<OriginalUmd>& original);
 

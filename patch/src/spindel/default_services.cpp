@@ -76,11 +76,11 @@ ContentBuildServices default_content_build_services(const Selection& selection,
   services.enhanced_present = [](const fs::path& root) { return detect_enhanced_scct(root).has_value(); };
   services.list_leftovers = [](const fs::path& system) { return list_container_leftovers(system); };
   services.has_container_backups = [](const fs::path& system) { return has_container_backups(system); };
-  services.check_free_space = [ops = &files](const fs::path& folder, std::uint64_t bytes, std::string_view purpose) {
-    return check_free_space(folder, bytes, purpose, *ops);
-  };
   FileOps* ops = &files;
   services.files = ops;
+  services.check_free_space = [ops](const fs::path& folder, std::uint64_t bytes, std::string_view purpose) {
+    return check_free_space(folder, bytes, purpose, *ops);
+  };
   services.run_content_build = [selection, double_agent_folder, ops](const GameFolder& game) {
     return run_content_build(game, selection, double_agent_folder, *ops);
   };

@@ -48,4 +48,21 @@ FileOps& platform_file_ops() {
   return ops;
 }
 
+void remove_leftover_temps(const std::filesystem::path& target, FileOps& ops) {
+  for (const std::filesystem::path& temp : platform::leftover_temp_files(target)) {
+    if (platform::is_link(temp)) {
+      (void)platform::remove_link(temp);
+    } else {
+      (void)ops.remove_file(temp);
+    }
+  }
+}
+
+bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b, FileOps& ops) {
+  const auto first = ops.read_file(a);
+  if (!first) return false;
+  const auto second = ops.read_file(b);
+  return second && *first == *second;
+}
+
 }  // namespace bs

@@ -11,4 +11,12 @@ namespace bs {
 
 FileOps& platform_file_ops();
 
+// Removes the program's temporary files beside `target` that a run cut short left there (the
+// names of `platform::create_temp_file`; a file of any other name is never touched), a link
+// among them as a link. Errors are ignored.
+void remove_leftover_temps(const std::filesystem::path& target, FileOps& ops = platform_file_ops());
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b, FileOps& ops);
+
 }  // namespace bs

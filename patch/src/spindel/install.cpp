@@ -131,9 +131,7 @@ std::expected<void, std::string> back_up(const std::filesystem::path& target, co
     if (!platform::is_taken_error(temp.error().error)) (void)ops.remove_file(temp.error().path);
     return std::unexpected(describe_io_error("The existing file could not be backed up:", target, temp.error().error));
   }
-  const auto copy = ops.read_file(*temp);
-  const auto original = ops.read_file(target);
-  if (!copy || !original || *copy != *original) {
+  if (!same_bytes(*temp, target, ops)) {
     (void)ops.remove_file(*temp);
     return std::unexpected(fmt::format("The backup of {} does not match the file. Nothing was changed.", name));
   }
@@ -142,14 +140,6 @@ std::expected<void, std::string> back_up(const std::filesystem::path& target, co
     return std::unexpected(describe_io_error("The existing file could not be backed up:", target, ec));
   }
   return {};
-}
-
-// Whether two files hold the same bytes; false when either cannot be read.
-bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b, FileOps& ops) {
-  const auto first = ops.read_file(a);
-  if (!first) return false;
-  const auto second = ops.read_file(b);
-  return second && *first == *second;
 }
 
 // One install of the spindle's files into a located game: the new manifest it builds, what it
@@ -516,15 +506,6 @@ void remove_if_empty_folder(const std::filesystem::path& path, FileOps& ops) {
   if (platform::is_folder(path)) (void)ops.remove_empty_folder(path);
 }
 
-void remove_leftover_temps(const std::filesystem::path& target, FileOps& ops) {
-  for (const std::filesystem::path& temp : platform::leftover_temp_files(target)) {
-    if (platform::is_link(temp)) {
-      (void)platform::remove_link(temp);
-    } else {
-      (void)ops.remove_file(temp);
-    }
-  }
-}
 
 std::vector<std::filesystem::path> install_paths(const std::filesystem::path& root,
                                                  std::span<const SpindleFile> files) {

@@ -63,11 +63,6 @@ void remove_empty_dirs(const std::filesystem::path& root, const std::vector<std:
 // Removes `path` when it is a folder (not a link) with nothing in it; errors are ignored.
 void remove_if_empty_folder(const std::filesystem::path& path, FileOps& ops = platform_file_ops());
 
-// Removes the program's temporary files beside `target` that a run cut short left there (the
-// names of `platform::create_temp_file`; a file of any other name is never touched), a link
-// among them as a link. Errors are ignored.
-void remove_leftover_temps(const std::filesystem::path& target, FileOps& ops = platform_file_ops());
-
 // Every path an install into the game folder `root` may create, whichever way it goes (normal or
 // beside an ASI loader) and whatever stands in the game: the lock file, the tool, backup and
 // plugins folders, the manifest and the settings files, each spindle file and its backup, and the

@@ -118,18 +118,6 @@ std::string failure_message(const UndoFailure& failure, bool changed) {
   return fmt::format("{}{}", kCouldNotRestore, failure.text);
 }
 
-// Whether the container is the known original (as `check_original_umd` decides), or the message
-// of a failed read.
-std::expected<bool, std::string> is_known_original(const fs::path& container,
-                                                   const std::optional<OriginalUmd>& original) {
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(container, ec);
-  if (ec) return std::unexpected(describe_io_error("The game file could not be read:", container, ec));
-  if (!original || (original->size && size != *original->size)) return false;
-  const auto digest = sha256_file(container);
-  if (!digest) return std::unexpected(describe_io_error("The game file could not be read:", container, digest.error()));
-  return digest_text(*digest) == original->sha256;
-}
 
 }  // namespace
 
@@ -189,7 +177,7 @@ std::expected<std::string, BuildFailure> remove_lanthorn_install(const fs::path&
   // The undo changes the container only towards the original, so a container that is not the
   // original now had no change of the older tool left to undo: the traces are gone all the same,
   // and the next install goes ahead without them.
-  const auto original = is_known_original(game->container, services.original_umd);
+  const auto original = is_original_umd(game->container, services.original_umd);
   if (!original) {
     return std::unexpected(fail(fmt::format("The older SCCT Lanthorn install was removed ({}). {} Nothing else was "
                                             "installed; install again to install the spindle.",

@@ -10,6 +10,7 @@
 #include "loose/entry_path.h"
 #include "platform/platform.h"
 #include "sha256/sha256.h"
+#include "spindel/file_ops.h"
 #include "spindel/game_paths.h"
 #include "text/utf8.h"
 
@@ -172,9 +173,7 @@ std::expected<void, std::string> write_install_manifest(const InstallManifest& m
   };
   // The manifest is only written while this run holds the game folder's lock: a temporary file
   // of the manifest's that stands there already is what a run cut short left behind.
-  for (const std::filesystem::path& leftover : platform::leftover_temp_files(path)) {
-    (void)(platform::is_link(leftover) ? platform::remove_link(leftover) : ops.remove_file(leftover));
-  }
+  remove_leftover_temps(path, ops);
   // The temporary file is always made new, under a name nothing else in the folder has.
   const auto temp = platform::create_temp_file(path, [&](const std::filesystem::path& at) {
     return ops.write_new_file(

@@ -90,13 +90,11 @@ void take_listed_folders(const std::filesystem::path& root, const std::vector<st
 void remove_files_with_extension(const std::filesystem::path& folder, std::initializer_list<std::string_view> extensions,
                                  FileOps& ops, std::vector<Stuck>& stuck) {
   if (!platform::is_folder(folder)) return;
-  std::vector<std::filesystem::path> found;
   for (const std::filesystem::path& entry : platform::list_folder(folder)) {
     const std::string name = path_to_utf8(entry.filename());
     const std::string_view extension = extension_of(name);
-    if (std::ranges::find(extensions, extension) != extensions.end() && platform::is_file(entry)) found.push_back(entry);
+    if (std::ranges::find(extensions, extension) != extensions.end() && platform::is_file(entry)) take_file(entry, ops, stuck);
   }
-  for (const auto& path : found) take_file(path, ops, stuck);
 }
 
 // What the user reads about one thing that could not be deleted, with what to do about it.
@@ -153,13 +151,6 @@ std::string unfinished_message(const std::filesystem::path& root, Reached reache
   if (!stuck.empty()) parts.emplace_back("Then run --uninstall again.");
   if (settings_wait) parts.emplace_back("Your settings stay until the uninstall has finished.");
   return fmt::format("{}", fmt::join(parts, " "));
-}
-
-bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b, FileOps& ops) {
-  const auto first = ops.read_file(a);
-  if (!first) return false;
-  const auto second = ops.read_file(b);
-  return second && *first == *second;
 }
 
 }  // namespace
@@ -221,11 +212,9 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
       } else {
         notes.push_back(fmt::format("{}: changed by another program since the install, left in place", rel));
       }
-      if (entry.origin == FileOrigin::replaced && platform::is_file(backup)) {
-        notes.push_back(fmt::format("{}: the file it once replaced stays in {}", rel, path_to_utf8(backup)));
-      }
       RestoreOutcome outcome;
       if (entry.origin == FileOrigin::replaced && platform::is_file(backup)) {
+        notes.push_back(fmt::format("{}: the file it once replaced stays in {}", rel, path_to_utf8(backup)));
         outcome.left = fmt::format(
             "{0}: another program changed it since the install. The game's original of {0} waits in {1}: copy that "
             "backup over {2} yourself if you want the original back, or delete that backup; then run --uninstall "
@@ -330,7 +319,6 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   std::vector<std::string> remedies;
   // The files and folders of the tool's that could not be deleted.
   std::vector<Stuck> stuck;
-  bool manifest_kept = false;
   if (!manifest) {
     // Without the manifest the spindle's files and the originals cannot be told apart from the
     // game's: nothing is removed while any of them is there.
@@ -405,15 +393,11 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
         if (find_file_entry(rest, original.path)) rest.originals.push_back(original);
       }
       if (auto written = write_install_manifest(rest, root, ops); !written) return stopped(std::move(written.error()));
-      manifest_kept = true;
-    } else if (!stuck.empty()) {
-      // Something of the tool's could not be deleted: the manifest (its journal as written)
-      // stays, so that the next removal goes over every entry again and finishes.
-      manifest_kept = true;
-    } else {
+    } else if (stuck.empty()) {
       take_file(manifest_path(root), ops, stuck);
-      manifest_kept = platform::entry_exists(manifest_path(root));
     }
+    // Otherwise something of the tool's could not be deleted: the manifest (its journal as
+    // written) stays, so that the next removal goes over every entry again and finishes.
   }
 
   if (platform::is_folder(tool)) {
@@ -445,9 +429,9 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   take_empty_folder(backup_folder(root), ops, stuck);
   take_empty_folder(tool, ops, stuck);
   if (!left.empty() || !stuck.empty()) {
-    const Reached reached = manifest_kept ? Reached::manifest_kept
-                            : manifest    ? Reached::spindle_removed
-                                          : Reached::nothing_installed;
+    const Reached reached = !manifest                                    ? Reached::nothing_installed
+                            : platform::entry_exists(manifest_path(root)) ? Reached::manifest_kept
+                                                                          : Reached::spindle_removed;
     return stopped(unfinished_message(root, reached, remedies, stuck, !options.keep_settings && !finished));
   }
   return notes;

@@ -10,6 +10,7 @@
 
 #include "game/game_folder.h"
 #include "platform/platform.h"
+#include "spindel/file_ops.h"
 #include "spindel/game_paths.h"
 #include "spindel/manifest.h"
 #include "text/utf8.h"
@@ -26,13 +27,11 @@ constexpr std::array<std::string_view, 5> kInstallTargets = {"System\\d3d9.dll",
 // Whether the original kept as `backup` still stands unchanged in the game: a file of the same
 // name where an install puts the spindle's files holds the same bytes.
 bool still_in_place(const std::filesystem::path& root, const std::filesystem::path& backup) {
-  const auto kept = platform::read_file(backup);
-  if (!kept) return false;
   for (const std::string_view target : kInstallTargets) {
     const std::filesystem::path path = join_path(root, target);
     if (!iequals_ascii(path_to_utf8(path.filename()), path_to_utf8(backup.filename()))) continue;
     if (check_no_link_below(root, path) || !platform::is_file(path)) continue;
-    if (const auto bytes = platform::read_file(path); bytes && *bytes == *kept) return true;
+    if (same_bytes(backup, path, platform_file_ops())) return true;
   }
   return false;
 }
