@@ -48,7 +48,7 @@ constexpr std::array<SettingRow, kSettingCount> kRows = {
     screen("Display", "Width", 0, "Width", "Pixels. 0 = the monitor's resolution. Any size works, also 21:9 and 32:9."),
     screen("Display", "Height", 0, "Height", "Pixels. 0 = the monitor's resolution."),
     range("Display", "RenderScale", 50, 200, 10, " %", 100, 0, "Render scale",
-          "The share of the window size the game's picture is made at. Above 100 = sharper and slower."),
+          "The game renders at this share of the window size. Above 100 = sharper and slower."),
     toggle("Display", "HorPlus", 1, 0, "Hor+ field of view",
            "Recommended. Wider images show more to the sides instead of cutting off top and bottom."),
     toggle("Display", "Canvas43", 1, 0, "Menus and HUD keep their shape",

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "assets/double_agent_files.h"
 #include "auswahl/selection_file.h"
 #include "bsini/plugin_settings.h"
 #include "elevation/helper_run.h"
@@ -45,7 +46,7 @@ std::string in_the_game(std::string_view version, std::string_view last_content_
   }
   const std::string written =
       fmt::format("Brisca Spindle v{} is in the game: spindle and settings written, {}.", version, last_content_note);
-  return counts_content_files(last_content_note) ? fmt::format("{} {}", written, kContentNotLoaded) : written;
+  return counts_content_files(last_content_note) ? fmt::format("{} {}", written, kContentNotLoadedNote) : written;
 }
 
 std::string joined(const std::vector<std::string>& notes) { return fmt::format("{}", fmt::join(notes, " ")); }
@@ -68,7 +69,13 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
   std::optional<fs::path> double_agent_folder;
   if (request.double_agent_exe) double_agent_folder = request.double_agent_exe->parent_path();
   const auto built = s.build_content(root, request.selection, double_agent_folder);
-  if (!built) return failed(error_text_or_running(built.error()));
+  if (!built) {
+    // A step that failed on one of the user's Double Agent files is told in English, naming the
+    // file and what to do, as the command line tells it.
+    const std::optional<std::string>& message = built.error().message;
+    return failed(message ? double_agent_failure_text(*message, double_agent_folder).value_or(*message)
+                          : std::string(kGameRunningMessage));
+  }
   // The build's last note counts the loose content files; its other notes are not shown.
   const std::string last = built->empty() ? std::string() : built->back();
   notes.push_back(in_the_game(manifest->version, last));
@@ -113,6 +120,8 @@ JobResult install_through_helper(const fs::path& root, const InstallStatus& stat
   if (!notes) return failed(notes.error());
 
   JobNotes split = split_job_notes(*notes);
+  // The helper's own note on where the content went is said once, after the line that counts it.
+  std::erase(split.others, std::string(kContentNotLoadedNote));
   split.others.push_back(in_the_game(kToolVersion, split.content.empty() ? "" : split.content.back()));
   return joined(split.others);
 }

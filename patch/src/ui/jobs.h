@@ -25,13 +25,6 @@
 
 namespace bs::ui {
 
-// Where the content an install builds goes, and that the game does not show it: the in-game
-// DLLs of this version hand every call on and read no file. Said after an install that put
-// content in place, and in the install overlay.
-inline constexpr std::string_view kContentNotLoaded =
-    "The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game "
-    "yet.";
-
 // 2 install (or apply), 1 remove keeping the settings, 0 remove everything.
 enum class JobMode : std::uint8_t { remove_everything = 0, remove_keep_settings = 1, install = 2 };
 

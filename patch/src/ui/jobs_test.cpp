@@ -202,6 +202,12 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
        "Nicht das Original.", with({"install", "save settings", "save selection", "build"})},
       {"content build, running", [](FakeJobWorld& w) { w.build_failure = BuildFailure{}; }, running,
        with({"install", "save settings", "save selection", "build"})},
+      // A step that failed on one of the user's Double Agent files is told in English.
+      {"content build, a Double Agent file",
+       [](FakeJobWorld& w) { w.build_failure = BuildFailure{"Common.lin unbrauchbar: Namenslaenge -61"}; },
+       "Double Agent's Common.lin could not be used; it may be damaged or from another version: copy it again from "
+       "your Double Agent installation or link another Double Agent (detail: Namenslaenge -61).",
+       with({"install", "save settings", "save selection", "build"})},
   };
   for (const Case& c : cases) {
     FakeJobWorld world;
@@ -217,7 +223,8 @@ TEST(RunJob, InstallThroughTheHelperCarriesTheSettingsInAFolderOfItsOwn) {
   // The game's files keep their other lines; the job's values are written over them.
   testkit::write_text(plugin_settings_path(world.root), "; my comment\r\n[Display]\r\nWidth=1280\r\n");
   testkit::write_text(game_launcher_ini_path(world.root), "[other]\r\nkeep=1\r\n");
-  world.helper_reply = {R"({"ok":true,"installiert":"2.01","notes":["Lanthorn removed.","3 loose content file(s) installed","HUD skin: note."]})",
+  // The helper's reply ends, as the command's does, with where the content went.
+  world.helper_reply = {R"({"ok":true,"installiert":"2.01","notes":["Lanthorn removed.","3 loose content file(s) installed","HUD skin: note.","The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game yet."]})",
                         0};
   SettingValues settings = default_setting_values();
   settings[1] = 1600;  // Width

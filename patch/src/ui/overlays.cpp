@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "auswahl/selection_rules.h"
+#include "spindel/commands.h"
 #include "spindel/manifest.h"
 #include "text/utf8.h"
 #include "ui/colours.h"
@@ -204,7 +205,7 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   lines.add("", colour::kGreen);
   if (builds_content(effective)) {
     for (TextLine& line : selection_summary_lines(state)) lines.add(std::move(line.text), line.colour);
-    lines.add_wrapped(kContentNotLoaded, colour::kAmber);
+    lines.add_wrapped(kContentNotLoadedNote, colour::kAmber);
   } else {
     lines.add("> CONTENT ......... none - the game's own models", colour::kGreen);
   }

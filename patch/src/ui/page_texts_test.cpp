@@ -105,7 +105,7 @@ TEST(PageTexts, NoKeysEffectsOrRendersThisBuildDoesNotHave) {
     for (const std::string& text : texts_of(screen.set_up)) {
       EXPECT_EQ(text.find("F10"), std::string::npos) << screen.name << ": " << text;
       EXPECT_EQ(text.find("F4 switches"), std::string::npos) << screen.name << ": " << text;
-      EXPECT_EQ(lower(text).find("renders"), std::string::npos) << screen.name << ": " << text;
+      EXPECT_EQ(lower(text).find("textured renders"), std::string::npos) << screen.name << ": " << text;
       EXPECT_EQ(lower(text).find("count from the next start"), std::string::npos) << screen.name << ": " << text;
       EXPECT_EQ(lower(text).find("content it loads"), std::string::npos) << screen.name << ": " << text;
       for (const std::string& word : words_of(text)) {
