@@ -1,9 +1,10 @@
 #include "auswahl/selection_rules.h"
 
 #include <cassert>
-#include <tuple>
 
 #include <fmt/format.h>
+
+#include "text/spoken_list.h"
 
 namespace bs {
 
@@ -31,16 +32,6 @@ constexpr std::size_t kDaWeaponRows[] = {kRowPistol, kRowRifle, kRowKnife};
 std::string choice_name(std::size_t row, std::uint8_t choice) {
   const SelectionRow& r = selection_rows()[row];
   return fmt::format("{} ({})", r.label_en, r.choices[choice].label_en);
-}
-
-// "a", "a and b", "a, b and c".
-std::string spoken_list(const std::vector<std::string>& items) {
-  std::string text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
-    text += items[i];
-  }
-  return text;
 }
 
 }  // namespace
@@ -141,10 +132,9 @@ std::vector<std::string> dropped_row_labels(const std::vector<DroppedChoice>& dr
 }
 
 std::string dropped_choice_note(const DroppedChoice& dropped) {
-  const SelectionRow& row = selection_rows()[dropped.row];
   const std::string_view why = dropped.coming_soon ? "is not part of this version yet"
                                                    : "needs your Double Agent: link SplinterCell4.exe first";
-  return fmt::format("Not built: {} ({}) {}.", row.label_en, row.choices[dropped.choice].label_en, why);
+  return fmt::format("Not built: {} {}.", choice_name(dropped.row, dropped.choice), why);
 }
 
 std::optional<RowHint> selection_row_hint(const Selection& selection, std::size_t row) {

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "sha256/sha256.h"
 #include "spindel/file_ops.h"
+#include "text/spoken_list.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -80,12 +81,6 @@ std::string_view done_to(UndoFailure::Action action) {
   return "changed";
 }
 
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& names) {
-  if (names.size() < 2) return names.empty() ? std::string() : names.front();
-  return fmt::format("{} and {}", fmt::join(names.begin(), names.end() - 1, ", "), names.back());
-}
-
 // The message for an undo step that stopped; `changed` says whether the game had been changed
 // before it stopped.
 std::string failure_message(const UndoFailure& failure, bool changed) {
@@ -109,7 +104,7 @@ std::string failure_message(const UndoFailure& failure, bool changed) {
       return fmt::format(
           "{}with {} put back, System\\dynamic-pc.umd would not be the known original of game version 1.05: one of "
           "them does not hold the original bytes, or the container was changed since. {} {}",
-          kCouldNotRestore, listed(names),
+          kCouldNotRestore, spoken_list(names),
           changed ? kPartWay : "Nothing was changed; every file of SCCT Lanthorn is still there.", kVerifyThenInstall);
     }
     case UndoFailure::Kind::other:

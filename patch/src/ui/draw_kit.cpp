@@ -11,14 +11,14 @@ namespace bs::ui {
 
 namespace {
 
-void register_region(UiState& state, const Rect& rect, ActionId id) { state.regions.push_back({rect, id}); }
-
 struct Marker {
   std::string_view text;
   Colour colour;
 };
 
 }  // namespace
+
+void register_region(UiState& state, const Rect& rect, ActionId id) { state.regions.push_back({rect, id}); }
 
 void draw_scanlines(Canvas& canvas, const Rect& rect, std::int32_t step) {
   const std::int64_t first = std::max(rect.top, 0);

@@ -48,6 +48,9 @@ struct TextLine {
 // every second pixel.
 inline std::int32_t scanline_step(std::int32_t ui_unit) { return std::max(2, design_px(3, ui_unit)); }
 
+// Makes the rectangle a clickable region of the window that sends `id`.
+void register_region(UiState& state, const Rect& rect, ActionId id);
+
 // Scanlines across the rectangle: one-pixel rows on the multiples of the step in client
 // coordinates, from max(top, 0) to the bottom, so that they line up with the background's
 // wherever the rectangle stands.

@@ -14,6 +14,7 @@
 #include "auswahl/double_agent_needs.h"
 #include "auswahl/selection_rules.h"
 #include "ui/colours.h"
+#include "ui/draw_kit.h"
 #include "ui/help_box.h"
 #include "ui/item_tables.h"
 #include "ui/pages.h"
@@ -37,8 +38,6 @@ struct SuitColumn {
 
 constexpr SuitColumn kSuitColumns[] = {{"A", kRowOutfitA}, {"B", kRowOutfitB}, {"C", kRowOutfitC}, {"D", kRowOutfitD}};
 constexpr SuitColumn kAllFourSuits[] = {{"ALL FOUR SUITS", kRowOutfitA}};
-
-void register_region(UiState& state, const Rect& rect, ActionId id) { state.regions.push_back({rect, id}); }
 
 class OptionPage {
  public:
