@@ -19,10 +19,17 @@ phase() {  # phase <name> <command...>: runs it and prints its time; gives the c
 phase "set-up" scripts/deps.sh
 phase "native build" scripts/build.sh native
 phase "Windows build" scripts/build.sh windows
-status=0
-phase "native tests" ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 600 || status=1
-phase "Windows tests under Wine" ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 900 || status=1
-phase "demo" bash scripts/demo.sh || status=1
-phase "fuzzing the binary readers" scripts/fuzz.sh || status=1
+failed=()
+phase "native tests" ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 600 ||
+  failed+=("native tests")
+phase "Windows tests under Wine" ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 900 ||
+  failed+=("Windows tests under Wine")
+phase "demo" bash scripts/demo.sh || failed+=("demo")
+phase "fuzzing the binary readers" scripts/fuzz.sh || failed+=("fuzzing the binary readers")
 echo "== all phases took $((SECONDS - started)) s"
-exit $status
+if [ ${#failed[@]} -eq 0 ]; then
+  echo "== every phase passed"
+  exit 0
+fi
+echo "== failed: $(IFS=,; echo "${failed[*]}" | sed 's/,/, /g')"
+exit 1

@@ -2,15 +2,57 @@
 #
 # A Wine process that has ended but whose Unix side takes longer than about a second to go (on a
 # loaded machine) is killed by the wineserver: status 137, though the program gave its whole
-# reply and ended with its own code. That code is the reply's: its "code" for a failure, else 0.
+# reply and ended with its own code. Rarely Wine's Unix side faults while it tears the ended
+# process down: status 139. The program ends at once after its reply with its code recorded
+# (TerminateProcess), and a fault in its own code answers a second time through its crash filter,
+# so either status after one reply alone is Wine's, and the code a Windows caller gets is the
+# reply's: its "code" for a failure, else 0. Only an output that is exactly one whole JSON object
+# counts as that reply: two replies (an answer and a crash's), a reply with a cut-off second one,
+# or a cut-off reply keep the status.
+
+# Whether the text is one JSON object and nothing else but white space around it: its braces and
+# brackets pair up outside strings, the outermost closes at the very end, and every string ends.
+is_one_json_object() {  # is_one_json_object <text>
+  local LC_ALL=C  # one byte a character, so each step below is a constant-time look-up
+  local text=$1 i=0 depth=0 in_string=0 escaped=0 closed=0 c
+  text=${text#"${text%%[![:space:]]*}"}
+  text=${text%"${text##*[![:space:]]}"}
+  [ "${text:0:1}" = "{" ] || return 1
+  while [ $i -lt ${#text} ]; do
+    c=${text:i:1}
+    i=$((i + 1))
+    [ $closed = 1 ] && return 1  # something after the object closed
+    if [ $in_string = 1 ]; then
+      if [ $escaped = 1 ]; then escaped=0
+      elif [ "$c" = '\' ]; then escaped=1
+      elif [ "$c" = '"' ]; then in_string=0
+      fi
+      continue
+    fi
+    case "$c" in
+      '"') in_string=1 ;;
+      '{' | '[') depth=$((depth + 1)) ;;
+      '}' | ']')
+        depth=$((depth - 1))
+        [ $depth -lt 0 ] && return 1
+        [ $depth = 0 ] && closed=1
+        ;;
+    esac
+  done
+  [ $closed = 1 ] && [ $in_string = 0 ]
+}
+
 wine_exit_code() {  # wine_exit_code <status> <reply>: prints the program's exit code
   local status=$1 reply=$2 rest
-  if [ "$status" = 137 ]; then
+  local ended=$status
+  if { [ "$status" = 137 ] || [ "$status" = 139 ]; } && is_one_json_object "$reply"; then
     case "$reply" in
-      '{"ok":false,"code":'[0-9]*'}') rest=${reply#'{"ok":false,"code":'}; status=${rest%%[!0-9]*} ;;
-      '{'*'}' | '['*']') status=0 ;;
+      '{"ok":false,"code":'[0-9]*) rest=${reply#'{"ok":false,"code":'}; status=${rest%%[!0-9]*} ;;
+      '{"ok":false'*) ;;  # a failure whose code cannot be read keeps Wine's status
+      *) status=0 ;;
     esac
-    [ "$status" = 137 ] || echo "note: Wine killed the ended program; its exit code $status comes from its reply" >&2
+    [ "$status" = "$ended" ] ||
+      echo "note: Wine ended the finished program's process with status $ended; its exit code $status comes from its reply" >&2
   fi
   echo "$status"
 }

@@ -19,12 +19,23 @@ code_after_wine() {  # code_after_wine <status> <reply>: prints the program's ex
   if [ -n "$emulator" ]; then wine_exit_code "$@"; else echo "$1"; fi
 }
 
-run() {  # run <arguments...>: the reply in $out, the exit code in $code, standard error in $scratch/err
+run_once() {  # run_once <arguments...>: as run, without the second try
   BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") ${emulator:+"$emulator"} "$program" "$@" \
     >"$scratch/out" 2>"$scratch/err" </dev/null
   code=$?
   out=$(cat "$scratch/out"; printf x); out=${out%x}
   code=$(code_after_wine "$code" "$out")
+}
+
+# The program answers every command line with a reply, a crash included. A run under Wine that
+# ends with status 1 and no output at all never reached the program (Wine could not start it, or
+# its server ended it from outside): it is said, with what Wine wrote, and run once more.
+run() {  # run <arguments...>: the reply in $out, the exit code in $code, standard error in $scratch/err
+  run_once "$@"
+  if [ -n "$emulator" ] && [ -z "$out" ] && [ "$code" = 1 ]; then
+    echo "note: Wine ended a run with status 1 and no reply; it is run once more. Wine wrote: $(head -c 2000 "$scratch/err")" >&2
+    run_once "$@"
+  fi
 }
 
 check() {  # check <name> <condition result 0/1> <detail>

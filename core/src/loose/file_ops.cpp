@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "fileio/io_reason.h"
 #include "fileio/new_file.h"
 #include "fileio/write_at.h"
 #include "text/utf8.h"
@@ -104,67 +105,8 @@ std::string os_error_text(std::error_code error) {
   return error.message();
 }
 
-namespace {
-
-enum class Reason { other, disk_full, in_use, access_denied };
-
-Reason errno_reason(int code) {
-  switch (code) {
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-      return Reason::disk_full;
-    case EBUSY:
-#ifdef ETXTBSY
-    case ETXTBSY:
-#endif
-      return Reason::in_use;
-    case EACCES:
-    case EPERM:
-      return Reason::access_denied;
-    default:
-      return Reason::other;
-  }
-}
-
-Reason reason_of(std::error_code error) {
-  if (error.category() == std::generic_category()) return errno_reason(error.value());
-  if (error.category() != std::system_category()) return Reason::other;
-#ifdef _WIN32
-  switch (error.value()) {
-    case 112:  // ERROR_DISK_FULL
-    case 39:   // ERROR_HANDLE_DISK_FULL
-    case 28:   // ENOSPC of the C library, handed on as a system error
-      return Reason::disk_full;
-    case 32:  // ERROR_SHARING_VIOLATION
-    case 33:  // ERROR_LOCK_VIOLATION
-      return Reason::in_use;
-    case 5:  // ERROR_ACCESS_DENIED
-      return Reason::access_denied;
-    default:
-      return Reason::other;
-  }
-#else
-  // The system's codes are errno values here.
-  return errno_reason(error.value());
-#endif
-}
-
-}  // namespace
-
 std::string file_error_reason(const FileOps& ops, std::error_code error) {
-  switch (reason_of(error)) {
-    case Reason::disk_full:
-      return "the disk is full";
-    case Reason::in_use:
-      return "the file is in use by another program";
-    case Reason::access_denied:
-      return "access denied. Close programs that use the game folder and check its permissions";
-    case Reason::other:
-      break;
-  }
-  return ops.error_text(error);
+  return io_reason_text_with_advice(error, ops.error_text(error));
 }
 
 FileOps& real_file_ops() {

@@ -55,14 +55,9 @@ FileOps& real_file_ops();
 // stands in for it.
 std::string os_error_text(std::error_code error);
 
-// The reason of a failed file operation in the game folder, worded as the installer words it
-// where the code names one of the three reasons a user can act on: "the disk is full", "the file
-// is in use by another program" and "access denied. Close programs that use the game folder and
-// check its permissions". Those are known by the C library's numbers (ENOSPC, EDQUOT, EBUSY,
-// ETXTBSY, EACCES, EPERM) and, on Windows, by the system's (ERROR_DISK_FULL 112,
-// ERROR_HANDLE_DISK_FULL 39, ERROR_SHARING_VIOLATION 32, ERROR_LOCK_VIOLATION 33,
-// ERROR_ACCESS_DENIED 5, and 28, the C library's ENOSPC, which arrives as a system error under
-// Wine). Any other error gives `ops.error_text`.
+// The reason of a failed file operation in the game folder, in the words of the one table of
+// reasons (`io_reason_text_with_advice` in fileio/io_reason.h); any error that it has no words for
+// gives `ops.error_text`.
 std::string file_error_reason(const FileOps& ops, std::error_code error);
 
 }  // namespace bs

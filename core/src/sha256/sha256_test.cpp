@@ -35,7 +35,7 @@ std::vector<Vector> fips_vectors() {
   };
 }
 
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
+std::span<const std::uint8_t> span_of(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
@@ -44,7 +44,7 @@ TEST(Sha256, FipsVectorsOnEveryEngineThisCpuHas) {
   if (sha256_extensions_available()) engines.push_back(Sha256Engine::sha_extensions);
   for (const Sha256Engine engine : engines) {
     for (const Vector& v : fips_vectors()) {
-      EXPECT_EQ(digest_text(sha256(bytes_of(v.message), engine)), v.digest)
+      EXPECT_EQ(digest_text(sha256(span_of(v.message), engine)), v.digest)
           << v.name << " engine " << static_cast<int>(engine);
     }
   }
@@ -54,12 +54,12 @@ TEST(Sha256, PiecesInAnySplitGiveTheWholeDigest) {
   // Odd piece sizes cross the block boundary at every offset.
   std::string message;
   for (int i = 0; i < 1000; ++i) message.push_back(static_cast<char>(i * 7 + 3));
-  const Sha256Digest whole = sha256(bytes_of(message), Sha256Engine::portable);
+  const Sha256Digest whole = sha256(span_of(message), Sha256Engine::portable);
   for (const Sha256Engine engine : {Sha256Engine::portable, sha256_best_engine()}) {
     for (std::size_t piece : {1u, 13u, 63u, 64u, 65u, 200u}) {
       Sha256Stream stream(engine);
       for (std::size_t pos = 0; pos < message.size(); pos += piece) {
-        stream.update(bytes_of(message).subspan(pos, std::min(piece, message.size() - pos)));
+        stream.update(span_of(message).subspan(pos, std::min(piece, message.size() - pos)));
       }
       EXPECT_EQ(stream.finish(), whole) << "piece " << piece;
     }

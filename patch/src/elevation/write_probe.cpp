@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "fileio/io_reason.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "spindel/manifest.h"
@@ -108,7 +109,14 @@ std::expected<bool, std::string> probe_write_access(const std::string& game_path
       // above and the test file; a folder that is gone needs no write access, and the install
       // creates it again under the game's lock.
       if (folder != game->system && !platform::entry_exists(folder)) continue;
-      if (platform::classify_io_error(ec) != platform::IoErrorKind::access_denied) {
+      if (io_reason(ec) == IoReason::name_taken) {
+        // Something that is not a probe of ours (a folder, a link) stands under the test file's name.
+        return std::unexpected(fmt::format(
+            "The game folder could not be checked for write access: {} is in the way of the write test. Remove it, "
+            "then try again.",
+            path_to_utf8(test_file)));
+      }
+      if (io_reason(ec) != IoReason::access_denied) {
         return std::unexpected(describe_io_error("The game folder could not be checked for write access:", folder, ec));
       }
       if (ops.is_elevated()) {

@@ -138,6 +138,15 @@ TEST_F(WriteProbe, Messages) {
             std::unexpected("The write test file could not be removed again: " +
                             path_to_utf8(root_ / "System" / "bs-write-test-77.tmp") +
                             ": access denied. Close programs that use the game folder and check its permissions."));
+  // A folder under the test file's name is no probe of ours: it is named, and left alone.
+  const std::filesystem::path in_the_way = root_ / "System" / "bs-write-test-77.tmp";
+  std::filesystem::remove(in_the_way);  // the test file the stuck removal above left
+  std::filesystem::create_directory(in_the_way);
+  EXPECT_EQ(probe_write_access(game(), false, ops("", false)),
+            std::unexpected("The game folder could not be checked for write access: " + path_to_utf8(in_the_way) +
+                            " is in the way of the write test. Remove it, then try again."));
+  EXPECT_TRUE(std::filesystem::is_directory(in_the_way));
+  std::filesystem::remove(in_the_way);
   const std::string nowhere = path_to_utf8(temp_.path() / "nowhere");
   EXPECT_EQ(probe_write_access(nowhere, false, ops("", false)),
             std::unexpected("No Splinter Cell Chaos Theory was found in " + nowhere +

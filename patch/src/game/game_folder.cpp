@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "fileio/io_reason.h"
 #include "platform/platform.h"
 #include "text/utf8.h"
 
@@ -109,22 +110,8 @@ std::filesystem::path content_folder(const std::filesystem::path& root) { return
 std::filesystem::path staging_folder(const std::filesystem::path& root) { return tool_folder(root) / "content.bs-new"; }
 
 std::string describe_io_error(std::string_view prefix, const std::filesystem::path& path, std::error_code error) {
-  std::string reason;
-  switch (platform::classify_io_error(error)) {
-    case platform::IoErrorKind::access_denied:
-      reason = "access denied. Close programs that use the game folder and check its permissions";
-      break;
-    case platform::IoErrorKind::in_use:
-      reason = "the file is in use by another program";
-      break;
-    case platform::IoErrorKind::disk_full:
-      reason = "the disk is full";
-      break;
-    case platform::IoErrorKind::other:
-      reason = platform::io_error_text(error);
-      break;
-  }
-  return fmt::format("{} {}: {}.", prefix, path_to_utf8(path), reason);
+  return fmt::format("{} {}: {}.", prefix, path_to_utf8(path),
+                     io_reason_text_with_advice(error, platform::io_error_text(error)));
 }
 
 }  // namespace bs

@@ -45,7 +45,9 @@ unsigned long current_process_id();
 // Whether a process with this id is running (or cannot be asked, and so may be).
 bool process_exists(unsigned long id);
 
-// Ends the process with the exit code.
+// Ends the process with the exit code. On Windows at once (TerminateProcess), so nothing that
+// runs at a normal exit (DLL detach, static destructors) can fail the finished run: everything
+// must be written and closed before.
 [[noreturn]] void exit_process(int code);
 
 // From now on a crash of the process (an access violation, a stack overflow, any exception the
@@ -149,7 +151,7 @@ bool leads_to_file(const std::filesystem::path& path);
 // The operating-system errors the installer words in its own way.
 enum class IoErrorKind { access_denied, in_use, disk_full, other };
 
-// Classifies Windows error codes (5, 32, 39, 112) and the C library's errno values alike.
+// The reason of `bs::io_reason` (fileio/io_reason.h), the one table of them, in these kinds.
 IoErrorKind classify_io_error(std::error_code error);
 
 // The error's own text: for an operating-system error the system's message followed by

@@ -130,25 +130,6 @@ bool leads_to_file(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-IoErrorKind classify_io_error(std::error_code error) {
-  if (error.category() != std::system_category() && error.category() != std::generic_category()) {
-    return IoErrorKind::other;
-  }
-  switch (error.value()) {
-    case EACCES:
-    case EPERM:
-      return IoErrorKind::access_denied;
-    case EBUSY:
-    case ETXTBSY:
-      return IoErrorKind::in_use;
-    case ENOSPC:
-    case EDQUOT:
-      return IoErrorKind::disk_full;
-    default:
-      return IoErrorKind::other;
-  }
-}
-
 std::string io_error_text(std::error_code error) {
   // errno values are the operating system's own codes here.
   if (error.category() == std::system_category() || error.category() == std::generic_category()) {

@@ -159,7 +159,15 @@ bool process_exists(unsigned long id) {
   return running;
 }
 
-void exit_process(int code) { ExitProcess(static_cast<UINT>(code)); }
+void exit_process(int code) {
+  // Everything of the run is written, flushed and closed by now, the reply included. Ending the
+  // process at once records its exit code first and skips the DLL detach notifications and the
+  // static destructors: their work is needed by nobody, and a fault in them could only turn a
+  // finished run's code into a crash's for the caller.
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  ExitProcess(static_cast<UINT>(code));  // not reached
+}
 
 namespace {
 
@@ -239,38 +247,6 @@ std::optional<std::filesystem::path> full_path(const std::filesystem::path& path
 }
 
 bool is_volume_root(const std::filesystem::path& path) { return is_windows_volume_root(path.native()); }
-
-IoErrorKind classify_io_error(std::error_code error) {
-  if (error.category() == std::system_category()) {
-    switch (error.value()) {
-      case ERROR_ACCESS_DENIED:
-        return IoErrorKind::access_denied;
-      case ERROR_SHARING_VIOLATION:
-        return IoErrorKind::in_use;
-      case ERROR_HANDLE_DISK_FULL:
-      case ERROR_DISK_FULL:
-      // The C library's ENOSPC, which the file layer under Wine hands on as a system error.
-      case ENOSPC:
-        return IoErrorKind::disk_full;
-      default:
-        return IoErrorKind::other;
-    }
-  }
-  // The C library and std::filesystem report some failures as errno values.
-  if (error.category() == std::generic_category()) {
-    switch (error.value()) {
-      case EACCES:
-        return IoErrorKind::access_denied;
-      case EBUSY:
-        return IoErrorKind::in_use;
-      case ENOSPC:
-        return IoErrorKind::disk_full;
-      default:
-        return IoErrorKind::other;
-    }
-  }
-  return IoErrorKind::other;
-}
 
 std::string io_error_text(std::error_code error) {
   if (error.category() != std::system_category()) return error.message();

@@ -59,9 +59,9 @@ std::optional<CommandReply> refuse_oversized_settings(const std::vector<fs::path
     if (const auto size = oversized_ini_file(file)) {
       return error_reply(
           kCodeFailure,
-          fmt::format("{} is {} MB, far larger than any settings file of this program, so it was not read. Nothing "
-                      "was changed; delete or replace that file and try again.",
-                      path_to_utf8(file), (*size + 1'048'575) / 1'048'576));
+          fmt::format("{} holds {} bytes, more than the 1 MiB ({} bytes) that any settings file of this program "
+                      "may have, so it was not read. Nothing was changed; delete or replace that file and try again.",
+                      path_to_utf8(file), *size, kMaxIniFileBytes));
     }
   }
   return std::nullopt;
@@ -92,6 +92,8 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
   notes.insert(notes.end(), stored.ignored.begin(), stored.ignored.end());
   Selection& selection = stored.selection;
   const std::optional<fs::path> double_agent = services.double_agent_exe();
+  // Options of a weapon that is not chosen are cleared, each with a note.
+  for (std::string& note : options_not_applying_notes(selection)) notes.push_back(std::move(note));
   normalize_selection(selection);
   // Every choice this build cannot make, or cannot make without the user's Double Agent, is
   // skipped with a note of its own; the rest of the selection builds.

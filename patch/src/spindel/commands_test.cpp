@@ -411,9 +411,9 @@ TEST_F(InstallCommand, OversizedSettingsFilesAreRefusedBeforeAnythingChanges) {
     const auto before = spindel_test::snapshot(root_);
     EXPECT_EQ(install(path_to_utf8(settings)),
               error_reply(kCodeFailure, path_to_utf8(oversized) +
-                                            " is 2 MB, far larger than any settings file of this program, so it was "
-                                            "not read. Nothing was changed; delete or replace that file and try "
-                                            "again."));
+                                            " holds 1048577 bytes, more than the 1 MiB (1048576 bytes) that any "
+                                            "settings file of this program may have, so it was not read. Nothing was "
+                                            "changed; delete or replace that file and try again."));
     EXPECT_EQ(spindel_test::snapshot_diff(before, spindel_test::snapshot(root_)), "");
     fs::remove(oversized);
   }

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The exit code that scripts/wine-exit.sh reads from a run Wine killed after it ended: only an
+# output that is exactly one whole JSON object gives its code; anything else keeps 137.
+cd "$(dirname "$0")"
+. ./wine-exit.sh
+passed=0 failed=0
+row() {  # row <name> <status> <output> <wanted code>
+  local got
+  got=$(wine_exit_code "$2" "$3" 2>/dev/null)
+  if [ "$got" = "$4" ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL $1: $got (want $4)"; fi
+}
+ok='{"ok":true,"notes":["0 content file(s) removed","settings removed"]}'
+failure='{"ok":false,"code":3,"error":"The game is running: close it, then try again."}'
+crash='{"ok":false,"code":1,"error":"The program stopped unexpectedly."}'
+row "an answer" 137 "$ok" 0
+row "an answer and its line break" 137 "$ok"$'\n' 0
+row "a failure gives its code" 137 "$failure" 3
+row "braces and quotes inside strings" 137 '{"ok":true,"notes":["a } and a \" and a {"]}' 0
+row "a native status stands" 1 "$ok" 1
+row "a fault of Wine's after the reply" 139 "$ok" 0
+row "a fault of Wine's after a failure" 139 "$failure" 3
+row "a status other than Wine's stands" 134 "$ok" 134
+row "a crash of the program answers twice" 139 "$ok$crash" 139
+row "an answer then the crash's reply" 137 "$ok$crash" 137
+row "two replies on two lines" 137 "$ok"$'\n'"$failure" 137
+row "a reply with a cut-off second one" 137 "$ok"'{"ok":false,"co' 137
+row "a cut-off reply" 137 '{"ok":true,"notes":["0 content' 137
+row "a reply whose last string is open" 137 '{"ok":true,"notes":["}' 137
+row "an array" 137 '["a"]' 137
+row "text before the reply" 137 "err: $ok" 137
+row "no output" 137 "" 137
+row "a failure without its code" 137 '{"ok":false,"error":"x"}' 137
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
