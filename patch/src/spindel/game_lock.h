@@ -22,4 +22,12 @@ std::filesystem::path game_lock_path(const std::filesystem::path& root);
 // again." while another run holds it, else why the lock could not be taken.
 std::expected<platform::FileLock, std::string> lock_game_folder(const std::filesystem::path& root);
 
+// Why the lock of `root` was refused, as `lock_game_folder` tells it, and whether the refusal
+// was for want of access (a game folder that only an administrator may change).
+struct GameLockRefusal {
+  std::string message;
+  bool access_denied = false;
+};
+std::expected<platform::FileLock, GameLockRefusal> try_lock_game_folder(const std::filesystem::path& root);
+
 }  // namespace bs

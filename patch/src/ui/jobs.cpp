@@ -12,6 +12,7 @@
 #include "bsini/plugin_settings.h"
 #include "elevation/helper_run.h"
 #include "elevation/write_probe.h"
+#include "game/game_folder.h"
 #include "json/json.h"
 #include "spindel/commands.h"
 #include "spindel/default_services.h"
@@ -163,7 +164,13 @@ JobResult remove_through_helper(const fs::path& root, const InstallStatus& statu
 JobServices default_job_services() {
   JobServices s;
   s.helper_needed = [](const std::string& root, bool for_removal) { return helper_needed(root, for_removal); };
-  s.lock_game = [](const std::string& root) { return lock_named_game_folder(root); };
+  s.lock_game = [](const std::string& root) -> std::expected<std::optional<platform::FileLock>, GameLockRefusal> {
+    const auto game = locate_game_folder(path_from_utf8(root));
+    if (!game) return std::optional<platform::FileLock>{};
+    auto locked = try_lock_game_folder(game->root);
+    if (!locked) return std::unexpected(std::move(locked.error()));
+    return std::optional<platform::FileLock>(std::move(*locked));
+  };
   s.gather_install_status = [](const fs::path& root) { return gather_install_status(root, default_status_services()); };
   s.remove_lanthorn_install = [](const fs::path& root) {
     return remove_lanthorn_install(root, default_content_build_services(Selection{}, std::nullopt));
@@ -191,17 +198,20 @@ JobServices default_job_services() {
 JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& services) {
   const fs::path& root = request.root;
   const bool removal = mode != JobMode::install;
+  // The lock comes first: the write probe below writes a test file into the game folder, and
+  // nothing is written there while another run changes the folder. A lock refused for want of
+  // access means a folder that only the helper may change; the probe then cannot write either.
+  auto locked = services.lock_game(path_to_utf8(root));
+  if (!locked && !locked.error().access_denied) return failed(std::move(locked.error().message));
   const auto helper = services.helper_needed(path_to_utf8(root), removal);
   if (!helper) return failed(helper.error());
+  if (!*helper && !locked) return failed(std::move(locked.error().message));
 
   // In this process the job holds the game folder's lock like the command line does; through
-  // the helper the helper run takes it.
+  // the helper the helper run takes it, so this process lets it go.
   std::optional<platform::FileLock> lock;
-  if (!*helper) {
-    auto locked = services.lock_game(path_to_utf8(root));
-    if (!locked) return failed(std::move(locked.error()));
-    lock = std::move(*locked);
-  }
+  if (locked) lock = std::move(*locked);
+  if (*helper) lock.reset();
 
   const auto status = services.gather_install_status(root);
   if (!status) return failed(status.error());
@@ -211,6 +221,17 @@ JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& se
   }
   return *helper ? install_through_helper(root, *status, request, services)
                  : install_in_process(root, *status, request, services);
+}
+
+std::expected<void, std::string> save_settings_of_installed_game(const SettingValues& values, const fs::path& root) {
+  const auto lock = lock_game_folder(root);
+  if (!lock) return std::unexpected(lock.error());
+  if (!read_install_manifest(root)) {
+    return std::unexpected(
+        "The spindle is no longer installed in this game folder, so the setting was not written. Install it again "
+        "to use the settings.");
+  }
+  return save_plugin_settings(values, root);
 }
 
 fs::path job_settings_folder(const fs::path& temp_folder, unsigned long process_id) {

@@ -19,6 +19,7 @@
 #include "cli/reply.h"
 #include "platform/platform.h"
 #include "spindel/content_build.h"
+#include "spindel/game_lock.h"
 #include "spindel/install.h"
 #include "spindel/status.h"
 #include "spindel/uninstall.h"
@@ -46,8 +47,9 @@ struct JobServices {
   // Whether the job needs the elevated helper run (BRISCA_SPINDLE_FORCE_HELPER included), or
   // the probe's message.
   std::function<std::expected<bool, std::string>(const std::string& root, bool for_removal)> helper_needed;
-  // The game folder's lock, held by an in-process job from its first look at the game to its end.
-  std::function<std::expected<std::optional<platform::FileLock>, std::string>(const std::string& root)> lock_game;
+  // The game folder's lock, taken before anything of the game folder is written (the write probe
+  // included) and held by an in-process job to its end; nothing when the path is not a game.
+  std::function<std::expected<std::optional<platform::FileLock>, GameLockRefusal>(const std::string& root)> lock_game;
   std::function<std::expected<InstallStatus, std::string>(const std::filesystem::path& root)> gather_install_status;
   std::function<std::expected<std::string, BuildFailure>(const std::filesystem::path& root)> remove_lanthorn_install;
   std::function<std::expected<InstallManifest, InstallFailure>(const std::string& root)> install_spindle_files;
@@ -66,6 +68,13 @@ struct JobServices {
 };
 
 JobServices default_job_services();
+
+// Writes the spindle's settings file of an installed game, as a change on the RENDERER page does:
+// under the game folder's lock, and only while the game's install manifest says that the spindle
+// is there, so that a removal by another run is never followed by a settings file of a spindle
+// that is gone.
+std::expected<void, std::string> save_settings_of_installed_game(const SettingValues& values,
+                                                                 const std::filesystem::path& root);
 
 // Runs one job on the calling thread and gives its text.
 JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& services);

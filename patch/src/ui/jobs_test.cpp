@@ -12,7 +12,11 @@
 #include "auswahl/selection_file.h"
 #include "auswahl/selection_pick_test.h"
 #include "bsini/plugin_settings.h"
+#include "spindel/game_lock.h"
+#include "spindel/manifest.h"
+#include "spindel/spindle_files.h"
 #include "testkit/files.h"
+#include "testkit/game_folder.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
 
@@ -32,7 +36,10 @@ struct FakeJobWorld {
   std::vector<std::string> log;
   std::optional<std::string> probe_error;
   bool needs_helper = false;
-  std::optional<std::string> lock_error;
+  std::optional<GameLockRefusal> lock_error;
+  // A real lock file for the job to hold, and whether it was free again when the helper ran.
+  fs::path lock_file = temp.path() / "game.lock";
+  std::optional<bool> lock_free_in_helper;
   std::optional<std::string> status_error;
   InstallStatus status;
   std::optional<BuildFailure> lanthorn_failure;
@@ -61,10 +68,12 @@ struct FakeJobWorld {
       if (probe_error) return std::unexpected(*probe_error);
       return needs_helper;
     };
-    s.lock_game = [this](const std::string&) -> std::expected<std::optional<platform::FileLock>, std::string> {
+    s.lock_game = [this](const std::string&) -> std::expected<std::optional<platform::FileLock>, GameLockRefusal> {
       log.push_back("lock");
       if (lock_error) return std::unexpected(*lock_error);
-      return std::optional<platform::FileLock>{};
+      auto held = platform::FileLock::acquire(lock_file);
+      if (!held) return std::unexpected(GameLockRefusal{"The test's lock file could not be taken."});
+      return std::optional<platform::FileLock>(std::move(*held));
     };
     s.gather_install_status = [this](const fs::path&) -> std::expected<InstallStatus, std::string> {
       log.push_back("status");
@@ -108,6 +117,7 @@ struct FakeJobWorld {
     s.run_elevated_helper = [this](const std::vector<std::string>& args) {
       log.push_back("helper");
       helper_args = args;
+      lock_free_in_helper = platform::FileLock::acquire(lock_file).has_value();
       const auto folder = std::find(args.begin(), args.end(), "--take-settings");
       if (folder != args.end() && std::next(folder) != args.end()) {
         for (const auto& entry : fs::directory_iterator(path_from_utf8(*std::next(folder)))) {
@@ -154,7 +164,7 @@ TEST(RunJob, InstallInProcessRunsTheCommandLinesStepsInOrder) {
                               "the game: spindle and settings written, 4 loose content file(s) installed. The "
                               "content is in System\\BriscaSpindle\\content; this version of the spindle does not "
                               "load it into the game yet."));
-  EXPECT_EQ(world.log, (Log{"probe root false", "lock", "status", "lanthorn", "install", "save settings",
+  EXPECT_EQ(world.log, (Log{"lock", "probe root false", "status", "lanthorn", "install", "save settings",
                             "save selection", "build"}));
   // The job's own choices are in the game for the build.
   EXPECT_EQ(load_selection(world.root), selection);
@@ -174,16 +184,22 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
     std::string error;
     Log log;
   };
-  const Log start = {"probe root false", "lock", "status"};
+  const Log start = {"lock", "probe root false", "status"};
   const auto with = [&](Log tail) {
     Log all = start;
     all.insert(all.end(), tail.begin(), tail.end());
     return all;
   };
   const Case cases[] = {
-      {"probe", [](FakeJobWorld& w) { w.probe_error = "No game there."; }, "No game there.", {"probe root false"}},
-      {"lock", [](FakeJobWorld& w) { w.lock_error = "Another run is changing it."; }, "Another run is changing it.",
-       {"probe root false", "lock"}},
+      {"probe", [](FakeJobWorld& w) { w.probe_error = "No game there."; }, "No game there.",
+       {"lock", "probe root false"}},
+      // Nothing is written, not even the probe's test file, while another run holds the lock.
+      {"lock", [](FakeJobWorld& w) { w.lock_error = GameLockRefusal{"Another run is changing it."}; },
+       "Another run is changing it.", {"lock"}},
+      // A lock refused for want of access, where the probe finds the folder writable after all.
+      {"lock, access denied",
+       [](FakeJobWorld& w) { w.lock_error = GameLockRefusal{"The game folder could not be locked.", true}; },
+       "The game folder could not be locked.", {"lock", "probe root false"}},
       {"status", [](FakeJobWorld& w) { w.status_error = "Not a game."; }, "Not a game.", start},
       {"running", [](FakeJobWorld& w) { w.status.running = true; }, running, start},
       {"older tool, running",
@@ -235,7 +251,7 @@ TEST(RunJob, InstallThroughTheHelperCarriesTheSettingsInAFolderOfItsOwn) {
                               "settings written, 3 loose content file(s) installed. The content is in "
                               "System\\BriscaSpindle\\content; this version of the spindle does not load it into "
                               "the game yet."));
-  EXPECT_EQ(world.log, (Log{"probe root false", "status", "save settings elsewhere", "save selection elsewhere",
+  EXPECT_EQ(world.log, (Log{"lock", "probe root false", "status", "save settings elsewhere", "save selection elsewhere",
                             "helper"}));
   const fs::path carried = world.job_folder() / "System" / "BriscaSpindle";
   EXPECT_EQ(world.helper_args,
@@ -284,12 +300,27 @@ TEST(RunJob, HelperInstallAnswers) {
   }
 }
 
+// The job looks at the game folder only under its lock, and lets the lock go for the helper run,
+// which takes it itself. A lock refused for want of access is such a folder: the probe, which then
+// cannot write either, decides.
+TEST(RunJob, TheLockComesBeforeTheProbeAndIsLetGoForTheHelper) {
+  for (const bool access_denied : {false, true}) {
+    FakeJobWorld world;
+    world.needs_helper = true;
+    if (access_denied) world.lock_error = GameLockRefusal{"The game folder could not be locked.", true};
+    ASSERT_TRUE(world.run(JobMode::install)) << access_denied;
+    EXPECT_EQ(world.log.front(), "lock");
+    EXPECT_EQ(world.log.back(), "helper");
+    EXPECT_EQ(world.lock_free_in_helper, std::optional<bool>(true)) << access_denied;
+  }
+}
+
 TEST(RunJob, HelperInstallRefusesARunningGameBeforeAnythingIsPrepared) {
   FakeJobWorld world;
   world.needs_helper = true;
   world.status.running = true;
   EXPECT_EQ(world.run(JobMode::install), JobResult(std::unexpected(std::string(kGameRunningMessage))));
-  EXPECT_EQ(world.log, (Log{"probe root false", "status"}));
+  EXPECT_EQ(world.log, (Log{"lock", "probe root false", "status"}));
   EXPECT_FALSE(fs::exists(world.job_folder()));
 }
 
@@ -342,7 +373,7 @@ TEST(RunJob, HelperInstallWithoutASettingsFolderStopsBeforeTheHelper) {
                              path_to_utf8(world.job_folder() / "System" / "BriscaSpindle") + ": ";
   EXPECT_TRUE(result.error().starts_with(prefix)) << result.error();
   EXPECT_TRUE(result.error().ends_with(".")) << result.error();
-  EXPECT_EQ(world.log, (Log{"probe root false", "status"}));
+  EXPECT_EQ(world.log, (Log{"lock", "probe root false", "status"}));
 }
 
 TEST(RunJob, RemovalInProcessSummarisesTheNotes) {
@@ -369,7 +400,7 @@ TEST(RunJob, RemovalInProcessSummarisesTheNotes) {
     world.status.installed_version = c.installed;
     world.status.legacy = c.legacy;
     EXPECT_EQ(world.run(c.mode), c.result) << c.name;
-    Log log = {"probe root true", "lock", "status"};
+    Log log = {"lock", "probe root true", "status"};
     if (!c.legacy.empty()) log.emplace_back("lanthorn");
     log.push_back(c.uninstall_call);
     EXPECT_EQ(world.log, log) << c.name;
@@ -439,14 +470,43 @@ TEST(RunJob, RemovalThroughTheHelper) {
     std::vector<std::string> args = {"--uninstall", "--game", path_to_utf8(world.root)};
     if (c.keep_argument) args.emplace_back("--keep-settings");
     EXPECT_EQ(world.helper_args, args) << c.name;
-    EXPECT_EQ(world.log, (Log{"probe root true", "status", "helper"})) << c.name;
+    EXPECT_EQ(world.log, (Log{"lock", "probe root true", "status", "helper"})) << c.name;
   }
 
   FakeJobWorld world;
   world.needs_helper = true;
   world.status.running = true;
   EXPECT_EQ(world.run(JobMode::remove_keep_settings), JobResult(std::unexpected(std::string(kGameRunningMessage))));
-  EXPECT_EQ(world.log, (Log{"probe root true", "status"}));
+  EXPECT_EQ(world.log, (Log{"lock", "probe root true", "status"}));
+}
+
+// A setting changed on the RENDERER page goes into the game only under the game folder's lock and
+// while the spindle is installed there: a removal by another run is never followed by a settings
+// file of a spindle that is gone.
+TEST(SettingsOfAnInstalledGame, AreWrittenOnlyUnderTheLockWhileTheSpindleIsThere) {
+  testkit::TempDir temp{"installed-settings"};
+  const fs::path root = testkit::make_game_folder(temp.path() / "game");
+  const SettingValues values = default_setting_values();
+
+  const auto not_installed = save_settings_of_installed_game(values, root);
+  ASSERT_FALSE(not_installed);
+  EXPECT_NE(not_installed.error().find("no longer installed"), std::string::npos) << not_installed.error();
+  EXPECT_FALSE(fs::exists(tool_folder(root)));
+
+  const std::uint8_t bytes[] = {'M', 'Z'};
+  const std::vector<SpindleFile> files = {{"d3d9.dll", bytes}, {"dinput8.dll", bytes}, {"dsound.dll", bytes},
+                                          {"dsoal-aldrv.dll", bytes}};
+  ASSERT_TRUE(install_spindle_files(path_to_utf8(root), files));
+  ASSERT_TRUE(save_settings_of_installed_game(values, root));
+  EXPECT_TRUE(fs::exists(plugin_settings_path(root)));
+
+  fs::remove(plugin_settings_path(root));
+  const auto held = lock_game_folder(root);
+  ASSERT_TRUE(held);
+  const auto locked = save_settings_of_installed_game(values, root);
+  ASSERT_FALSE(locked);
+  EXPECT_NE(locked.error().find("Another run of Brisca Spindle"), std::string::npos) << locked.error();
+  EXPECT_FALSE(fs::exists(plugin_settings_path(root)));
 }
 
 TEST(JobTexts, UninstallSummary) {

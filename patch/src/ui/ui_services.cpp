@@ -8,6 +8,7 @@
 #include "game/game_folder.h"
 #include "search/game_search.h"
 #include "spindel/default_services.h"
+#include "ui/jobs.h"
 
 namespace bs::ui {
 
@@ -39,7 +40,7 @@ UiServices default_ui_services() {
     return load_plugin_settings(root, width, height);
   };
   services.save_plugin_settings = [](const SettingValues& values, const fs::path& root) {
-    return save_plugin_settings(values, root);
+    return save_settings_of_installed_game(values, root);
   };
   services.gather_install_status = [](const fs::path& root) {
     return gather_install_status(root, default_status_services());

@@ -40,6 +40,8 @@ struct UiServices {
   std::function<SettingValues(const std::filesystem::path& root, std::int32_t screen_width,
                               std::int32_t screen_height)>
       load_plugin_settings;
+  // Writes a changed setting into an installed game (under the game folder's lock, only while the
+  // spindle is installed there).
   std::function<std::expected<void, std::string>(const SettingValues&, const std::filesystem::path& root)>
       save_plugin_settings;
   std::function<std::expected<InstallStatus, std::string>(const std::filesystem::path& root)> gather_install_status;
