@@ -154,8 +154,9 @@ phase "Building the demo program in build/demo (the Windows program, knowing the
   demo env BS_DEMO_UMD_SHA256="$original_sha" BS_DEMO_UMD_SIZE="$original_size" scripts/build.sh demo BriscaSpindle
 say "    The shipped program (build/windows) knows only the container of the Steam release of game" \
     "version 1.05 and builds content from nothing else; this copy knows the demo game's container" \
-    "instead (SHA-256 $original_sha, $original_size bytes). Only src/spindel/content_build.cpp" \
-    "compiles differently; the compiler cache serves every other source."
+    "instead (SHA-256 $original_sha, $original_size bytes). Only patch/src/spindel/content_build.cpp" \
+    "compiles with values of its own; every other source compiles as for build/windows, so once" \
+    "build/windows is built the compiler cache serves them (a first build compiles them all)."
 
 export WINEPREFIX=$clone/build/demo/wineprefix WINEDEBUG=-all
 export BRISCA_SPINDLE_DATA
@@ -167,10 +168,11 @@ phase "Starting Wine (the first time it makes its prefix in build/demo/wineprefi
 # --- The program ------------------------------------------------------------------------------
 
 section "What the program is: --info"
-say "  The program names its features. \"nicht_geliefert\" lists what this build does not deliver yet:" \
+say "  The program names its features. \"nicht_geliefert\" lists what does not reach the game yet:" \
     "the in-game features (their settings are stored in BriscaSpindle.ini, but this build's in-game" \
-    "DLLs do not apply them yet) and the COMING SOON choices, for which the asset store holds no" \
-    "models or pictures yet. (The long feature list is cut after 4 entries here.)"
+    "DLLs do not apply them yet) and every content choice: the Double Agent ones are built as loose" \
+    "files that this version's in-game DLLs do not load yet, and the COMING SOON ones, for which the" \
+    "asset store holds no models or pictures yet. (The long feature list is cut after 4 entries here.)"
 fold_after=4 run info --info
 check "--info answers with exit code 0" test "$code" -eq 0
 
@@ -249,11 +251,13 @@ say "  --status reports what is installed, the selection as the program reads it
     "the older tool (\"legacy\")."
 run status --status --game "$(winpath "$game")"
 check "--status answers with exit code 0" test "$code" -eq 0
-say "  --verify checks every installed file against the manifest, and reads every loose content file" \
-    "back: the same bytes as written, every package readable, every jump mark right."
+say "  --verify checks every spindle file and backup against the digests in the manifest, and reads" \
+    "every loose content file back in its format: each is there, every package readable, every mesh" \
+    "jump mark right. The install keeps no digest of the content, so those bytes are not compared."
 run verify --verify --game "$(winpath "$game")"
 check "--verify finds the installation as its manifest says (exit code 0)" test "$code" -eq 0
-check "--verify reads the 4 loose content files back byte for byte" reply_has "4 file(s) as installed, 4 package(s) readable"
+check "--verify finds the 4 loose content files and reads each as a package" \
+  reply_has "4 file(s) present, 4 package(s) readable"
 
 section "Uninstall"
 say "  --uninstall takes out the content and the spindle's files, puts back the backed-up originals and" \

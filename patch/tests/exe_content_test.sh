@@ -35,7 +35,7 @@ install_with_earlier_content() {
        /^\[content\]\r$/ { printf "1=System\\BriscaSpindle\\content\\Data\\a.bin\r\n2=System\\BriscaSpindle\\content\\Data\\Maps\\b.bin\r\n" }
        /^\[content-dirs\]\r$/ { printf "1=System\\BriscaSpindle\\content\r\n2=System\\BriscaSpindle\\content\\Data\r\n3=System\\BriscaSpindle\\content\\Data\\Maps\r\n" }' \
     "$manifest" >"$manifest.new" && mv "$manifest.new" "$manifest"
-  run --verify --game "$arg"; expect "$1: earlier content verified" 0 '"content read back: 2 file(s) as installed'
+  run --verify --game "$arg"; expect "$1: earlier content verified" 0 '"content read back: 2 file(s) present'
   installed=$(listing "$game")
 }
 same_as() {  # same_as <name> <listing>: the game holds exactly that

@@ -21,7 +21,10 @@ std::string kind_of(std::string_view name) {
 // A package must parse, hold objects, and every object's data must lie inside the file.
 std::expected<void, std::string> check_package(std::string_view name, std::span<const std::uint8_t> bytes) {
   const auto package = parse_package(bytes);
-  if (!package) return std::unexpected(fmt::format("{}: {}", name, debug_package_error(package.error())));
+  if (!package) {
+    return std::unexpected(
+        fmt::format("{} does not read as a package (detail: {})", name, debug_package_error(package.error())));
+  }
   if (package->exports.empty()) return std::unexpected(fmt::format("{}: package without objects", name));
   for (const ExportEntry& entry : package->exports) {
     const auto offset = static_cast<std::uint64_t>(entry.serial_offset);
@@ -47,7 +50,7 @@ std::expected<void, std::string> check_one(FileOps& ops, const std::filesystem::
     ++totals.packages;
     if (kind == "usx") {
       const auto marks = read_package_static_meshes(*bytes);
-      if (!marks) return std::unexpected(marks.error());
+      if (!marks) return std::unexpected(fmt::format("{}: its meshes do not read (detail: {})", name, marks.error()));
       if (!marks->faults.empty()) {
         return std::unexpected(fmt::format("{}: {} jump marks are wrong", name, marks->faults.size()));
       }
@@ -55,7 +58,9 @@ std::expected<void, std::string> check_one(FileOps& ops, const std::filesystem::
     }
   } else if (kind == "dds") {
     const auto texture = read_dds(*bytes);
-    if (!texture) return std::unexpected(path_error_text(name, texture.error()));
+    if (!texture) {
+      return std::unexpected(fmt::format("{} does not read as a DDS picture (detail: {})", name, texture.error()));
+    }
     ++totals.dds;
   }
   return {};

@@ -112,13 +112,13 @@ TEST(CheckLooseFiles, ReportsTheFirstFileThatFails) {
       {"bytes differ", "Data\\a.usx", changed, usx, "Data\\a.usx: the loose file differs from what was built"},
       {"shorter on disk", "a.bin", bytes_of("ab"), bytes_of("abc"), "a.bin: the loose file differs from what was built"},
       {"not a package", "Data\\b.utx", bytes_of("no package"), bytes_of("no package"),
-       "Data\\b.utx: KeinPaket(\"Signatur 0x70206F6E, erwartet 0x9E2A83C1\")"},
+       "Data\\b.utx does not read as a package (detail: KeinPaket(\"Signatur 0x70206F6E, erwartet 0x9E2A83C1\"))"},
       {"package without objects", "c.ukx", testkit::PackageBuilder().build(), testkit::PackageBuilder().build(),
        "c.ukx: package without objects"},
       {"object outside", "d.utx", package_with_object_outside(), package_with_object_outside(),
        "d.utx: object Thing lies outside the file"},
       {"wrong jump marks", "e.USX", wrong_marks.build(), wrong_marks.build(), "e.USX: 2 jump marks are wrong"},
-      {"broken dds", "Maps\\f.dds", bytes_of("DDS nonsense"), bytes_of("DDS nonsense"), "Maps\\f.dds: keine DDS-Datei"},
+      {"broken dds", "Maps\\f.dds", bytes_of("DDS nonsense"), bytes_of("DDS nonsense"), "Maps\\f.dds does not read as a DDS picture (detail: keine DDS-Datei)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

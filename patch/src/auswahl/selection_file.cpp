@@ -71,10 +71,12 @@ SelectionFileReading read_selection_file(const std::filesystem::path& game_root)
                                             entry.key, entry.value, file, r.id));
       continue;
     }
-    seen[*row] = true;
-    if (*row == kRowGoggles) goggles_given = true;
-    if (*row == kRowSam && is_old_sam_with_goggles(entry.value)) old_sam_with_goggles = true;
     const auto choice = find_selection_choice(r, current_value(*row, entry.value));
+    // A line that names no choice of its row is ignored and does not count: a later line of the
+    // row still can.
+    if (choice) seen[*row] = true;
+    if (*row == kRowGoggles && choice) goggles_given = true;
+    if (*row == kRowSam && is_old_sam_with_goggles(entry.value)) old_sam_with_goggles = true;
     if (!choice) {
       std::vector<std::string_view> ids;
       for (const SelectionChoice& c : r.choices) ids.push_back(c.id);
@@ -84,7 +86,7 @@ SelectionFileReading read_selection_file(const std::filesystem::path& game_root)
           fmt::format("Ignored {}={} in {}: {}; its choices are {}.", entry.key, entry.value, file, what,
                       fmt::join(ids, ", ")));
     }
-    selection[*row] = choice.value_or(0);
+    if (choice) selection[*row] = *choice;
   }
   // Earlier versions kept the Double Agent goggles in the Sam row.
   if (old_sam_with_goggles && !goggles_given) selection[kRowGoggles] = kWeaponDoubleAgent;

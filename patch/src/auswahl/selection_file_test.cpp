@@ -79,10 +79,13 @@ TEST_F(SelectionFile, IgnoredValuesAreNoted) {
         ": there is no content row called lasers (--status lists the rows under selection)."}},
       {"[content]\nknife=high-detail\n[content]\nKNIFE=laser\n", with({{kRowKnife, 1}}),
        {"Ignored KNIFE=laser in " + path + ": knife is set earlier in the file, and that line counts."}},
-      {"[content]\nknife=laser\nknife=high-detail\n", with({}),
+      // A line that names no choice does not count: the next line of its row does.
+      {"[content]\nknife=laser\nknife=high-detail\n", with({{kRowKnife, 1}}),
        {"Ignored knife=laser in " + path +
-            ": knife has no choice laser; its choices are standard, high-detail, double-agent.",
-        "Ignored knife=high-detail in " + path + ": knife is set earlier in the file, and that line counts."}},
+        ": knife has no choice laser; its choices are standard, high-detail, double-agent."}},
+      {"[content]\nknife=\nknife=double-agent\nknife=standard\n", with({{kRowKnife, 2}}),
+       {"Ignored knife= in " + path + ": knife is given no choice; its choices are standard, high-detail, double-agent.",
+        "Ignored knife=standard in " + path + ": knife is set earlier in the file, and that line counts."}},
       {"rifle=laser\n[launcher]\nrifle=laser\n[content]\nsam=modernized-goggles\nhud=improved\n",
        with({{kRowSam, 1}, {kRowHud, 1}, {kRowGoggles, 2}}), {}},
   };

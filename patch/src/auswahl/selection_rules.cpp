@@ -137,6 +137,31 @@ std::string dropped_choice_note(const DroppedChoice& dropped) {
   return fmt::format("Not built: {} {}.", choice_name(dropped.row, dropped.choice), why);
 }
 
+std::vector<std::string> options_not_applying_notes(const Selection& selection) {
+  std::vector<std::string> notes;
+  for (std::size_t row = 0; row < kSelectionRowCount; ++row) {
+    const std::uint8_t choice = chosen_index(selection, row);
+    if (choice == 0) continue;
+    const auto hint = selection_row_hint(selection, row);
+    if (!hint || hint->kind != HintKind::DoesNotApply) continue;
+    // The weapon the option belongs to, and the row whose choice leaves it out.
+    std::string_view owner = "the Double Agent rifle";
+    std::size_t weapon_row = kRowRifle;
+    if (is_one_of(row, kHdRifleParts)) {
+      owner = "the high-detail rifle";
+    } else if (row == kRowPistolFinish) {
+      owner = "the high-detail pistol";
+      weapon_row = kRowPistol;
+    } else if (row == kRowKnifeFinish) {
+      owner = "the high-detail knife";
+      weapon_row = kRowKnife;
+    }
+    notes.push_back(fmt::format("Not built: {} belongs to {}, and {} is chosen.", choice_name(row, choice), owner,
+                                choice_name(weapon_row, chosen_index(selection, weapon_row))));
+  }
+  return notes;
+}
+
 std::optional<RowHint> selection_row_hint(const Selection& selection, std::size_t row) {
   assert(row < kSelectionRowCount);
   const std::uint8_t rifle = chosen_index(selection, kRowRifle);

@@ -72,6 +72,11 @@ std::optional<std::string> game_sheets_note(const Selection& selection, DaFileSe
 // The English labels of the dropped choices' rows, in their order.
 std::vector<std::string> dropped_row_labels(const std::vector<DroppedChoice>& dropped);
 
+// What --install says about the options chosen for a weapon that is not chosen (they are cleared
+// without being built), one note each in row order: "Not built: Sight (Scope MK2) belongs to the
+// Double Agent rifle, and Rifle (Standard) is chosen."
+std::vector<std::string> options_not_applying_notes(const Selection& selection);
+
 // What --install says about a choice it dropped: "Not built: Rifle (High detail) is not part of
 // this version yet." or "Not built: Knife (Double Agent) needs your Double Agent: link
 // SplinterCell4.exe first."

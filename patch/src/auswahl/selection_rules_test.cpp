@@ -71,6 +71,28 @@ TEST(SelectionRules, NormalizeClearsRowsOfOtherWeapons) {
   }
 }
 
+// The options of a weapon that is not chosen are cleared; --install names each one with the weapon
+// it belongs to and the choice that leaves it out.
+TEST(SelectionRules, OptionsOfAWeaponNotChosenAreNoted) {
+  struct Case {
+    Selection selection;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {pick({{"rifle", "standard"}, {"sight", "scope-mk2"}, {"magazine", "short"}}),
+       {"Not built: Rifle sight slot (Scope MK2) belongs to the Double Agent rifle, and Rifle (Standard) is chosen.",
+        "Not built: Rifle magazine (Short) belongs to the Double Agent rifle, and Rifle (Standard) is chosen."}},
+      {pick({{"rifle", "high-detail"}, {"rifle-skin", "camo"}}),
+       {"Not built: Rifle skin (Camo) belongs to the Double Agent rifle, and Rifle (High detail) is chosen."}},
+      {pick({{"pistol", "double-agent"}, {"pistol-finish", "grey"}}),
+       {"Not built: Pistol finish (Grey) belongs to the high-detail pistol, and Pistol (Double Agent) is chosen."}},
+      // Options of the chosen weapon, and defaults, need no note.
+      {pick({{"rifle", "double-agent"}, {"sight", "scope-mk2"}, {"magazine", "standard"}}), {}},
+      {pick({}), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(options_not_applying_notes(c.selection), c.notes);
+}
+
 TEST(SelectionRules, WithoutDoubleAgentItsChoicesAreDroppedAndReported) {
   Selection s = pick({{"outfit-b", "swat"}, {"knife", "double-agent"}, {"pistol", "high-detail"}});
   EXPECT_EQ(dropped_labels(s, false), (std::vector<std::string>{"Knife", "Outfit, slot B"}));

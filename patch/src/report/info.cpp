@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "assets/choice_assets.h"
 #include "auswahl/catalogue.h"
 #include "json/json.h"
 #include "spindel/manifest.h"
@@ -56,16 +55,10 @@ constexpr std::string_view kSettingsFiles[] = {"game/System/BriscaSpindle/Brisca
                                                "game/System/BriscaSpindle/launcher.ini",
                                                "appdata/Brisca Spindle/launcher.ini"};
 
-struct CatalogueFeature {
-  Feature feature;
-  std::size_t row = 0;
-  std::size_t choice = 0;
-};
-
 // One feature per selectable choice (choice 0 is each row's default); outfit-b to outfit-d
 // offer the same choices as outfit-a and are left out.
-std::vector<CatalogueFeature> catalogue_features() {
-  std::vector<CatalogueFeature> features;
+std::vector<Feature> catalogue_features() {
+  std::vector<Feature> features;
   for (std::size_t r = 0; r < kSelectionRowCount; ++r) {
     const SelectionRow& row = selection_rows()[r];
     if (row.id == "outfit-b" || row.id == "outfit-c" || row.id == "outfit-d") continue;
@@ -82,22 +75,10 @@ std::vector<CatalogueFeature> catalogue_features() {
         name = fmt::format("{}: {}", row.label_en, choice.label_en);
         name_de = fmt::format("{}: {}", row.label_de, choice.label_de);
       }
-      features.push_back({{feature_id(name), std::move(name), std::move(name_de)}, r, i});
+      features.push_back({feature_id(name), std::move(name), std::move(name_de)});
     }
   }
   return features;
-}
-
-// Whether the build makes a catalogue feature: not when its choice is coming soon, and "one
-// outfit for all missions" not when every outfit is.
-bool delivered(const CatalogueFeature& f, const ComingSoon& coming_soon) {
-  if (coming_soon.contains(f.row, f.choice)) return false;
-  if (f.row != kRowOneOutfit) return true;
-  const std::size_t outfits = selection_rows()[kRowOutfitA].choices.size();
-  for (std::size_t c = 1; c < outfits; ++c) {
-    if (!coming_soon.contains(kRowOutfitA, c)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -105,24 +86,22 @@ bool delivered(const CatalogueFeature& f, const ComingSoon& coming_soon) {
 std::vector<Feature> feature_list() {
   std::vector<Feature> features;
   for (const FixedFeature& f : kFixedFeatures) features.push_back({std::string(f.id), std::string(f.name), std::string(f.name_de)});
-  for (CatalogueFeature& f : catalogue_features()) features.push_back(std::move(f.feature));
+  for (Feature& f : catalogue_features()) features.push_back(std::move(f));
   return features;
 }
 
-std::vector<std::string> undelivered_feature_ids(const ComingSoon& coming_soon) {
+std::vector<std::string> undelivered_feature_ids() {
   std::vector<std::string> ids;
   for (const FixedFeature& f : kFixedFeatures) {
     if (!f.by_the_installer) ids.emplace_back(f.id);
   }
-  for (const CatalogueFeature& f : catalogue_features()) {
-    if (!delivered(f, coming_soon)) ids.push_back(f.feature.id);
-  }
+  // The content goes under System\BriscaSpindle\content, which this version's in-game DLLs do not
+  // read: no choice reaches the game yet, built or coming soon.
+  for (const Feature& f : catalogue_features()) ids.push_back(f.id);
   return ids;
 }
 
-CommandReply cmd_info() { return cmd_info(built_in_coming_soon()); }
-
-CommandReply cmd_info(const ComingSoon& coming_soon) {
+CommandReply cmd_info() {
   std::string funktionen;
   for (const Feature& f : feature_list()) {
     if (!funktionen.empty()) funktionen.push_back(',');
@@ -135,7 +114,7 @@ CommandReply cmd_info(const ComingSoon& coming_soon) {
   return {fmt::format("{{\"id\":{},\"name\":{},\"version\":{},\"funktionen\":[{}],\"einstellungen\":{},"
                       "\"nicht_geliefert\":{}}}",
                       json_escape(kToolId), json_escape(kToolName), json_escape(kToolVersion), funktionen,
-                      json_string_list(settings), json_string_list(undelivered_feature_ids(coming_soon))),
+                      json_string_list(settings), json_string_list(undelivered_feature_ids())),
           kCodeSuccess};
 }
 

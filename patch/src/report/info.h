@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "auswahl/catalogue.h"
 #include "cli/reply.h"
 
 namespace bs {
@@ -24,13 +23,14 @@ std::vector<Feature> feature_list();
 // characters one "-", no "-" at either end.
 std::string feature_id(std::string_view name);
 
-// The ids of the features this build does not deliver, so that a launcher can grey them out:
-// the fixed features that the in-game DLLs would apply (this build's DLLs only forward to the
-// system's own and apply no setting), then the content choices that are coming soon.
-std::vector<std::string> undelivered_feature_ids(const ComingSoon& coming_soon);
+// The ids of the features that do not reach the game in this version, so that a launcher can grey
+// them out: the fixed features that the in-game DLLs would apply (this build's DLLs only forward to
+// the system's own and apply no setting), then every content choice of the catalogue: a choice the
+// build makes (the Double Agent weapons and goggles with their options) becomes loose files that
+// this version's in-game DLLs do not load, and every other one is coming soon.
+std::vector<std::string> undelivered_feature_ids();
 
-// The reply, with "nicht_geliefert" listing what this build (its asset store) does not deliver.
+// The reply, with "nicht_geliefert" listing what does not reach the game.
 CommandReply cmd_info();
-CommandReply cmd_info(const ComingSoon& coming_soon);
 
 }  // namespace bs

@@ -1,5 +1,6 @@
 #include "report/info.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,47 +53,25 @@ TEST(Info, ListsTheFixedThenTheCatalogueFeatures) {
   EXPECT_EQ(info.json.find("\"ok\""), std::string::npos);
 }
 
-// This build's own store holds no outfit, so "one outfit for all missions" is not delivered either.
-TEST(Info, OneOutfitForAllMissionsGoesWithTheOutfits) {
-  const std::vector<std::string> ids = json_string_array(cmd_info().json, "nicht_geliefert");
-  for (const std::string_view id : {"outfit-diving-suit-light", "outfit-spy-03", "one-outfit-for-all-missions"}) {
-    EXPECT_NE(std::ranges::find(ids, id), ids.end()) << id;
+// What does not reach the game: every fixed feature but the one the installer makes itself, then
+// every choice of the catalogue, the Double Agent content that is built (loose files that this
+// version's in-game DLLs do not load) as well as the COMING SOON choices.
+TEST(Info, NamesAllThatDoesNotReachTheGame) {
+  std::vector<std::string> want;
+  for (const Feature& f : feature_list()) {
+    if (f.id != "enhanced-scct") want.push_back(f.id);
   }
-}
-
-// What this build does not deliver: every fixed feature but the one the installer makes itself,
-// then the catalogue features of the choices that are coming soon; "one outfit for all
-// missions" goes with the last outfit.
-TEST(Info, NamesWhatThisBuildDoesNotDeliver) {
-  std::vector<std::string> fixed;
-  for (std::size_t i = 0; i < 23; ++i) {
-    if (feature_list()[i].id != "enhanced-scct") fixed.push_back(feature_list()[i].id);
+  ASSERT_EQ(want.size(), feature_list().size() - 1);
+  EXPECT_EQ(undelivered_feature_ids(), want);
+  for (const std::string_view id : {"pistol-double-agent", "rifle-double-agent", "knife-double-agent",
+                                    "goggles-double-agent", "outfit-spy-03", "one-outfit-for-all-missions"}) {
+    EXPECT_NE(std::ranges::find(want, id), want.end()) << id;
   }
-  ASSERT_EQ(fixed.size(), 22u);
-  EXPECT_EQ(undelivered_feature_ids(ComingSoon{}), fixed);
 
-  ComingSoon soon;
-  soon.mark(kRowHud, 1);
-  soon.mark(kRowOutfitA, 2);
-  std::vector<std::string> want = fixed;
-  want.insert(want.end(), {"outfit-diving-suit-dark", "hud-modernized"});
-  EXPECT_EQ(undelivered_feature_ids(soon), want);
-
-  for (std::size_t outfit = 1; outfit <= 6; ++outfit) soon.mark(kRowOutfitA, outfit);
-  const std::vector<std::string> ids = undelivered_feature_ids(soon);
-  EXPECT_EQ(std::vector<std::string>(ids.begin() + 22, ids.end()),
-            (std::vector<std::string>{"outfit-diving-suit-light", "outfit-diving-suit-dark", "outfit-swat",
-                                      "outfit-shanghai", "outfit-cozumel", "outfit-spy-03", "hud-modernized",
-                                      "one-outfit-for-all-missions"}));
-
-  // The reply lists what the store in it lacks, after the features.
-  const std::string json = cmd_info(soon).json;
-  EXPECT_NE(json.find("],\"nicht_geliefert\":[\"borderless-and-window\","), std::string::npos) << json;
-  EXPECT_TRUE(json.ends_with("\"hud-modernized\",\"one-outfit-for-all-missions\"]}")) << json;
-
-  // Marked with them, as the program's own store marks it, it is named once.
-  soon.mark(kRowOneOutfit, 1);
-  EXPECT_EQ(undelivered_feature_ids(soon), ids);
+  // The reply lists them last, after the features.
+  const std::string json = cmd_info().json;
+  EXPECT_EQ(json_string_array(json, "nicht_geliefert"), want);
+  EXPECT_TRUE(json.ends_with(fmt::format("\"{}\"]}}", want.back()))) << json;
 }
 
 }  // namespace

@@ -114,8 +114,27 @@ TEST(DoubleAgentContent, BuiltFromTheUsersOwnFilesVerifiedAndRemovedAgain) {
 
   const CommandReply verified = cmd_verify(path_to_utf8(root), default_status_services());
   EXPECT_EQ(verified.code, kCodeSuccess) << verified.json;
-  EXPECT_NE(verified.json.find("content read back: 4 file(s) as installed, 4 package(s) readable"), std::string::npos)
+  EXPECT_NE(verified.json.find("content read back: 4 file(s) present, 4 package(s) readable"), std::string::npos)
       << verified.json;
+
+  // A content file changed by one byte still reads: the line says that the bytes are not compared.
+  // One cut short does not, and the line names it in English with what to do.
+  const fs::path mesh = tk::game_path(root, manifest.content[0]);
+  const tk::Bytes built = tk::read_file(mesh);
+  tk::Bytes changed = built;
+  changed.back() ^= 1;
+  tk::write_file(mesh, changed);
+  const CommandReply after_change = cmd_verify(path_to_utf8(root), default_status_services());
+  EXPECT_EQ(after_change.code, kCodeSuccess) << after_change.json;
+  EXPECT_NE(after_change.json.find("its bytes are not compared with those the install wrote"), std::string::npos)
+      << after_change.json;
+  tk::write_file(mesh, tk::Bytes(built.begin(), built.begin() + static_cast<std::ptrdiff_t>(built.size() / 2)));
+  const CommandReply after_cut = cmd_verify(path_to_utf8(root), default_status_services());
+  EXPECT_EQ(after_cut.code, kCodeFailure) << after_cut.json;
+  EXPECT_NE(after_cut.json.find("\"content: Data\\\\StaticMeshes\\\\Ingredients_Obj.usx"), std::string::npos)
+      << after_cut.json;
+  EXPECT_NE(after_cut.json.find("Install again to rebuild the content."), std::string::npos) << after_cut.json;
+  tk::write_file(mesh, built);
 
   const CommandReply removed = cmd_uninstall(path_to_utf8(root), false);
   ASSERT_EQ(removed.code, kCodeSuccess) << removed.json;

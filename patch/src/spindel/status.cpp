@@ -38,12 +38,19 @@ std::string content_name(const fs::path& root, const fs::path& path) {
   return manifest_relative_path(content_folder(root), path);
 }
 
-// The verification's line for the content files read back.
+// The verification's line for the content files read back. It says what was checked: each file
+// is there and reads in its format (packages with their objects inside the file, the mesh jump
+// marks, DDS pictures). The install keeps no digest of the content, so its bytes are not compared
+// with those written. Counts of nothing are left out.
 std::string content_check_line(const LooseCheckTotals& totals) {
-  return fmt::format(
-      "content read back: {} file(s) as installed, {} package(s) readable, {} mesh jump mark(s) right, {} DDS "
-      "file(s) readable",
-      totals.files, totals.packages, totals.marks, totals.dds);
+  if (totals.files == 0) return "content: none installed";
+  std::vector<std::string> counts = {fmt::format("{} file(s) present", totals.files)};
+  if (totals.packages != 0) counts.push_back(fmt::format("{} package(s) readable", totals.packages));
+  if (totals.marks != 0) counts.push_back(fmt::format("{} mesh jump mark(s) right", totals.marks));
+  if (totals.dds != 0) counts.push_back(fmt::format("{} DDS file(s) readable", totals.dds));
+  return fmt::format("content read back: {} (each file read in its format; its bytes are not compared with those "
+                     "the install wrote)",
+                     fmt::join(counts, ", "));
 }
 
 }  // namespace
@@ -160,7 +167,7 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
 
   auto checked = services.check_loose_files(content_folder(root), names, kept);
   if (!checked) {
-    result.lines.push_back(fmt::format("content: {}", checked.error()));
+    result.lines.push_back(fmt::format("content: {}. Install again to rebuild the content.", checked.error()));
     result.ok = false;
   } else {
     result.lines.push_back(content_check_line(*checked));

@@ -23,9 +23,10 @@ const std::string kSheet = "System\\BriscaSpindle\\content\\Data\\Magma\\DataPC\
 
 // The verification's line for the fake read-back below, which counts the files and one DDS file.
 std::string read_back(std::size_t files) {
+  if (files == 0) return "content: none installed";
   return fmt::format(
-      "content read back: {} file(s) as installed, 0 package(s) readable, 0 mesh jump mark(s) right, 1 DDS file(s) "
-      "readable",
+      "content read back: {} file(s) present, 1 DDS file(s) readable (each file read in its format; its bytes are "
+      "not compared with those the install wrote)",
       files);
 }
 
@@ -175,7 +176,7 @@ TEST_F(StatusTest, ATamperedGame) {
   EXPECT_EQ(verified->lines[1], "System\\d3d9.dll: ok, BACKUP MISSING");
   EXPECT_EQ(verified->lines[2], "System\\dsound.dll: CHANGED");
   EXPECT_TRUE(verified->lines[3].starts_with("..\\outside.dll: ")) << verified->lines[3];
-  EXPECT_EQ(verified->lines[4], "content: alarm.dds: not a DDS file");
+  EXPECT_EQ(verified->lines[4], "content: alarm.dds: not a DDS file. Install again to rebuild the content.");
   EXPECT_EQ(verified->lines[5],
             "Data\\Magma\\DataPC\\hud.mgm: Enhanced SCCT's layout CHANGED since the install; its own HUD is shown "
             "until the selection is applied again");

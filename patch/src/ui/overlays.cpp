@@ -105,7 +105,7 @@ void add_enhanced_lines(Lines& lines, const UiState& state, const Selection& eff
   const InstallStatus& status = *state.install_status;
   lines.add("> ENHANCED SCCT ... detected - compatible mode", colour::kPale);
   lines.add_wrapped(
-      "Brisca Spindle loads beside Enhanced SCCT and adds only what it does not have. Its files are not changed.",
+      "Brisca Spindle's files go in beside Enhanced SCCT's, the ASI way; Enhanced SCCT's files are not changed.",
       colour::kLightGreen);
   if (status.enhanced_version && status.enhanced_version->kind != "supported") {
     lines.add_wrapped(

@@ -115,7 +115,7 @@ const TextLine kBlank{"", colour::kGreen};
 const TextLine kUnchanged{"The game's own files are not changed.", colour::kGreen};
 const TextLine kEnhanced{"> ENHANCED SCCT ... detected - compatible mode", colour::kPale};
 const TextLine kBeside{
-    "Brisca Spindle loads beside Enhanced SCCT and adds only what it does not have. Its files are not changed.",
+    "Brisca Spindle's files go in beside Enhanced SCCT's, the ASI way; Enhanced SCCT's files are not changed.",
     colour::kLightGreen};
 const TextLine kOtherVersion{
     "This Enhanced SCCT is another version than the one Brisca Spindle was made for. It may need an update of "
@@ -239,9 +239,9 @@ TEST(InstallOverlay, LongTextsAreWrappedAndTheFolderShortened) {
   const std::vector<TextLine> lines = install_overlay_lines(state, 40);
   EXPECT_EQ(lines[0].text, "> GAME ............ /game...Chaos Theory");
   EXPECT_EQ(lines[0].text.size(), 20u + 20u);
-  EXPECT_EQ(lines[4], (TextLine{"Brisca Spindle loads beside Enhanced", colour::kLightGreen}));
-  EXPECT_EQ(lines[5], (TextLine{"SCCT and adds only what it does not", colour::kLightGreen}));
-  EXPECT_EQ(lines[6], (TextLine{"have. Its files are not changed.", colour::kLightGreen}));
+  EXPECT_EQ(lines[4], (TextLine{"Brisca Spindle's files go in beside", colour::kLightGreen}));
+  EXPECT_EQ(lines[5], (TextLine{"Enhanced SCCT's, the ASI way; Enhanced", colour::kLightGreen}));
+  EXPECT_EQ(lines[6], (TextLine{"SCCT's files are not changed.", colour::kLightGreen}));
   // Fewer than 20 characters leave no room for the folder.
   EXPECT_EQ(install_overlay_lines(state, 12)[0].text, "> GAME ............ ");
 }
