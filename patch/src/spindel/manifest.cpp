@@ -278,6 +278,14 @@ std::expected<std::filesystem::path, std::string> manifest_entry_path(const std:
   return path;
 }
 
+bool entry_too_long_here(const std::filesystem::path& root, std::string_view relative) {
+  if (!is_plain_relative_entry(relative)) return false;
+  const std::filesystem::path path = join_path(root, relative);
+  // Below the shortest root ("C:\") the entry fits: an install could have written it there.
+  return exceeds_path_limit(path) && lies_below(root, path) &&
+         path_length(path_from_utf8(relative)) + 3 <= kMaxPathLength;
+}
+
 std::expected<std::filesystem::path, std::string> content_entry_path(const std::filesystem::path& root,
                                                                      std::string_view relative) {
   auto path = manifest_entry_path(root, relative);
