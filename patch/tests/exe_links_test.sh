@@ -71,7 +71,7 @@ for row in "tool folder" "backup folder"; do
   ln -s "$outside" "$link"
   run --uninstall --game "$arg"; expect "$row linked after the install: uninstall" 1 '"ok":false'
   untouched "$row linked after the install"
-  [ "$(cat "$game/System/dsound.dll")" != planted ]; check "$row linked after the install: nothing from the link" $? ""
+  ! cmp -s "$game/System/dsound.dll" "$outside/dsound.dll"; check "$row linked after the install: nothing from the link" $? ""
   rm "$link"; mv "$scratch/$row kept" "$link"
   run --uninstall --game "$arg"; expect "$row linked after the install: uninstall finishes" 0 '{"ok":true'
   as_before "$row linked after the install"
@@ -101,7 +101,8 @@ for row in "staging folder" "held entry"; do
   case $row in
     "staging folder") link="$tool/content.bs-new"; ln -s "$outside" "$link" ;;
     "held entry")
-      perl -0pi -e 's/$/[content-held]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx\r\n/ if eof' "$tool/install.ini"
+      printf '[content-held]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx\r\n' \
+        >>"$tool/install.ini"
       mkdir -p "$tool/content.bs-new/previous-content"
       link="$tool/content.bs-new/previous-content/1-Ingredients_Obj.usx"; ln -s "$game/Data" "$link" ;;
   esac
