@@ -92,6 +92,21 @@ rm "$tool/content/Data"
 run --uninstall --game "$arg"; expect "content linked to Data: uninstall finishes" 0 '{"ok":true'
 as_before "content linked to Data"
 
+# A content file that is itself a link to the game's original (Wine shows a Unix link to a file
+# as a plain file): the uninstall never deletes the original through it, and is not ok.
+fresh "Content File Link"
+with_content "content file link"
+rm "$tool/content/Data/StaticMeshes/Ingredients_Obj.usx"
+ln -s "$game/Data/StaticMeshes/Ingredients_Obj.usx" "$tool/content/Data/StaticMeshes/Ingredients_Obj.usx"
+run --uninstall --game "$arg"
+expect "content file linked: uninstall" 1 '"ok":false'
+untouched "content file linked: uninstall"
+rm "$tool/content/Data/StaticMeshes/Ingredients_Obj.usx"
+run --uninstall --game "$arg"
+expect "content file linked: uninstall finishes" 0 '{"ok":true'
+untouched "content file linked"
+as_before "content file linked"
+
 # The staging folder linked outside, and an earlier content file held there linked to the game's
 # Data: the build never empties what they lead to; under Wine, where they stay, the content is
 # not built and the uninstall is not ok until they are gone.
