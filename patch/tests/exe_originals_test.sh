@@ -179,6 +179,25 @@ for arg_prefix in "${prefixes[@]}"; do
   done
 done
 
+# A game moved to a longer path after the install: its files no longer fit in a path Windows can
+# open, so the uninstall changes nothing, keeps the manifest and the settings, and says to move
+# the game; moved back, it finishes.
+arg_prefix=""
+long_game 199
+run --install --game "$arg"; expect "moved game: install" 0 '{"ok":true'
+printf '[Display]\r\nWidth=1600\r\n' >"$game/System/BriscaSpindle/BriscaSpindle.ini"
+installed=$(listing "$game")
+moved="$scratch/long199$(head -c 41 /dev/zero | tr '\0' m)"
+mv "$scratch/long199" "$moved"; game_moved="$moved/${game#"$scratch/long199/"}"
+run --uninstall --game "$(native_path "$game_moved")"
+expect "moved game: uninstall refuses" 1 '"ok":false' 'the game was moved to a longer path since the install. Nothing was changed' \
+  'Move the game to a shorter path and uninstall again.'
+[ "$installed" = "$(listing "$game_moved")" ]; check "moved game: nothing changed" $? "$(diff <(echo "$installed") <(listing "$game_moved"))"
+mv "$moved" "$scratch/long199"
+rm "$game/System/BriscaSpindle/BriscaSpindle.ini"
+run --uninstall --game "$arg"; expect "moved game: uninstall after the move back" 0 '{"ok":true'
+as_before "moved game"
+
 # Files of the user's under the old temporary names beside the targets stay as they are, and a
 # write probe killed before it deleted its test file left it behind, in System and in the tool
 # folder: the next probe (before the removal) recognises it by its name and removes it.
@@ -257,6 +276,30 @@ if [ "$hold_file" != none ]; then
   run --install --game "$arg"; expect "held, let go: install" 0 '{"ok":true'
   run --uninstall --game "$arg"; expect "held, let go: uninstall" 0 '{"ok":true'
   as_before "held, let go"
+
+  # Another program reads a content file and lets others delete it: deleted, it stays with its
+  # folder until closed. The uninstall is not ok while it does and keeps the manifest; the one
+  # after the program let go removes the folder and finishes.
+  fresh "Delete Shared"
+  run --install --game "$arg"; expect "delete shared: install" 0 '{"ok":true'
+  content="$game/System/BriscaSpindle/content/Data/StaticMeshes"
+  mkdir -p "$content"; printf 'built content' >"$content/Ingredients_Obj.usx"
+  perl -0pi -e 's/\[content\]\r\n/[content]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx\r\n/;
+    s/\[content-dirs\]\r\n/[content-dirs]\r\n1=System\\BriscaSpindle\\content\r\n2=System\\BriscaSpindle\\content\\Data\r\n3=System\\BriscaSpindle\\content\\Data\\StaticMeshes\r\n/' \
+    "$(manifest)"
+  rm -f "$scratch/held.ready" "$scratch/held.release"
+  "$emulator" "$hold_file" "$(native_path "$content/Ingredients_Obj.usx")" "$(native_path "$scratch/held.ready")" \
+    "$(native_path "$scratch/held.release")" delete </dev/null >/dev/null 2>&1 &
+  held_by=$!
+  for _ in $(seq 300); do [ -e "$scratch/held.ready" ] && break; sleep 0.1; done
+  [ -e "$scratch/held.ready" ]; check "delete shared: the file is held" $? ""
+  run --uninstall --game "$arg"
+  expect "delete shared: uninstall not ok" 1 '"ok":false' 'Ingredients_Obj.usx could not be removed: another program holds it open'
+  [ -f "$(manifest)" ]; check "delete shared: manifest kept" $? ""
+  : >"$scratch/held.release"; wait "$held_by"
+  run --uninstall --game "$arg"; expect "delete shared, let go: uninstall" 0 '{"ok":true'
+  [ ! -e "$game/System/BriscaSpindle" ]; check "delete shared: no folder left" $? "$(find "$game/System/BriscaSpindle")"
+  as_before "delete shared"
 fi
 
 finish

@@ -3,11 +3,16 @@
 // in the game folder. Usage: hold_file <file> <ready marker> <release marker>: it opens the file,
 // creates the ready marker, and closes the file and ends once the release marker exists (or after
 // two minutes). Exit codes: 0 released, 1 the file could not be opened, 2 not released in time.
+// A fifth argument "delete" lets others delete it meanwhile, as a program that reads a file
+// without standing in anyone's way does: the deleted file stays until it is closed.
 #include <windows.h>
 
+#include <string_view>
+
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4) return 1;
-  HANDLE held = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (argc != 4 && !(argc == 5 && std::wstring_view(argv[4]) == L"delete")) return 1;
+  const DWORD sharing = argc == 5 ? FILE_SHARE_READ | FILE_SHARE_DELETE : FILE_SHARE_READ;
+  HANDLE held = CreateFileW(argv[1], GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
   if (held == INVALID_HANDLE_VALUE) return 1;
   HANDLE ready = CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);

@@ -9,6 +9,7 @@
 
 #include "game/game_folder.h"
 #include "platform/platform.h"
+#include "spindel/file_ops.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
 #include "testkit/temp_dir.h"
@@ -34,7 +35,7 @@ void make_literal_game(const std::wstring& root) {
 struct LiteralFolders {
   std::vector<std::wstring> paths;
   ~LiteralFolders() {
-    for (const std::wstring& path : paths) platform::remove_tree(path);
+    for (const std::wstring& path : paths) (void)remove_tree(path);
   }
 };
 

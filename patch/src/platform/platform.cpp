@@ -131,19 +131,6 @@ ScreenSize primary_screen_size_or_default() {
   return screen;
 }
 
-void remove_tree(const std::filesystem::path& path) {
-  if (is_link(path)) {
-    (void)remove_link(path);
-    return;
-  }
-  if (!is_folder(path)) {
-    (void)remove_file(path);
-    return;
-  }
-  for (const std::filesystem::path& entry : list_folder(path)) remove_tree(entry);
-  (void)remove_empty_folder(path);
-}
-
 std::error_code start_detached_thread(std::function<void()> body) {
   try {
     std::thread(std::move(body)).detach();

@@ -226,7 +226,9 @@ bool is_read_only(const std::filesystem::path& path);
 // Sets or clears a file's read-only state (POSIX: takes every write permission away, or gives
 // the owner's back).
 std::error_code set_read_only(const std::filesystem::path& path, bool read_only);
-// Deletes a file (not a folder).
+// Deletes a file (not a folder); a link at the path goes itself. Never deletes what a link leads
+// to: where the system would reach through the link to its target (Wine does with a Unix link,
+// which it reports as a plain file or folder), the removal is refused with `link_refused_error()`.
 std::error_code remove_file(const std::filesystem::path& path);
 // Creates one folder; fails when anything exists at the path.
 std::error_code create_directory(const std::filesystem::path& path);
@@ -238,17 +240,15 @@ std::error_code write_file_no_follow(const std::filesystem::path& path, std::spa
 // Creates a new file (failing when anything exists at the path) and closes it at once.
 std::error_code create_new_file(const std::filesystem::path& path);
 
-// Removes a folder that is empty; fails for anything else (a file, a link, a folder with
-// something in it). A link or junction is never followed.
+// Removes a folder that is empty; fails for anything else (a file, a folder with something in
+// it, and any reparse point, a link or junction among them, which is never followed).
 std::error_code remove_empty_folder(const std::filesystem::path& path);
 
-// Removes a symbolic link or junction itself, never what it leads to.
+// Removes a reparse point of any kind (a symbolic link, a junction, a mount point, or one whose
+// kind the system does not say) itself, never what it leads to. Where the system cannot remove it
+// without acting on its target (Wine with a Unix link), it stays and `link_refused_error()` is
+// given. Anything else at the path is refused.
 std::error_code remove_link(const std::filesystem::path& path);
-
-// Deletes a folder with everything in it, or a single file. Links and junctions inside (or the
-// path itself being one) are removed as links and never followed, so the removal cannot reach
-// anything outside the folder. Errors are ignored.
-void remove_tree(const std::filesystem::path& path);
 
 // An exclusive lock on a file, held while the object lives: a second lock of the same path, in
 // this process or another, is refused until the first is released. The lock file is created new
@@ -278,8 +278,19 @@ class FileLock {
 };
 
 // Whether the path itself (not what it points to) is a symbolic link or a junction: a reparse
-// point whose tag is a name surrogate. False when the path's metadata cannot be read.
+// point whose tag is a name surrogate, or whose tag is not given (Wine reports a Unix link to a
+// folder with tag 0) or cannot be read. A file that is a reparse point of another kind (compressed
+// or deduplicated by Windows, a cloud placeholder) is the file itself. False when the path's
+// metadata cannot be read.
 bool is_link(const std::filesystem::path& path);
+
+// Whether the path itself is a reparse point of any kind, whatever its tag (a link on POSIX).
+bool is_reparse_point(const std::filesystem::path& path);
+
+// Whether the path itself is a folder that is a reparse point of any kind: the folder's own
+// attributes say so, whatever the tag (a link to a folder on POSIX). Such a folder may lead
+// anywhere and is never entered by the tool's own folders' operations.
+bool is_reparse_folder(const std::filesystem::path& path);
 
 // The error of an operation refused because the path is a symbolic link or junction.
 std::error_code link_refused_error();

@@ -440,6 +440,13 @@ bool is_link(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool is_reparse_point(const std::filesystem::path& path) { return is_link(path); }
+
+bool is_reparse_folder(const std::filesystem::path& path) {
+  struct stat info{};
+  return is_link(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // There is no desktop to ask here; callers fall back to their own size.
 ScreenSize primary_screen_size() { return {}; }
 

@@ -156,16 +156,8 @@ TEST(Processes, ThisOneExistsAndAnUnusedIdDoesNot) {
   EXPECT_FALSE(platform::process_exists(0xFFFFFFF0ul));
 }
 
-TEST(RemoveTree, RemovesAFolderWithEverythingInItOrASingleFile) {
+TEST(RemoveEmptyFolder, RemovesOnlyAnEmptyFolder) {
   testkit::TempDir dir("tree");
-  testkit::write_text(dir.path() / "a" / "b" / "c.txt", "c");
-  testkit::write_text(dir.path() / "a" / "d.txt", "d");
-  testkit::write_text(dir.path() / "e.txt", "e");
-  platform::remove_tree(dir.path() / "a");
-  platform::remove_tree(dir.path() / "e.txt");
-  platform::remove_tree(dir.path() / "missing");
-  EXPECT_TRUE(fs::is_empty(dir.path()));
-
   fs::create_directory(dir.path() / "empty");
   EXPECT_FALSE(platform::remove_empty_folder(dir.path() / "empty"));
   testkit::write_text(dir.path() / "full" / "x", "x");

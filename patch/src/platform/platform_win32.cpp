@@ -466,10 +466,79 @@ std::error_code set_read_only(const std::filesystem::path& path, bool read_only)
   return last_error();
 }
 
-std::error_code remove_file(const std::filesystem::path& path) {
-  if (DeleteFileW(path.c_str())) return {};
-  return last_error();
+namespace {
+
+// Whether the names differ only in letter case, as Windows compares names.
+bool same_name(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
 }
+
+// The final path of an open handle, empty when the system cannot give it.
+std::wstring final_path_of(HANDLE handle) {
+  std::wstring buffer(512, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= buffer.size()) return {};
+  buffer.resize(length);
+  return buffer;
+}
+
+// Whether `handle`, opened on `path` without following a link, is the entry at `path` itself:
+// its final path is its folder's final path with its own name. Windows opens a link itself when
+// asked to; Wine opens the target of a Unix link whatever it is asked, and so does a system that
+// does not know the link's kind. Deleting through such a handle would delete the target.
+bool is_entry_itself(HANDLE handle, const std::filesystem::path& path, DWORD path_attributes) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  // The path's own attributes say reparse point: the handle must be that reparse point.
+  if ((path_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return false;
+  }
+  const std::wstring final = final_path_of(handle);
+  // A file system that names no final path (some RAM disks) has no Unix links either: the
+  // attributes have said all there is.
+  if (final.empty()) return true;
+  const std::size_t cut = final.find_last_of(L'\\');
+  if (cut == std::wstring::npos) return false;
+  if (!same_name(std::wstring_view(final).substr(cut + 1), path.filename().native())) return false;
+  const std::filesystem::path folder_path = path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
+  HANDLE parent = CreateFileW(folder_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (parent == INVALID_HANDLE_VALUE) return false;
+  const std::wstring folder = final_path_of(parent);
+  CloseHandle(parent);
+  return !folder.empty() && same_name(std::wstring_view(final).substr(0, cut), folder);
+}
+
+// Deletes the entry at `path` itself, never what a link there leads to: the entry is opened
+// without following a link, checked to be the entry itself (`is_entry_itself`; refused with
+// `link_refused_error()` when it is not), and deleted through that handle. `folder` allows a
+// folder (a link or junction to one, or an empty folder).
+std::error_code delete_entry_itself(const std::filesystem::path& path, bool folder) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+  if (!folder && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return {ERROR_ACCESS_DENIED, std::system_category()};  // what DeleteFileW says of a folder
+  }
+  HANDLE handle = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  HandleCloser closer{handle};
+  if (!is_entry_itself(handle, path, attributes)) return link_refused_error();
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) return last_error();
+  return {};
+}
+
+}  // namespace
+
+std::error_code remove_file(const std::filesystem::path& path) { return delete_entry_itself(path, false); }
 
 std::error_code create_directory(const std::filesystem::path& path) {
   if (CreateDirectoryW(path.c_str(), nullptr)) return {};
@@ -495,19 +564,16 @@ std::error_code write_new_file(const std::filesystem::path& path, std::span<cons
 }
 
 std::error_code remove_empty_folder(const std::filesystem::path& path) {
-  if (is_link(path)) return {ERROR_DIRECTORY, std::system_category()};
+  // RemoveDirectoryW on a Unix link under Wine removes the folder the link leads to when that is
+  // empty: a reparse point of any kind is never handed to it.
+  if (is_reparse_point(path)) return {ERROR_DIRECTORY, std::system_category()};
   if (RemoveDirectoryW(path.c_str())) return {};
   return last_error();
 }
 
 std::error_code remove_link(const std::filesystem::path& path) {
-  if (!is_link(path)) return {ERROR_INVALID_PARAMETER, std::system_category()};
-  // A link to a folder (or a junction) goes with RemoveDirectoryW, which removes the link
-  // itself and leaves the folder it leads to alone; a link to a file goes with DeleteFileW.
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  const bool folder_link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (folder_link ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())) return {};
-  return last_error();
+  if (!is_reparse_point(path)) return {ERROR_INVALID_PARAMETER, std::system_category()};
+  return delete_entry_itself(path, true);
 }
 
 std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path) {
@@ -627,13 +693,25 @@ bool leads_to_file(const std::filesystem::path& path) {
 bool is_link(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
-  // The reparse tag comes with the directory entry; only name surrogates (symbolic links,
-  // junctions) lead elsewhere.
+  // The reparse tag comes with the directory entry. Name surrogates (symbolic links, junctions)
+  // lead elsewhere; so does a reparse point whose tag is not given (Wine reports a Unix link as
+  // one with tag 0, which no real reparse point has) or cannot be read.
   WIN32_FIND_DATAW data{};
   HANDLE find = FindFirstFileW(path.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return true;
   FindClose(find);
-  return (data.dwReserved0 & 0x20000000u) != 0;
+  return data.dwReserved0 == 0 || (data.dwReserved0 & 0x20000000u) != 0;
+}
+
+bool is_reparse_point(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool is_reparse_folder(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  constexpr DWORD kBoth = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kBoth) == kBoth;
 }
 
 ScreenSize primary_screen_size() {

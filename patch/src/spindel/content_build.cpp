@@ -11,6 +11,8 @@
 #include "enhanced/layout_copies.h"
 #include "platform/platform.h"
 #include "sha256/sha256.h"
+#include "spindel/content_swap.h"
+#include "spindel/file_ops.h"
 #include "spindel/game_paths.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
@@ -40,312 +42,9 @@ BuildFailure fail(std::string message) { return BuildFailure{std::move(message)}
 
 std::string no_game_message(const fs::path& game_path) { return not_a_game_folder_message(path_to_utf8(game_path)); }
 
-// Where a build sets the earlier content aside: inside the staging folder, which every build
-// and every removal deletes whole.
-constexpr std::string_view kHeldFolder = "previous-content";
-
 FileOps& ops_of(const ContentBuildServices& services) {
   return services.files != nullptr ? *services.files : platform_file_ops();
 }
-
-// Deletes a folder with everything in it through `ops`; errors are ignored. Never recurses
-// through a link: a link planted in the staging folder goes as a link.
-void remove_tree(const fs::path& path, FileOps& ops) {
-  if (platform::is_link(path)) {
-    (void)platform::remove_link(path);
-    return;
-  }
-  if (!platform::is_folder(path)) {
-    if (platform::entry_exists(path)) (void)ops.remove_file(path);
-    return;
-  }
-  for (const fs::path& entry : platform::list_folder(path)) remove_tree(entry, ops);
-  (void)ops.remove_empty_folder(path);
-}
-
-// Where the earlier content file number `index` (from 0) of the manifest's held list waits:
-// numbered, so that files of one name from different folders never meet, and named after the
-// file, so that someone who looks can tell them apart.
-fs::path held_path(const fs::path& root, std::size_t index, const fs::path& file) {
-  fs::path name = std::to_string(index + 1) + "-";
-  name += file.filename();
-  return staging_folder(root) / kHeldFolder / name;
-}
-
-bool lists(const std::vector<std::string>& entries, std::string_view entry) {
-  return std::ranges::any_of(entries, [&](const std::string& e) { return same_entry(e, entry); });
-}
-
-// Drops the listed folders that are no longer there.
-void forget_missing_dirs(const fs::path& root, std::vector<std::string>& dirs) {
-  std::erase_if(dirs, [&](const std::string& dir) {
-    const auto path = manifest_entry_path(root, dir);
-    return path && !platform::entry_exists(*path);
-  });
-}
-
-// Moves an earlier content file from the holding folder back to its place, making its folder
-// again when the swap had already removed it as empty.
-std::expected<void, std::string> put_back(const fs::path& root, const fs::path& held, const fs::path& path,
-                                          FileOps& ops) {
-  const fs::path folder = path.parent_path();
-  if (!platform::is_folder(folder) && !check_no_link_below(root, folder)) {
-    if (const std::error_code ec = ops.create_folders(folder)) {
-      return std::unexpected(describe_io_error("The folder could not be created:", folder, ec));
-    }
-  }
-  if (const std::error_code ec = ops.rename_file(held, path)) {
-    return std::unexpected(describe_io_error("The earlier content file could not be put back:", path, ec));
-  }
-  return {};
-}
-
-// A build cut short while it swapped the content leaves the earlier files listed as held. They
-// go back to their places, and the files of that build, which the manifest lists too, go: the
-// game has the content it had before that build, listed as it is.
-std::expected<void, std::string> put_back_held_content(const fs::path& root, InstallManifest& manifest,
-                                                       FileOps& ops) {
-  for (const std::string& entry : manifest.content) {
-    if (lists(*manifest.content_held, entry)) continue;
-    const auto path = content_entry_path(root, entry);
-    if (!path || check_no_link_below(root, *path) || !platform::is_file(*path)) continue;
-    if (const std::error_code ec = ops.remove_file(*path)) {
-      return std::unexpected(describe_io_error("The content file could not be removed:", *path, ec));
-    }
-  }
-  std::vector<std::string> back;
-  for (std::size_t i = 0; i < manifest.content_held->size(); ++i) {
-    const std::string& entry = (*manifest.content_held)[i];
-    const auto path = content_entry_path(root, entry);
-    if (!path || check_no_link_below(root, *path)) continue;
-    const fs::path held = held_path(root, i, *path);
-    if (!check_no_link_below(root, held) && platform::is_file(held)) {
-      // What stands in its place is the cut-short build's file of the same name.
-      if (platform::is_file(*path)) {
-        if (const std::error_code ec = ops.remove_file(*path)) {
-          return std::unexpected(describe_io_error("The content file could not be removed:", *path, ec));
-        }
-      }
-      if (auto put = put_back(root, held, *path, ops); !put) return put;
-    }
-    if (platform::is_file(*path)) back.push_back(entry);
-  }
-  manifest.content = std::move(back);
-  manifest.content_held.reset();
-  remove_empty_dirs(root, manifest.content_dirs, ops);
-  forget_missing_dirs(root, manifest.content_dirs);
-  return write_install_manifest(manifest, root, ops);
-}
-
-// One file of the earlier content, and one new loose file with its places.
-struct OldFile {
-  std::string entry;  // as the manifest lists it
-  fs::path path;
-};
-struct NewFile {
-  std::string entry;  // in manifest form
-  fs::path source;    // in the staging folder
-  fs::path target;    // in the content folder
-};
-
-// What a swap of the content does, worked out before anything changes.
-struct SwapPlan {
-  std::vector<OldFile> old;     // the earlier content files that are there
-  std::vector<NewFile> fresh;   // the new loose files, in build order
-  std::vector<fs::path> levels; // the folders they need, outermost first
-};
-
-std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const InstallManifest& manifest,
-                                               const std::vector<std::string>& loose,
-                                               const ContentBuildServices& services, ReportLines& notes) {
-  SwapPlan plan;
-  // The earlier build's files. The manifest is a file anyone can edit: an entry outside the
-  // content folder, one behind a link and one that names a folder are left alone with a note.
-  for (const std::string& entry : manifest.content) {
-    auto path = content_entry_path(root, entry);
-    if (!path) {
-      notes.push_back(path.error());
-      continue;
-    }
-    if (const std::error_code ec = check_no_link_below(root, *path)) {
-      notes.push_back(fmt::format("{}: {}", entry, ec.message()));
-      continue;
-    }
-    if (!platform::entry_exists(*path)) continue;
-    if (platform::is_folder(*path)) {
-      notes.push_back(fmt::format("{}: a folder, not a content file, left alone", entry));
-      continue;
-    }
-    if (std::ranges::any_of(plan.old, [&](const OldFile& o) { return same_entry(o.entry, entry); })) continue;
-    plan.old.push_back({entry, *path});
-  }
-  if (!plan.old.empty()) {
-    const fs::path held = staging_folder(root) / kHeldFolder;
-    if (const std::error_code ec = check_no_link_below(root, held)) {
-      return std::unexpected(describe_io_error("The folder could not be created:", held, ec));
-    }
-  }
-
-  const fs::path staging = staging_folder(root);
-  const fs::path content = content_folder(root);
-  for (const std::string& name : loose) {
-    auto source = services.join_entry_path(staging, name);
-    if (!source) return std::unexpected(source.error());
-    auto target = services.join_entry_path(content, name);
-    if (!target) return std::unexpected(target.error());
-    // No link leads the file out of the game folder, and a path Windows cannot open fails
-    // before anything is changed.
-    if (const std::error_code ec = check_no_link_below(root, *target)) {
-      return std::unexpected(describe_io_error("The content file could not be put in place:", *target, ec));
-    }
-    if (exceeds_path_limit(*target)) {
-      return std::unexpected(fmt::format(
-          "The content file could not be put in place: {}: the path is longer than Windows allows.",
-          path_to_utf8(*target)));
-    }
-    std::string entry = manifest_relative_path(root, *target);
-    // A file the manifest lists is this tool's, also when a build that was cut short put it
-    // there; anything else is the user's.
-    const bool earlier = std::ranges::any_of(plan.old, [&](const OldFile& o) { return same_entry(o.entry, entry); });
-    if (!earlier && platform::entry_exists(*target)) {
-      return std::unexpected(fmt::format(
-          "{} already exists and was not created by this tool. Move it away and try again.", path_to_utf8(*target)));
-    }
-    auto levels = missing_folder_levels(target->parent_path());
-    if (!levels) return std::unexpected(levels.error());
-    for (fs::path& level : *levels) {
-      if (std::ranges::find(plan.levels, level) == plan.levels.end()) plan.levels.push_back(std::move(level));
-    }
-    plan.fresh.push_back({std::move(entry), std::move(*source), std::move(*target)});
-  }
-  return plan;
-}
-
-// Puts the new loose files in place of the earlier content. The manifest first lists everything
-// the swap may leave in the content folder and which earlier files it sets aside; then the
-// earlier files move into the holding folder, the new ones into the content folder, and one
-// write of the manifest makes the new content the installed one. Any failure before that write
-// puts the earlier content back and lists it as before. The new manifest, or the failure's
-// message.
-class ContentSwap {
- public:
-  ContentSwap(const fs::path& root, const InstallManifest& before, const SwapPlan& plan, FileOps& ops)
-      : root_(root), before_(before), plan_(plan), ops_(ops) {}
-
-  std::expected<InstallManifest, std::string> run() {
-    InstallManifest record = before_;
-    for (const NewFile& file : plan_.fresh) {
-      if (!lists(record.content, file.entry)) record.content.push_back(file.entry);
-    }
-    for (const fs::path& level : plan_.levels) {
-      const std::string dir = manifest_relative_path(root_, level);
-      if (std::ranges::find(record.content_dirs, dir) == record.content_dirs.end()) record.content_dirs.push_back(dir);
-    }
-    record.content_held.emplace();
-    for (const OldFile& file : plan_.old) record.content_held->push_back(file.entry);
-    if (!plan_.old.empty() || !plan_.fresh.empty()) {
-      // A full disk stops the build here, before anything is moved.
-      if (auto written = write_install_manifest(record, root_, ops_); !written) return undo(written.error());
-      recorded_ = true;
-    }
-
-    if (!plan_.old.empty()) {
-      const fs::path held = staging_folder(root_) / kHeldFolder;
-      if (const std::error_code ec = ops_.create_folders(held)) {
-        return undo(describe_io_error("The folder could not be created:", held, ec));
-      }
-    }
-    for (const OldFile& file : plan_.old) {
-      if (const std::error_code ec = ops_.rename_file(file.path, held_path(root_, held_, file.path))) {
-        return undo(describe_io_error("The old content file could not be removed:", file.path, ec));
-      }
-      ++held_;
-    }
-
-    std::vector<std::string> made;
-    levels_tried_ = true;
-    if (auto created = create_folder_levels(root_, plan_.levels, made, ops_); !created) return undo(created.error());
-    for (const NewFile& file : plan_.fresh) {
-      // Nothing stood there when the build began; something that came since is not this tool's.
-      if (platform::entry_exists(file.target)) {
-        return undo(fmt::format("{} already exists and was not created by this tool. Move it away and try again.",
-                                path_to_utf8(file.target)));
-      }
-      if (const std::error_code ec = ops_.rename_file(file.source, file.target)) {
-        return undo(describe_io_error("The content file could not be put in place:", file.target, ec));
-      }
-      ++moved_;
-    }
-
-    // The folders that only the earlier content needed are empty now; they go before the new
-    // content is recorded (the way back makes them again).
-    remove_empty_dirs(root_, record.content_dirs, ops_);
-    InstallManifest done = before_;
-    done.content.clear();
-    for (const NewFile& file : plan_.fresh) {
-      if (!lists(done.content, file.entry)) done.content.push_back(file.entry);
-    }
-    done.content_dirs = record.content_dirs;
-    forget_missing_dirs(root_, done.content_dirs);
-    done.content_held.reset();
-    if (auto written = write_install_manifest(done, root_, ops_); !written) return undo(written.error());
-
-    // The new content is the installed one: the earlier files go with the staging folder.
-    remove_tree(staging_folder(root_), ops_);
-    return done;
-  }
-
- private:
-  // Takes the new files out again and puts the earlier ones back, and the manifest as it was.
-  // What cannot be undone stays listed (the earlier files as held), for the next build to
-  // finish; the message then says so.
-  std::unexpected<std::string> undo(std::string failure) {
-    if (!recorded_) {
-      remove_tree(staging_folder(root_), ops_);
-      return std::unexpected(std::move(failure));
-    }
-    std::optional<std::string> problem;
-    for (std::size_t i = moved_; i-- > 0;) {
-      const NewFile& file = plan_.fresh[i];
-      if (const std::error_code ec = ops_.remove_file(file.target)) {
-        if (!problem) problem = describe_io_error("The new content file could not be removed:", file.target, ec);
-      }
-    }
-    for (std::size_t i = held_; i-- > 0;) {
-      const OldFile& file = plan_.old[i];
-      if (auto back = put_back(root_, held_path(root_, i, file.path), file.path, ops_); !back && !problem) {
-        problem = back.error();
-      }
-    }
-    if (levels_tried_) {
-      std::vector<std::string> dirs;
-      for (const fs::path& level : plan_.levels) dirs.push_back(manifest_relative_path(root_, level));
-      remove_empty_dirs(root_, dirs, ops_);
-    }
-    if (!problem) {
-      // Nothing waits in the staging folder any more; it goes first, which on a full disk makes
-      // room for the manifest.
-      remove_tree(staging_folder(root_), ops_);
-      if (auto written = write_install_manifest(before_, root_, ops_); !written) problem = written.error();
-    }
-    if (problem) {
-      return std::unexpected(fmt::format(
-          "{} The content installed before could not be put back in full: {} Install again to put it back, or "
-          "uninstall.",
-          failure, *problem));
-    }
-    return std::unexpected(std::move(failure));
-  }
-
-  const fs::path& root_;
-  const InstallManifest& before_;
-  const SwapPlan& plan_;
-  FileOps& ops_;
-  bool recorded_ = false;
-  bool levels_tried_ = false;
-  std::size_t held_ = 0;
-  std::size_t moved_ = 0;
-};
 
 std::uint32_t u32_at(const Bytes& bytes, std::size_t pos) {
   return static_cast<std::uint32_t>(bytes[pos]) | static_cast<std::uint32_t>(bytes[pos + 1]) << 8 |
@@ -486,8 +185,10 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
   if (manifest->content_held) {
     if (auto back = put_back_held_content(root, *manifest, ops); !back) return std::unexpected(fail(back.error()));
   }
+  // The build writes into a staging folder that is new: nothing planted there (a link above all)
+  // may stay to take its files.
+  if (auto cleared = clear_staging(root, ops); !cleared) return std::unexpected(fail(cleared.error()));
   const fs::path staging = staging_folder(root);
-  remove_tree(staging, ops);
 
   ReportLines notes;
   std::vector<std::string> loose;
@@ -508,7 +209,7 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
     build_game.staging = staging;
     auto report = services.run_content_build(build_game);
     if (!report) {
-      remove_tree(staging, ops);
+      (void)remove_tree(staging, ops);
       return std::unexpected(fail(report.error()));
     }
     notes = std::move(report->report);
@@ -516,18 +217,18 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
 
     auto copied = copy_enhanced_layouts(root, staging, loose, services);
     if (!copied) {
-      remove_tree(staging, ops);
+      (void)remove_tree(staging, ops);
       return std::unexpected(fail(fmt::format("The layouts of Enhanced SCCT could not be prepared: {}", copied.error())));
     }
     if (*copied > 0) notes.push_back(fmt::format("{} layout(s) of Enhanced SCCT copied with the new sheet sizes", *copied));
   }
 
-  auto plan = plan_swap(root, *manifest, loose, services, notes);
+  auto plan = plan_swap(root, *manifest, loose, services.join_entry_path, notes);
   if (!plan) {
-    remove_tree(staging, ops);
+    (void)remove_tree(staging, ops);
     return std::unexpected(fail(plan.error()));
   }
-  auto swapped = ContentSwap(root, *manifest, *plan, ops).run();
+  auto swapped = swap_content(root, *manifest, *plan, ops);
   if (!swapped) return std::unexpected(fail(swapped.error()));
 
   if (enhanced && request.hud_modernized) {

@@ -50,12 +50,32 @@ FileOps& platform_file_ops() {
 
 void remove_leftover_temps(const std::filesystem::path& target, FileOps& ops) {
   for (const std::filesystem::path& temp : platform::leftover_temp_files(target)) {
-    if (platform::is_link(temp)) {
+    if (platform::is_reparse_point(temp)) {
       (void)platform::remove_link(temp);
     } else {
       (void)ops.remove_file(temp);
     }
   }
+}
+
+std::expected<void, RemovalFailure> remove_tree(const std::filesystem::path& path, FileOps& ops) {
+  const auto failed = [&](std::error_code error) { return std::unexpected(RemovalFailure{path, error}); };
+  if (platform::is_reparse_point(path) || platform::is_link(path)) {
+    if (const std::error_code ec = platform::remove_link(path)) return failed(ec);
+    return {};
+  }
+  if (!platform::is_folder(path)) {
+    if (!platform::entry_exists(path)) return {};
+    if (const std::error_code ec = ops.remove_file(path)) return failed(ec);
+    return {};
+  }
+  std::expected<void, RemovalFailure> result;
+  for (const std::filesystem::path& entry : platform::list_folder(path)) {
+    auto removed = remove_tree(entry, ops);
+    if (!removed && result) result = std::move(removed);
+  }
+  if (const std::error_code ec = ops.remove_empty_folder(path); ec && result) return failed(ec);
+  return result;
 }
 
 bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b, FileOps& ops) {

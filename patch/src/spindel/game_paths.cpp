@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "game/game_folder.h"
 #include "platform/platform.h"
 #include "platform/windows_path.h"
+#include "text/utf8.h"
 
 namespace bs {
 
@@ -25,6 +27,17 @@ std::vector<std::filesystem::path> levels(const std::filesystem::path& path) {
     if (!level.empty() && level != ".") out.push_back(level);
   }
   return out;
+}
+
+// Whether the relative path `rel` is `folder` or lies below it, the letter case of the names
+// ignored as Windows does.
+bool within(const std::filesystem::path& folder, const std::filesystem::path& rel) {
+  auto at = rel.begin();
+  for (const std::filesystem::path& level : folder) {
+    if (at == rel.end() || !iequals_ascii(path_to_utf8(*at), path_to_utf8(level))) return false;
+    ++at;
+  }
+  return true;
 }
 
 }  // namespace
@@ -51,11 +64,17 @@ bool lies_below(const std::filesystem::path& root, const std::filesystem::path& 
 
 std::error_code check_no_link_below(const std::filesystem::path& root, const std::filesystem::path& path) {
   if (!lies_below(root, path)) return outside_game_folder_error();
+  const std::filesystem::path tool = tool_folder(root).lexically_relative(root);
   std::filesystem::path at = root;
+  std::filesystem::path rel;
   for (const std::filesystem::path& level : path.lexically_relative(root)) {
     if (level.empty() || level == ".") continue;
     at /= level;
+    rel /= level;
     if (platform::is_link(at)) return platform::link_refused_error();
+    // The tool's own folders hold nothing but plain files and folders that it made: a folder
+    // there that is a reparse point of any kind is never entered, whatever its tag says.
+    if (within(tool, rel) && platform::is_reparse_folder(at)) return platform::link_refused_error();
     if (!platform::entry_exists(at)) break;
   }
   return {};

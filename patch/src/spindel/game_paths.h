@@ -10,9 +10,11 @@
 namespace bs {
 
 // Refuses `path` (a path under `root`) when any level of it below `root` is a symbolic link or
-// junction, with `platform::link_refused_error()`, and a path that does not lie below `root` by
-// its text with `outside_game_folder_error()`; empty when the path may be used. Levels below
-// the first one that does not exist are not looked at: nothing there can be a link.
+// junction (`platform::is_link`), or, from the tool folder System\BriscaSpindle down, a folder
+// that is a reparse point of any kind, with `platform::link_refused_error()`; and a path that does
+// not lie below `root` by its text with `outside_game_folder_error()`. Empty when the path may be
+// used. Levels below the first one that does not exist are not looked at: nothing there can be a
+// link.
 std::error_code check_no_link_below(const std::filesystem::path& root, const std::filesystem::path& path);
 
 // The error of a path that leads out of the game folder.

@@ -278,6 +278,15 @@ std::expected<std::filesystem::path, std::string> manifest_entry_path(const std:
   return path;
 }
 
+bool entry_too_long_here(const std::filesystem::path& root, std::string_view relative) {
+  // Below the shortest root ("C:\") the entry fits: an install could have written it there. The
+  // length comes first, so an entry of many thousand levels costs nothing more.
+  if (relative.size() + 3 > 4 * kMaxPathLength || !is_plain_relative_entry(relative)) return false;
+  if (path_length(path_from_utf8(relative)) + 3 > kMaxPathLength) return false;
+  const std::filesystem::path path = join_path(root, relative);
+  return exceeds_path_limit(path) && lies_below(root, path);
+}
+
 std::expected<std::filesystem::path, std::string> content_entry_path(const std::filesystem::path& root,
                                                                      std::string_view relative) {
   auto path = manifest_entry_path(root, relative);

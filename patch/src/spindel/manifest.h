@@ -129,6 +129,12 @@ std::string manifest_relative_path(const std::filesystem::path& root, const std:
 std::expected<std::filesystem::path, std::string> manifest_entry_path(const std::filesystem::path& root,
                                                                       std::string_view relative);
 
+// Whether `manifest_entry_path` refuses the entry only because the game folder's path leaves it
+// too little room: a plain relative entry that would fit below a shorter game folder (as it did
+// when the install wrote it) but is longer than Windows allows below `root`. The game folder was
+// moved or renamed to a longer path since the install.
+bool entry_too_long_here(const std::filesystem::path& root, std::string_view relative);
+
 // The same for a `content` entry, which must also lie in the content folder
 // System\BriscaSpindle\content; any other is refused with "{}: not a content file of this tool,
 // left alone".

@@ -97,11 +97,50 @@ void remove_files_with_extension(const std::filesystem::path& folder, std::initi
   }
 }
 
+// The first level of `path` below `root` that is a link (see `check_no_link_below`), if any.
+std::optional<std::filesystem::path> first_link_level(const std::filesystem::path& root,
+                                                      const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  std::optional<std::filesystem::path> found;
+  while (lies_below(root, at)) {
+    if (check_no_link_below(root, at) && !check_no_link_below(root, at.parent_path())) found = at;
+    at = at.parent_path();
+  }
+  return found;
+}
+
+// The refusal of an uninstall whose game folder moved to a longer path since the install: an
+// entry of the manifest no longer fits in a path Windows can open, so whether something of the
+// tool's is left there cannot be told. Nothing is changed, and the manifest and the settings
+// stay for the uninstall after the move.
+std::optional<std::string> moved_game_message(const std::filesystem::path& root, const InstallManifest& manifest) {
+  std::vector<std::string> too_long;
+  for (const auto* list : {&manifest.content, &manifest.dirs, &manifest.content_dirs}) {
+    for (const std::string& rel : *list) {
+      if (entry_too_long_here(root, rel)) too_long.push_back(rel);
+    }
+  }
+  for (const ManifestFile& file : manifest.files) {
+    if (entry_too_long_here(root, file.path)) too_long.push_back(file.path);
+  }
+  if (too_long.empty()) return std::nullopt;
+  return fmt::format(
+      "The spindle was not removed: the game folder's path is now too long for {} of the tool's files and folders "
+      "(such as {}), which Windows cannot open there; the game was moved to a longer path since the install. Nothing "
+      "was changed: {} and your settings stay. Move the game to a shorter path and uninstall again.",
+      too_long.size(), too_long.front(), path_to_utf8(manifest_path(root)));
+}
+
 // What the user reads about one thing that could not be deleted, with what to do about it.
 std::string stuck_sentence(const Stuck& item) {
   const std::string path = path_to_utf8(item.path);
   if (!item.error) {
     return fmt::format("{} could not be removed completely: close any program that uses a file in it.", path);
+  }
+  if (item.error == platform::link_refused_error()) {
+    return fmt::format("{} is a link or junction, which the tool neither follows nor can remove here; remove the link "
+                       "itself (not what it leads to).",
+                       path);
   }
   switch (platform::classify_io_error(item.error)) {
     case platform::IoErrorKind::in_use:
@@ -308,6 +347,9 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   const auto loaded = load_install_manifest(root, ops);
   if (!loaded) return std::unexpected(loaded.error());
   const std::optional<InstallManifest>& manifest = *loaded;
+  if (manifest) {
+    if (auto moved = moved_game_message(root, *manifest)) return std::unexpected(std::move(*moved));
+  }
 
   std::vector<std::string> notes;
   // A stop on the way ends the removal with the notes of what it had done.
@@ -337,6 +379,9 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
       const std::filesystem::path& path = *checked;
       if (const std::error_code ec = check_no_link_below(root, path)) {
         notes.push_back(fmt::format("{}: {}", rel, ec.message()));
+        // A link in the content folder is the tool's to clear: the removal is not done while it
+        // stands there (nothing behind it is touched).
+        if (const auto link = first_link_level(root, path)) add_stuck(stuck, {*link, ec, false});
         continue;
       }
       if (!platform::entry_exists(path)) continue;
@@ -347,11 +392,17 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
       if (const std::error_code ec = ops.remove_file(path)) {
         return stopped(describe_io_error("The content file could not be removed:", path, ec));
       }
+      // A file another program holds open with delete sharing is only marked for deletion and
+      // stays, with its folder, until that program closes it.
+      if (platform::entry_exists(path)) {
+        add_stuck(stuck, {path, std::make_error_code(std::errc::device_or_resource_busy), false});
+      }
       ++removed;
     }
     take_listed_folders(root, manifest->content_dirs, ops, stuck);
-    platform::remove_tree(staging_folder(root));
-    if (platform::entry_exists(staging_folder(root))) add_stuck(stuck, {staging_folder(root), {}, true});
+    if (auto cleared = remove_tree(staging_folder(root), ops); !cleared) {
+      add_stuck(stuck, {cleared.error().path, cleared.error().error, false});
+    }
     notes.push_back(fmt::format("{} content file(s) removed", removed));
 
     // Each original's digest goes into the manifest before the original is put back.

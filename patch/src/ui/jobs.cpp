@@ -16,6 +16,7 @@
 #include "json/json.h"
 #include "spindel/commands.h"
 #include "spindel/default_services.h"
+#include "spindel/file_ops.h"
 #include "spindel/lanthorn_removal.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
@@ -88,7 +89,8 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
 // may stand, so the files are never written through something planted there.
 std::expected<fs::path, std::string> prepare_settings_folder(const fs::path& folder) {
   const fs::path settings = folder / "System" / "BriscaSpindle";
-  platform::remove_tree(folder);
+  // What cannot be removed makes the creation below fail, which says so.
+  (void)remove_tree(folder);
   for (const fs::path& level : {folder, folder / "System", settings}) {
     if (const std::error_code error = platform::create_directory(level)) {
       return std::unexpected(fmt::format("The settings could not be prepared in {}: {}.", path_to_utf8(settings),
@@ -117,7 +119,7 @@ JobResult install_through_helper(const fs::path& root, const InstallStatus& stat
   const CommandReply reply =
       s.run_elevated_helper({"--install", "--game", path_to_utf8(root), "--take-settings", path_to_utf8(*settings)});
   const auto notes = helper_error_text(reply);
-  platform::remove_tree(folder);
+  (void)remove_tree(folder);
   if (!notes) return failed(notes.error());
 
   JobNotes split = split_job_notes(*notes);

@@ -1,0 +1,71 @@
+#pragma once
+// The rules that keep the spindle's earlier content while new content takes its place: the swap
+// records every change in the install manifest before it makes it, sets the earlier files aside
+// in the staging folder instead of deleting them, and puts them back when anything fails; a run
+// cut short is put right by the next build (`put_back_held_content`). The staging folder goes
+// only through the one tree remover, which never enters a link.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "loose/file_ops.h"
+#include "spindel/manifest.h"
+
+namespace bs {
+
+// One file of the earlier content, and one new loose file with its places.
+struct OldFile {
+  std::string entry;  // as the manifest lists it
+  std::filesystem::path path;
+};
+struct NewFile {
+  std::string entry;              // in manifest form
+  std::filesystem::path source;   // in the staging folder
+  std::filesystem::path target;   // in the content folder
+};
+
+// What a swap of the content does, worked out before anything changes.
+struct SwapPlan {
+  std::vector<OldFile> old;                   // the earlier content files that are there
+  std::vector<NewFile> fresh;                 // the new loose files, in build order
+  std::vector<std::filesystem::path> levels;  // the folders they need, outermost first
+};
+
+// A container entry name joined onto a folder; a name that is not a plain relative path fails.
+using JoinEntryPath =
+    std::function<std::expected<std::filesystem::path, std::string>(const std::filesystem::path& base,
+                                                                    std::string_view name)>;
+
+// Works out the swap of the manifest's content for the loose files the build wrote into the
+// staging folder. Entries of the manifest that cannot be acted on (outside the content folder,
+// behind a link, a folder) are left alone with a note in `notes`; a new file that cannot be put
+// in place (behind a link, a path too long, something of the user's there) fails the plan.
+std::expected<SwapPlan, std::string> plan_swap(const std::filesystem::path& root, const InstallManifest& manifest,
+                                               const std::vector<std::string>& loose,
+                                               const JoinEntryPath& join_entry_path, std::vector<std::string>& notes);
+
+// Puts the new loose files in place of the earlier content. The manifest first lists everything
+// the swap may leave in the content folder and which earlier files it sets aside; then the
+// earlier files move into the holding folder, the new ones into the content folder, and one
+// write of the manifest makes the new content the installed one. Any failure before that write
+// puts the earlier content back and lists it as before. The new manifest, or the failure's
+// message.
+std::expected<InstallManifest, std::string> swap_content(const std::filesystem::path& root,
+                                                         const InstallManifest& before, const SwapPlan& plan,
+                                                         FileOps& ops);
+
+// A build cut short while it swapped the content leaves the earlier files listed as held. They
+// go back to their places, and the files of that build, which the manifest lists too, go: the
+// game has the content it had before that build, listed as it is (and `manifest` says so).
+std::expected<void, std::string> put_back_held_content(const std::filesystem::path& root, InstallManifest& manifest,
+                                                       FileOps& ops);
+
+// Removes the staging folder with everything in it; the message names what stayed and why (a
+// link there that the system cannot remove without reaching through it stays).
+std::expected<void, std::string> clear_staging(const std::filesystem::path& root, FileOps& ops);
+
+}  // namespace bs

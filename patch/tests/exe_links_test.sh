@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Links in the tool's own folders (the tool folder, backup, content, the staging folder
+# content.bs-new, an earlier content file held there) are never followed: whether planted before
+# or after the install, and whether they lead outside the game or to the game's own Data, the
+# canaries outside and the game's original Data\StaticMeshes\Ingredients_Obj.usx stay as they were,
+# and a run that refused one does not answer ok. Under Wine a Unix link cannot be removed without
+# reaching its target, so there it stays and the run says so; natively it goes as a link.
+# Usage: exe_links_test.sh <emulator or ""> <program> <scratch folder>
+set -u
+emulator=$1 program=$2 scratch=$3
+rm -rf "$scratch" && mkdir -p "$scratch/user"
+. "$(dirname "$0")/exe_test_lib.sh"
+
+original="the game's own Ingredients_Obj.usx"
+tool_rel='System\\BriscaSpindle'
+content_rel="$tool_rel\\\\content\\\\Data\\\\StaticMeshes\\\\Ingredients_Obj.usx"
+staging_stays=0; if [ -n "$emulator" ]; then staging_stays=1; fi
+
+fresh() {  # fresh <name>: a game in $game with its own Data, and canaries in $outside
+  game="$scratch/$1"; make_game "$game"; arg=$(native_path "$game")
+  mkdir -p "$game/Data/StaticMeshes"; printf '%s' "$original" >"$game/Data/StaticMeshes/Ingredients_Obj.usx"
+  outside="$scratch/$1 outside"; mkdir -p "$outside/StaticMeshes"
+  printf 'canary' >"$outside/canary.txt"; printf 'canary' >"$outside/StaticMeshes/Ingredients_Obj.usx"
+  before=$(listing "$game"); outside_before=$(listing "$outside")
+  tool="$game/System/BriscaSpindle"
+}
+untouched() {  # untouched <name>: the original and the canaries as they were
+  [ "$(cat "$game/Data/StaticMeshes/Ingredients_Obj.usx" 2>/dev/null)" = "$original" ]
+  check "$1: the game's original stays" $? "$(ls -la "$game/Data/StaticMeshes")"
+  [ "$outside_before" = "$(listing "$outside")" ]; check "$1: nothing outside changed" $? "$(listing "$outside")"
+}
+as_before() {  # as_before <name>: the game as before its install
+  [ "$before" = "$(listing "$game")" ]; check "$1: game as before" $? "$(diff <(echo "$before") <(listing "$game"))"
+}
+with_content() {  # installs, with one content file listed as the content build lists it
+  run --install --game "$arg"; expect "$1: install" 0 '{"ok":true'
+  mkdir -p "$tool/content/Data/StaticMeshes"; printf 'built content' >"$tool/content/Data/StaticMeshes/Ingredients_Obj.usx"
+  perl -0pi -e 's/\[content\]\r\n/[content]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx\r\n/;
+    s/\[content-dirs\]\r\n/[content-dirs]\r\n1=System\\BriscaSpindle\\content\r\n2=System\\BriscaSpindle\\content\\Data\r\n3=System\\BriscaSpindle\\content\\Data\\StaticMeshes\r\n/' \
+    "$tool/install.ini"
+  grep -q 'content\\Data\\StaticMeshes\\Ingredients_Obj.usx' "$tool/install.ini"; check "$1: content listed" $? "$(cat "$tool/install.ini")"
+}
+
+# Before the install: a linked tool or backup folder refuses the install, and nothing is written
+# through it.
+for row in "tool folder" "backup folder"; do
+  fresh "Before $row"
+  case $row in
+    "tool folder") link="$tool" ;;
+    "backup folder") mkdir -p "$tool"; link="$tool/backup" ;;
+  esac
+  ln -s "$outside" "$link"
+  run --install --game "$arg"; expect "$row linked before the install" 1 '"ok":false' 'symbolic link or junction'
+  untouched "$row linked before the install"
+  rm "$link"; rm -rf "$tool"
+  as_before "$row linked before the install"
+done
+
+# After the install: the tool or backup folder moved away and linked (to the outside folder, with
+# a planted backup there): the uninstall refuses, puts nothing back from the link, and finishes
+# once the link is gone and the folder back.
+for row in "tool folder" "backup folder"; do
+  fresh "After $row"
+  run --install --game "$arg"; expect "$row linked after the install: install" 0 '{"ok":true'
+  case $row in
+    "tool folder") link="$tool" ;;
+    "backup folder") link="$tool/backup" ;;
+  esac
+  mv "$link" "$scratch/$row kept"
+  printf 'planted' >"$outside/dsound.dll"; outside_before=$(listing "$outside")
+  ln -s "$outside" "$link"
+  run --uninstall --game "$arg"; expect "$row linked after the install: uninstall" 1 '"ok":false'
+  untouched "$row linked after the install"
+  ! cmp -s "$game/System/dsound.dll" "$outside/dsound.dll"; check "$row linked after the install: nothing from the link" $? ""
+  rm "$link"; mv "$scratch/$row kept" "$link"
+  run --uninstall --game "$arg"; expect "$row linked after the install: uninstall finishes" 0 '{"ok":true'
+  as_before "$row linked after the install"
+done
+
+# The content folder's Data linked to the game's own Data: the uninstall removes nothing behind
+# it and is not ok while the link stands, also the second time.
+fresh "Content Link"
+with_content "content link"
+rm -rf "$tool/content/Data"; ln -s "$game/Data" "$tool/content/Data"
+for attempt in first second; do
+  run --uninstall --game "$arg"
+  expect "content linked to Data: $attempt uninstall" 1 '"ok":false' "$content_rel: the path leads through a symbolic link or junction" \
+    'is a link or junction, which the tool neither follows nor can remove here'
+  untouched "content linked to Data: $attempt uninstall"
+done
+rm "$tool/content/Data"
+run --uninstall --game "$arg"; expect "content linked to Data: uninstall finishes" 0 '{"ok":true'
+as_before "content linked to Data"
+
+# A content file that is itself a link to the game's original (Wine shows a Unix link to a file
+# as a plain file): the uninstall never deletes the original through it, and is not ok.
+fresh "Content File Link"
+with_content "content file link"
+rm "$tool/content/Data/StaticMeshes/Ingredients_Obj.usx"
+ln -s "$game/Data/StaticMeshes/Ingredients_Obj.usx" "$tool/content/Data/StaticMeshes/Ingredients_Obj.usx"
+run --uninstall --game "$arg"
+expect "content file linked: uninstall" 1 '"ok":false'
+untouched "content file linked: uninstall"
+rm "$tool/content/Data/StaticMeshes/Ingredients_Obj.usx"
+run --uninstall --game "$arg"
+expect "content file linked: uninstall finishes" 0 '{"ok":true'
+untouched "content file linked"
+as_before "content file linked"
+
+# The staging folder linked outside, and an earlier content file held there linked to the game's
+# Data: the build never empties what they lead to; under Wine, where they stay, the content is
+# not built and the uninstall is not ok until they are gone.
+for row in "staging folder" "held entry"; do
+  fresh "Staging $row"
+  with_content "$row"
+  case $row in
+    "staging folder") link="$tool/content.bs-new"; ln -s "$outside" "$link" ;;
+    "held entry")
+      printf '[content-held]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx\r\n' \
+        >>"$tool/install.ini"
+      mkdir -p "$tool/content.bs-new/previous-content"
+      link="$tool/content.bs-new/previous-content/1-Ingredients_Obj.usx"; ln -s "$game/Data" "$link" ;;
+  esac
+  run --install --game "$arg"; expect "$row linked: install" 0 '{"ok":true'
+  if [ "$staging_stays" = 1 ]; then
+    expect "$row linked: content not built" 0 'Content not built: The staging folder could not be cleared: '
+  fi
+  untouched "$row linked: install"
+  run --uninstall --game "$arg"
+  if [ "$staging_stays" = 1 ]; then
+    expect "$row linked: uninstall" 1 '"ok":false' 'is a link or junction, which the tool neither follows nor can remove here'
+    untouched "$row linked: uninstall"
+    rm "$link"
+    run --uninstall --game "$arg"
+  fi
+  expect "$row linked: uninstall finishes" 0 '{"ok":true'
+  untouched "$row linked"
+  as_before "$row linked"
+done
+
+finish
