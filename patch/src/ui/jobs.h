@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "spindel/content_build.h"
 #include "spindel/install.h"
+#include "spindel/lanthorn_removal.h"
 #include "spindel/status.h"
 #include "spindel/uninstall.h"
 
@@ -49,7 +50,8 @@ struct JobServices {
   // The game folder's lock, held by an in-process job from its first look at the game to its end.
   std::function<std::expected<std::optional<platform::FileLock>, std::string>(const std::string& root)> lock_game;
   std::function<std::expected<InstallStatus, std::string>(const std::filesystem::path& root)> gather_install_status;
-  std::function<std::expected<std::string, BuildFailure>(const std::filesystem::path& root)> remove_lanthorn_install;
+  std::function<std::expected<LanthornRemoval, BuildFailure>(const std::filesystem::path& root)>
+      remove_lanthorn_install;
   std::function<std::expected<InstallManifest, InstallFailure>(const std::string& root)> install_spindle_files;
   std::function<std::expected<void, std::string>(const SettingValues&, const std::filesystem::path& root)>
       save_plugin_settings;
