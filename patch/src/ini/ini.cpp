@@ -3,10 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
-
-#include "fileio/errno_error.h"
+#include "platform/file_prefix.h"
 #include "platform/platform.h"
 #include "text/utf8.h"
 
@@ -106,29 +103,21 @@ std::string decode_text(std::span<const std::uint8_t> bytes) {
 
 // The whole file: it is read up to one byte beyond `kMaxIniFileBytes`, whatever its size claims,
 // so a file that grows while it is read is caught too. A path where nothing stands is no error
-// and gives nothing; neither is a link that leads nowhere.
+// and gives nothing.
 std::expected<std::optional<std::vector<std::uint8_t>>, IniReadError> read_whole_file(
     const std::filesystem::path& path) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
-  if (ec) return std::unexpected(IniReadError{IniReadError::Kind::unreadable, ec});
-  // A pipe would stop the read until someone writes to it, a device never ends: neither is opened.
-  if (status.type() != std::filesystem::file_type::regular) {
-    return std::unexpected(IniReadError{IniReadError::Kind::not_a_file, {}});
+  auto prefix = platform::read_file_prefix(path, kMaxIniFileBytes);
+  if (!prefix) return std::unexpected(IniReadError{IniReadError::Kind::unreadable, prefix.error()});
+  switch (prefix->kind) {
+    case platform::FilePrefix::Kind::missing:
+      return std::nullopt;
+    case platform::FilePrefix::Kind::not_a_file:
+      return std::unexpected(IniReadError{IniReadError::Kind::not_a_file, {}});
+    case platform::FilePrefix::Kind::file:
+      break;
   }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(IniReadError{IniReadError::Kind::unreadable, errno_error()});
-  std::vector<std::uint8_t> bytes;
-  char buffer[65536];
-  while (in && bytes.size() <= kMaxIniFileBytes) {
-    in.read(buffer, sizeof buffer);
-    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-  }
-  if (in.bad()) return std::unexpected(IniReadError{IniReadError::Kind::unreadable, errno_error()});
-  if (bytes.size() > kMaxIniFileBytes) return std::unexpected(IniReadError{IniReadError::Kind::too_large, {}});
-  return bytes;
+  if (prefix->bytes.size() > kMaxIniFileBytes) return std::unexpected(IniReadError{IniReadError::Kind::too_large, {}});
+  return std::move(prefix->bytes);
 }
 
 }  // namespace
