@@ -327,6 +327,10 @@ TEST_F(LanthornRemoval, AContainerChangedWhileItIsRestoredIsNeverTakenForTheOrig
     const auto before = testkit::snapshot_tree(root);
 
     const auto removed = remove_lanthorn_install(root, services_for(game, files, output));
+#ifdef _WIN32
+    // Windows refuses every writer while the container is held.
+    EXPECT_EQ(got_in, row.when == When::after_swap);
+#endif
     if (!got_in) {
       // Held off: the undo went through on the container it had checked.
       EXPECT_TRUE(removed.has_value()) << removed.error().message.value_or("running");
