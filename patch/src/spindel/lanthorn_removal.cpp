@@ -174,7 +174,7 @@ std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure)
   if (!to_delete.empty()) steps.push_back(fmt::format("then delete {}", spoken_list(to_delete)));
   return fmt::format(
       "SCCT Lanthorn's files were left in place ({}): {}, so System\\dynamic-pc.umd was not changed and no content "
-      "is built on this container. The spindle does not depend on that file and is installed. On the Steam release, "
+      "is built on this container. The spindle does not depend on that file. On the Steam release, "
       "verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), then install again: "
       "SCCT Lanthorn's backups are then removed unused. On another release, take SCCT Lanthorn out by hand: {}.",
       fmt::join(names, ", "), why, fmt::join(steps, "; "));
@@ -246,7 +246,7 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
   const auto original = is_original_umd(game->container, services.original_umd);
   if (!original) {
     return LanthornRemoval(fmt::format("The older SCCT Lanthorn install was removed ({}). {} No content is built on "
-                                       "this container; the spindle does not depend on that file and is installed.",
+                                       "this container; the spindle does not depend on that file.",
                                        fmt::join(found, ", "), original.error()),
                            true);
   }
@@ -254,7 +254,7 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
     return LanthornRemoval(
         fmt::format("The older SCCT Lanthorn install was removed ({}), but System\\dynamic-pc.umd is not the known "
                     "original of game version 1.05 (another release, or changed by another tool), so no content is "
-                    "built on this container; the spindle does not depend on that file and is installed. On the "
+                    "built on this container; the spindle does not depend on that file. On the "
                     "Steam release, verify the game files in Steam to get the original back, then install again.",
                     fmt::join(found, ", ")),
         true);

@@ -97,7 +97,7 @@ std::string traces_kept(const std::string& why) {
          "Data\\StaticMeshes\\Ingredients_Obj.usx): " +
          why +
          ", so System\\dynamic-pc.umd was not changed and no content is built on this container. The spindle does "
-         "not depend on that file and is installed. On the Steam release, verify the game files in Steam (this puts "
+         "not depend on that file. On the Steam release, verify the game files in Steam (this puts "
          "the original System\\dynamic-pc.umd back), then install again: SCCT Lanthorn's backups are then removed "
          "unused. On another release, take SCCT Lanthorn out by hand: put the game's own System\\dynamic-pc.umd "
          "back from its installer or its store's repair (the .original backups and .bak records hold pieces of that "
@@ -482,7 +482,7 @@ TEST_F(LanthornRemoval, AContainerThatWouldNotBeTheOriginalKeepsTheTracesAndTheI
          return std::string(
              "The older SCCT Lanthorn install was removed (scct-torvel.txt), but System\\dynamic-pc.umd is not the "
              "known original of game version 1.05 (another release, or changed by another tool), so no content is "
-             "built on this container; the spindle does not depend on that file and is installed. On the Steam "
+             "built on this container; the spindle does not depend on that file. On the Steam "
              "release, verify the game files in Steam to get the original back, then install again.");
        },
        false},
