@@ -300,6 +300,31 @@ if [ "$hold_file" != none ]; then
   run --uninstall --game "$arg"; expect "delete shared, let go: uninstall" 0 '{"ok":true'
   [ ! -e "$game/System/BriscaSpindle" ]; check "delete shared: no folder left" $? "$(find "$game/System/BriscaSpindle")"
   as_before "delete shared"
+
+  # The selection file that another program holds without letting anyone read it, and one that
+  # is a link to an endless device: neither is taken for an empty selection (which would remove
+  # the content built before); the install stops naming the file, and nothing changes.
+  fresh "Held Selection"
+  run --install --game "$arg"; expect "held selection: install" 0 '{"ok":true'
+  selection="$game/System/BriscaSpindle/launcher.ini"
+  printf '[content]\r\n' >"$selection"
+  rm -f "$scratch/held.ready" "$scratch/held.release"
+  "$emulator" "$hold_file" "$(native_path "$selection")" "$(native_path "$scratch/held.ready")" \
+    "$(native_path "$scratch/held.release")" exclusive </dev/null >/dev/null 2>&1 &
+  held_by=$!
+  for _ in $(seq 300); do [ -e "$scratch/held.ready" ] && break; sleep 0.1; done
+  [ -e "$scratch/held.ready" ]; check "held selection: the file is held" $? ""
+  installed=$(listing "$game")
+  run --install --game "$arg"
+  expect "held selection: install stops" 1 '"error":"' 'launcher.ini could not be read (' 'Nothing was changed;'
+  : >"$scratch/held.release"; wait "$held_by"
+  [ "$installed" = "$(listing "$game")" ]; check "held selection: nothing changed" $? "$(diff <(echo "$installed") <(listing "$game"))"
+  rm "$selection"; ln -s /dev/zero "$selection"
+  run --install --game "$arg"
+  expect "device selection: install stops" 1 '"error":"' 'launcher.ini ' 'Nothing was changed;'
+  rm "$selection"
+  run --uninstall --game "$arg"; expect "held selection: uninstall" 0 '{"ok":true'
+  as_before "held selection"
 fi
 
 finish

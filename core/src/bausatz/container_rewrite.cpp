@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "bausatz/error_texts.h"
+#include "fileio/file_hold.h"
 #include "fileio/output_file.h"
 #include "fileio/range_reader.h"
 #include "fileio/spliced_output.h"
@@ -240,6 +241,7 @@ class OutcomeHasher {
       : patches_(patches), hold_(hold), edit_(edit) {}
 
   void take(std::span<const std::uint8_t> bytes) {
+    rewritten_.update(bytes);
     const std::uint64_t at = held_start_ + held_.size();
     held_.insert(held_.end(), bytes.begin(), bytes.end());
     // In their order, as positioned writes one after the other would leave them.
@@ -282,7 +284,7 @@ class OutcomeHasher {
       if (auto edited = edit_(directory); !edited) return std::unexpected(edited.error());
     }
     stream_.update(held_);
-    return ContainerOutcome{size, digest_text(stream_.finish())};
+    return ContainerOutcome{size, digest_text(stream_.finish()), digest_text(rewritten_.finish())};
   }
 
  private:
@@ -292,6 +294,7 @@ class OutcomeHasher {
   std::size_t hold_;
   const ContainerDirectoryEdit& edit_;
   Sha256Stream stream_;
+  Sha256Stream rewritten_;  // the bytes as they come, before the patches and the edit
   std::vector<std::uint8_t> held_;
   std::uint64_t held_start_ = 0;  // position of held_[0] in the container
 };
@@ -341,6 +344,12 @@ class OutcomeOutput final : public SplicedOutput {
   std::vector<std::uint8_t> piece_;
 };
 
+// Whether the file has the digest (lower-case hex); a file that cannot be read has none.
+bool has_digest(const fs::path& path, std::string_view sha256) {
+  const auto digest = sha256_file(path);
+  return digest && digest_text(*digest) == sha256;
+}
+
 ContainerOutcomeFailure outcome_failure(std::string text) { return {std::move(text), {}}; }
 
 ContainerOutcomeFailure read_failure(std::error_code error) { return {os_error_text(error), error}; }
@@ -356,8 +365,21 @@ fs::path rewritten_container_path(const fs::path& container) {
 std::expected<void, ContainerRewriteFailure> rewrite_container(const fs::path& container,
                                                                std::span<const ContainerReplacement> replacements,
                                                                std::vector<std::string>& report, FileOps& files,
-                                                               const UmdOutputOpeners& output) {
+                                                               const UmdOutputOpeners& output,
+                                                               const RewriteProof* proof) {
   using Stage = ContainerRewriteFailure::Stage;
+  // Held from before the directory is read until just before the swap: a Windows rename cannot
+  // replace a file that is open, so the hold ends there, and the check after the swap covers
+  // the moment between.
+  std::unique_ptr<FileHold> hold;
+  if (proof) {
+    auto held = hold_against_writers(container);
+    if (!held) {
+      return std::unexpected(ContainerRewriteFailure{
+          Stage::write, fmt::format("Container nicht zu halten: {}", files.error_text(held.error())), held.error()});
+    }
+    hold = std::move(*held);
+  }
   const auto archive = read_umd_directory(container);
   if (!archive) return std::unexpected(ContainerRewriteFailure{Stage::plan, display_archive_error(archive.error()), {}});
   const auto plan = resolve(*archive, replacements);
@@ -383,12 +405,30 @@ std::expected<void, ContainerRewriteFailure> rewrite_container(const fs::path& c
   }
   report.emplace_back(kVerifiedLine);
 
+  if (proof) {
+    const auto changed = [&](std::string_view text) {
+      (void)files.remove_file(rewritten);
+      return std::unexpected(ContainerRewriteFailure{Stage::changed, std::string(text), {}});
+    };
+    if (!has_digest(rewritten, proof->rewritten_sha256)) {
+      return changed("Neuer Container nicht der gepruefte, nichts getauscht");
+    }
+    if (!has_digest(container, proof->container_sha256)) {
+      return changed("Container seit der Pruefung veraendert, nichts getauscht");
+    }
+    hold.reset();
+  }
+
   // One rename that replaces the old container: there is no moment without one. When it is
   // refused (the container held by another program), the old container is untouched and the
   // new file goes again: left there it would only take up the space of a second container.
   if (const std::error_code error = files.rename_file(rewritten, container)) {
     (void)files.remove_file(rewritten);
     return std::unexpected(ContainerRewriteFailure{Stage::swap, rename_error_text(files.error_text(error)), error});
+  }
+  if (proof && !has_digest(container, proof->rewritten_sha256)) {
+    return std::unexpected(
+        ContainerRewriteFailure{Stage::changed_after_swap, "Container nach dem Tausch nicht der gepruefte", {}});
   }
   report.emplace_back("Getauscht.");
   return {};

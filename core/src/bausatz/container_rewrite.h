@@ -40,10 +40,24 @@ struct ContainerRewriteFailure {
     write,   // writing the new file
     verify,  // the new file does not hold what it should
     swap,    // renaming the new file over the container
+    // With a proof: the container or the new file is not what the caller proved before (another
+    // program wrote to it); nothing was swapped and the new file is gone again.
+    changed,
+    // With a proof: the container after the swap is not the file that was proved. The swap is
+    // done; the caller keeps what it would delete after a good one.
+    changed_after_swap,
   };
   Stage stage = Stage::plan;
   std::string text;
   std::error_code error;  // write and swap: the system's error where it is known
+};
+
+// What a caller worked out before the rewrite, without writing anything: the SHA-256 (lower-case
+// hex) of the container as it was then, and the SHA-256 of the file the rewrite must give
+// (`ContainerOutcome::rewritten_sha256`).
+struct RewriteProof {
+  std::string container_sha256;
+  std::string rewritten_sha256;
 };
 
 // Rewrites the container so that each replacement's entry holds its bytes and every other entry
@@ -57,13 +71,22 @@ struct ContainerRewriteFailure {
 //
 // Whatever fails, the old container is untouched and the new file is deleted again (a partly
 // written one, one that failed the comparison, and a verified one that could not be renamed).
+// With a `proof` the rewrite swaps in only what was proved. The container is held against other
+// writers (`hold_against_writers`) from before the new file is written until just before the
+// swap; a container that cannot be held is not rewritten (stage write, with the system's error).
+// Before the swap the new file must have the proved digest and the container still the one it
+// had; after the swap the container must have the proved digest.
+//
 // Texts: the container's error text, "{} steht nicht im Container", "Neubau: {}", "Nachpruefung
-// fehlgeschlagen, nichts getauscht: {}" and "Umbenennen: {}". `files` removes and renames,
-// `output` writes the new file.
+// fehlgeschlagen, nichts getauscht: {}", "Umbenennen: {}", "Container nicht zu halten: {}",
+// "Container seit der Pruefung veraendert, nichts getauscht", "Neuer Container nicht der
+// gepruefte, nichts getauscht" and "Container nach dem Tausch nicht der gepruefte". `files`
+// removes and renames, `output` writes the new file.
 std::expected<void, ContainerRewriteFailure> rewrite_container(const std::filesystem::path& container,
                                                                std::span<const ContainerReplacement> replacements,
                                                                std::vector<std::string>& report, FileOps& files,
-                                                               const UmdOutputOpeners& output = {});
+                                                               const UmdOutputOpeners& output = {},
+                                                               const RewriteProof* proof = nullptr);
 
 // The same with the failure's text alone.
 std::expected<void, std::string> rewrite_container_verified(const std::filesystem::path& container,
@@ -81,10 +104,13 @@ struct ContainerPatch {
 // footer) in place; an error text when it could not be made in the file either.
 using ContainerDirectoryEdit = std::function<std::expected<void, std::string>(std::span<std::uint8_t> directory)>;
 
-// What a container would be: its length and SHA-256 (lower-case hex).
+// What a container would be: its length and SHA-256 (lower-case hex), and the SHA-256 of the
+// rewrite alone, before the patches and the directory edit (the container as it is, without
+// replacements).
 struct ContainerOutcome {
   std::uint64_t size = 0;
   std::string sha256;
+  std::string rewritten_sha256;
 };
 
 // Why the outcome could not be worked out: the container could not be read (`read_error` set),

@@ -23,12 +23,29 @@ bool present(const std::filesystem::path& path) {
   return std::filesystem::exists(path, ec) && !ec;
 }
 
+// Whether anything stands at the path, a link counted itself.
+bool entry_present(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec)) && !ec;
+}
+
+// The name under which a stranded earlier loose file is listed, relative to the game folder.
+constexpr std::string_view kStrandedEarlier = "Data\\StaticMeshes\\Ingredients_Obj.usx.vorher";
+
 }  // namespace
 
 std::vector<std::string> list_container_leftovers(const std::filesystem::path& system_folder) {
   std::vector<std::string> names;
   for (const std::string_view name : kLeftovers) {
     if (present(system_folder / name)) names.emplace_back(name);
+  }
+  // The file that stood at the older tool's loose file before it, with nothing at that place any
+  // more: an undo stopped after it had deleted the older tool's file and its marker, and only
+  // the next run's rename puts the earlier file back. Beside a loose file it is no leftover of
+  // its own (the spindle's own file there keeps it waiting).
+  const std::filesystem::path meshes = system_folder.parent_path() / "Data" / "StaticMeshes";
+  if (entry_present(meshes / "Ingredients_Obj.usx.vorher") && !entry_present(meshes / "Ingredients_Obj.usx")) {
+    names.emplace_back(kStrandedEarlier);
   }
   return names;
 }

@@ -30,6 +30,22 @@ TEST(Leftovers, ListedInTheFixedOrderFilesAndFolders) {
   EXPECT_EQ(list_container_leftovers(system), want);
 }
 
+// The file the older tool moved aside in Data\StaticMeshes is a leftover while nothing stands at
+// its place (an undo stopped before it renamed it back); beside a loose file it waits for that
+// file's undo and is not listed by itself.
+TEST(Leftovers, AStrandedEarlierLooseFileIsListedLast) {
+  testkit::TempDir temp;
+  const auto root = temp.path() / "game";
+  const auto meshes = root / "Data" / "StaticMeshes";
+  testkit::write_text(meshes / "Ingredients_Obj.usx.vorher", "earlier");
+  testkit::write_text(root / "System" / "paket.bak", "x");
+  EXPECT_EQ(list_container_leftovers(root / "System"),
+            (std::vector<std::string>{"paket.bak", "Data\\StaticMeshes\\Ingredients_Obj.usx.vorher"}));
+  testkit::write_text(meshes / "Ingredients_Obj.usx", "the older tool's");
+  EXPECT_EQ(list_container_leftovers(root / "System"), std::vector<std::string>{"paket.bak"});
+  EXPECT_FALSE(has_container_backups(root / "System"));
+}
+
 TEST(Leftovers, OnlyFiveBackupsCallForARewrite) {
   testkit::TempDir temp;
   const auto system = temp.path() / "System";

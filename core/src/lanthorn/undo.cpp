@@ -199,11 +199,11 @@ std::expected<bool, UndoFailure> is_expected_container(const fs::path& container
 // Refuses changes that would not give the expected container: the rewrite with `replacements`
 // (none: no rewrite), the records' bytes laid over it, the hidden entry renamed back. Nothing is
 // written to work it out. `traces` names what took part.
-std::expected<void, UndoFailure> check_outcome(const fs::path& container,
-                                               std::span<const ContainerReplacement> replacements,
-                                               const std::vector<PatchRecord>& records, bool hidden,
-                                               std::vector<std::string> traces, const ExpectedContainer& expected,
-                                               const FileOps& files) {
+std::expected<ContainerOutcome, UndoFailure> check_outcome(const fs::path& container,
+                                                           std::span<const ContainerReplacement> replacements,
+                                                           const std::vector<PatchRecord>& records, bool hidden,
+                                                           std::vector<std::string> traces,
+                                                           const ExpectedContainer& expected, const FileOps& files) {
   const std::vector<ContainerPatch> patches = record_patches(records);
   for (const PatchRecord& record : records) {
     if (record.carries_bytes()) traces.emplace_back(record.name);
@@ -235,7 +235,17 @@ std::expected<void, UndoFailure> check_outcome(const fs::path& container,
       !iequals_ascii(outcome->sha256, expected.sha256)) {
     return refuse({});
   }
-  return {};
+  return *outcome;
+}
+
+// The container's SHA-256 (lower-case hex) as it is now.
+std::expected<std::string, UndoFailure> container_digest(const fs::path& container, const FileOps& files) {
+  const auto digest = sha256_file(container);
+  if (!digest) {
+    return std::unexpected(
+        file_failure(UndoFailure::Action::read, container, digest.error(), files.error_text(digest.error())));
+  }
+  return digest_text(*digest);
 }
 
 // The backups found, read and checked, and what they put back.
@@ -313,6 +323,14 @@ UndoFailure rewrite_failure(const ContainerRewriteFailure& failure, const fs::pa
       unchecked.file = rewritten_container_path(container);
       return unchecked;
     }
+    case Stage::changed:
+    case Stage::changed_after_swap: {
+      UndoFailure changed(failure.text);
+      changed.kind = UndoFailure::Kind::changed_meanwhile;
+      changed.file = container;
+      changed.changed = failure.stage == Stage::changed_after_swap;
+      return changed;
+    }
     case Stage::plan:
       break;
   }
@@ -329,16 +347,20 @@ std::expected<UndoReport, UndoFailure> rebuild(const BuildGame& game, const Expe
   // Nothing to put back: the container stays, and so do backups that hold no entry.
   if (replacements.empty()) return UndoReport{};
 
+  // Against the expected container the rewrite swaps in only the file worked out here, over
+  // the container as it was here.
+  std::optional<RewriteProof> proof;
   if (expected) {
+    auto before = container_digest(game.container, files);
+    if (!before) return std::unexpected(std::move(before.error()));
     auto records = read_records(game, files);
     if (!records) return std::unexpected(std::move(records.error()));
     const auto archive = read_umd_directory(game.container);
     if (!archive) return std::unexpected(unusable(game.container, display_archive_error(archive.error())));
-    if (auto gives = check_outcome(game.container, replacements, *records, has_hidden_entry(*archive),
-                                   backups->taking_part(game), *expected, files);
-        !gives) {
-      return std::unexpected(std::move(gives.error()));
-    }
+    auto gives = check_outcome(game.container, replacements, *records, has_hidden_entry(*archive),
+                               backups->taking_part(game), *expected, files);
+    if (!gives) return std::unexpected(std::move(gives.error()));
+    proof = RewriteProof{std::move(*before), std::move(gives->rewritten_sha256)};
   }
 
   UndoReport report;
@@ -347,7 +369,9 @@ std::expected<UndoReport, UndoFailure> rebuild(const BuildGame& game, const Expe
       report.push_back(fmt::format(fmt::runtime(kPictureBackups[i].restored), backups->pictures[i].size()));
     }
   }
-  if (auto rewritten = rewrite_container(game.container, replacements, report, files, output); !rewritten) {
+  if (auto rewritten =
+          rewrite_container(game.container, replacements, report, files, output, proof ? &*proof : nullptr);
+      !rewritten) {
     return std::unexpected(rewrite_failure(rewritten.error(), game.container));
   }
   // Only after the swap: an undo that stopped earlier finds every backup again.
@@ -371,7 +395,10 @@ std::expected<void, UndoFailure> check_records_give_original(const BuildGame& ga
   }
   const bool hidden = has_hidden_entry(*archive);
   if (!carrying && !hidden) return {};
-  return check_outcome(game.container, {}, records, hidden, {}, expected, files);
+  if (auto gives = check_outcome(game.container, {}, records, hidden, {}, expected, files); !gives) {
+    return std::unexpected(std::move(gives.error()));
+  }
+  return {};
 }
 
 std::expected<void, UndoFailure> unhide(const BuildGame& game, UndoReport& report, FileOps& files,
@@ -456,6 +483,14 @@ bool installed_by_spindle(const BuildGame& game, std::span<const InstalledFileDi
   return false;
 }
 
+// Data\StaticMeshes goes when it is empty (a failure is of no matter).
+void remove_static_meshes_if_empty(const BuildGame& game, FileOps& files) {
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(game.static_meshes, ec)) && fs::is_empty(game.static_meshes, ec) && !ec) {
+    (void)files.remove_empty_folder(game.static_meshes);
+  }
+}
+
 std::expected<UndoReport, UndoFailure> delivery_state(const BuildGame& game,
                                                       std::span<const InstalledFileDigest> installed,
                                                       FileOps& files, const ExpectedContainer* expected) {
@@ -489,8 +524,13 @@ std::expected<UndoReport, UndoFailure> delivery_state(const BuildGame& game,
       report.push_back(fmt::format("Geloescht: {}", path_to_utf8(loose)));
     }
   }
-  // The marker goes before the earlier file comes back, so that the earlier file never stands
-  // beside a marker that would make a later run take it for the older tool's.
+  // Every state between these steps is one that the next run finds and finishes: until the
+  // marker goes it is listed, and after it the earlier file waits alone, which is listed too
+  // (`list_container_leftovers`). The folder the older tool's file leaves empty goes while the
+  // marker still tells of it. The marker goes before the earlier file comes back, so that the
+  // earlier file never stands beside a marker that would make a later run take it for the older
+  // tool's.
+  remove_static_meshes_if_empty(game, files);
   if (marker_ours && !files.remove_file(marker)) changed = true;
   if (present(earlier)) {
     if (keep || (marker_ours && present(marker))) {
@@ -502,10 +542,6 @@ std::expected<UndoReport, UndoFailure> delivery_state(const BuildGame& game,
       }
       report.emplace_back("Vorherige Datei wiederhergestellt");
     }
-  }
-  std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(game.static_meshes, ec)) && fs::is_empty(game.static_meshes, ec) && !ec) {
-    (void)files.remove_empty_folder(game.static_meshes);
   }
   report.emplace_back("Das Spiel ist wieder im Auslieferungszustand.");
   return report;

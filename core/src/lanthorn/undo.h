@@ -51,12 +51,15 @@ std::filesystem::path loadings_backup_path(const BuildGame& game);
 // always the German text that the text forms of the steps give.
 struct UndoFailure {
   enum class Kind : std::uint8_t {
-    other,         // `text` alone tells it
-    file,          // `action` on `file` failed with the system's `error`
-    unusable,      // `file` (a backup, or the container) cannot be used as it is; `text` says why
-    unchecked,     // the rewritten container `file` did not hold what it should and was deleted again
-    not_original,  // with the traces in `traces` put back the container would not be the expected
-                   // one; nothing was changed
+    other,              // `text` alone tells it
+    file,               // `action` on `file` failed with the system's `error`
+    unusable,           // `file` (a backup, or the container) cannot be used as it is; `text` says why
+    unchecked,          // the rewritten container `file` did not hold what it should and was deleted again
+    not_original,       // with the traces in `traces` put back the container would not be the expected
+                        // one; nothing was changed
+    changed_meanwhile,  // the container `file` was changed by someone else while the undo rewrote
+                        // it: nothing was swapped, or (`changed`) what was swapped in is not what
+                        // was proved; every backup stays
   };
   enum class Action : std::uint8_t { read, write, replace, remove, rename };
 
@@ -105,6 +108,10 @@ struct ExpectedContainer {
 //   rewrite with the backups' entries, the patch records' bytes laid over it, the hidden entry
 //   renamed back) is worked out in one streaming pass; when it is not the expected one nothing is
 //   changed and the failure (not_original) names the traces that took part;
+// - the rewrite then swaps in only the file worked out there, over the container as it was
+//   there, held against other writers where the platform allows (`rewrite_container` with a
+//   `RewriteProof`); a container changed meanwhile is a failure (changed_meanwhile) that keeps
+//   every backup;
 // - with backups that hold nothing to put back, the records and the hidden entry are left to
 //   `undo_fast_path_patch_checked`, which checks them itself.
 // A failed swap or write leaves no dynamic-pc.umd.neu behind.
@@ -155,8 +162,10 @@ struct InstalledFileDigest {
 };
 
 // `unhide_container_entry` (with `expected`), then the loose-file state: deletes the older tool's loose
-// Data\StaticMeshes\Ingredients_Obj.usx, deletes the marker, renames Ingredients_Obj.usx.vorher
-// back to the loose file's name and removes Data\StaticMeshes when it is left empty.
+// Data\StaticMeshes\Ingredients_Obj.usx, removes Data\StaticMeshes when that left it empty,
+// deletes the marker and renames Ingredients_Obj.usx.vorher back to the loose file's name. A run
+// stopped between any two of these steps leaves a game that `list_container_leftovers` still
+// lists, and the next run finishes it.
 //
 // Nothing that may be someone else's is deleted: the loose file counts as the older tool's only
 // while its marker (one that `is_torvel_marker` recognises) or the .vorher file lies beside it

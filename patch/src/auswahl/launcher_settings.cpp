@@ -89,7 +89,10 @@ LauncherSettings load_launcher_settings(std::int32_t screen_width, std::int32_t 
 
 std::expected<void, std::string> save_launcher_settings_to(const std::filesystem::path& file,
                                                            const LauncherSettings& settings) {
-  auto lines = read_ini_lines(file);
+  // The file's other lines are kept: one that cannot be read is not written over.
+  auto read = read_ini_file(file);
+  if (!read) return std::unexpected(ini_read_error_message(file, read.error()));
+  IniLines& lines = *read;
   if (settings.game) ini_set(lines, kLauncherSection, "game", path_to_utf8(*settings.game));
   if (settings.double_agent_exe) ini_set(lines, kLauncherSection, "double-agent-exe", path_to_utf8(*settings.double_agent_exe));
   if (settings.window_size) {

@@ -45,11 +45,9 @@ std::filesystem::path game_launcher_ini_path(const std::filesystem::path& game_r
   return tool_folder(game_root) / "launcher.ini";
 }
 
-Selection load_selection(const std::filesystem::path& game_root) { return read_selection_file(game_root).selection; }
+namespace {
 
-SelectionFileReading read_selection_file(const std::filesystem::path& game_root) {
-  const std::filesystem::path path = game_launcher_ini_path(game_root);
-  const auto lines = read_ini_lines(path);
+SelectionFileReading selection_from_lines(const IniLines& lines, const std::filesystem::path& path) {
   const std::string file = path_to_utf8(path);
   SelectionFileReading reading;
   Selection& selection = reading.selection;
@@ -93,9 +91,26 @@ SelectionFileReading read_selection_file(const std::filesystem::path& game_root)
   return reading;
 }
 
+}  // namespace
+
+Selection load_selection(const std::filesystem::path& game_root) {
+  const std::filesystem::path path = game_launcher_ini_path(game_root);
+  return selection_from_lines(read_ini_lines(path), path).selection;
+}
+
+std::expected<SelectionFileReading, std::string> read_selection_file(const std::filesystem::path& game_root) {
+  const std::filesystem::path path = game_launcher_ini_path(game_root);
+  const auto lines = read_ini_file(path);
+  if (!lines) return std::unexpected(ini_read_error_message(path, lines.error()));
+  return selection_from_lines(*lines, path);
+}
+
 std::expected<void, std::string> save_selection(const std::filesystem::path& game_root, const Selection& selection) {
   const std::filesystem::path path = game_launcher_ini_path(game_root);
-  auto lines = read_ini_lines(path);
+  // The file's other lines are kept: one that cannot be read is not written over.
+  auto read = read_ini_file(path);
+  if (!read) return std::unexpected(ini_read_error_message(path, read.error()));
+  IniLines& lines = *read;
   for (std::size_t row = 0; row < kSelectionRowCount; ++row) {
     const SelectionRow& r = selection_rows()[row];
     ini_set(lines, kContentSection, r.id, r.choices[chosen_index(selection, row)].id);

@@ -91,7 +91,7 @@ TEST_F(SelectionFile, IgnoredValuesAreNoted) {
   };
   for (const Case& c : cases) {
     testkit::write_text(file(), c.text);
-    const SelectionFileReading reading = read_selection_file(dir_.path());
+    const SelectionFileReading reading = read_selection_file(dir_.path()).value();
     EXPECT_EQ(reading.selection, c.selection) << c.text;
     EXPECT_EQ(reading.ignored, c.ignored) << c.text;
   }

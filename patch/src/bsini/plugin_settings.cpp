@@ -33,7 +33,10 @@ SettingValues load_plugin_settings(const std::filesystem::path& game_root, std::
 std::expected<void, std::string> save_plugin_settings(const SettingValues& values,
                                                       const std::filesystem::path& game_root) {
   const std::filesystem::path path = plugin_settings_path(game_root);
-  auto lines = read_ini_lines(path);
+  // The file's other lines are kept: one that cannot be read is not written over.
+  auto read = read_ini_file(path);
+  if (!read) return std::unexpected(ini_read_error_message(path, read.error()));
+  IniLines& lines = *read;
   const std::size_t count = std::min(values.size(), kSettingCount);
   for (std::size_t row = 0; row < count; ++row) {
     const SettingRow& r = setting_rows()[row];

@@ -1,8 +1,9 @@
 #include "ini/ini.h"
 
-#include <algorithm>
-#include <fstream>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include "platform/file_prefix.h"
 #include "platform/platform.h"
 #include "text/utf8.h"
 
@@ -100,19 +101,23 @@ std::string decode_text(std::span<const std::uint8_t> bytes) {
   return latin1;
 }
 
-// The whole file, or nothing when it cannot be read or holds more than `kMaxIniFileBytes`: it
-// is read up to one byte beyond that bound, whatever its size claims.
-std::optional<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  char buffer[65536];
-  while (in && bytes.size() <= kMaxIniFileBytes) {
-    in.read(buffer, sizeof buffer);
-    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+// The whole file: it is read up to one byte beyond `kMaxIniFileBytes`, whatever its size claims,
+// so a file that grows while it is read is caught too. A path where nothing stands is no error
+// and gives nothing.
+std::expected<std::optional<std::vector<std::uint8_t>>, IniReadError> read_whole_file(
+    const std::filesystem::path& path) {
+  auto prefix = platform::read_file_prefix(path, kMaxIniFileBytes);
+  if (!prefix) return std::unexpected(IniReadError{IniReadError::Kind::unreadable, prefix.error()});
+  switch (prefix->kind) {
+    case platform::FilePrefix::Kind::missing:
+      return std::nullopt;
+    case platform::FilePrefix::Kind::not_a_file:
+      return std::unexpected(IniReadError{IniReadError::Kind::not_a_file, {}});
+    case platform::FilePrefix::Kind::file:
+      break;
   }
-  if (in.bad() || bytes.size() > kMaxIniFileBytes) return std::nullopt;
-  return bytes;
+  if (prefix->bytes.size() > kMaxIniFileBytes) return std::unexpected(IniReadError{IniReadError::Kind::too_large, {}});
+  return std::move(prefix->bytes);
 }
 
 }  // namespace
@@ -137,9 +142,58 @@ IniLines decode_ini_bytes(std::span<const std::uint8_t> bytes) {
 }
 
 IniLines read_ini_lines(const std::filesystem::path& path) {
+  auto lines = read_ini_file(path);
+  if (!lines) return {};
+  return std::move(*lines);
+}
+
+std::expected<IniLines, IniReadError> read_ini_file(const std::filesystem::path& path) {
   const auto bytes = read_whole_file(path);
-  if (!bytes) return {};
-  return decode_ini_bytes(*bytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return IniLines{};
+  return decode_ini_bytes(**bytes);
+}
+
+std::string ini_read_error_message(const std::filesystem::path& path, const IniReadError& error) {
+  const std::string file = path_to_utf8(path);
+  switch (error.kind) {
+    case IniReadError::Kind::not_a_file:
+      return fmt::format(
+          "{} is not a plain file (a folder, a device or a pipe stands there), so the settings in it "
+          "cannot be read. Nothing was changed; delete or replace it, then try again.",
+          file);
+    case IniReadError::Kind::too_large:
+      return fmt::format(
+          "{} holds more than {} bytes, more than any settings file of this program, so it was not "
+          "read. Nothing was changed; delete or replace that file, then try again.",
+          file, kMaxIniFileBytes);
+    case IniReadError::Kind::unreadable:
+      break;
+  }
+  const std::string why = [&]() -> std::string {
+    switch (platform::classify_io_error(error.error)) {
+      case platform::IoErrorKind::in_use:
+        return "the file is in use by another program";
+      case platform::IoErrorKind::access_denied:
+        return "access denied";
+      case platform::IoErrorKind::disk_full:
+      case platform::IoErrorKind::other:
+        break;
+    }
+    return error.error ? platform::io_error_text(error.error) : std::string("it could not be read whole");
+  }();
+  return fmt::format(
+      "{} could not be read ({}), so the settings in it are not known. Nothing was changed; close "
+      "the program that holds that file open, or give your account the right to read it, then try "
+      "again.",
+      file, why);
+}
+
+std::optional<std::string> unreadable_ini_file(std::span<const std::filesystem::path> paths) {
+  for (const std::filesystem::path& path : paths) {
+    if (const auto lines = read_ini_file(path); !lines) return ini_read_error_message(path, lines.error());
+  }
+  return std::nullopt;
 }
 
 std::optional<std::uint64_t> oversized_ini_file(const std::filesystem::path& path) {

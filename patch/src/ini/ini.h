@@ -50,8 +50,33 @@ inline constexpr std::uint64_t kMaxIniFileBytes = 1'048'576;
 
 // Reads and decodes a whole file. A file that cannot be read (missing, locked, a folder) gives
 // no lines: callers treat it like a missing file. So does a file larger than
-// `kMaxIniFileBytes`, of which no more than that is ever read.
+// `kMaxIniFileBytes`, of which no more than that is ever read. For the window's own display
+// only: what decides an install reads through `read_ini_file`.
 IniLines read_ini_lines(const std::filesystem::path& path);
+
+// Why a settings file that is there could not be read whole.
+struct IniReadError {
+  enum class Kind : std::uint8_t {
+    unreadable,  // opening or reading it failed (held by another program, no right to read it)
+    not_a_file,  // a folder, a device or a pipe, whose bytes are no settings
+    too_large,   // more than `kMaxIniFileBytes`, also when it grew past that while it was read
+  };
+  Kind kind = Kind::unreadable;
+  std::error_code error;  // unreadable: the system's error, where it gave one
+};
+
+// Reads and decodes a whole file; a file that is not there (nor a link at its place) gives no
+// lines. Anything else that cannot be read whole is an error, never taken for an empty file: a
+// device or a pipe is not even opened, and no more than `kMaxIniFileBytes` + 1 bytes are read.
+std::expected<IniLines, IniReadError> read_ini_file(const std::filesystem::path& path);
+
+// The message for a settings file that could not be read: it names the file, says why, that
+// nothing was changed and what to do.
+std::string ini_read_error_message(const std::filesystem::path& path, const IniReadError& error);
+
+// Every file of `paths` read through `read_ini_file`: the message of the first that cannot be
+// read, nothing when all can (or are not there).
+std::optional<std::string> unreadable_ini_file(std::span<const std::filesystem::path> paths);
 
 // The size of `path` when it is a file larger than `kMaxIniFileBytes` (which `read_ini_lines`
 // does not read); nothing otherwise, a missing or unreadable file included.

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
+#include "text/utf8.h"
 
 namespace bs {
 namespace {
@@ -79,6 +80,48 @@ TEST(IniRead, FilesBeyondTheBoundAreNotRead) {
   const auto beyond = write("beyond.ini", kMaxIniFileBytes + 1);
   EXPECT_TRUE(read_ini_lines(beyond).empty());
   EXPECT_EQ(oversized_ini_file(beyond), kMaxIniFileBytes + 1);
+}
+
+// What decides an install never takes a file it cannot read for an empty one: only a path where
+// nothing stands gives no lines; a folder or a file past the bound is an error with a message
+// that names the file and what to do.
+TEST(IniRead, AFileThatIsThereButCannotBeReadWholeIsAnError) {
+  testkit::TempDir dir("ini");
+  std::filesystem::create_directory(dir.path() / "folder.ini");
+  std::ofstream(dir.path() / "beyond.ini", std::ios::binary) << std::string(kMaxIniFileBytes + 1, ';');
+  std::ofstream(dir.path() / "plain.ini", std::ios::binary) << "[a]\nk=v\n";
+  struct Case {
+    const char* name;
+    std::optional<IniLines> lines;  // none: an error of this kind
+    IniReadError::Kind kind = IniReadError::Kind::unreadable;
+    const char* message_end = "";
+  };
+  const std::vector<Case> cases = {
+      {"missing.ini", IniLines{}},
+      {"plain.ini", IniLines{"[a]", "k=v"}},
+      {"folder.ini", std::nullopt, IniReadError::Kind::not_a_file,
+       " is not a plain file (a folder, a device or a pipe stands there), so the settings in it cannot be read. "
+       "Nothing was changed; delete or replace it, then try again."},
+      {"beyond.ini", std::nullopt, IniReadError::Kind::too_large,
+       " holds more than 1048576 bytes, more than any settings file of this program, so it was not read. Nothing "
+       "was changed; delete or replace that file, then try again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = dir.path() / c.name;
+    const auto read = read_ini_file(path);
+    if (c.lines) {
+      EXPECT_EQ(read, *c.lines);
+      continue;
+    }
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().kind, c.kind);
+    EXPECT_EQ(ini_read_error_message(path, read.error()), path_to_utf8(path) + c.message_end);
+    const std::vector<std::filesystem::path> files = {dir.path() / "missing.ini", path};
+    EXPECT_EQ(unreadable_ini_file(files), ini_read_error_message(path, read.error()));
+  }
+  const std::vector<std::filesystem::path> readable = {dir.path() / "missing.ini", dir.path() / "plain.ini"};
+  EXPECT_EQ(unreadable_ini_file(readable), std::nullopt);
 }
 
 TEST(IniQuery, KeyLinesAndSections) {

@@ -78,17 +78,23 @@ CommandReply install_stopped_after_spindle(std::string_view reason) {
 }
 
 // The install's steps after the spindle's files are in place: the settings of --take-settings,
-// the selection and the content build, and the reply.
+// the selection and the content build (not on a container that is not the known original,
+// `build_content_here` false), and the reply.
 CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& manifest,
                                  const std::optional<fs::path>& settings, std::vector<std::string> notes,
-                                 const InstallServices& services) {
+                                 const InstallServices& services, bool build_content_here) {
   if (settings) {
     for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
       if (auto failed = take_settings_file(*settings, target)) return *failed;
     }
   }
 
-  SelectionFileReading stored = read_selection_file(root);
+  auto read = read_selection_file(root);
+  if (!read) {
+    return install_stopped_after_spindle(
+        fmt::format("{} could not be read whole", path_to_utf8(game_launcher_ini_path(root))));
+  }
+  SelectionFileReading& stored = *read;
   notes.insert(notes.end(), stored.ignored.begin(), stored.ignored.end());
   Selection& selection = stored.selection;
   const std::optional<fs::path> double_agent = services.double_agent_exe();
@@ -118,7 +124,7 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
 
   const bool asks_for_content = selection_asks_for_content(selection);
   // With nothing selected the build still runs when content was installed before: it removes it.
-  if (asks_for_content || !manifest.content.empty()) {
+  if (build_content_here && (asks_for_content || !manifest.content.empty())) {
     const auto built =
         build_content(root, content_request_for(selection), services.content_build(selection, double_agent_folder));
     if (!built && !built.error().message) return game_running_reply(std::nullopt);
@@ -248,18 +254,33 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
     settings_files.push_back(*settings / game_launcher_ini_path(root).filename());
   }
   if (auto refused = refuse_oversized_settings(settings_files)) return *refused;
+  // A selection or settings file that is there but cannot be read whole (held by another
+  // program, a device, one that grew past the limit) would be taken for an empty one, and the
+  // content built before removed: the install stops first. The game's selection file is not
+  // read when --take-settings puts another in its place.
+  std::vector<fs::path> to_read = settings_files;
+  std::error_code taken_error;
+  const fs::path taken = settings ? *settings / game_launcher_ini_path(root).filename() : fs::path();
+  if (settings && fs::is_regular_file(fs::symlink_status(taken, taken_error))) {
+    std::erase(to_read, game_launcher_ini_path(root));
+  }
+  if (auto unreadable = unreadable_ini_file(to_read)) return error_reply(kCodeFailure, *unreadable);
 
+  // Where the older tool's traces stay on a container that is not the known original, the
+  // spindle is installed all the same and no content is built; the note says so.
+  bool build_content_here = true;
   if (!status->legacy.empty()) {
     const auto removed =
         remove_lanthorn_install(path_from_utf8(game_path), services.content_build(Selection{}, std::nullopt));
     if (!removed) return game_running_reply(removed.error().message);
-    notes.push_back(*removed);
+    notes.push_back(removed->note);
+    build_content_here = !removed->container_not_original;
   }
 
   const auto manifest = install_spindle_files(game_path, spindle_files());
   if (!manifest) return game_running_reply(manifest.error());
   try {
-    return apply_after_spindle(root, *manifest, settings, std::move(notes), services);
+    return apply_after_spindle(root, *manifest, settings, std::move(notes), services, build_content_here);
   } catch (const std::bad_alloc&) {
     return install_stopped_after_spindle("there was not enough memory");
   } catch (const std::exception& e) {

@@ -419,6 +419,26 @@ TEST_F(InstallCommand, OversizedSettingsFilesAreRefusedBeforeAnythingChanges) {
   }
 }
 
+// A selection file that is there but cannot be read whole is never taken for an empty selection
+// (which would remove the content built before): the install stops before it changes anything
+// and names the file. (A held file and a device are the exe tests' and the reader's.)
+TEST_F(InstallCommand, AnUnreadableSelectionFileStopsTheInstallAndKeepsTheContent) {
+  choose(kRowHud, kHudModernized);
+  built_files_ = {"Data\\StaticMeshes\\Ingredients_Obj.usx"};
+  ASSERT_EQ(install().code, kCodeSuccess);
+  const fs::path selection = game_launcher_ini_path(root_);
+  fs::remove(selection);
+  fs::create_directory(selection);
+  const auto before = spindel_test::snapshot(root_);
+  EXPECT_EQ(install(), error_reply(kCodeFailure, path_to_utf8(selection) +
+                                                     " is not a plain file (a folder, a device or a pipe stands "
+                                                     "there), so the settings in it cannot be read. Nothing was "
+                                                     "changed; delete or replace it, then try again."));
+  EXPECT_EQ(spindel_test::snapshot_diff(before, spindel_test::snapshot(root_)), "");
+  EXPECT_EQ(builds_, 1);
+  EXPECT_EQ(content().size(), 1u);
+}
+
 // Memory that runs out after the spindle's files are in place leaves them installed, and the
 // reply says so instead of claiming that the install was undone.
 TEST_F(InstallCommand, AnExceptionAfterTheSpindleFilesSaysTheSpindleIsInstalled) {

@@ -495,7 +495,7 @@ TEST(ContentBuildTexts, RunningAndJoinedMessages) {
 
 TEST_F(ContentBuild, RemovesTheOlderToolsInstall) {
   auto removed = remove_lanthorn_install(root_, services_);
-  EXPECT_EQ(removed.value(), "No older SCCT Lanthorn install was found; there was nothing to restore.");
+  EXPECT_EQ(removed.value().note, "No older SCCT Lanthorn install was found; there was nothing to restore.");
 
   leftovers_ = {"paket.bak"};
   services_.undo_fast_path_patch = [this](const GameFolder&, const std::optional<OriginalUmd>&) -> std::expected<ReportLines, std::string> {
@@ -503,7 +503,7 @@ TEST_F(ContentBuild, RemovesTheOlderToolsInstall) {
     return ReportLines{"Waffen sind wieder normal gross."};
   };
   removed = remove_lanthorn_install(root_, services_);
-  EXPECT_EQ(removed.value(),
+  EXPECT_EQ(removed.value().note,
             "The older SCCT Lanthorn install was removed (paket.bak); dynamic-pc.umd is the original again.");
 
   leftovers_ = {"HUD.original"};

@@ -62,6 +62,10 @@ class FaultyFileOps final : public FileOps {
   void kill_after(int changes) { changes_left_ = changes; }
   // Whether the kill came before the run ended.
   bool killed() const { return killed_; }
+  // A change made elsewhere than through these operations (a test's writer of the rewritten
+  // container): counted like the others, and true when the process is dead by then, so that the
+  // change must not reach the disk.
+  bool change_dies() { return dies(); }
 
   static Match any() {
     return [](const std::filesystem::path&) { return true; };

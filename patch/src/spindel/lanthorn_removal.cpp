@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <array>
 #include <system_error>
 
+#include "lanthorn/leftovers.h"
 #include "lanthorn/undo.h"
 #include "platform/platform.h"
 #include "sha256/sha256.h"
@@ -107,23 +109,87 @@ std::string failure_message(const UndoFailure& failure, bool changed) {
           kCouldNotRestore, spoken_list(names),
           changed ? kPartWay : "Nothing was changed; every file of SCCT Lanthorn is still there.", kVerifyThenInstall);
     }
+    case UndoFailure::Kind::changed_meanwhile:
+      return fmt::format(
+          "{}{} was changed by another program while it was being restored{}. {} Close the program that writes to "
+          "the game's files (Steam while it verifies or updates the game), then install again.",
+          kCouldNotRestore, file, changed ? "" : ", so nothing was swapped in",
+          changed ? kPartWay : "Nothing was changed; every backup of SCCT Lanthorn is still there.");
     case UndoFailure::Kind::other:
       break;
   }
   return fmt::format("{}{}", kCouldNotRestore, failure.text);
 }
 
+// Whether the undo stopped before it changed anything because the container would not come out
+// as the known original: another release's container, or backups that are damaged. The spindle
+// goes in all the same; only the container and the content built on it wait.
+bool container_refused(const UndoFailure& failure, bool changed) {
+  return !changed && (failure.kind == UndoFailure::Kind::not_original || failure.kind == UndoFailure::Kind::unusable);
+}
+
+// The older tool's files as the note names them, relative to the game folder.
+std::vector<std::string> game_relative_traces(const GameFolder& game, const std::vector<std::string>& leftovers) {
+  std::vector<std::string> names;
+  for (const std::string& name : leftovers) {
+    names.push_back(name.starts_with("Data\\") ? name : fmt::format("System\\{}", name));
+  }
+  if (platform::entry_exists(game.ingredients_obj)) names.emplace_back("Data\\StaticMeshes\\Ingredients_Obj.usx");
+  return names;
+}
+
+// The note of an install that leaves the older tool's traces in place: which files stay, why,
+// and how they can be taken out, on the Steam release and by hand on any other.
+std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure) {
+  const std::vector<std::string> leftovers = list_container_leftovers(game.system);
+  const std::vector<std::string> names = game_relative_traces(game, leftovers);
+  const std::string why =
+      failure.kind == UndoFailure::Kind::unusable
+          ? fmt::format("{} cannot be used as it is ({})", path_to_utf8(failure.file), failure.text)
+          : std::string(
+                "with them put back, System\\dynamic-pc.umd would not be the known original of game version "
+                "1.05 (the Steam release)");
+  // By hand: the container's own entries come back only with the game's own container, the
+  // earlier loose file goes back over the older tool's, and the rest is deleted.
+  std::vector<std::string> steps;
+  const bool container_traces = failure.hidden_entry || std::ranges::any_of(leftovers, [](const std::string& name) {
+                                  return name.ends_with(".original") || name.ends_with(".bak");
+                                });
+  if (container_traces) {
+    steps.emplace_back(
+        "put the game's own System\\dynamic-pc.umd back from its installer or its store's repair (the .original "
+        "backups and .bak records hold pieces of that file, not files of their own)");
+  }
+  const fs::path earlier = fs::path(game.ingredients_obj) += ".vorher";
+  if (platform::entry_exists(earlier)) {
+    steps.emplace_back(
+        "move Data\\StaticMeshes\\Ingredients_Obj.usx.vorher over Data\\StaticMeshes\\Ingredients_Obj.usx");
+  } else if (platform::entry_exists(game.ingredients_obj)) {
+    steps.emplace_back("delete Data\\StaticMeshes\\Ingredients_Obj.usx");
+  }
+  std::vector<std::string> to_delete;
+  for (const std::string& name : leftovers) {
+    if (!name.starts_with("Data\\")) to_delete.push_back(fmt::format("System\\{}", name));
+  }
+  if (!to_delete.empty()) steps.push_back(fmt::format("then delete {}", spoken_list(to_delete)));
+  return fmt::format(
+      "SCCT Lanthorn's files were left in place ({}): {}, so System\\dynamic-pc.umd was not changed and no content "
+      "is built on this container. The spindle does not depend on that file. On the Steam release, "
+      "verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), then install again: "
+      "SCCT Lanthorn's backups are then removed unused. On another release, take SCCT Lanthorn out by hand: {}.",
+      fmt::join(names, ", "), why, fmt::join(steps, "; "));
+}
 
 }  // namespace
 
-std::expected<std::string, BuildFailure> remove_lanthorn_install(const fs::path& game_path,
-                                                                 const ContentBuildServices& services) {
+std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::path& game_path,
+                                                                     const ContentBuildServices& services) {
   const auto game = locate_game_folder(game_path);
   if (!game) return std::unexpected(fail(not_a_game_folder_message(path_to_utf8(game_path))));
   if (is_game_running(game->root)) return std::unexpected(BuildFailure{});
 
   const std::vector<std::string> found = services.list_leftovers(game->system);
-  if (found.empty()) return "No older SCCT Lanthorn install was found; there was nothing to restore.";
+  if (found.empty()) return LanthornRemoval("No older SCCT Lanthorn install was found; there was nothing to restore.");
   // A marker with another text is somebody else's file: it is no trace to act on, and the
   // loose file it would vouch for may be the game's own.
   if (has_foreign_marker(build_game_of(*game), platform_file_ops())) {
@@ -158,11 +224,16 @@ std::expected<std::string, BuildFailure> remove_lanthorn_install(const fs::path&
       &services.undo_container_rebuild, &services.undo_fast_path_patch, &services.restore_delivery_state};
   for (std::size_t i = 0; i < steps.size(); ++i) {
     auto done = (*steps[i])(*game, services.original_umd);
+    if (!done && container_refused(done.error(), changed || done.error().changed)) {
+      return LanthornRemoval(traces_kept_note(*game, done.error()), true);
+    }
     if (!done) return std::unexpected(fail(failure_message(done.error(), changed || done.error().changed)));
     changed = changed || done->size() > (i == 0 ? 0u : 1u);
   }
-  std::error_code ignored;
-  fs::remove(game->system / "dynamic-pc.umd.neu", ignored);
+  FileOps& files = services.files ? *services.files : platform_file_ops();
+  if (platform::entry_exists(game->system / "dynamic-pc.umd.neu")) {
+    (void)files.remove_file(game->system / "dynamic-pc.umd.neu");
+  }
 
   const std::vector<std::string> remaining = services.list_leftovers(game->system);
   if (!remaining.empty()) {
@@ -171,23 +242,26 @@ std::expected<std::string, BuildFailure> remove_lanthorn_install(const fs::path&
   }
   // The undo changes the container only towards the original, so a container that is not the
   // original now had no change of the older tool left to undo: the traces are gone all the same,
-  // and the next install goes ahead without them.
+  // and the install goes on without content.
   const auto original = is_original_umd(game->container, services.original_umd);
   if (!original) {
-    return std::unexpected(fail(fmt::format("The older SCCT Lanthorn install was removed ({}). {} Nothing else was "
-                                            "installed; install again to install the spindle.",
-                                            fmt::join(found, ", "), original.error())));
+    return LanthornRemoval(fmt::format("The older SCCT Lanthorn install was removed ({}). {} No content is built on "
+                                       "this container; the spindle does not depend on that file.",
+                                       fmt::join(found, ", "), original.error()),
+                           true);
   }
   if (!*original) {
-    return std::unexpected(fail(fmt::format(
-        "The older SCCT Lanthorn install was removed ({}), but System\\dynamic-pc.umd is not the known original of "
-        "game version 1.05 (another version, or changed by another tool), so nothing else was installed. Install "
-        "again to install the spindle: the renderer does not depend on this file. Weapons, outfits and textures "
-        "are built only from the original container; verify the game files in Steam to get it back.",
-        fmt::join(found, ", "))));
+    return LanthornRemoval(
+        fmt::format("The older SCCT Lanthorn install was removed ({}), but System\\dynamic-pc.umd is not the known "
+                    "original of game version 1.05 (another release, or changed by another tool), so no content is "
+                    "built on this container; the spindle does not depend on that file. On the "
+                    "Steam release, verify the game files in Steam to get the original back, then install again.",
+                    fmt::join(found, ", ")),
+        true);
   }
-  return fmt::format("The older SCCT Lanthorn install was removed ({}); dynamic-pc.umd is the original again.",
-                     fmt::join(found, ", "));
+  return LanthornRemoval(
+      fmt::format("The older SCCT Lanthorn install was removed ({}); dynamic-pc.umd is the original again.",
+                  fmt::join(found, ", ")));
 }
 
 }  // namespace bs

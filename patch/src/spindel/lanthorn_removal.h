@@ -11,9 +11,23 @@
 
 namespace bs {
 
-// Undoes the older tool's traces through the undo steps of `services` and gives the message for
-// the user; the failure is a message, or nothing when the game is running.
-std::expected<std::string, BuildFailure> remove_lanthorn_install(const std::filesystem::path& game_path,
-                                                                 const ContentBuildServices& services);
+// What the removal came to when the install may go on.
+struct LanthornRemoval {
+  std::string note;  // for the user
+  // System\dynamic-pc.umd is not the known original, and would not be with the older tool's
+  // traces put back: it was left as it is (so were the traces the note names), and no content
+  // may be built on it. The spindle's own files do not depend on it.
+  bool container_not_original = false;
+
+  LanthornRemoval(std::string note, bool container_not_original = false)  // NOLINT(google-explicit-constructor)
+      : note(std::move(note)), container_not_original(container_not_original) {}
+};
+
+// Undoes the older tool's traces through the undo steps of `services` and gives the note for the
+// user. A container that would not come out as the known original (another release, damaged
+// backups) is never written: the traces stay, and the note names them and says how they can be
+// taken out. The failure is a message, or nothing when the game is running.
+std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const std::filesystem::path& game_path,
+                                                                     const ContentBuildServices& services);
 
 }  // namespace bs

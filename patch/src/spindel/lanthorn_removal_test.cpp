@@ -2,19 +2,21 @@
 // remove_lanthorn_install, through --install and through the window's install job, on the
 // platform's own file operations (under Wine the swap is a MoveFileExW over the old container)
 // with chosen ones failing.
-#include <gtest/gtest.h>
+#include "spindel/lanthorn_removal.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 #include "fileio/output_file.h"
 #include "fileio/spliced_output.h"
 #include "json/json.h"
+#include "lanthorn/leftovers.h"
 #include "sha256/sha256.h"
 #include "spindel/commands.h"
 #include "spindel/content_build.h"
-#include "spindel/lanthorn_removal.h"
 #include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/manifest.h"
@@ -88,12 +90,25 @@ class LanthornRemoval : public testing::Test {
 const std::string kFound =
     "scct-torvel.txt, ESam.ukx.original, HUD.original, GenLoadings.original, paket.bak, dynamic-pc.umd.neu";
 
-const std::string kRefused =
-    "The older install could not be restored: with ESam.ukx.original, HUD.original, GenLoadings.original, paket.bak "
-    "and the hidden entry Ingredients_Obz.usx put back, System\\dynamic-pc.umd would not be the known original of "
-    "game version 1.05: one of them does not hold the original bytes, or the container was changed since. Nothing "
-    "was changed; every file of SCCT Lanthorn is still there. Verify the game files in Steam (this puts the "
-    "original System\\dynamic-pc.umd back), then install again: SCCT Lanthorn's backups are then removed unused.";
+// The note of an install that leaves the traces of the standard game in place; `why` says why.
+std::string traces_kept(const std::string& why) {
+  return "SCCT Lanthorn's files were left in place (System\\scct-torvel.txt, System\\ESam.ukx.original, "
+         "System\\HUD.original, System\\GenLoadings.original, System\\paket.bak, System\\dynamic-pc.umd.neu, "
+         "Data\\StaticMeshes\\Ingredients_Obj.usx): " +
+         why +
+         ", so System\\dynamic-pc.umd was not changed and no content is built on this container. The spindle does "
+         "not depend on that file. On the Steam release, verify the game files in Steam (this puts "
+         "the original System\\dynamic-pc.umd back), then install again: SCCT Lanthorn's backups are then removed "
+         "unused. On another release, take SCCT Lanthorn out by hand: put the game's own System\\dynamic-pc.umd "
+         "back from its installer or its store's repair (the .original backups and .bak records hold pieces of that "
+         "file, not files of their own); delete Data\\StaticMeshes\\Ingredients_Obj.usx; then delete "
+         "System\\scct-torvel.txt, System\\ESam.ukx.original, System\\HUD.original, System\\GenLoadings.original, "
+         "System\\paket.bak and System\\dynamic-pc.umd.neu.";
+}
+
+const std::string kNotOriginalWithThem =
+    "with them put back, System\\dynamic-pc.umd would not be the known original of game version 1.05 (the Steam "
+    "release)";
 
 const std::string kCloseAndInstall =
     "Close the program that holds the game's files (the game itself, or Steam while it verifies or updates the "
@@ -103,11 +118,11 @@ const std::string kPartWay =
     "The undo stopped part-way: what it did so far stays done, and the rest of SCCT Lanthorn's files are still there.";
 
 TEST_F(LanthornRemoval, RestoresTheOriginalGameAndASecondRunChangesNothing) {
-  EXPECT_EQ(remove_lanthorn_install(game_.root, services()),
+  EXPECT_EQ(remove_lanthorn_install(game_.root, services()).value().note,
             "The older SCCT Lanthorn install was removed (" + kFound + "); dynamic-pc.umd is the original again.");
   EXPECT_EQ(testkit::snapshot_diff(game_.restored, testkit::snapshot_tree(game_.root)), "");
 
-  EXPECT_EQ(remove_lanthorn_install(game_.root, services()),
+  EXPECT_EQ(remove_lanthorn_install(game_.root, services()).value().note,
             "No older SCCT Lanthorn install was found; there was nothing to restore.");
   EXPECT_EQ(testkit::snapshot_diff(game_.restored, testkit::snapshot_tree(game_.root)), "");
 }
@@ -124,7 +139,6 @@ TEST_F(LanthornRemoval, EveryFailureSaysWhatItLeftAndWhatToDo) {
     std::function<std::string(const fs::path& root)> message;
     // What differs from the game before the run ("" = nothing), as snapshot_diff tells it.
     std::function<std::string(const fs::path& root)> left;
-    bool original_back_first;  // the next run only finishes once Steam has put the original back
   };
   const auto system = [](const fs::path& root) { return root / "System"; };
   const auto container_of = [system](const fs::path& root) { return path_to_utf8(system(root) / "dynamic-pc.umd"); };
@@ -137,42 +151,46 @@ TEST_F(LanthornRemoval, EveryFailureSaysWhatItLeftAndWhatToDo) {
   const auto no_fault = [](FaultyFileOps&) {};
   const auto untouched = [](const fs::path&) {};
   const std::vector<Row> rows = {
-      {"one changed byte in ESam.ukx.original, which still reads as a package",
-       [system](const fs::path& root) { flip_byte(system(root) / "ESam.ukx.original", 200); }, no_fault, {},
-       [](const fs::path&) { return kRefused; }, nothing, true},
-      {"one changed byte in paket.bak",
-       [system](const fs::path& root) { flip_byte(system(root) / "paket.bak", 20); }, no_fault, {},
-       [](const fs::path&) { return kRefused; }, nothing, true},
-      {"the container in use at the swap", untouched, fails(Op::rename, "dynamic-pc.umd", in_use_error()), {},
+      {"the container in use at the swap",
+       untouched,
+       fails(Op::rename, "dynamic-pc.umd", in_use_error()),
+       {},
        [container_of](const fs::path& root) {
          return "The older install could not be restored: " + container_of(root) +
                 " could not be replaced (the file is in use by another program). Nothing was changed. " +
                 kCloseAndInstall;
        },
-       stale_rewrite_gone, false},
-      {"the swap refused with access denied", untouched, fails(Op::rename, "dynamic-pc.umd", access_denied_error()), {},
+       stale_rewrite_gone},
+      {"the swap refused with access denied",
+       untouched,
+       fails(Op::rename, "dynamic-pc.umd", access_denied_error()),
+       {},
        [container_of](const fs::path& root) {
          return "The older install could not be restored: " + container_of(root) +
                 " could not be replaced (access denied). Nothing was changed. " + kCloseAndInstall;
        },
-       stale_rewrite_gone, false},
+       stale_rewrite_gone},
       {"the disk full while the new container is written", untouched, no_fault, disk_full_error(),
        [container_of](const fs::path& root) {
          return "The older install could not be restored: " + container_of(root) +
                 ".neu could not be written (the disk is full). Nothing was changed. Free some space on that drive, "
                 "then install again.";
        },
-       stale_rewrite_gone, false},
-      {"too little free space for the new container", untouched,
-       [](FaultyFileOps& files) { files.set_free_space(1024); }, {},
+       stale_rewrite_gone},
+      {"too little free space for the new container",
+       untouched,
+       [](FaultyFileOps& files) { files.set_free_space(1024); },
+       {},
        [system](const fs::path& root) {
          return "Not enough free disk space to restore the original game file: 65 MB are needed, 0 MB are free on "
                 "that drive. Nothing was changed; free some space on the drive of " +
                 path_to_utf8(system(root)) + ", then install again.";
        },
-       nothing, false},
-      {"a patch record that cannot be written back", untouched,
-       fails(Op::write_at, "dynamic-pc.umd", in_use_error()), {},
+       nothing},
+      {"a patch record that cannot be written back",
+       untouched,
+       fails(Op::write_at, "dynamic-pc.umd", in_use_error()),
+       {},
        [container_of](const fs::path& root) {
          return "The older install could not be restored: " + container_of(root) +
                 " could not be written (the file is in use by another program). " + kPartWay + " " + kCloseAndInstall;
@@ -182,10 +200,11 @@ TEST_F(LanthornRemoval, EveryFailureSaysWhatItLeftAndWhatToDo) {
              "missing System\\ESam.ukx.original\nmissing System\\GenLoadings.original\nmissing System\\HUD.original\n"
              "changed System\\dynamic-pc.umd\n"
              "missing System\\dynamic-pc.umd.neu\n");
-       },
-       false},
-      {"the loose file that cannot be deleted", untouched,
-       fails(Op::remove, "Ingredients_Obj.usx", access_denied_error()), {},
+       }},
+      {"the loose file that cannot be deleted",
+       untouched,
+       fails(Op::remove, "Ingredients_Obj.usx", access_denied_error()),
+       {},
        [](const fs::path& root) {
          return "The older install could not be restored: " +
                 path_to_utf8(root / "Data" / "StaticMeshes" / "Ingredients_Obj.usx") + " could not be deleted (access "
@@ -196,8 +215,7 @@ TEST_F(LanthornRemoval, EveryFailureSaysWhatItLeftAndWhatToDo) {
              "missing System\\ESam.ukx.original\nmissing System\\GenLoadings.original\nmissing System\\HUD.original\n"
              "changed System\\dynamic-pc.umd\n"
              "missing System\\dynamic-pc.umd.neu\nmissing System\\paket.bak\n");
-       },
-       false},
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -216,32 +234,170 @@ TEST_F(LanthornRemoval, EveryFailureSaysWhatItLeftAndWhatToDo) {
     EXPECT_EQ(tree_changes(before, testkit::snapshot_tree(root)), row.left(root));
 
     // What the message asks for, then the next install.
-    if (row.original_back_first) testkit::write_file(root / "System" / "dynamic-pc.umd", game.original_container);
     const auto again = remove_lanthorn_install(root, services_for(game));
     EXPECT_TRUE(again.has_value()) << again.error().message.value_or("running");
     EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(root)), "");
   }
 }
 
-// A backup that is no package, and a rewritten container that does not read back as written:
-// the message names the file, keeps the content layer's detail in brackets and says what to do.
-TEST_F(LanthornRemoval, WhatCannotBeUsedIsNamed) {
-  const fs::path backup = game_.root / "System" / "ESam.ukx.original";
-  const testkit::Bytes kept = testkit::read_file(backup);
-  testkit::write_text(backup, "not a package");
-  auto before = testkit::snapshot_tree(game_.root);
-  auto removed = remove_lanthorn_install(game_.root, services());
-  ASSERT_FALSE(removed.has_value());
-  EXPECT_TRUE(removed.error().message->starts_with("The older install could not be restored: " + path_to_utf8(backup) +
-                                                   " cannot be used as it is (Sam-Sicherung unbrauchbar: KeinPaket("))
-      << *removed.error().message;
-  EXPECT_TRUE(removed.error().message->ends_with(
-      "). Nothing was changed. Verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), "
-      "then install again: SCCT Lanthorn's backups are then removed unused."))
-      << *removed.error().message;
-  EXPECT_EQ(tree_changes(before, testkit::snapshot_tree(game_.root)), "");
+// File operations of the platform that let another program write one byte into the container
+// right after the rewritten container has been renamed over it.
+class WritesAfterTheSwap final : public FileOps {
+ public:
+  explicit WritesAfterTheSwap(std::function<void()> meddle) : meddle_(std::move(meddle)) {}
+  std::error_code rename_file(const fs::path& from, const fs::path& to) override {
+    const std::error_code error = real().rename_file(from, to);
+    if (!error && from.filename() == "dynamic-pc.umd.neu") meddle_();
+    return error;
+  }
+  std::error_code create_folders(const fs::path& folder) override { return real().create_folders(folder); }
+  std::error_code create_directory(const fs::path& path) override { return real().create_directory(path); }
+  std::error_code write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) override {
+    return real().write_new_file(path, bytes);
+  }
+  std::error_code remove_file(const fs::path& path) override { return real().remove_file(path); }
+  std::error_code remove_empty_folder(const fs::path& path) override { return real().remove_empty_folder(path); }
+  std::error_code write_at(const fs::path& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    return real().write_at(path, offset, bytes);
+  }
+  std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const fs::path& path) override {
+    return real().read_file(path);
+  }
+  std::error_code copy_file(const fs::path& from, const fs::path& to) override { return real().copy_file(from, to); }
+  std::optional<std::uint64_t> free_space(const fs::path& folder) override { return real().free_space(folder); }
 
-  testkit::write_file(backup, kept);
+ private:
+  static FileOps& real() { return platform_file_ops(); }
+  std::function<void()> meddle_;
+};
+
+// Another program writes one byte into the container while the undo rewrites it: when the new
+// file is opened (the byte is copied into it), when it is closed (the container is no longer the
+// one that was checked) and right after the swap. Where the platform lets the undo hold the
+// container (Windows), the first two writes are refused and the undo goes through; where the
+// byte gets in, nothing is swapped in (or, after the swap, nothing more is done) and every backup
+// stays, with a message that says what happened.
+TEST_F(LanthornRemoval, AContainerChangedWhileItIsRestoredIsNeverTakenForTheOriginal) {
+  enum class When { writer_opened, writer_closed, after_swap };
+  struct Row {
+    const char* name;
+    When when;
+  };
+  const std::vector<Row> rows = {{"when the new file is opened", When::writer_opened},
+                                 {"when the new file is closed", When::writer_closed},
+                                 {"right after the swap", When::after_swap}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path root = dir_.path() / "Meddled";
+    fs::remove_all(root);
+    const auto game = make(root);
+    const fs::path umd = root / "System" / "dynamic-pc.umd";
+    bool got_in = false;
+    const auto meddle = [&] {
+      const std::array<std::uint8_t, 1> byte = {0xA5};
+      got_in = !platform_file_ops().write_at(umd, 100, byte);
+    };
+    UmdOutputOpeners output;
+    output.spliced = [](const fs::path&, const fs::path&,
+                        std::uint64_t) -> std::expected<std::unique_ptr<SplicedOutput>, std::error_code> {
+      return std::unexpected(std::make_error_code(std::errc::operation_not_supported));
+    };
+    output.buffered = [&](const fs::path& path) -> std::expected<std::unique_ptr<OutputFile>, std::error_code> {
+      struct Meddling final : OutputFile {
+        std::unique_ptr<OutputFile> inner;
+        std::function<void()> on_close;
+        std::expected<void, std::error_code> write_at(std::uint64_t offset,
+                                                      std::span<const std::uint8_t> bytes) override {
+          return inner->write_at(offset, bytes);
+        }
+        std::expected<void, std::error_code> close() override {
+          if (on_close) on_close();
+          return inner->close();
+        }
+      };
+      if (row.when == When::writer_opened) meddle();
+      auto inner = open_output_file(path);
+      if (!inner) return std::unexpected(inner.error());
+      auto meddling = std::make_unique<Meddling>();
+      meddling->inner = std::move(*inner);
+      if (row.when == When::writer_closed) meddling->on_close = meddle;
+      return meddling;
+    };
+    WritesAfterTheSwap files(row.when == When::after_swap ? std::function<void()>(meddle) : [] {});
+    const auto before = testkit::snapshot_tree(root);
+
+    const auto removed = remove_lanthorn_install(root, services_for(game, files, output));
+#ifdef _WIN32
+    // Windows refuses every writer while the container is held.
+    EXPECT_EQ(got_in, row.when == When::after_swap);
+#endif
+    if (!got_in) {
+      // Held off: the undo went through on the container it had checked.
+      EXPECT_TRUE(removed.has_value()) << removed.error().message.value_or("running");
+      EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(root)), "");
+      continue;
+    }
+    ASSERT_FALSE(removed.has_value());
+    const std::string changed = row.when == When::after_swap
+                                    ? ". " + kPartWay
+                                    : ", so nothing was swapped in. Nothing was changed; every backup of SCCT "
+                                      "Lanthorn is still there.";
+    EXPECT_EQ(removed.error().message,
+              "The older install could not be restored: " + path_to_utf8(umd) +
+                  " was changed by another program while it was being restored" + changed +
+                  " Close the program that writes to the game's files (Steam while it verifies or updates the game), "
+                  "then install again.");
+    // The foreign byte, and the stale rewrite gone; every backup and record still there.
+    EXPECT_EQ(tree_changes(before, testkit::snapshot_tree(root)),
+              "changed System\\dynamic-pc.umd\nmissing System\\dynamic-pc.umd.neu\n");
+  }
+}
+
+// The undo stopped after each of its changes in turn, as a process killed there would leave it
+// (the rewritten container's writing counts as one change): whatever is left, the next run still
+// finds a trace of the older tool to finish (--status lists it, --install undoes it), or the game
+// is whole already; after that next run every file is byte for byte as before the older tool.
+TEST_F(LanthornRemoval, AnUndoStoppedAfterAnyChangeIsFinishedByTheNextRun) {
+  using T = LanthornTrace;
+  const fs::path root = dir_.path() / "Killed";
+  for (int changes = 0;; ++changes) {
+    SCOPED_TRACE(fmt::format("stopped after {} change(s)", changes));
+    fs::remove_all(root);
+    const auto game =
+        testkit::make_lanthorn_game(root, {T::SamBackup, T::HudBackup, T::PatchRecord, T::SilencerRecord,
+                                           T::HiddenEntry, T::Marker, T::LooseFileOverEarlier, T::StaleRewrite});
+    FaultyFileOps files;
+    files.kill_after(changes);
+    UmdOutputOpeners output;
+    const UmdOutputOpeners real;
+    output.spliced = [&](const fs::path& path, const fs::path& source,
+                         std::uint64_t size) -> std::expected<std::unique_ptr<SplicedOutput>, std::error_code> {
+      if (files.change_dies()) return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+      return real.spliced(path, source, size);
+    };
+    output.buffered = real.buffered;
+
+    const auto removed = remove_lanthorn_install(root, services_for(game, files, output));
+    const bool whole = testkit::snapshot_diff(game.restored, testkit::snapshot_tree(root)).empty();
+    if (!files.killed()) {
+      // The undo ran through: this was the last of its changes.
+      EXPECT_TRUE(removed.has_value()) << removed.error().message.value_or("running");
+      EXPECT_TRUE(whole);
+      EXPECT_GT(changes, 8);
+      break;
+    }
+    if (!whole) {
+      EXPECT_FALSE(list_container_leftovers(root / "System").empty());
+    }
+    const auto again = remove_lanthorn_install(root, services_for(game));
+    EXPECT_TRUE(again.has_value()) << again.error().message.value_or("running");
+    EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(root)), "");
+  }
+}
+
+// A rewritten container that does not read back as written: the message names the file, keeps
+// the content layer's detail in brackets and says what to do.
+TEST_F(LanthornRemoval, WhatCannotBeUsedIsNamed) {
   // Every byte of the new container comes out changed on its way to the disk.
   UmdOutputOpeners flipping = testkit::failing_container_writer({});
   flipping.buffered = [](const fs::path& path) -> std::expected<std::unique_ptr<OutputFile>, std::error_code> {
@@ -260,8 +416,8 @@ TEST_F(LanthornRemoval, WhatCannotBeUsedIsNamed) {
     flipping->inner = std::move(*inner);
     return flipping;
   };
-  before = testkit::snapshot_tree(game_.root);
-  removed = remove_lanthorn_install(game_.root, services_for(game_, platform_file_ops(), flipping));
+  const auto before = testkit::snapshot_tree(game_.root);
+  const auto removed = remove_lanthorn_install(game_.root, services_for(game_, platform_file_ops(), flipping));
   ASSERT_FALSE(removed.has_value());
   EXPECT_TRUE(removed.error().message->starts_with("The older install could not be restored: the restored container " +
                                                    container_text() + ".neu did not read back as written ("))
@@ -273,20 +429,82 @@ TEST_F(LanthornRemoval, WhatCannotBeUsedIsNamed) {
   EXPECT_EQ(tree_changes(before, testkit::snapshot_tree(game_.root)), "missing System\\dynamic-pc.umd.neu\n");
 }
 
-// A marker and a loose file are all there is to undo, on a container that is not the known
-// original for reasons of its own: they go, and the message says so and what comes next.
-TEST_F(LanthornRemoval, TracesWithoutAContainerChangeGoOnAContainerThatIsNotTheOriginal) {
-  const auto game = testkit::make_lanthorn_game(dir_.path() / "Other", {LanthornTrace::LooseFile});
-  const auto removed =
-      remove_lanthorn_install(game.root, services_for(game, platform_file_ops(), {}, std::string(64, '0')));
-  ASSERT_FALSE(removed.has_value());
-  EXPECT_EQ(removed.error().message,
-            "The older SCCT Lanthorn install was removed (scct-torvel.txt), but System\\dynamic-pc.umd is not the "
-            "known original of game version 1.05 (another version, or changed by another tool), so nothing else was "
-            "installed. Install again to install the spindle: the renderer does not depend on this file. Weapons, "
-            "outfits and textures are built only from the original container; verify the game files in Steam to "
-            "get it back.");
-  EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(game.root)), "");
+// A game whose container would not come out as the known original with the older tool's traces
+// put back (another release, damaged backups): the container is not written and the traces stay,
+// but the install goes on, and its note names the traces and says how to take them out. Traces
+// that do not touch the container go; the note says that no content is built on it.
+TEST_F(LanthornRemoval, AContainerThatWouldNotBeTheOriginalKeepsTheTracesAndTheInstallGoesOn) {
+  struct Row {
+    const char* name;
+    std::vector<LanthornTrace> traces;  // none: the standard game's
+    std::function<void(const fs::path& root)> spoil;
+    std::optional<std::string> original;  // none: the game's own
+    std::function<std::string(const fs::path& root)> note;
+    bool traces_stay;
+  };
+  const auto untouched = [](const fs::path&) {};
+  const auto backup = [](const fs::path& root) { return root / "System" / "ESam.ukx.original"; };
+  const std::vector<Row> rows = {
+      {"one changed byte in ESam.ukx.original, which still reads as a package",
+       {},
+       [&](const fs::path& root) { flip_byte(backup(root), 200); },
+       {},
+       [](const fs::path&) { return traces_kept(kNotOriginalWithThem); },
+       true},
+      {"one changed byte in paket.bak",
+       {},
+       [](const fs::path& root) { flip_byte(root / "System" / "paket.bak", 20); },
+       {},
+       [](const fs::path&) { return traces_kept(kNotOriginalWithThem); },
+       true},
+      {"another release's container",
+       {},
+       untouched,
+       std::string(64, '0'),
+       [](const fs::path&) { return traces_kept(kNotOriginalWithThem); },
+       true},
+      {"a backup that is no package",
+       {},
+       [&](const fs::path& root) { testkit::write_text(backup(root), "not a package"); },
+       {},
+       [&](const fs::path& root) {
+         return traces_kept(
+             path_to_utf8(backup(root)) +
+             " cannot be used as it is (Sam-Sicherung unbrauchbar: KeinPaket(\"Signatur 0x20746F6E, erwartet "
+             "0x9E2A83C1\"))");
+       },
+       true},
+      {"only a marker and a loose file, on another release's container",
+       {LanthornTrace::LooseFile},
+       untouched,
+       std::string(64, '0'),
+       [](const fs::path&) {
+         return std::string(
+             "The older SCCT Lanthorn install was removed (scct-torvel.txt), but System\\dynamic-pc.umd is not the "
+             "known original of game version 1.05 (another release, or changed by another tool), so no content is "
+             "built on this container; the spindle does not depend on that file. On the Steam "
+             "release, verify the game files in Steam to get the original back, then install again.");
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path root = dir_.path() / "Kept";
+    fs::remove_all(root);
+    const auto game = row.traces.empty() ? make(root) : testkit::make_lanthorn_game(root, row.traces);
+    row.spoil(root);
+    const auto before = testkit::snapshot_tree(root);
+
+    const auto removed = remove_lanthorn_install(root, services_for(game, platform_file_ops(), {}, row.original));
+    ASSERT_TRUE(removed.has_value()) << removed.error().message.value_or("running");
+    EXPECT_TRUE(removed->container_not_original);
+    EXPECT_EQ(removed->note, row.note(root));
+    if (row.traces_stay) {
+      EXPECT_EQ(tree_changes(before, testkit::snapshot_tree(root)), "");
+    } else {
+      EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(root)), "");
+    }
+  }
 }
 
 // A file at the marker's place that is not the older tool's marker is somebody else's: the
@@ -362,13 +580,26 @@ TEST_F(LanthornRemoval, TheWindowAndInstallAgree) {
   const auto no_fault = [](FaultyFileOps&) {};
   const std::vector<Row> rows = {
       {"every trace", all, untouched, no_fault, {}, true},
-      {"a changed byte in a backup", all,
-       [](const fs::path& root) { flip_byte(root / "System" / "HUD.original", 300); }, no_fault, {}, false},
-      {"the container held at the swap", all, untouched,
+      {"a changed byte in a backup: the traces stay, the spindle goes in",
+       all,
+       [](const fs::path& root) { flip_byte(root / "System" / "HUD.original", 300); },
+       no_fault,
+       {},
+       true},
+      {"another release's container: the traces stay, the spindle goes in", all, untouched, no_fault,
+       std::string(64, '0'), true},
+      {"the container held at the swap",
+       all,
+       untouched,
        [](FaultyFileOps& files) { files.fail(Op::rename, FaultyFileOps::named("dynamic-pc.umd"), in_use_error()); },
-       {}, false},
-      {"only a marker and a loose file on a container that is not the original", {T::LooseFile}, untouched, no_fault,
-       std::string(64, '0'), false},
+       {},
+       false},
+      {"only a marker and a loose file on a container that is not the original",
+       {T::LooseFile},
+       untouched,
+       no_fault,
+       std::string(64, '0'),
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -412,7 +643,15 @@ TEST_F(LanthornRemoval, TheWindowAndInstallAgree) {
       EXPECT_FALSE(fs::exists(cli_game.root / "System" / "d3d9.dll"));
       EXPECT_FALSE(fs::exists(window_game.root / "System" / "d3d9.dll"));
     } else {
+      // The same first note; and where no content was built, no text of either says otherwise.
       EXPECT_TRUE(job->starts_with(json_string_array(reply.json, "notes").front())) << *job;
+      EXPECT_TRUE(fs::exists(cli_game.root / "System" / "d3d9.dll"));
+      EXPECT_TRUE(fs::exists(window_game.root / "System" / "d3d9.dll"));
+      if (reply.json.find("no content is built") != std::string::npos) {
+        EXPECT_NE(job->find("no content is built"), std::string::npos) << *job;
+        EXPECT_EQ(reply.json.find("content file"), std::string::npos) << reply.json;
+        EXPECT_EQ(job->find("content file"), std::string::npos) << *job;
+      }
     }
     // The same game left behind, the spindle's own files aside; a marker left stands in both.
     EXPECT_EQ(fs::exists(cli_game.root / "System" / "scct-torvel.txt"),

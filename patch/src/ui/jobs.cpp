@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <array>
 #include <charconv>
 #include <system_error>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "elevation/helper_run.h"
 #include "elevation/write_probe.h"
 #include "game/game_folder.h"
+#include "ini/ini.h"
 #include "json/json.h"
 #include "spindel/commands.h"
 #include "spindel/default_services.h"
@@ -53,21 +55,37 @@ std::string in_the_game(std::string_view version, std::string_view last_content_
 
 std::string joined(const std::vector<std::string>& notes) { return fmt::format("{}", fmt::join(notes, " ")); }
 
+// The game's settings and selection files keep their other lines when the job writes them: one
+// that is there but cannot be read whole stops the job before anything is changed.
+std::optional<std::string> unreadable_settings(const fs::path& root) {
+  const std::array<fs::path, 2> files = {plugin_settings_path(root), game_launcher_ini_path(root)};
+  return unreadable_ini_file(files);
+}
+
 JobResult install_in_process(const fs::path& root, const InstallStatus& status, const JobRequest& request,
                              const JobServices& s) {
   if (status.running) return failed(std::string(kGameRunningMessage));
   // Refused before anything, the older tool's undo included, is changed.
   if (auto refused = install_path_refusal(root, spindle_files())) return failed(std::move(*refused));
+  if (auto unreadable = unreadable_settings(root)) return failed(std::move(*unreadable));
   std::vector<std::string> notes;
+  // As on the command line: where the older tool's traces stay on a container that is not the
+  // known original, the spindle goes in and no content is built.
+  bool build = true;
   if (!status.legacy.empty()) {
     auto removed = s.remove_lanthorn_install(root);
     if (!removed) return failed(error_text_or_running(removed.error()));
-    notes.push_back(std::move(*removed));
+    notes.push_back(std::move(removed->note));
+    build = !removed->container_not_original;
   }
   const auto manifest = s.install_spindle_files(path_to_utf8(root));
   if (!manifest) return failed(take_error_or_running(manifest.error()));
   if (auto saved = s.save_plugin_settings(request.settings, root); !saved) return failed(std::move(saved.error()));
   if (auto saved = s.save_selection(root, request.selection); !saved) return failed(std::move(saved.error()));
+  if (!build) {
+    notes.push_back(in_the_game(manifest->version, ""));
+    return joined(notes);
+  }
   std::optional<fs::path> double_agent_folder;
   if (request.double_agent_exe) double_agent_folder = request.double_agent_exe->parent_path();
   const auto built = s.build_content(root, request.selection, double_agent_folder);
@@ -103,6 +121,7 @@ std::expected<fs::path, std::string> prepare_settings_folder(const fs::path& fol
 JobResult install_through_helper(const fs::path& root, const InstallStatus& status, const JobRequest& request,
                                  const JobServices& s) {
   if (status.running) return failed(std::string(kGameRunningMessage));
+  if (auto unreadable = unreadable_settings(root)) return failed(std::move(*unreadable));
   const fs::path folder = job_settings_folder(s.temp_folder, s.process_id);
   const auto settings = prepare_settings_folder(folder);
   if (!settings) return failed(settings.error());
@@ -135,7 +154,7 @@ JobResult remove_in_process(const fs::path& root, const InstallStatus& status, J
   if (!status.legacy.empty()) {
     auto removed = s.remove_lanthorn_install(root);
     if (!removed) return failed(error_text_or_running(removed.error()));
-    notes.push_back(std::move(*removed));
+    notes.push_back(std::move(removed->note));
   }
   const auto removal = s.uninstall_from_game(path_to_utf8(root), keep);
   if (!removal && !removal.error()) return failed(std::string(kGameRunningMessage));

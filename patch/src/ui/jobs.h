@@ -21,6 +21,7 @@
 #include "spindel/content_build.h"
 #include "spindel/game_lock.h"
 #include "spindel/install.h"
+#include "spindel/lanthorn_removal.h"
 #include "spindel/status.h"
 #include "spindel/uninstall.h"
 
@@ -51,7 +52,8 @@ struct JobServices {
   // included) and held by an in-process job to its end; nothing when the path is not a game.
   std::function<std::expected<std::optional<platform::FileLock>, GameLockRefusal>(const std::string& root)> lock_game;
   std::function<std::expected<InstallStatus, std::string>(const std::filesystem::path& root)> gather_install_status;
-  std::function<std::expected<std::string, BuildFailure>(const std::filesystem::path& root)> remove_lanthorn_install;
+  std::function<std::expected<LanthornRemoval, BuildFailure>(const std::filesystem::path& root)>
+      remove_lanthorn_install;
   std::function<std::expected<InstallManifest, InstallFailure>(const std::string& root)> install_spindle_files;
   std::function<std::expected<void, std::string>(const SettingValues&, const std::filesystem::path& root)>
       save_plugin_settings;
