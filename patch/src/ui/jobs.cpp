@@ -73,8 +73,13 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
     // A step that failed on one of the user's Double Agent files is told in English, naming the
     // file and what to do, as the command line tells it.
     const std::optional<std::string>& message = built.error().message;
-    return failed(message ? double_agent_failure_text(*message, double_agent_folder).value_or(*message)
-                          : std::string(kGameRunningMessage));
+    const std::string why = message ? double_agent_failure_text(*message, double_agent_folder).value_or(*message)
+                                    : std::string(kGameRunningMessage);
+    // The spindle is in the game by now: the line says so before it says why the content is not.
+    notes.push_back(fmt::format(
+        "Brisca Spindle v{} is in the game: spindle and settings written, but the content was not built: {}",
+        manifest->version, why));
+    return failed(joined(notes));
   }
   // The build's last note counts the loose content files; its other notes are not shown.
   const std::string last = built->empty() ? std::string() : built->back();

@@ -180,6 +180,8 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
     all.insert(all.end(), tail.begin(), tail.end());
     return all;
   };
+  const std::string kSpindleIn =
+      "Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not built: ";
   const Case cases[] = {
       {"probe", [](FakeJobWorld& w) { w.probe_error = "No game there."; }, "No game there.", {"probe root false"}},
       {"lock", [](FakeJobWorld& w) { w.lock_error = "Another run is changing it."; }, "Another run is changing it.",
@@ -198,15 +200,17 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
        with({"install"})},
       {"settings", [](FakeJobWorld& w) { w.save_error = "Cannot write the settings."; }, "Cannot write the settings.",
        with({"install", "save settings"})},
-      {"content build", [](FakeJobWorld& w) { w.build_failure = BuildFailure{"Nicht das Original."}; },
-       "Nicht das Original.", with({"install", "save settings", "save selection", "build"})},
-      {"content build, running", [](FakeJobWorld& w) { w.build_failure = BuildFailure{}; }, running,
+      // The spindle is installed by then: the line says so before it says why the content is not.
+      {"content build", [](FakeJobWorld& w) { w.build_failure = BuildFailure{"Not the original."}; },
+       kSpindleIn + "Not the original.", with({"install", "save settings", "save selection", "build"})},
+      {"content build, running", [](FakeJobWorld& w) { w.build_failure = BuildFailure{}; }, kSpindleIn + running,
        with({"install", "save settings", "save selection", "build"})},
       // A step that failed on one of the user's Double Agent files is told in English.
       {"content build, a Double Agent file",
        [](FakeJobWorld& w) { w.build_failure = BuildFailure{"Common.lin unbrauchbar: Namenslaenge -61"}; },
-       "Double Agent's Common.lin could not be used; it may be damaged or from another version: copy it again from "
-       "your Double Agent installation or link another Double Agent (detail: Namenslaenge -61).",
+       kSpindleIn +
+           "Double Agent's Common.lin could not be used; it may be damaged or from another version: copy it again "
+           "from your Double Agent installation or link another Double Agent (detail: Namenslaenge -61).",
        with({"install", "save settings", "save selection", "build"})},
   };
   for (const Case& c : cases) {

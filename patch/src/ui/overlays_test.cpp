@@ -181,6 +181,19 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
              {"An older SCCT Lanthorn install was found; the original game file is restored first.", colour::kAmber}},
             {kBlank, kNoContent, kBlank,
              {"Apart from that restore, the game's own files are not changed.", colour::kGreen}, kAdmin})},
+      // As after a restart with content installed and STANDARD chosen everywhere: APPLY takes the
+      // content out, and the overlay says so.
+      {"content installed and nothing chosen: the removal is named",
+       [](UiState& s) {
+         s.install_status->installed_version = "2.01";
+         s.install_status->content = {"a.usx", "b.utx", "c.ukx", "d.utx"};
+       },
+       with({kGameLine, {"> SPINDLE ......... stays installed, v2.01", colour::kLightGreen}, kSettings},
+            {kBlank,
+             {"> CONTENT ......... none chosen - the 4 content file(s) installed before are removed, and the game's "
+              "own models stay",
+              colour::kAmber},
+             kBlank, kUnchanged})},
   };
   for (const Case& c : cases) {
     UiState state = clean_game();
