@@ -136,6 +136,17 @@ some_states() {
 every_state 660x600
 for size in 880x800 690x628 1100x1000 1920x1040; do some_states "$size"; done
 
+# A stored Double Agent program that is not Double Agent's, or is gone: the box says why, uncut.
+printf 'MZ not Double Agent' >"$scratch/notepad.exe"
+for exe in "$scratch/notepad.exe" "$scratch/gone/Splinter Cell Double Agent/SCDA-Offline/System/SplinterCell4.exe"; do
+  printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$exe")" >"$scratch/user/launcher.ini"
+  for size in 660x600 1920x1040; do
+    render "start-da-rejected-$(basename "$exe" .exe)-$size" "${size%x*}" "${size#*x}" start
+    render "weapons-da-rejected-$(basename "$exe" .exe)-$size" "${size%x*}" "${size#*x}" weap
+  done
+done
+rm -f "$scratch/user/launcher.ini"
+
 # A status line longer than the room the window has for it is shortened, and the cut list says so.
 endless=$(for i in $(seq 1 60); do printf 'the status line goes on and on %s ' "$i"; done)
 render_cut "status-cut-660x600" 660 600 start "${endless% }" "status=${endless% }"

@@ -149,6 +149,7 @@ void choose_double_agent_exe(UiState& state, const fs::path& path, const UiServi
   state.double_agent = double_agent_text(*checked, path);
   state.settings_removed = false;
   state.launcher.double_agent_exe = path;
+  state.launcher.double_agent_rejected.reset();
   recheck_double_agent_files(state, services);
   // What the program file alone cannot tell: whether the files the content is made from lie
   // beside it. Without them the choices made from them stay closed, and the note says why.

@@ -148,9 +148,11 @@ TEST_F(JobThread, AfterAJobTheWindowReadsTheDiskAgain) {
   EXPECT_FALSE(state.double_agent) << "the link is read again even after a failure";
   EXPECT_EQ(state.selection, effective_selection(state)) << "what needs Double Agent is closed now";
 
+  world.launcher.game = game;
   world.launcher.double_agent_exe = fs::path("/da/SplinterCell4.exe");
   state = ui_state_new(services);
-  state.install_status->installed_version = "2.01";
+  ASSERT_TRUE(state.double_agent);
+  ASSERT_TRUE(state.install_status);
   world.launcher = LauncherSettings{};
   const auto done = std::make_shared<GatedJobs>();
   start_job_thread(state, JobMode::remove_everything, 0, GatedJobs::launcher(done), services);

@@ -271,8 +271,11 @@ TEST(RunJob, HelperInstallAnswers) {
   const Case cases[] = {
       {R"({"ok":true,"installiert":"2.01","notes":[]})", 0, true,
        "Brisca Spindle v2.01 is in the game: spindle and settings written."},
-      {R"({"ok":true,"installiert":"2.01","notes":["Content not built: Nein."]})", 0, true,
-       "Content not built: Nein. Brisca Spindle v2.01 is in the game: spindle and settings written."},
+      // A failed content build fails the job as it does in the program, saying the spindle is in.
+      {R"({"ok":true,"installiert":"2.01","notes":["Lanthorn removed.","Content not built: Not the original."]})",
+       0, false,
+       "Lanthorn removed. Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not "
+       "built: Not the original."},
       {R"({"ok":false,"code":1,"error":"C:\\Game cannot be written."})", 1, false, "C:\\Game cannot be written."},
       {R"({"ok":false,"code":3,"error":"The game is still running. Close it and try again."})", 3, false,
        "The game is still running. Close it and try again."},

@@ -155,8 +155,9 @@ void add_file_line(const AddLine& add, std::string_view name, DaFileState state,
 // program is linked, and what was found of the files beside it.
 std::vector<TextLine> double_agent_lines(const UiState& state, std::size_t m) {
   std::vector<TextLine> lines;
+  // Paths of the user's files can be longer than a line: they are broken rather than cut.
   const AddLine add = [&](std::string_view text, Colour colour) {
-    for (std::string& line : wrap_text(text, m)) lines.push_back({std::move(line), colour});
+    for (std::string& line : wrap_text_breaking(text, m)) lines.push_back({std::move(line), colour});
   };
   add("Some content is converted from Splinter Cell: Double Agent, so it needs your own copy of that game. Select "
       "your SplinterCell4.exe once.",

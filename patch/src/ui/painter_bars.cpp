@@ -188,7 +188,7 @@ StatusLayout status_layout(const PaintContext& ctx, std::string_view text, std::
   StatusLayout layout;
   layout.pitch = std::max(pitch, 1);
   layout.characters = line_characters((ctx.client_width - 2 * ctx.px(kOuterMargin)) / std::max(m.width, 1));
-  layout.lines = wrap_text(text, layout.characters);
+  layout.lines = wrap_text_breaking(text, layout.characters);
   const std::int32_t room = bottom - top - std::max(m.height, 1);
   layout.room = room < 0 ? 0 : static_cast<std::size_t>(room / layout.pitch) + 1;
   return layout;
