@@ -22,6 +22,12 @@ source "$here/exe_test_lib.sh"
 
 game="$scratch/game"
 make_game "$game"
+# Every setting at its longest value, so that the RENDERER pages show that each fits its box.
+mkdir -p "$game/System/BriscaSpindle"
+printf '%s\r\n' '[Display]' 'Mode=0' 'RenderScale=200' 'FpsLimit=0' 'Anisotropy=0' 'ShadowScale=1' \
+  'ShadowSoftness=100' '[Effects]' 'AmbientOcclusionStrength=100' '[Input]' 'MouseScale=300' '[Audio]' 'Spatial=2' \
+  '[Feedback]' 'HeadshotMark=3' 'HeadshotSound=2' 'HeadshotVolume=100' 'HeadshotShake=2' 'WeaponShake=2' \
+  >"$game/System/BriscaSpindle/BriscaSpindle.ini"
 
 snap() {  # snap <arguments after --snapshot...>: the exit code in $code
   BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") BRISCA_SPINDLE_GAME=$(native_path "$game") \
@@ -62,6 +68,22 @@ render() {
   [ ! -e "$png.cut.txt" ]; check "$name no cut list" $? "$(cat "$png.cut.txt" 2>/dev/null)"
 }
 
+# render_cut <name> <width> <height> <tab> <text> [script items...]: a run that must cut: exit
+# code 2 and the text in its cut list.
+render_cut() {
+  local name=$1 width=$2 height=$3 tab=$4 text=$5; shift 5
+  local png="$scratch/$name.png"
+  snap "$tab" "$(native_path "$png")" "size=${width}x$height" "$@"
+  [ "$code" = 2 ] || { [ "$code" = 137 ] && [ -s "$png.cut.txt" ]; }; check "$name code" $? "code $code"
+  tr '\r' '\n' <"$png.cut.txt" 2>/dev/null | grep -qxF -- "$text"
+  check "$name cut list" $? "$(cat "$png.cut.txt" 2>/dev/null)"
+}
+
+# The longest real status lines: an install on the older tool's game with content, and a content
+# build that failed on a Double Agent file in a long folder.
+lanthorn_installed="status=The older SCCT Lanthorn install was removed (scct-torvel.txt, Ingredients_Obj.usx.original, Ingredients_Tex.utx.original, ESam.ukx.original, ESam_TEX.utx.original, HUD.original, Maps.original, GenLoadings.original, paket.bak, silencer.bak, dynamic-pc.umd.neu); dynamic-pc.umd is the original again. Brisca Spindle v2.01 is in the game: spindle and settings written, 4 loose content file(s) installed. The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game yet."
+da_failed="error=Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not built: Double Agent's Common.lin (C:\\Program Files (x86)\\Ubisoft\\Splinter Cell Double Agent\\SCDA-Offline\\System\\Common.lin) could not be used; it may be damaged or from another version: copy it again from your Double Agent installation or link another Double Agent (detail: Ingredients_obj.usx is not in the .lin file)."
+
 # A selection that builds content from a linked Double Agent, for the install overlay.
 da_content="w=pistol:2 w=rifle:2 w=sight:1 w=magazine:1 w=silencer:1 w=rifle-skin:1 w=knife:2 w=goggles:2"
 installed="status=Brisca Spindle v2.01 is in the game: spindle and settings written, 4 loose content file(s) installed. The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game yet."
@@ -83,6 +105,8 @@ every_state() {
   render "busy-$size" "$w" "$h" start busy "status=Installing ..."
   render "closing-$size" "$w" "$h" start closing
   render "installed-$size" "$w" "$h" start "$installed"
+  render "lanthorn-installed-$size" "$w" "$h" start "$lanthorn_installed"
+  render "da-failed-$size" "$w" "$h" weap "$da_failed"
   # The linked Double Agent's folder: both files, CommonTex.lin missing, none, one damaged.
   render "start-da-$size" "$w" "$h" start da
   render "start-da-common-$size" "$w" "$h" start da da-files=common
@@ -102,6 +126,8 @@ some_states() {
   render "sam-da-common-$size" "$w" "$h" sam da da-files=common hover=502
   render "install-content-$size" "$w" "$h" start plan admin da $da_content
   render "remove-$size" "$w" "$h" start remove admin
+  render "lanthorn-installed-$size" "$w" "$h" start "$lanthorn_installed"
+  render "da-failed-$size" "$w" "$h" weap "$da_failed"
 }
 
 # 660 x 600: the smallest client (unit 72), where type is widest against the layout; 880 x 800: a
@@ -109,6 +135,21 @@ some_states() {
 # about 2560 x 1440 at 125 %; 1920 x 1040: a wide client whose unit follows the height.
 every_state 660x600
 for size in 880x800 690x628 1100x1000 1920x1040; do some_states "$size"; done
+
+# A stored Double Agent program that is not Double Agent's, or is gone: the box says why, uncut.
+printf 'MZ not Double Agent' >"$scratch/notepad.exe"
+for exe in "$scratch/notepad.exe" "$scratch/gone/Splinter Cell Double Agent/SCDA-Offline/System/SplinterCell4.exe"; do
+  printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$exe")" >"$scratch/user/launcher.ini"
+  for size in 660x600 1920x1040; do
+    render "start-da-rejected-$(basename "$exe" .exe)-$size" "${size%x*}" "${size#*x}" start
+    render "weapons-da-rejected-$(basename "$exe" .exe)-$size" "${size%x*}" "${size#*x}" weap
+  done
+done
+rm -f "$scratch/user/launcher.ini"
+
+# A status line longer than the room the window has for it is shortened, and the cut list says so.
+endless=$(for i in $(seq 1 60); do printf 'the status line goes on and on %s ' "$i"; done)
+render_cut "status-cut-660x600" 660 600 start "${endless% }" "status=${endless% }"
 
 # The sizes table: five lines without a final line end.
 snap sizes "$(native_path "$scratch/sizes.txt")"

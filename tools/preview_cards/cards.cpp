@@ -318,7 +318,7 @@ RgbaImage draw_card(const CardText& card, bool colour_version) {
   // and stays off the card.
   const std::int32_t foot_scale = std::max(px(2), 1);
   const std::int32_t foot_y = h - inner - px(20) - text_height(foot_scale);
-  const std::string_view kind = colour_version ? "COLOUR" : "PREVIEW";
+  const std::string_view kind = colour_version ? "COLOR" : "PREVIEW";
   canvas.text(w - inner - px(20) - text_width(kind, foot_scale), foot_y, kind, foot_scale, kAmber);
   if (colour_version) {
     // A bar running from the group's colour into the pale green.

@@ -6,6 +6,7 @@
 
 #include "dagent/lin_extract.h"
 #include "text/utf8.h"
+#include "upkg/package.h"
 
 namespace bs {
 namespace {
@@ -47,6 +48,27 @@ std::optional<std::filesystem::path> find_da_file(const std::filesystem::path& f
     if (std::filesystem::exists(candidate, ec)) return candidate;
   }
   return std::nullopt;
+}
+
+std::expected<void, std::string> check_da_lin(const std::filesystem::path& path, std::string_view lin_name,
+                                              FileOps& files) {
+  const std::string_view package_name = lin_name == kTextureLin ? kTexturePackage : kObjectPackage;
+  const auto bytes = files.read_file(path);
+  if (!bytes) {
+    return std::unexpected(
+        fmt::format("{}: the file cannot be read ({})", path_to_utf8(path), os_error_text(bytes.error())));
+  }
+  const auto package = find_in_lin(*bytes, package_name);
+  if (!package) return std::unexpected(fmt::format("{}: {}", path_to_utf8(path), package.error()));
+  if (!parse_package(*package)) {
+    return std::unexpected(
+        fmt::format("{}: {} in it is not a readable package", path_to_utf8(path), package_name));
+  }
+  return {};
+}
+
+std::expected<void, std::string> check_da_lin(const std::filesystem::path& path, std::string_view lin_name) {
+  return check_da_lin(path, lin_name, real_file_ops());
 }
 
 std::string da_file_error(const std::filesystem::path& path, std::error_code error) {

@@ -20,6 +20,15 @@ namespace bs {
 // folder\SCDA-Offline/System\name that exists (file or folder); nothing when none does.
 std::optional<std::filesystem::path> find_da_file(const std::filesystem::path& folder, std::string_view name);
 
+// Whether the .lin at `path`, named `lin_name` ("Common.lin" or "CommonTex.lin"), reads as the
+// build reads it: the package the build takes out of it (Ingredients_obj.usx or
+// Ingredients_Tex.utx) is there and parses as an Unreal package. The error says in English what
+// is wrong: "{path}: the file cannot be read ({reason})", "{path}: {package} is not in the .lin
+// file" or "{path}: {package} in it is not a readable package".
+std::expected<void, std::string> check_da_lin(const std::filesystem::path& path, std::string_view lin_name,
+                                              FileOps& files);
+std::expected<void, std::string> check_da_lin(const std::filesystem::path& path, std::string_view lin_name);
+
 // "{}: {}": the path and the operating system's text for the error.
 std::string da_file_error(const std::filesystem::path& path, std::error_code error);
 

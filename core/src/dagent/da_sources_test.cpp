@@ -118,7 +118,7 @@ TEST(LoadDaPackages, Routes) {
                                 no_tex_line},
        kObjects, std::nullopt},
       {"texture step failing after the object package was stored", [&](BuildContext& c) { c.da_ordner = bad_tex; },
-       std::unexpected(std::string("Ingredients_Tex.utx steht nicht im lin")), kObjects, std::nullopt},
+       std::unexpected(std::string("Ingredients_Tex.utx is not in the .lin file")), kObjects, std::nullopt},
       {"no Common.lin", [&](BuildContext& c) { c.da_ordner = empty; },
        std::unexpected(fmt::format("Common.lin nicht unter {} gefunden", path_to_utf8(empty))), std::nullopt,
        std::nullopt},

@@ -195,7 +195,7 @@ TEST(OpenDaPackage, PackageItselfOrALinHoldingIt) {
   EXPECT_EQ(open_da_package(lin), package);
 
   EXPECT_EQ(open_da_package(testkit::bytes_of("no lin")),
-            std::unexpected(std::string("Ingredients_obj.usx steht nicht im lin")));
+            std::unexpected(std::string("Ingredients_obj.usx is not in the .lin file")));
   const Bytes broken(package.begin(), package.begin() + 20);
   const auto got = open_da_package(broken);
   ASSERT_FALSE(got);

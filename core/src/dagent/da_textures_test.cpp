@@ -160,7 +160,7 @@ TEST(ConvertDaTextures, PackageFromALinAndErrors) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"no package and no lin", testkit::bytes_of("nothing"), "Ingredients_Tex.utx steht nicht im lin"},
+      {"no package and no lin", testkit::bytes_of("nothing"), "Ingredients_Tex.utx is not in the .lin file"},
       {"a broken package", truncated,
        "DA-Texturpaket: " + debug_package_error(parse_package(truncated).error())},
       {"data outside", testkit::with_last_export_size(package, 1'000'000), "FN57_SAM_D: ausserhalb"},

@@ -121,7 +121,7 @@ std::expected<std::vector<std::uint8_t>, std::string> find_in_lin(std::span<cons
   std::size_t s = 0;
   for (;;) {
     const auto found = search.find(lin, s);
-    if (!found) return std::unexpected(fmt::format("{} steht nicht im lin", name));
+    if (!found) return std::unexpected(fmt::format("{} is not in the .lin file", name));
     const std::size_t o = *found;
     // Only the "..\" nearest to the name counts; a name in a path list or a text has none with
     // an "X"-framed length in front of it.
@@ -132,9 +132,10 @@ std::expected<std::vector<std::uint8_t>, std::string> find_in_lin(std::span<cons
       continue;
     }
     const auto mark = find_size_mark(lin, *p, std::min(lin.size(), *p + kMarkSearch), *length);
-    if (!mark) return std::unexpected(std::string("Kopfsatz ohne Groessenmarke"));
+    if (!mark) return std::unexpected(std::string("a file header without its size mark"));
     if (*length > lin.size()) {
-      return std::unexpected(fmt::format("{}: Laenge {} groesser als das lin ({} B)", name, *length, lin.size()));
+      return std::unexpected(
+          fmt::format("{}: its length {} is larger than the whole .lin file ({} bytes)", name, *length, lin.size()));
     }
     std::vector<std::uint8_t> file(*length, 0);
     copy_chunks(lin, *mark + kChunkHead, file);

@@ -16,9 +16,10 @@ namespace bs {
 
 // The file named `name` (compared as exact bytes) out of the .lin: a buffer of the length its
 // header gives, zero wherever no chunk wrote. An occurrence of the name that is not preceded by
-// a proper header (a path list, a text) is skipped. Errors: "{} steht nicht im lin" (name),
-// "Kopfsatz ohne Groessenmarke", and "{}: Laenge {} groesser als das lin ({} B)" for a header
-// whose length exceeds the whole .lin, which only a damaged file gives.
+// a proper header (a path list, a text) is skipped. Errors, in English since they reach the user
+// as the detail of a failed build: "{} is not in the .lin file" (name), "a file header without
+// its size mark", and "{}: its length {} is larger than the whole .lin file ({} bytes)" for a
+// header whose length exceeds the whole .lin, which only a damaged file gives.
 std::expected<std::vector<std::uint8_t>, std::string> find_in_lin(std::span<const std::uint8_t> lin,
                                                                   std::string_view name);
 

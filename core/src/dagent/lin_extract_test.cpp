@@ -59,7 +59,7 @@ TEST(FindInLin, ScansHeadersSizeMarksAndChunks) {
   // further back is not looked for.
   cases.push_back({"only the nearest path start counts",
                    LinWriter().file(testkit::whole_file("..\\Common\\..\\Ingredients_obj.usx", file)).build(),
-                   std::string("Ingredients_obj.usx steht nicht im lin")});
+                   std::string("Ingredients_obj.usx is not in the .lin file")});
   {
     LinFile far = testkit::whole_file(kPath, file);
     far.after_path = Bytes(1024 - far.path.size() - 5, '.');  // the mark's last byte one past the window
@@ -67,12 +67,13 @@ TEST(FindInLin, ScansHeadersSizeMarksAndChunks) {
     near.after_path = Bytes(1024 - near.path.size() - 6, '.');
     // A later proper header of the same name is not tried after a header without its mark.
     cases.push_back({"size mark past the window", LinWriter().file(far).file(testkit::whole_file(kPath, file)).build(),
-                     std::string("Kopfsatz ohne Groessenmarke")});
+                     std::string("a file header without its size mark")});
     cases.push_back({"size mark at the window's end", LinWriter().file(near).build(), file});
     LinFile unmarked = testkit::whole_file(kPath, file);
     unmarked.size_mark = false;
     unmarked.chunks.clear();  // a chunk head ending at the length would read as the mark
-    cases.push_back({"no size mark", LinWriter().file(unmarked).build(), std::string("Kopfsatz ohne Groessenmarke")});
+    cases.push_back(
+        {"no size mark", LinWriter().file(unmarked).build(), std::string("a file header without its size mark")});
   }
   {
     LinFile holes = testkit::lin_file(kPath, 40, {testkit::chunk_of(file, 0, 8), testkit::chunk_of(file, 8, 12),
@@ -99,15 +100,16 @@ TEST(FindInLin, ScansHeadersSizeMarksAndChunks) {
   }
   cases.push_back({"an empty file", LinWriter().file(testkit::lin_file(kPath, 0)).build(), Bytes{}});
   cases.push_back({"the name nowhere", LinWriter().file(testkit::whole_file("..\\a.usx", file)).build(),
-                   std::string("Ingredients_obj.usx steht nicht im lin")});
+                   std::string("Ingredients_obj.usx is not in the .lin file")});
   cases.push_back({"a path start with no room for a header in front", testkit::bytes_of("ab..\\Ingredients_obj.usx"),
-                   std::string("Ingredients_obj.usx steht nicht im lin")});
-  cases.push_back({"empty bytes", Bytes{}, std::string("Ingredients_obj.usx steht nicht im lin")});
+                   std::string("Ingredients_obj.usx is not in the .lin file")});
+  cases.push_back({"empty bytes", Bytes{}, std::string("Ingredients_obj.usx is not in the .lin file")});
   // A length beyond the .lin's own size comes only from a damaged file; it is refused before the
   // buffer is made.
   {
     Bytes lin = LinWriter().file(testkit::lin_file(kPath, 0xFFFF'FFF0u, {testkit::chunk_of(file, 0, 8)})).build();
-    const std::string want = fmt::format("Ingredients_obj.usx: Laenge 4294967280 groesser als das lin ({} B)", lin.size());
+    const std::string want = fmt::format(
+        "Ingredients_obj.usx: its length 4294967280 is larger than the whole .lin file ({} bytes)", lin.size());
     cases.push_back({"a length larger than the lin", lin, want});
     Bytes fits = LinWriter().file(testkit::lin_file(kPath, 0)).build();
     const auto length = static_cast<std::uint32_t>(fits.size());

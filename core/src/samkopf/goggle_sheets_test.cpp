@@ -90,7 +90,7 @@ TEST(GoggleSheets, DoubleAgentFailures) {
        testkit::da_texture_package({{"gogo_d", kPictures[0]}, {"gogo_n", kPictures[1], p8}}), "gogo_n: nicht auspackbar"},
       {"data outside the package", out_of_file, "gogo_d: ausserhalb"},
       {"a body that does not read", damaged_body, "gogo_d: ", true},
-      {"three bytes are taken as a .lin", Bytes{0xC1, 0x83, 0x2A}, "sc4_Sam.utx steht nicht im lin"},
+      {"three bytes are taken as a .lin", Bytes{0xC1, 0x83, 0x2A}, "sc4_Sam.utx is not in the .lin file"},
       {"a .lin whose package does not parse", bad_lin.build(), "sc4_Sam.utx: ", true},
   };
   for (const Case& c : cases) {

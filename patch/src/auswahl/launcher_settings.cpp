@@ -41,11 +41,30 @@ std::pair<DaFileState, std::filesystem::path> da_file_state(const std::filesyste
   if (!std::filesystem::is_regular_file(*place, ec) || std::filesystem::file_size(*place, ec) == 0 || ec) {
     return {DaFileState::unreadable, *place};
   }
-  const std::ifstream file(*place, std::ios::binary);
-  return {file.is_open() ? DaFileState::found : DaFileState::unreadable, *place};
+  // Read as the build reads it: a file that does not hold Double Agent's package is of no use.
+  return {check_da_lin(*place, name) ? DaFileState::found : DaFileState::unreadable, *place};
+}
+
+// Why the stored program path was not taken: a path that is not there, a folder, a file that
+// cannot be read, or a file that is not Double Agent's program.
+DoubleAgentLinkProblem link_problem(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) return {path, "is not there"};
+  if (!std::filesystem::is_regular_file(status)) return {path, "is not a file"};
+  if (!std::ifstream(path, std::ios::binary).is_open()) return {path, "cannot be read"};
+  return {path, "is not the program file of Splinter Cell: Double Agent (SplinterCell4.exe)"};
 }
 
 }  // namespace
+
+std::string double_agent_link_problem_text(const DoubleAgentLinkProblem& problem) {
+  return fmt::format(
+      "The linked Double Agent program {} {}, so Double Agent is not linked: select your SplinterCell4.exe again "
+      "(LINK YOUR DOUBLE AGENT in the window, or double-agent-exe in section [launcher] of the per-user "
+      "launcher.ini).",
+      path_to_utf8(problem.path), problem.reason);
+}
 
 DoubleAgentFiles both_double_agent_files_found() {
   return {DaFileState::found, DaFileState::found, {}, {}};
@@ -74,7 +93,11 @@ LauncherSettings load_launcher_settings_from(const std::filesystem::path& file, 
   }
   if (const auto exe = ini_get(lines, kLauncherSection, "double-agent-exe")) {
     const std::filesystem::path path = path_from_utf8(*exe);
-    if (check_da_exe_file(path)) settings.double_agent_exe = path;
+    if (check_da_exe_file(path)) {
+      settings.double_agent_exe = path;
+    } else if (!exe->empty()) {
+      settings.double_agent_rejected = link_problem(path);
+    }
   }
   settings.window_size = read_window_size(lines, screen_width, screen_height);
   if (const auto preview = ini_get(lines, kLauncherSection, "preview")) settings.preview_green = iequals_ascii(*preview, "green");

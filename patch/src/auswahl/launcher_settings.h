@@ -14,8 +14,8 @@ namespace bs {
 // files.
 enum class DaFileState : std::uint8_t {
   missing,     // nothing at any of the places
-  found,       // a file that opens and is not empty
-  unreadable,  // a folder, an empty file, or a file that cannot be opened
+  found,       // a file that holds Double Agent's package as the build reads it
+  unreadable,  // a folder, an empty file, a file that cannot be read or does not hold that package
 };
 
 // Common.lin (the weapons' and goggles' meshes) and CommonTex.lin (their sheets) of the linked
@@ -35,7 +35,7 @@ DoubleAgentFiles both_double_agent_files_found();
 // Looks for Common.lin and CommonTex.lin where the content build looks for them: beside the
 // linked SplinterCell4.exe, then in its System, SCDA-Offline and SCDA-Offline\System folders. The
 // first place that holds anything of that name is the one the build reads, so it alone decides
-// the file's state. Only opens the files; their content is judged by the build.
+// the file's state. Each file is read whole and must hold the package the build takes out of it.
 DoubleAgentFiles find_double_agent_files(const std::filesystem::path& double_agent_exe);
 
 struct WindowSize {
@@ -44,11 +44,27 @@ struct WindowSize {
   bool operator==(const WindowSize&) const = default;
 };
 
+// A stored double-agent-exe that was not taken: its path and what is wrong with it.
+struct DoubleAgentLinkProblem {
+  std::filesystem::path path;
+  std::string reason;  // "is not there", "is not ... SplinterCell4.exe", "cannot be read"
+
+  friend bool operator==(const DoubleAgentLinkProblem&, const DoubleAgentLinkProblem&) = default;
+};
+
+// The sentence that says once why Double Agent is not linked and what to do: "The linked Double
+// Agent program C:\x\y.exe is not there, so Double Agent is not linked: select your
+// SplinterCell4.exe again (LINK YOUR DOUBLE AGENT in the window, or double-agent-exe in section
+// [launcher] of the per-user launcher.ini)."
+std::string double_agent_link_problem_text(const DoubleAgentLinkProblem& problem);
+
 struct LauncherSettings {
   // A folder that passed the game-folder check: the game's root.
   std::optional<std::filesystem::path> game;
   // The user's SplinterCell4.exe, recognised as Double Agent's program.
   std::optional<std::filesystem::path> double_agent_exe;
+  // A stored program path that was not recognised; never saved back.
+  std::optional<DoubleAgentLinkProblem> double_agent_rejected;
   // At least 640 x 480 and within the screen.
   std::optional<WindowSize> window_size;
   // The preview view: "green" when true, "color" when false.

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/platform.h"
+#include "testkit/da_content_game.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
 #include "testkit/pe_writer.h"
@@ -105,6 +106,28 @@ TEST_F(LauncherFile, KeepsOnlyARecognisedDoubleAgentProgram) {
                    .double_agent_exe);
 }
 
+// A stored program that is not taken is kept as a problem with its reason, so that the window and
+// the install can say once why Double Agent is not linked.
+TEST_F(LauncherFile, ARejectedDoubleAgentProgramIsToldWithItsReason) {
+  EXPECT_FALSE(load_text("[launcher]\ndouble-agent-exe=" + path_to_utf8(da_program()) + "\n").double_agent_rejected);
+  EXPECT_FALSE(load_text("[launcher]\ndouble-agent-exe=\n").double_agent_rejected);
+
+  const auto other = dir_.path() / "DA" / "notepad.exe";
+  testkit::write_file(other, testkit::pe_image_with_data(testkit::bytes_of("nothing of Double Agent")));
+  const auto gone = dir_.path() / "DA" / "gone.exe";
+  const auto rejected = [&](const std::filesystem::path& path) {
+    return load_text("[launcher]\ndouble-agent-exe=" + path_to_utf8(path) + "\n").double_agent_rejected;
+  };
+  EXPECT_EQ(rejected(gone), (DoubleAgentLinkProblem{gone, "is not there"}));
+  EXPECT_EQ(rejected(other), (DoubleAgentLinkProblem{
+                                 other, "is not the program file of Splinter Cell: Double Agent (SplinterCell4.exe)"}));
+  EXPECT_EQ(rejected(dir_.path()), (DoubleAgentLinkProblem{dir_.path(), "is not a file"}));
+  EXPECT_EQ(double_agent_link_problem_text({gone, "is not there"}),
+            "The linked Double Agent program " + path_to_utf8(gone) +
+                " is not there, so Double Agent is not linked: select your SplinterCell4.exe again (LINK YOUR DOUBLE "
+                "AGENT in the window, or double-agent-exe in section [launcher] of the per-user launcher.ini).");
+}
+
 TEST_F(LauncherFile, RoundTrip) {
   const auto game = testkit::make_game_folder(dir_.path() / "Game");
   LauncherSettings s;
@@ -191,7 +214,13 @@ TEST_F(LauncherFile, FindsTheDoubleAgentFilesWhereTheBuildReadsThem) {
     DaFileState common, tex;
     std::string common_place, tex_place;  // relative to the program's folder; empty when missing
   };
-  const auto file = [](const std::filesystem::path& path) { testkit::write_text(path, "lin"); };
+  // Real .lin files as the build reads them: Common.lin with the weapons' package, CommonTex.lin
+  // with the sheets' package.
+  const testkit::Bytes common = testkit::da_common_lin(testkit::da_common_parts());
+  const testkit::Bytes tex = testkit::da_common_tex_lin(testkit::kDaWeaponSheets);
+  const auto file = [&](const std::filesystem::path& path) {
+    testkit::write_file(path, path.filename() == "Common.lin" ? common : tex);
+  };
   const Case cases[] = {
       {"both beside the program",
        [&](const auto& f) {
@@ -214,6 +243,13 @@ TEST_F(LauncherFile, FindsTheDoubleAgentFilesWhereTheBuildReadsThem) {
          std::filesystem::create_directories(f / "SCDA-Offline" / "CommonTex.lin");
        },
        S::unreadable, S::unreadable, "Common.lin", "SCDA-Offline/CommonTex.lin"},
+      // Random bytes, and a .lin whose name is right but that holds the other package.
+      {"garbage Common.lin, CommonTex.lin holding the weapons' package",
+       [&](const auto& f) {
+         testkit::write_text(f / "Common.lin", std::string(4096, 'x'));
+         testkit::write_file(f / "CommonTex.lin", common);
+       },
+       S::unreadable, S::unreadable, "Common.lin", "CommonTex.lin"},
       // The first place that holds anything is the one read, even when a later one is good.
       {"a folder beside the program hides a good file further on",
        [&](const auto& f) {

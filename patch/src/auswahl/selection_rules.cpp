@@ -1,5 +1,6 @@
 #include "auswahl/selection_rules.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include <fmt/format.h>
@@ -95,18 +96,48 @@ std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& se
   return dropped;
 }
 
-std::vector<std::string> double_agent_file_notes(const std::vector<DroppedChoice>& dropped, std::string_view folder) {
+std::vector<std::string> double_agent_file_notes(const std::vector<DroppedChoice>& dropped, std::string_view folder,
+                                                 const DoubleAgentFiles& found) {
+  // Each choice is named once: under the one file it misses, or in a note of its own for
+  // choices that miss both.
+  struct Named {
+    std::size_t row;
+    std::uint8_t choice;
+    DaFileSet missing;
+  };
+  std::vector<Named> choices;
+  for (const DroppedChoice& d : dropped) {
+    if (d.missing_file.empty()) continue;
+    auto found = std::find_if(choices.begin(), choices.end(),
+                              [&](const Named& n) { return n.row == d.row && n.choice == d.choice; });
+    if (found == choices.end()) found = choices.insert(choices.end(), {d.row, d.choice, {}});
+    (d.missing_file == kCommonLin ? found->missing.common_lin : found->missing.common_tex_lin) = true;
+  }
   std::vector<std::string> notes;
-  for (const std::string_view file : {kCommonLin, kCommonTexLin}) {
+  for (const DaFileSet group : {DaFileSet{true, false}, DaFileSet{false, true}, DaFileSet{true, true}}) {
     std::vector<std::string> names;
-    for (const DroppedChoice& d : dropped) {
-      if (d.missing_file == file) names.push_back(choice_name(d.row, d.choice));
+    for (const Named& n : choices) {
+      if (n.missing == group) names.push_back(choice_name(n.row, n.choice));
     }
     if (names.empty()) continue;
+    const bool both = group.common_lin && group.common_tex_lin;
+    const std::string files = both ? fmt::format("{} and {}", kCommonLin, kCommonTexLin)
+                                   : std::string(group.common_lin ? kCommonLin : kCommonTexLin);
+    const std::string_view need = names.size() == 1 ? "needs" : "need";
+    // A file that is there but does not read as Double Agent's is told apart from a missing one.
+    const bool unreadable = (group.common_lin && found.common_lin == DaFileState::unreadable) ||
+                            (group.common_tex_lin && found.common_tex_lin == DaFileState::unreadable);
+    if (unreadable) {
+      notes.push_back(fmt::format(
+          "Not built: {} {} {}, which {} not read as Double Agent's beside the linked SplinterCell4.exe in {}. Copy "
+          "{} again from your Double Agent installation or link another Double Agent.",
+          spoken_list(names), need, files, both ? "do" : "does", folder, both ? "them" : "it"));
+      continue;
+    }
     notes.push_back(fmt::format(
-        "Not built: {} {} {}, which is not beside the linked SplinterCell4.exe in {}. Copy it there or link another "
+        "Not built: {} {} {}, which {} not beside the linked SplinterCell4.exe in {}. Copy {} there or link another "
         "Double Agent.",
-        spoken_list(names), names.size() == 1 ? "needs" : "need", file, folder));
+        spoken_list(names), need, files, both ? "are" : "is", folder, both ? "them" : "it"));
   }
   return notes;
 }
@@ -160,6 +191,15 @@ std::vector<std::string> options_not_applying_notes(const Selection& selection) 
                                 choice_name(weapon_row, chosen_index(selection, weapon_row))));
   }
   return notes;
+}
+
+std::string unlinked_double_agent_note(const std::vector<DroppedChoice>& dropped,
+                                       const DoubleAgentLinkProblem& problem) {
+  std::vector<std::string> names;
+  for (const DroppedChoice& d : dropped) {
+    if (!d.coming_soon) names.push_back(choice_name(d.row, d.choice));
+  }
+  return fmt::format("Not built: {}. {}", spoken_list(names), double_agent_link_problem_text(problem));
 }
 
 std::optional<RowHint> selection_row_hint(const Selection& selection, std::size_t row) {

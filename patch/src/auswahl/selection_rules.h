@@ -58,11 +58,14 @@ std::vector<DroppedChoice> drop_unavailable_choices(Selection& selection, bool d
 std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& selection, DaFileSet present);
 
 // What --install says about the choices dropped for a missing file: one note per file, naming
-// every choice dropped for it, the folder of the linked SplinterCell4.exe and what to do:
+// every choice dropped for it alone, and one for the choices that miss both files, so that each
+// choice is named once, with the folder of the linked SplinterCell4.exe and what to do:
 // "Not built: Goggles (Double Agent) needs CommonTex.lin, which is not beside the linked
 // SplinterCell4.exe in {folder}. Copy it there or link another Double Agent." Entries without a
 // missing file are left out.
-std::vector<std::string> double_agent_file_notes(const std::vector<DroppedChoice>& dropped, std::string_view folder);
+// A file that `found` marks unreadable is told as one that does not read as Double Agent's.
+std::vector<std::string> double_agent_file_notes(const std::vector<DroppedChoice>& dropped, std::string_view folder,
+                                                 const DoubleAgentFiles& found = {});
 
 // Without CommonTex.lin the Double Agent weapons are still built, with the game's own sheets:
 // the note that says so for the weapons the selection holds, or nothing.
@@ -81,6 +84,13 @@ std::vector<std::string> options_not_applying_notes(const Selection& selection);
 // this version yet." or "Not built: Knife (Double Agent) needs your Double Agent: link
 // SplinterCell4.exe first."
 std::string dropped_choice_note(const DroppedChoice& dropped);
+
+// What --install says once about the choices dropped because the stored Double Agent program
+// was not taken: "Not built: Pistol (Double Agent) and Knife (Double Agent). The linked Double
+// Agent program ... is not there, so Double Agent is not linked: select ...". Coming-soon entries
+// are left out.
+std::string unlinked_double_agent_note(const std::vector<DroppedChoice>& dropped,
+                                       const DoubleAgentLinkProblem& problem);
 
 // Why a row does not apply to the chosen weapon (DoesNotApply: the window refuses to change it
 // and a build treats it as choice 0), or a note about the goggles.

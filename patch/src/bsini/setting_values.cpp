@@ -92,6 +92,37 @@ std::string setting_value_text(const SettingValues& values, std::size_t row) {
   return {};
 }
 
+std::size_t longest_setting_value_text() {
+  SettingValues values = default_setting_values();
+  std::size_t longest = 0;
+  const auto measure = [&](std::size_t row, std::int32_t value) {
+    values[row] = value;
+    longest = std::max(longest, setting_value_text(values, row).size());
+  };
+  for (std::size_t row = 0; row < kSettingCount; ++row) {
+    const SettingRow& r = setting_rows()[row];
+    switch (r.kind) {
+      case SettingKind::Toggle:
+        measure(row, 0);
+        measure(row, 1);
+        break;
+      case SettingKind::Choice:
+        for (const SettingChoice& c : r.choices) measure(row, c.value);
+        break;
+      case SettingKind::ScreenSize:
+        // 0 is "Monitor"; a size read from the file can have any number of digits up to the screen's.
+        measure(row, 0);
+        measure(row, 99'999);
+        break;
+      case SettingKind::Range:
+        for (std::int32_t value = r.minimum; value <= r.maximum; value += std::max(r.step, 1)) measure(row, value);
+        measure(row, r.maximum);
+        break;
+    }
+  }
+  return longest;
+}
+
 std::vector<std::int32_t> screen_size_candidates(std::size_t row, std::int32_t screen_width,
                                                  std::int32_t screen_height) {
   std::vector<std::int32_t> list = {0};

@@ -28,6 +28,10 @@ void pair_screen_size(SettingValues& values);
 // the number with its unit, or "No limit" for a frame limit of 0.
 std::string setting_value_text(const SettingValues& values, std::size_t row);
 
+// The most characters the display text of any value of any row can have, so that a box as wide
+// shows every value whole.
+std::size_t longest_setting_value_text();
+
 // Steps one value by delta (+1 up, -1 down): a toggle flips, a range moves by its step and stops
 // at its ends, a choice and a screen size move through their lists and wrap around.
 void change_setting_value(SettingValues& values, std::size_t row, int delta, std::int32_t screen_width,

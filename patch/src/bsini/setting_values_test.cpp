@@ -140,6 +140,20 @@ TEST(SettingValue, DisplayTexts) {
   }
 }
 
+// The value box is made as wide as this: the longest text of the table ("Thwack with crack") and
+// no value of any row beyond it.
+TEST(SettingValue, LongestValueTextCoversEveryValue) {
+  const std::size_t longest = longest_setting_value_text();
+  EXPECT_EQ(longest, std::string_view("Thwack with crack").size());
+  SettingValues values = default_setting_values();
+  for (std::size_t row = 0; row < kSettingCount; ++row) {
+    for (int step = 0; step < 400; ++step) {
+      change_setting_value(values, row, 1, 5120, 2880);
+      EXPECT_LE(setting_value_text(values, row).size(), longest) << row;
+    }
+  }
+}
+
 TEST(SettingValue, StepsAtTheBounds) {
   struct Case {
     std::string_view key;

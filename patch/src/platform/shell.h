@@ -23,7 +23,9 @@ std::optional<std::filesystem::path> open_file_dialog(std::uintptr_t owner, std:
 std::string file_dialog_filter(std::string_view type_name, std::string_view pattern);
 
 // Asks the shell to open the target with the verb "open" (ShellExecuteW, shown normally), in
-// the working folder when one is given. The shell's answer is not reported.
-void shell_open(std::uintptr_t owner, std::string_view target, const std::optional<std::filesystem::path>& folder);
+// the working folder when one is given. Gives nothing when the shell took it, else why it did not
+// in English ("the file was not found", "no program is set to open it", ...).
+std::optional<std::string> shell_open(std::uintptr_t owner, std::string_view target,
+                                      const std::optional<std::filesystem::path>& folder);
 
 }  // namespace bs::platform

@@ -8,6 +8,8 @@ std::optional<std::filesystem::path> open_file_dialog(std::uintptr_t, std::strin
   return std::nullopt;
 }
 
-void shell_open(std::uintptr_t, std::string_view, const std::optional<std::filesystem::path>&) {}
+std::optional<std::string> shell_open(std::uintptr_t, std::string_view, const std::optional<std::filesystem::path>&) {
+  return std::nullopt;
+}
 
 }  // namespace bs::platform

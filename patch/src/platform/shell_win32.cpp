@@ -5,6 +5,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include "platform/platform.h"
 #include "platform/wide.h"
 
 namespace bs::platform {
@@ -29,10 +30,32 @@ std::optional<std::filesystem::path> open_file_dialog(std::uintptr_t owner, std:
   return std::filesystem::path(buffer);
 }
 
-void shell_open(std::uintptr_t owner, std::string_view target, const std::optional<std::filesystem::path>& folder) {
+std::optional<std::string> shell_open(std::uintptr_t owner, std::string_view target,
+                                      const std::optional<std::filesystem::path>& folder) {
   const std::wstring wide_target = to_wide(target);
-  ShellExecuteW(reinterpret_cast<HWND>(owner), L"open", wide_target.c_str(), nullptr,
-                folder ? folder->c_str() : nullptr, SW_SHOWNORMAL);
+  const HINSTANCE result = ShellExecuteW(reinterpret_cast<HWND>(owner), L"open", wide_target.c_str(), nullptr,
+                                         folder ? folder->c_str() : nullptr, SW_SHOWNORMAL);
+  // Above 32 the shell took it; below, the value is the reason (most of them Windows error codes).
+  const auto code = reinterpret_cast<std::intptr_t>(result);
+  if (code > 32) return std::nullopt;
+  switch (code) {
+    case 0:
+    case SE_ERR_OOM:
+      return "the system is out of memory";
+    case SE_ERR_NOASSOC:
+    case SE_ERR_ASSOCINCOMPLETE:
+      return "no program is set to open it";
+    case SE_ERR_SHARE:
+      return "it is in use by another program";
+    case SE_ERR_DLLNOTFOUND:
+      return "a library it needs was not found";
+    case SE_ERR_DDETIMEOUT:
+    case SE_ERR_DDEFAIL:
+    case SE_ERR_DDEBUSY:
+      return "the program that opens it did not answer";
+    default:
+      return io_error_text(std::error_code(static_cast<int>(code), std::system_category()));
+  }
 }
 
 }  // namespace bs::platform

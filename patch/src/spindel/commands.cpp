@@ -105,7 +105,19 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
   // skipped with a note of its own; the rest of the selection builds.
   const std::vector<DroppedChoice> dropped =
       drop_unavailable_choices(selection, double_agent.has_value(), services.coming_soon);
-  for (const DroppedChoice& choice : dropped) notes.push_back(dropped_choice_note(choice));
+  // A stored Double Agent program that was not taken is told once, with why and what to do,
+  // naming every choice that needed it.
+  std::optional<DoubleAgentLinkProblem> link_problem;
+  if (!double_agent && services.double_agent_link_problem) link_problem = services.double_agent_link_problem();
+  std::vector<DroppedChoice> unlinked;
+  for (const DroppedChoice& choice : dropped) {
+    if (link_problem && !choice.coming_soon) {
+      unlinked.push_back(choice);
+    } else {
+      notes.push_back(dropped_choice_note(choice));
+    }
+  }
+  if (!unlinked.empty()) notes.push_back(unlinked_double_agent_note(unlinked, *link_problem));
   std::optional<fs::path> double_agent_folder;
   if (double_agent) double_agent_folder = double_agent->parent_path();
   // The choices that read a file the linked Double Agent lacks are skipped before the build, with
@@ -116,7 +128,7 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
       const std::string folder = path_to_utf8(*double_agent_folder);
       const DaFileSet usable = usable_double_agent_files(*files);
       const auto missing = drop_choices_without_double_agent_files(selection, usable);
-      for (std::string& note : double_agent_file_notes(missing, folder)) notes.push_back(std::move(note));
+      for (std::string& note : double_agent_file_notes(missing, folder, *files)) notes.push_back(std::move(note));
       game_sheets = game_sheets_note(selection, usable, folder);
     }
   }
@@ -202,6 +214,10 @@ InstallServices default_install_services() {
     // program path is kept only when the file is recognised as Double Agent's.
     const platform::ScreenSize screen = platform::primary_screen_size_or_default();
     return load_launcher_settings(screen.width, screen.height).double_agent_exe;
+  };
+  services.double_agent_link_problem = [] {
+    const platform::ScreenSize screen = platform::primary_screen_size_or_default();
+    return load_launcher_settings(screen.width, screen.height).double_agent_rejected;
   };
   services.double_agent_files = [](const fs::path& double_agent_exe) -> std::optional<DoubleAgentFiles> {
     if (!built_in_store_reads_users_double_agent_files()) return std::nullopt;

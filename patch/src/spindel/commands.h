@@ -54,6 +54,9 @@ struct InstallServices {
       content_build;
   // The Double Agent program the per-user launcher settings name, when it is recognised.
   std::function<std::optional<std::filesystem::path>()> double_agent_exe;
+  // Why a program the per-user launcher settings name was not taken; nothing when none is named
+  // or it was recognised (and when not set).
+  std::function<std::optional<DoubleAgentLinkProblem>()> double_agent_link_problem;
   // Which of Common.lin and CommonTex.lin the linked Double Agent has, given its program's folder;
   // nothing when the build does not read the user's files (the program's store gives the parts).
   std::function<std::optional<DoubleAgentFiles>(const std::filesystem::path& double_agent_exe)> double_agent_files;

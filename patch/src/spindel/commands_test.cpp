@@ -17,6 +17,7 @@
 #include "spindel/game_lock.h"
 #include "spindel/manifest.h"
 #include "spindel/spindel_fixture_test.h"
+#include "testkit/da_content_game.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
 #include "testkit/temp_dir.h"
@@ -39,6 +40,13 @@ std::string install_reply(const std::vector<std::string>& notes) {
 }
 
 const std::string kNotLoaded(kContentNotLoadedNote);
+
+// A Common.lin or CommonTex.lin (by the path's file name) that reads as Double Agent's.
+void write_lin(const fs::path& path) {
+  testkit::write_file(path, path.filename() == "Common.lin"
+                                ? testkit::da_common_lin(testkit::da_common_parts())
+                                : testkit::da_common_tex_lin(testkit::kDaWeaponSheets));
+}
 
 // The real services on a synthetic game, except for the content build itself (it writes the
 // chosen files into the staging folder), the older tool's leftovers and the Double Agent check.
@@ -146,6 +154,26 @@ TEST_F(InstallCommand, DoubleAgentChoicesAreResetWithoutTheProgram) {
   EXPECT_EQ(builds_, 0);
 }
 
+// A stored program that is not Double Agent's (or is gone) is told once, with the reason and what
+// to do, naming every choice that needed it; a coming-soon choice keeps its own note.
+TEST_F(InstallCommand, ARejectedDoubleAgentLinkIsToldOnce) {
+  const DoubleAgentLinkProblem problem{dir_.path() / "notepad.exe",
+                                       "is not the program file of Splinter Cell: Double Agent (SplinterCell4.exe)"};
+  services_.double_agent_link_problem = [&] { return std::optional(problem); };
+  services_.coming_soon.mark(kRowHud, kHudModernized);
+  Selection stored{};
+  for (const std::size_t row : {kRowPistol, kRowRifle, kRowKnife, kRowGoggles}) stored[row] = kWeaponDoubleAgent;
+  stored[kRowHud] = kHudModernized;
+  ASSERT_TRUE(save_selection(root_, stored));
+  const CommandReply reply = install();
+  EXPECT_EQ(reply, (CommandReply{install_reply({"Not built: HUD (Modernized) is not part of this version yet.",
+                                                "Not built: Pistol (Double Agent), Rifle (Double Agent), Knife (Double "
+                                                "Agent) and Goggles (Double Agent). " +
+                                                    double_agent_link_problem_text(problem)}),
+                                 kCodeSuccess}));
+  EXPECT_EQ(builds_, 0);
+}
+
 // A stored selection naming choices this build cannot make skips each of them with a note of its
 // own and builds the rest; a linked Double Agent's folder goes to the build.
 TEST_F(InstallCommand, ChoicesThisBuildCannotMakeAreSkippedWithANoteEach) {
@@ -171,8 +199,8 @@ TEST_F(InstallCommand, ChoicesThisBuildCannotMakeAreSkippedWithANoteEach) {
   EXPECT_EQ(build_da_folder_, std::nullopt);
 
   double_agent_ = dir_.path() / "SCDA" / "System" / "SplinterCell4.exe";
-  testkit::write_text(dir_.path() / "SCDA" / "System" / "Common.lin", "lin");
-  testkit::write_text(dir_.path() / "SCDA" / "System" / "CommonTex.lin", "lin");
+  write_lin(dir_.path() / "SCDA" / "System" / "Common.lin");
+  write_lin(dir_.path() / "SCDA" / "System" / "CommonTex.lin");
   EXPECT_EQ(install(), (CommandReply{install_reply({soon_notes[0], soon_notes[1], "1 loose content file(s) installed",
                                                     kNotLoaded}),
                                      kCodeSuccess}));
@@ -205,6 +233,12 @@ TEST_F(InstallCommand, DoubleAgentChoicesNeedTheirFilesBesideTheLinkedProgram) {
                                 "Knife (Double Agent) and Goggles (Double Agent) need Common.lin" + beside;
   const std::string no_common_tex =
       "Not built: Rifle skin (Camo) and Goggles (Double Agent) need CommonTex.lin" + beside;
+  // With neither file each choice is named once: those that need both in a note of their own.
+  const std::string only_common =
+      "Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2) and Knife (Double Agent) need Common.lin" + beside;
+  const std::string no_both =
+      "Not built: Rifle skin (Camo) and Goggles (Double Agent) need Common.lin and CommonTex.lin, which are not beside "
+      "the linked SplinterCell4.exe in {folder}. Copy them there or link another Double Agent.";
   const std::string game_sheets = "Built with the game's own sheets: Rifle (Double Agent) and Knife (Double Agent), "
                                   "since CommonTex.lin is not beside the linked SplinterCell4.exe in {folder}. Copy it "
                                   "there for Double Agent's sheets.";
@@ -223,13 +257,13 @@ TEST_F(InstallCommand, DoubleAgentChoicesNeedTheirFilesBesideTheLinkedProgram) {
       {"no CommonTex.lin", {"System/Common.lin"}, "System", without_sheets,
        {no_common_tex, game_sheets, built, kNotLoaded}},
       {"no Common.lin", {"CommonTex.lin"}, "", std::nullopt, {no_common}},
-      {"neither file", {}, "", std::nullopt, {no_common, no_common_tex}},
+      {"neither file", {}, "", std::nullopt, {only_common, no_both}},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path folder = dir_.path() / fmt::format("SCDA{}", ++n);
-    for (const std::string& file : c.files) testkit::write_text(folder / file, "lin");
+    for (const std::string& file : c.files) write_lin(folder / file);
     const fs::path program_folder = c.program_folder.empty() ? folder : folder / c.program_folder;
     double_agent_ = program_folder / "SplinterCell4.exe";
     std::vector<std::string> notes = c.notes;
@@ -254,8 +288,8 @@ TEST_F(InstallCommand, DoubleAgentChoicesNeedTheirFilesBesideTheLinkedProgram) {
 // file and what to do, with the build's own text as detail; any other failure keeps its text.
 TEST_F(InstallCommand, AFailureOnADoubleAgentFileNamesTheFile) {
   const fs::path folder = dir_.path() / "SCDA";
-  testkit::write_text(folder / "Common.lin", "lin");
-  testkit::write_text(folder / "CommonTex.lin", "lin");
+  write_lin(folder / "Common.lin");
+  write_lin(folder / "CommonTex.lin");
   double_agent_ = folder / "SplinterCell4.exe";
   choose(kRowKnife, kWeaponDoubleAgent);
   const auto damaged = [&](std::string_view file, std::string_view detail) {

@@ -197,11 +197,14 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
        tk::da_common_tex_lin(tk::kDaWeaponSheets),
        {"Content not built: Double Agent's Common.lin ({common}) " + damaged + "FN2000_SAM_Frame fehlt im DA-Paket)."},
        0},
+      // A .lin that does not hold the package is found out before the build: its choices are closed.
       {"Common.lin without its package",
        no_package.build(),
        tk::da_common_tex_lin(tk::kDaWeaponSheets),
-       {"Content not built: Double Agent's Common.lin ({common}) " + damaged +
-        "Ingredients_obj.usx steht nicht im lin)."},
+       {"Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2), Rifle skin (Camo), Knife (Double Agent) and "
+        "Goggles (Double Agent) need Common.lin, which does not read as Double Agent's beside the linked "
+        "SplinterCell4.exe in {folder}. Copy it again from your Double Agent installation or link another Double "
+        "Agent."},
        0},
       {"CommonTex.lin without the weapons' sheets",
        tk::da_common_lin(tk::da_common_parts()),

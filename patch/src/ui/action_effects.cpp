@@ -65,11 +65,29 @@ void pick_file(UiStateCell& cell, std::uintptr_t window, const FileRequest& requ
   cell.with_state([&](UiState& state) { request.take(state, *picked, services); });
 }
 
+void show_error(UiStateCell& cell, std::string_view text) {
+  cell.with_state([&](UiState& state) { set_status(state, text, StatusKind::error); });
+}
+
+// A game that cannot be started says why in the status line rather than doing nothing.
 void start_game(UiStateCell& cell, std::uintptr_t window, const ShellServices& shell) {
   const std::optional<fs::path> root = current_game_folder(cell);
   if (!root) return;
-  if (const auto target = play_target(*root, shell.find_games())) {
-    shell.shell_open(window, target->target, target->folder);
+  const auto target = play_target(*root, shell.find_games());
+  if (!target) {
+    show_error(cell,
+               "The game cannot be started: System\\splintercell3.exe is not in the game folder, or it leads out of "
+               "it. Verify the game files in Steam, or select the game folder again with BROWSE.");
+    return;
+  }
+  if (const auto failed = shell.shell_open(window, target->target, target->folder)) {
+    show_error(cell, fmt::format("The game could not be started: {}.", *failed));
+  }
+}
+
+void open_web_page(UiStateCell& cell, std::uintptr_t window, std::string_view address, const ShellServices& shell) {
+  if (const auto failed = shell.shell_open(window, address, std::nullopt)) {
+    show_error(cell, fmt::format("{} could not be opened: {}.", address, *failed));
   }
 }
 
@@ -82,7 +100,7 @@ ShellServices default_shell_services() {
     return platform::open_file_dialog(window, title, type_name, pattern);
   };
   shell.shell_open = [](std::uintptr_t window, std::string_view target, const std::optional<fs::path>& folder) {
-    platform::shell_open(window, target, folder);
+    return platform::shell_open(window, target, folder);
   };
   shell.find_games = [] { return find_games(); };
   return shell;
@@ -131,6 +149,7 @@ void choose_double_agent_exe(UiState& state, const fs::path& path, const UiServi
   state.double_agent = double_agent_text(*checked, path);
   state.settings_removed = false;
   state.launcher.double_agent_exe = path;
+  state.launcher.double_agent_rejected.reset();
   recheck_double_agent_files(state, services);
   // What the program file alone cannot tell: whether the files the content is made from lie
   // beside it. Without them the choices made from them stay closed, and the note says why.
@@ -158,10 +177,10 @@ void run_action(UiStateCell& cell, std::optional<std::uintptr_t> window, ActionI
       if (!busy) start_game(cell, *window, shell);
       break;
     case action::kWebsite:
-      shell.shell_open(*window, kMakerWebAddress, std::nullopt);
+      open_web_page(cell, *window, kMakerWebAddress, shell);
       break;
     case action::kGetTrestle:
-      shell.shell_open(*window, kTrestleWebAddress, std::nullopt);
+      open_web_page(cell, *window, kTrestleWebAddress, shell);
       break;
     case action::kBrowseGame:
       if (!busy) pick_file(cell, *window, kGameRequest, services, shell);

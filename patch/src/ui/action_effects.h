@@ -32,8 +32,10 @@ struct ShellServices {
   std::function<std::optional<std::filesystem::path>(std::uintptr_t window, std::string_view title,
                                                      std::string_view type_name, std::string_view pattern)>
       open_file_dialog;
-  // Asks the shell to open the target, in the working folder when one is given.
-  std::function<void(std::uintptr_t window, std::string_view target, const std::optional<std::filesystem::path>& folder)>
+  // Asks the shell to open the target, in the working folder when one is given; why it did not,
+  // when it did not.
+  std::function<std::optional<std::string>(std::uintptr_t window, std::string_view target,
+                                           const std::optional<std::filesystem::path>& folder)>
       shell_open;
   // The installed copies of the game that the search finds.
   std::function<std::vector<GameCandidate>()> find_games;

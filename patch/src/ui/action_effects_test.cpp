@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -248,6 +250,26 @@ TEST_F(Actions, PlayStartsASteamCopyThroughSteam) {
   EXPECT_EQ(shell.opened[0].window, kWindow);
   EXPECT_EQ(shell.opened[0].target, "steam://rungameid/13570");
   EXPECT_EQ(shell.opened[0].folder, std::nullopt);
+}
+
+// PLAY on a game that cannot start says why, in the status line; so does a page the shell refuses.
+TEST_F(Actions, WhatTheShellCannotOpenIsToldInTheStatusLine) {
+  run(action::kPlay);  // /games/scct has no program on this disk
+  EXPECT_TRUE(shell.opened.empty());
+  state([](UiState& s) {
+    EXPECT_EQ(s.status,
+              "The game cannot be started: System\\splintercell3.exe is not in the game folder, or it leads out of "
+              "it. Verify the game files in Steam, or select the game folder again with BROWSE.");
+    EXPECT_EQ(s.status_kind, StatusKind::error);
+  });
+
+  shell.games = {{"/games/scct", steam_start_link(), "steam"}};
+  shell.open_failure = "no program is set to open it";
+  run(action::kPlay);
+  EXPECT_EQ(state([](UiState& s) { return s.status; }), "The game could not be started: no program is set to open it.");
+  run(action::kGetTrestle);
+  EXPECT_EQ(state([](UiState& s) { return s.status; }),
+            fmt::format("{} could not be opened: no program is set to open it.", kTrestleWebAddress));
 }
 
 // A real game folder on disk, since the program's place is checked with every link resolved.

@@ -26,7 +26,11 @@ struct CommandText {
 };
 
 // The commands that have a text of their own on every page.
-constexpr std::array<CommandText, 8> kCommandTexts = {{
+constexpr std::array<CommandText, 10> kCommandTexts = {{
+    {action::kWebsite, "Opens the maker's web page in your browser."},
+    {action::kGetTrestle,
+     "Opens the maker's web page about Trestle, a launcher of its own, in your browser. This program neither "
+     "downloads nor installs it."},
     {action::kInstall,
      "Installs the spindle into the selected game, saves the settings and builds your selection. The game's own "
      "files are not changed. Run it again to apply changes or to repair an install."},
@@ -146,7 +150,8 @@ std::size_t line_count(std::string_view text, std::int32_t m) {
 // Every text the box can show on a page, warnings aside.
 std::vector<std::string_view> candidate_texts(bool renderer) {
   std::vector<std::string_view> texts;
-  for (const ActionId id : {action::kInstall, action::kUninstall, action::kPlay, action::kLinkDoubleAgent}) {
+  for (const ActionId id : {action::kInstall, action::kUninstall, action::kPlay, action::kLinkDoubleAgent,
+                            action::kWebsite, action::kGetTrestle}) {
     texts.push_back(command_text(id));
   }
   if (renderer) {

@@ -82,7 +82,11 @@ TEST(HelpBox, SaysWhatIsHoveredElseFocusedElseTheItemLastClicked) {
        [](UiState& s) { s.hover = 101; s.focus = UiFocus{9, action::kShowOriginals}; },
        {{}, item_text(kGroupPistol, 1)}},
       {"a button without a text of its own: the item last clicked",
-       [](UiState& s) { s.hover = action::kWebsite; s.selected_item = 301; }, {{}, item_text(kGroupKnife, 1)}},
+       [](UiState& s) { s.hover = action::kBrowseGame; s.selected_item = 301; }, {{}, item_text(kGroupKnife, 1)}},
+      {"GET TRESTLE says what it opens and no more", [](UiState& s) { s.hover = action::kGetTrestle; },
+       {{},
+        "Opens the maker's web page about Trestle, a launcher of its own, in your browser. This program neither "
+        "downloads nor installs it."}},
       {"a tab: the item last clicked", [](UiState& s) { s.tab = kTabSam; s.hover = 950; s.selected_item = 401; },
        {{}, item_text(kGroupSam, 1)}},
       {"an id beyond a group's choices counts as none", [](UiState& s) { s.hover = 104; s.selected_item = 701; },

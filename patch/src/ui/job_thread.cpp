@@ -121,8 +121,9 @@ void on_job_finished(UiState& state, const std::optional<JobResult>& result, con
     state.settings_removed = false;
     set_status(state, result->error(), StatusKind::error);
   }
-  drop_unavailable_choices(state.selection, state.double_agent.has_value(), closed_choices(state));
-  recheck_install_status(state, services);
+  // The job may have changed the game and the per-user folder (a removal of everything deletes
+  // the Double Agent link): the window shows what is on the disk now.
+  read_state_from_disk(state, services, result && result->has_value());
 }
 
 }  // namespace bs::ui

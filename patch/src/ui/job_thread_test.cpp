@@ -130,6 +130,41 @@ TEST_F(JobThread, AFailedRemovalShowsItsErrorAndTheWindowClosesWhenAsked) {
   EXPECT_EQ(state.status_kind, StatusKind::error);
 }
 
+// After a job the window shows what is on the disk: REMOVE EVERYTHING deleted the per-user folder
+// (no Double Agent link any more) and the game's selection; a failed job keeps the user's choices.
+TEST_F(JobThread, AfterAJobTheWindowReadsTheDiskAgain) {
+  ASSERT_TRUE(state.double_agent);
+  const Selection chosen = state.selection;
+  ASSERT_NE(chosen, Selection{});
+  world.launcher = LauncherSettings{};
+  world.stored_selection[game] = Selection{};
+  world.status->installed_version.reset();
+
+  const auto failed = std::make_shared<GatedJobs>();
+  failed->answer = std::unexpected("Access denied.");
+  start_job_thread(state, JobMode::remove_everything, 0, GatedJobs::launcher(failed), services);
+  failed->finish();
+  take_job_result(state, services);
+  EXPECT_FALSE(state.double_agent) << "the link is read again even after a failure";
+  EXPECT_EQ(state.selection, effective_selection(state)) << "what needs Double Agent is closed now";
+
+  world.launcher.game = game;
+  world.launcher.double_agent_exe = fs::path("/da/SplinterCell4.exe");
+  state = ui_state_new(services);
+  ASSERT_TRUE(state.double_agent);
+  ASSERT_TRUE(state.install_status);
+  world.launcher = LauncherSettings{};
+  const auto done = std::make_shared<GatedJobs>();
+  start_job_thread(state, JobMode::remove_everything, 0, GatedJobs::launcher(done), services);
+  done->finish();
+  take_job_result(state, services);
+  EXPECT_FALSE(state.double_agent);
+  EXPECT_EQ(state.double_agent_files, DoubleAgentFiles{});
+  EXPECT_EQ(state.selection, Selection{});
+  ASSERT_TRUE(state.install_status);
+  EXPECT_FALSE(state.install_status->installed_version);
+}
+
 TEST_F(JobThread, AJobThatThrowsEndsWithItsError) {
   const auto shared = std::make_shared<GatedJobs>();
   GatedJobs& jobs = *shared;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <system_error>
@@ -53,6 +54,13 @@ std::string in_the_game(std::string_view version, std::string_view last_content_
   return counts_content_files(last_content_note) ? fmt::format("{} {}", written, kContentNotLoadedNote) : written;
 }
 
+// After a failed content build the spindle is in the game all the same: the line says so first.
+std::string content_not_built(std::string_view version, std::string_view why) {
+  return fmt::format(
+      "Brisca Spindle v{} is in the game: spindle and settings written, but the content was not built: {}", version,
+      why);
+}
+
 std::string joined(const std::vector<std::string>& notes) { return fmt::format("{}", fmt::join(notes, " ")); }
 
 // The game's settings and selection files keep their other lines when the job writes them: one
@@ -93,8 +101,11 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
     // A step that failed on one of the user's Double Agent files is told in English, naming the
     // file and what to do, as the command line tells it.
     const std::optional<std::string>& message = built.error().message;
-    return failed(message ? double_agent_failure_text(*message, double_agent_folder).value_or(*message)
-                          : std::string(kGameRunningMessage));
+    const std::string why = message ? double_agent_failure_text(*message, double_agent_folder).value_or(*message)
+                                    : std::string(kGameRunningMessage);
+    // The spindle is in the game by now: the line says so before it says why the content is not.
+    notes.push_back(content_not_built(manifest->version, why));
+    return failed(joined(notes));
   }
   // The build's last note counts the loose content files; its other notes are not shown.
   const std::string last = built->empty() ? std::string() : built->back();
@@ -144,6 +155,16 @@ JobResult install_through_helper(const fs::path& root, const InstallStatus& stat
   JobNotes split = split_job_notes(*notes);
   // The helper's own note on where the content went is said once, after the line that counts it.
   std::erase(split.others, std::string(kContentNotLoadedNote));
+  // A content build that failed in the helper ends the job as one that failed here does.
+  constexpr std::string_view kContentNotBuilt = "Content not built: ";
+  const auto not_built = std::find_if(split.others.begin(), split.others.end(),
+                                      [&](const std::string& note) { return note.starts_with(kContentNotBuilt); });
+  if (not_built != split.others.end()) {
+    const std::string why = not_built->substr(kContentNotBuilt.size());
+    split.others.erase(not_built);
+    split.others.push_back(content_not_built(kToolVersion, why));
+    return failed(joined(split.others));
+  }
   split.others.push_back(in_the_game(kToolVersion, split.content.empty() ? "" : split.content.back()));
   return joined(split.others);
 }

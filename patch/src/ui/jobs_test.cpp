@@ -190,6 +190,8 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
     all.insert(all.end(), tail.begin(), tail.end());
     return all;
   };
+  const std::string kSpindleIn =
+      "Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not built: ";
   const Case cases[] = {
       {"probe", [](FakeJobWorld& w) { w.probe_error = "No game there."; }, "No game there.",
        {"lock", "probe root false"}},
@@ -214,15 +216,17 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
        with({"install"})},
       {"settings", [](FakeJobWorld& w) { w.save_error = "Cannot write the settings."; }, "Cannot write the settings.",
        with({"install", "save settings"})},
-      {"content build", [](FakeJobWorld& w) { w.build_failure = BuildFailure{"Nicht das Original."}; },
-       "Nicht das Original.", with({"install", "save settings", "save selection", "build"})},
-      {"content build, running", [](FakeJobWorld& w) { w.build_failure = BuildFailure{}; }, running,
+      // The spindle is installed by then: the line says so before it says why the content is not.
+      {"content build", [](FakeJobWorld& w) { w.build_failure = BuildFailure{"Not the original."}; },
+       kSpindleIn + "Not the original.", with({"install", "save settings", "save selection", "build"})},
+      {"content build, running", [](FakeJobWorld& w) { w.build_failure = BuildFailure{}; }, kSpindleIn + running,
        with({"install", "save settings", "save selection", "build"})},
       // A step that failed on one of the user's Double Agent files is told in English.
       {"content build, a Double Agent file",
        [](FakeJobWorld& w) { w.build_failure = BuildFailure{"Common.lin unbrauchbar: Namenslaenge -61"}; },
-       "Double Agent's Common.lin could not be used; it may be damaged or from another version: copy it again from "
-       "your Double Agent installation or link another Double Agent (detail: Namenslaenge -61).",
+       kSpindleIn +
+           "Double Agent's Common.lin could not be used; it may be damaged or from another version: copy it again "
+           "from your Double Agent installation or link another Double Agent (detail: Namenslaenge -61).",
        with({"install", "save settings", "save selection", "build"})},
   };
   for (const Case& c : cases) {
@@ -283,8 +287,11 @@ TEST(RunJob, HelperInstallAnswers) {
   const Case cases[] = {
       {R"({"ok":true,"installiert":"2.01","notes":[]})", 0, true,
        "Brisca Spindle v2.01 is in the game: spindle and settings written."},
-      {R"({"ok":true,"installiert":"2.01","notes":["Content not built: Nein."]})", 0, true,
-       "Content not built: Nein. Brisca Spindle v2.01 is in the game: spindle and settings written."},
+      // A failed content build fails the job as it does in the program, saying the spindle is in.
+      {R"({"ok":true,"installiert":"2.01","notes":["Lanthorn removed.","Content not built: Not the original."]})",
+       0, false,
+       "Lanthorn removed. Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not "
+       "built: Not the original."},
       {R"({"ok":false,"code":1,"error":"C:\\Game cannot be written."})", 1, false, "C:\\Game cannot be written."},
       {R"({"ok":false,"code":3,"error":"The game is still running. Close it and try again."})", 3, false,
        "The game is still running. Close it and try again."},

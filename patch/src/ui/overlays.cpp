@@ -27,15 +27,25 @@ namespace {
 struct GalleryModel {
   std::string_view stem;  // the picture names' common start
   std::string_view text;
+  std::size_t row;     // the selection row and choice the model stands for; choice 0: the game's own
+  std::size_t choice;
 };
 
 // Thirteen models in table order, each shown in the four views below.
 constexpr std::array<GalleryModel, 13> kGalleryModels = {{
-    {"gal_orig_A", "ORIGINAL SAM A"},    {"gal_orig_B", "ORIGINAL SAM B"},    {"gal_orig_C", "ORIGINAL SAM C"},
-    {"gal_orig_D", "ORIGINAL SAM D"},    {"gal_mod_A", "HIGH DETAIL SAM A"},  {"gal_mod_B", "HIGH DETAIL SAM B"},
-    {"gal_mod_C", "HIGH DETAIL SAM C"},  {"gal_mod_D", "HIGH DETAIL SAM D"},  {"gal_suit_light", "DA LIGHT SUIT"},
-    {"gal_suit_dark", "DA DARK SUIT"},   {"gal_suit_swat", "DA SWAT"},        {"gal_suit_shanghai", "DA SHANGHAI"},
-    {"gal_suit_cozumel", "DA COZUMEL"},
+    {"gal_orig_A", "ORIGINAL SAM A", kRowSam, 0},
+    {"gal_orig_B", "ORIGINAL SAM B", kRowSam, 0},
+    {"gal_orig_C", "ORIGINAL SAM C", kRowSam, 0},
+    {"gal_orig_D", "ORIGINAL SAM D", kRowSam, 0},
+    {"gal_mod_A", "HIGH DETAIL SAM A", kRowSam, 1},
+    {"gal_mod_B", "HIGH DETAIL SAM B", kRowSam, 1},
+    {"gal_mod_C", "HIGH DETAIL SAM C", kRowSam, 1},
+    {"gal_mod_D", "HIGH DETAIL SAM D", kRowSam, 1},
+    {"gal_suit_light", "DA LIGHT SUIT", kRowOutfitA, 1},
+    {"gal_suit_dark", "DA DARK SUIT", kRowOutfitA, 2},
+    {"gal_suit_swat", "DA SWAT", kRowOutfitA, 3},
+    {"gal_suit_shanghai", "DA SHANGHAI", kRowOutfitA, 4},
+    {"gal_suit_cozumel", "DA COZUMEL", kRowOutfitA, 5},
 }};
 
 struct GalleryView {
@@ -191,6 +201,11 @@ GalleryEntry gallery_entry(std::size_t index) {
   return {fmt::format("{}_{}", model.stem, view.suffix), fmt::format("{} {} {}", model.text, kEmDash, view.text)};
 }
 
+bool gallery_model_coming_soon(const UiState& state, std::size_t index) {
+  const GalleryModel& model = kGalleryModels[std::min(index, kGalleryCount - 1) / kGalleryViews.size()];
+  return model.choice != 0 && state.coming_soon.contains(model.row, model.choice);
+}
+
 std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m) {
   const Selection effective = effective_selection(state);
   Lines lines(m);
@@ -206,6 +221,13 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   if (builds_content(effective)) {
     for (TextLine& line : selection_summary_lines(state)) lines.add(std::move(line.text), line.colour);
     lines.add_wrapped(kContentNotLoadedNote, colour::kAmber);
+  } else if (const std::size_t installed = state.install_status ? state.install_status->content.size() : 0;
+             installed > 0) {
+    // Nothing chosen while content is installed: the install takes that content out.
+    lines.add_wrapped(fmt::format("> CONTENT ......... none chosen - the {} content file(s) installed before are "
+                                  "removed, and the game's own models stay",
+                                  installed),
+                      colour::kAmber);
   } else {
     lines.add("> CONTENT ......... none - the game's own models", colour::kGreen);
   }
@@ -256,6 +278,17 @@ void paint_gallery(const PaintContext& ctx, UiState& state) {
       draw_viewer_frame(ctx, state, right - ctx.px(12), y1, index, kGalleryCount, action::kGalleryPrevious,
                         action::kGalleryNext, action::kGalleryClose);
   draw_text_clipped(ctx, ctx.px(10) + ctx.px(14), y1, entry.caption, colour::kLightGreen, caption_right);
+  // A model this version cannot build is marked as its row is on the page.
+  if (gallery_model_coming_soon(state, index)) {
+    constexpr std::string_view kComingSoon = "COMING SOON";
+    const std::int32_t x = left + ctx.px(18);
+    const std::int32_t y = top + ctx.px(20);
+    const Rect badge{x - ctx.px(6), y - ctx.px(4), x + ctx.canvas.text_width(kComingSoon) + ctx.px(6),
+                     y + ctx.line_height + ctx.px(4)};
+    ctx.canvas.fill_rect(badge, colour::kBackground);
+    draw_rect_outline(ctx.canvas, badge, colour::kMutedGreen);
+    ctx.canvas.draw_text(x, y, kComingSoon, colour::kMutedGreen);
+  }
 }
 
 void paint_install_overlay(const PaintContext& ctx, UiState& state) {

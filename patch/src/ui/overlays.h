@@ -24,6 +24,9 @@ struct GalleryEntry {
 // Entry `index` of the 52 (13 models in four views each); an index beyond 51 gives entry 51.
 GalleryEntry gallery_entry(std::size_t index);
 
+// Whether the model of gallery picture `index` is a choice this version cannot build.
+bool gallery_model_coming_soon(const UiState& state, std::size_t index);
+
 // The install overlay's lines for texts of at most m characters: the game, the spindle, the
 // settings, how it stands beside Enhanced SCCT, the older tool's leftovers, the content that
 // will be built and whether Windows will ask for administrator rights.

@@ -82,6 +82,26 @@ TEST(Gallery, LastEntryWithItsCounterCaptionAndNavigation) {
   }
 }
 
+// The models this version cannot build carry COMING SOON as their rows do; the originals never.
+TEST(Gallery, ModelsThisVersionCannotBuildAreMarkedComingSoon) {
+  struct Case {
+    std::size_t picture;
+    bool marked;
+  };
+  const Case cases[] = {{0, false}, {15, false}, {16, true}, {31, true}, {32, true}, {51, true}};
+  for (const Case& c : cases) {
+    ReferencePaint page;
+    page.state.coming_soon.mark(kRowSam, 1);
+    for (std::size_t outfit = 1; outfit <= 6; ++outfit) page.state.coming_soon.mark(kRowOutfitA, outfit);
+    page.state.gallery = c.picture;
+    paint_gallery(page.ctx, page.state);
+    EXPECT_EQ(page.texts_equal("COMING SOON").size(), c.marked ? 1u : 0u) << c.picture;
+    EXPECT_EQ(gallery_model_coming_soon(page.state, c.picture), c.marked) << c.picture;
+  }
+  // Nothing marked: nothing is coming soon.
+  EXPECT_FALSE(gallery_model_coming_soon(UiState{}, 16));
+}
+
 TEST(Gallery, ALongCaptionEndsBeforeTheNavigation) {
   ReferencePaint page;
   page.state.gallery = 0;
@@ -181,6 +201,19 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
              {"An older SCCT Lanthorn install was found; the original game file is restored first.", colour::kAmber}},
             {kBlank, kNoContent, kBlank,
              {"Apart from that restore, the game's own files are not changed.", colour::kGreen}, kAdmin})},
+      // As after a restart with content installed and STANDARD chosen everywhere: APPLY takes the
+      // content out, and the overlay says so.
+      {"content installed and nothing chosen: the removal is named",
+       [](UiState& s) {
+         s.install_status->installed_version = "2.01";
+         s.install_status->content = {"a.usx", "b.utx", "c.ukx", "d.utx"};
+       },
+       with({kGameLine, {"> SPINDLE ......... stays installed, v2.01", colour::kLightGreen}, kSettings},
+            {kBlank,
+             {"> CONTENT ......... none chosen - the 4 content file(s) installed before are removed, and the game's "
+              "own models stay",
+              colour::kAmber},
+             kBlank, kUnchanged})},
   };
   for (const Case& c : cases) {
     UiState state = clean_game();

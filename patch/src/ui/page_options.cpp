@@ -27,9 +27,10 @@ namespace bs::ui {
 namespace {
 
 // The lines a group's frame holds below its choices: the option rows of the chosen weapon (both
-// rifles' lists take five), Sam's outfit switch, six outfits and a note, the goggles' note.
-// The frame keeps this height whatever is chosen, so the page does not jump.
-constexpr std::array<std::int32_t, kItemGroupCount> kExtraLines = {2, 5, 2, 8, 1, 0, 0, 0};
+// rifles' lists take five, and a line for what the Double Agent rifle's closed options need),
+// Sam's outfit switch, six outfits and a note, the goggles' note. The frame keeps this height
+// whatever is chosen, so the page does not jump.
+constexpr std::array<std::int32_t, kItemGroupCount> kExtraLines = {2, 6, 2, 8, 1, 0, 0, 0};
 
 struct SuitColumn {
   std::string_view label;
@@ -108,11 +109,14 @@ class OptionPage {
 
   // What a choice of the linked Double Agent lacks: which of its files.
   void draw_missing_files(std::int32_t text_y, std::size_t row, std::size_t choice) {
-    const DaFileSet missing = missing_double_agent_files(row, choice, state_.double_agent_files);
-    const std::string_view text = missing.common_lin && missing.common_tex_lin ? "NEEDS BOTH .lin FILES"
-                                  : missing.common_lin                          ? "NEEDS Common.lin"
-                                                                                : "NEEDS CommonTex.lin";
-    draw_badge(text_y, text, colour::kAmber);
+    draw_badge(text_y, missing_files_badge(missing_double_agent_files(row, choice, state_.double_agent_files)),
+               colour::kAmber);
+  }
+
+  static std::string_view missing_files_badge(const DaFileSet& missing) {
+    return missing.common_lin && missing.common_tex_lin ? "NEEDS BOTH .lin FILES"
+           : missing.common_lin                          ? "NEEDS Common.lin"
+                                                         : "NEEDS CommonTex.lin";
   }
 
   // The fill behind a choice: selected, or under the mouse while it can be had and no job runs.
@@ -145,7 +149,31 @@ class OptionPage {
 
   void paint_option_rows(std::span<const std::size_t> rows, std::size_t first_line) {
     std::size_t line = first_line;
-    for (const std::size_t r : rows) line += paint_option_row(r, line);
+    DaFileSet missing;
+    for (const std::size_t r : rows) {
+      line += paint_option_row(r, line);
+      missing = missing_files_of_row(r, missing);
+    }
+    // The cells marked [!] are explained once under the rows, as a choice's badge is.
+    if (missing.any()) {
+      ctx_.canvas.draw_text(line_x_, line_top(line) + text_offset_,
+                            fmt::format("[!] {}", missing_files_badge(missing)), colour::kAmber);
+    }
+  }
+
+  // `so_far` with the files that the closed choices of option row r miss; nothing for a row that
+  // does not apply.
+  DaFileSet missing_files_of_row(std::size_t r, DaFileSet so_far) const {
+    const OptionRow& option = option_rows()[r];
+    const auto hint = selection_row_hint(state_.selection, option.selection_row);
+    if (hint && hint->kind == HintKind::DoesNotApply) return so_far;
+    for (std::size_t c = 0; c < option.choices.size(); ++c) {
+      if (availability(option.selection_row, c) != UnavailableReason::double_agent_file_missing) continue;
+      const DaFileSet missing = missing_double_agent_files(option.selection_row, c, state_.double_agent_files);
+      so_far.common_lin = so_far.common_lin || missing.common_lin;
+      so_far.common_tex_lin = so_far.common_tex_lin || missing.common_tex_lin;
+    }
+    return so_far;
   }
 
   // One option row from `line` on; gives the number of lines it took.

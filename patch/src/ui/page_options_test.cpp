@@ -198,12 +198,13 @@ TEST(OptionPages, ChoiceLinesShowSelectionHoverAndWhatCannotBeHad) {
 }
 
 TEST(OptionPages, RifleOptionRowsSwapWhileItsFrameKeepsItsHeight) {
-  // The RIFLE frame is (14, 270, 430, 454) for every rifle; its option rows start on line 3 (343).
+  // The RIFLE frame is (14, 270, 430, 475) for every rifle; its option rows start on line 3 (343),
+  // and a line under them says what closed options need.
   const Rect options{0, 340, 430, 452};
   const auto rifle_frame_unchanged = [](const Page& page) {
     EXPECT_EQ(page.texts_equal(" RIFLE "), (std::vector{text_at(30, 262, " RIFLE ", colour::kAmber)}));
-    EXPECT_TRUE(page.has_call(line_at(14, 453, 430, 453, colour::kDarkGreen)));
-    EXPECT_EQ(page.texts_equal(" KNIFE "), (std::vector{text_at(30, 460, " KNIFE ", colour::kAmber)}));
+    EXPECT_TRUE(page.has_call(line_at(14, 474, 430, 474, colour::kDarkGreen)));
+    EXPECT_EQ(page.texts_equal(" KNIFE "), (std::vector{text_at(30, 481, " KNIFE ", colour::kAmber)}));
   };
 
   // The standard rifle: four DOUBLE AGENT rows, each its muted title and hint; the RIFLE SKIN

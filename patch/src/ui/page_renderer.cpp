@@ -30,6 +30,7 @@ constexpr std::array<std::string_view, 6> kPageLabels = {"DISPLAY", "GRAPHICS", 
 constexpr std::string_view kNotAppliedYet = "Saved for the game; not applied by this version yet.";
 
 constexpr std::string_view kDown = "[<]";
+constexpr std::string_view kEnhancedValue = "ENHANCED SCCT";
 constexpr std::string_view kUp = "[>]";
 
 // One line of the SPINDLE frame: a file (or what stands in for it) and whether it is there.
@@ -124,7 +125,10 @@ class RendererPage {
   void paint_setting_row(std::size_t s, std::int32_t y) {
     const std::int32_t arrow_width = ctx_.canvas.text_width(kDown);
     const std::int32_t up_x = column_right_ - arrow_width - ctx_.px(10);
-    const std::int32_t box_left = up_x - 14 * ctx_.char_width - ctx_.px(6);
+    // The box holds the longest value of any setting whole (and "ENHANCED SCCT").
+    const auto box_characters =
+        static_cast<std::int32_t>(std::max(longest_setting_value_text(), kEnhancedValue.size()));
+    const std::int32_t box_left = up_x - box_characters * ctx_.char_width - ctx_.px(6);
     const std::int32_t down_x = box_left - arrow_width - ctx_.px(6);
     const std::int32_t text_y = y + (ctx_.px(19) - ctx_.line_height) / 2;
     const Rect row{ctx_.px(6) + ctx_.px(kOuterMargin), y, column_right_ - ctx_.px(6), y + ctx_.px(19)};
@@ -151,7 +155,7 @@ class RendererPage {
     draw_text_clipped(ctx_, ctx_.px(6) + ctx_.px(kOuterMargin) + ctx_.px(4), text_y, setting.label, label,
                       down_x - ctx_.px(8));
     if (enhanced) {
-      draw_text_centered(ctx_, box, "ENHANCED SCCT", colour::kGreen);
+      draw_text_centered(ctx_, box, kEnhancedValue, colour::kGreen);
     } else {
       const bool on_default = state_.settings[s] == setting.default_value;
       draw_text_centered(ctx_, box, setting_value_text(state_.settings, s),

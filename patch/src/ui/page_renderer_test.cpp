@@ -104,7 +104,7 @@ TEST(RendererPage, RegistersThePageButtonsThenEachRowsArrowsAndRow) {
   page.paint();
   const std::vector<std::pair<ActionId, Rect>> regions = {
       {1200, {24, 128, 94, 152}},    {1201, {100, 128, 178, 152}},  {1205, {380, 128, 458, 152}},
-      {1330, {20, 183, 508, 202}},   {1331, {329, 182, 359, 202}},  {1332, {477, 182, 507, 202}},
+      {1330, {20, 183, 508, 202}},   {1331, {305, 182, 335, 202}},  {1332, {477, 182, 507, 202}},
       {1336, {20, 225, 508, 244}},
   };
   for (const auto& [id, rect] : regions) EXPECT_EQ(page.region(id), rect) << id;
@@ -142,6 +142,7 @@ TEST(RendererPage, ValuesOffTheirDefaultStandOutInPale) {
       {1, 0, 1, "Monitor", colour::kGreen},       // its default
       {10, 4, 1, "4x", colour::kPale},            // a choice
       {30, 0, 5, "Off", colour::kPale},           // a choice on the last page
+      {30, 2, 5, "Thwack with crack", colour::kPale},  // the longest value fits whole
   };
   for (const Case& c : cases) {
     RendererPage page;
@@ -150,7 +151,8 @@ TEST(RendererPage, ValuesOffTheirDefaultStandOutInPale) {
     page.paint();
     const std::int32_t y = 162 + 21 * c.k + 1;
     const auto width = static_cast<std::int32_t>(8 * c.text.size());
-    EXPECT_EQ(page.texts_in({362, y, 475, y + 1}), (std::vector{text_at((362 + 474 - width) / 2, y, c.text, c.colour)}))
+    // The value box runs from 338 to 474: 17 characters, the longest value ("Thwack with crack").
+    EXPECT_EQ(page.texts_in({338, y, 475, y + 1}), (std::vector{text_at((338 + 474 - width) / 2, y, c.text, c.colour)}))
         << c.setting << " = " << c.value;
   }
 }
@@ -162,10 +164,10 @@ TEST(RendererPage, RowsLightUpUnderTheMouseOrFocusAndEnhancedRowsSayWhoProvidesT
     std::vector<DrawCall> calls;
     if (hot) calls.push_back(fill_at({20, 183, 508, 202}, colour::kFillHover));
     if (link_fill) calls.push_back(fill_at(*link_fill, colour::kFillHover));
-    calls.push_back(text_at(332, 184, "[<]", link_fill ? colour::kPale : colour::kAmber));
+    calls.push_back(text_at(308, 184, "[<]", link_fill ? colour::kPale : colour::kAmber));
     calls.push_back(text_at(480, 184, "[>]", colour::kAmber));
     calls.push_back(text_at(24, 184, "Texture filtering", label));
-    calls.push_back(text_at(406, 184, "16x", colour::kGreen));
+    calls.push_back(text_at(394, 184, "16x", colour::kGreen));
     return calls;
   };
   struct Case {
@@ -178,25 +180,25 @@ TEST(RendererPage, RowsLightUpUnderTheMouseOrFocusAndEnhancedRowsSayWhoProvidesT
       {"idle", [](UiState&) {}, 1, plain_row(colour::kLightGreen, false)},
       {"the mouse on its row", [](UiState& s) { s.hover = 1330; }, 1, plain_row(colour::kPale, true)},
       {"the mouse on its down arrow", [](UiState& s) { s.hover = 1331; }, 1,
-       plain_row(colour::kPale, true, Rect{329, 182, 359, 202})},
+       plain_row(colour::kPale, true, Rect{305, 182, 335, 202})},
       {"the focus with nothing under the mouse", [](UiState& s) { s.focus = UiFocus{8, 1330}; }, 1,
        plain_row(colour::kPale, true)},
       {"the focus while the mouse is elsewhere", [](UiState& s) { s.focus = UiFocus{8, 1330}; s.hover = 1200; }, 1,
        plain_row(colour::kLightGreen, false)},
       {"busy: dark arrows", [](UiState& s) { s.busy = true; }, 1,
-       {text_at(332, 184, "[<]", colour::kDarkGreen), text_at(480, 184, "[>]", colour::kDarkGreen),
-        text_at(24, 184, "Texture filtering", colour::kLightGreen), text_at(406, 184, "16x", colour::kGreen)}},
+       {text_at(308, 184, "[<]", colour::kDarkGreen), text_at(480, 184, "[>]", colour::kDarkGreen),
+        text_at(24, 184, "Texture filtering", colour::kLightGreen), text_at(394, 184, "16x", colour::kGreen)}},
       {"provided by Enhanced SCCT", [](UiState& s) { s.install_status = with_loader_mode(1); }, 0,
-       {text_at(332, 163, "[<]", colour::kDarkGreen), text_at(480, 163, "[>]", colour::kDarkGreen),
-        text_at(24, 163, "Anti-aliasing (SMAA)", colour::kGreen), text_at(366, 163, "ENHANCED SCCT", colour::kGreen)}},
+       {text_at(308, 163, "[<]", colour::kDarkGreen), text_at(480, 163, "[>]", colour::kDarkGreen),
+        text_at(24, 163, "Anti-aliasing (SMAA)", colour::kGreen), text_at(354, 163, "ENHANCED SCCT", colour::kGreen)}},
       {"provided by Enhanced SCCT, under the mouse", [](UiState& s) {
          s.install_status = with_loader_mode(1);
          s.hover = 1327;
        },
        0,
-       {fill_at({20, 162, 508, 181}, colour::kFillHover), text_at(332, 163, "[<]", colour::kDarkGreen),
+       {fill_at({20, 162, 508, 181}, colour::kFillHover), text_at(308, 163, "[<]", colour::kDarkGreen),
         text_at(480, 163, "[>]", colour::kDarkGreen), text_at(24, 163, "Anti-aliasing (SMAA)", colour::kGreen),
-        text_at(366, 163, "ENHANCED SCCT", colour::kGreen)}},
+        text_at(354, 163, "ENHANCED SCCT", colour::kGreen)}},
   };
   for (const Case& c : cases) {
     RendererPage page;
@@ -208,15 +210,15 @@ TEST(RendererPage, RowsLightUpUnderTheMouseOrFocusAndEnhancedRowsSayWhoProvidesT
 }
 
 TEST(RendererPage, LongLabelsStopBeforeTheDownArrow) {
-  // With 12-pixel characters the arrows are 36 wide: "[>]" at 468, the value box from 294,
-  // "[<]" at 252, so a label has (244 - 24) / 12 = 18 characters of room.
+  // With 12-pixel characters the arrows are 36 wide: "[>]" at 468, the value box of 17
+  // characters from 258, "[<]" at 216, so a label has (208 - 24) / 12 = 15 characters of room.
   RendererPage page;
   page.canvas = RecordingCanvas({12, 16});
   page.ctx.char_width = 12;
   page.paint();
-  EXPECT_EQ(page.texts_in({0, 268, 252, 269}), (std::vector{text_at(24, 268, "Menus and HUD k...", colour::kLightGreen)}));
-  EXPECT_EQ(page.texts_in({0, 247, 252, 248}), (std::vector{text_at(24, 247, "Hor+ field of view", colour::kLightGreen)}));
-  EXPECT_EQ(page.texts_equal("[<]").at(0).rect.left, 252);
+  EXPECT_EQ(page.texts_in({0, 268, 216, 269}), (std::vector{text_at(24, 268, "Menus and HU...", colour::kLightGreen)}));
+  EXPECT_EQ(page.texts_in({0, 247, 216, 248}), (std::vector{text_at(24, 247, "Hor+ field o...", colour::kLightGreen)}));
+  EXPECT_EQ(page.texts_equal("[<]").at(0).rect.left, 216);
   EXPECT_NE(std::find(page.cuts.begin(), page.cuts.end(), "Menus and HUD keep their shape"), page.cuts.end());
 }
 

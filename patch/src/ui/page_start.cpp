@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "enhanced/enhanced_scct.h"
+#include "spindel/commands.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "text/utf8.h"
@@ -54,6 +55,20 @@ LampRow spindle_row(const UiState& state) {
   if (!version) return {"Spindle not installed", colour::kGreen, false};
   if (*version == kToolVersion) return {fmt::format("Spindle v{} installed", *version), colour::kLightGreen, true};
   return {fmt::format("Spindle v{} installed - APPLY brings v{}", *version, kToolVersion), colour::kAmber, true};
+}
+
+// Installed content is not loaded by this version's in-game DLLs: the content lamp says so under
+// its line in the install's own words.
+bool content_installed(const UiState& state) {
+  return state.install_status && !state.install_status->content.empty();
+}
+
+// The lines under the content lamp, wrapped to the GAME frame's text column.
+std::vector<std::string> content_note_lines(const PaintContext& ctx, const UiState& state) {
+  if (!content_installed(state)) return {};
+  const std::int32_t text_x = ctx.px(10) + ctx.px(kOuterMargin) + ctx.px(16);
+  const std::int32_t right = ctx.px(416) + ctx.px(kOuterMargin) - ctx.px(10);
+  return wrap_text(kContentNotLoadedNote, characters_in(ctx, right - text_x));
 }
 
 LampRow content_row(const UiState& state) {
@@ -108,6 +123,8 @@ LampRow enhanced_row(const UiState& state) {
   return {"Enhanced SCCT detected - APPLY makes both work", colour::kAmber, true};
 }
 
+constexpr std::size_t kContentLamp = 2;  // the lamp row the content note stands under
+
 std::array<LampRow, 6> lamp_rows(const UiState& state) {
   return {game_row(state),    spindle_row(state),    content_row(state),
           running_row(state), older_tool_row(state), enhanced_row(state)};
@@ -126,7 +143,10 @@ void add_file_line(const AddLine& add, std::string_view name, DaFileState state,
       add(fmt::format("{}: not found - {}", name, closed), colour::kAmber);
       return;
     case DaFileState::unreadable:
-      add(fmt::format("{}: cannot be read ({}) - {}", name, path_to_utf8(path), closed), colour::kAmber);
+      add(fmt::format("{}: unreadable ({}) - it does not read as Double Agent's {}; copy it again from your Double "
+                      "Agent installation. {}",
+                      name, path_to_utf8(path), name, closed),
+          colour::kAmber);
       return;
   }
 }
@@ -135,21 +155,28 @@ void add_file_line(const AddLine& add, std::string_view name, DaFileState state,
 // program is linked, and what was found of the files beside it.
 std::vector<TextLine> double_agent_lines(const UiState& state, std::size_t m) {
   std::vector<TextLine> lines;
+  // Paths of the user's files can be longer than a line: they are broken rather than cut.
   const AddLine add = [&](std::string_view text, Colour colour) {
-    for (std::string& line : wrap_text(text, m)) lines.push_back({std::move(line), colour});
+    for (std::string& line : wrap_text_breaking(text, m)) lines.push_back({std::move(line), colour});
   };
   add("Some content is converted from Splinter Cell: Double Agent, so it needs your own copy of that game. Select "
       "your SplinterCell4.exe once.",
       colour::kLightGreen);
   add("It is only checked - never copied, and nothing leaves your computer.", colour::kGreen);
   if (!state.double_agent) {
+    if (const auto& rejected = state.launcher.double_agent_rejected) {
+      add(double_agent_link_problem_text(*rejected), colour::kAmber);
+    }
     add("not linked - that content stays closed", colour::kAmber);
     return lines;
   }
   add(fmt::format("linked: {}", *state.double_agent), colour::kPale);
   const DoubleAgentFiles& files = state.double_agent_files;
+  // Each choice is named once: with neither file usable, the goggles go with CommonTex.lin only.
+  const bool neither = files.common_lin != DaFileState::found && files.common_tex_lin != DaFileState::found;
   add_file_line(add, "Common.lin", files.common_lin, files.common_lin_path,
-                "the Double Agent pistol, rifle, knife and goggles stay closed");
+                neither ? "the Double Agent pistol, rifle and knife stay closed"
+                        : "the Double Agent pistol, rifle, knife and goggles stay closed");
   add_file_line(add, "CommonTex.lin", files.common_tex_lin, files.common_tex_lin_path,
                 "the Double Agent goggles and rifle skins stay closed");
   if (files.common_lin == DaFileState::missing || files.common_tex_lin == DaFileState::missing) {
@@ -220,7 +247,9 @@ class StartPage {
         top_(ctx.px(kContentTop)),
         column_right_(ctx.px(416) + ctx.px(kOuterMargin)),
         text_x_(ctx.px(10) + ctx.px(kOuterMargin)),
-        game_bottom_(top_ + ctx.px(20) + ctx.px(26) + ctx.px(6) + 6 * ctx.px(18)),
+        content_note_(content_note_lines(ctx, state)),
+        game_bottom_(top_ + ctx.px(20) + ctx.px(26) + ctx.px(6) + 6 * ctx.px(18) +
+                     static_cast<std::int32_t>(content_note_.size()) * ctx.px(16)),
         right_left_(column_right_ + ctx.px(12)),
         right_(ctx.client_width - ctx.px(kOuterMargin)) {}
 
@@ -264,11 +293,19 @@ class StartPage {
 
     const std::int32_t first_row = top_ + ctx_.px(36) + ctx_.px(10);
     std::int32_t y = first_row;
-    for (const LampRow& row : lamp_rows(state_)) {
+    const std::array<LampRow, 6> rows = lamp_rows(state_);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      const LampRow& row = rows[k];
       draw_lamp(ctx_, text_x_, y, row.colour, row.filled);
       draw_text_clipped(ctx_, text_x_ + ctx_.px(16), y, row.text, row.filled ? row.colour : colour::kGreen,
                         column_right_ - ctx_.px(10));
       y += ctx_.px(18);
+      if (k != kContentLamp) continue;
+      for (const std::string& line : content_note_) {
+        draw_text_clipped(ctx_, text_x_ + ctx_.px(16), y - ctx_.px(2), line, colour::kAmber,
+                          column_right_ - ctx_.px(10));
+        y += ctx_.px(16);
+      }
     }
   }
 
@@ -307,7 +344,8 @@ class StartPage {
   const std::int32_t top_;           // content top: the GAME and DOUBLE AGENT frames start here
   const std::int32_t column_right_;  // right edge of the left column
   const std::int32_t text_x_;        // texts and lamps of the left column
-  const std::int32_t game_bottom_;   // of the GAME frame, which holds the six lamp rows
+  const std::vector<std::string> content_note_;  // under the content lamp: the game does not load it
+  const std::int32_t game_bottom_;   // of the GAME frame, which holds the six lamp rows and that note
   const std::int32_t right_left_;    // left edge of the right column's frames
   const std::int32_t right_;         // right edge of the right column
 };

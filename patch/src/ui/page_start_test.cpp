@@ -32,11 +32,13 @@ struct LampRow {
   bool filled;
 };
 
-// The recorded text of lamp row i and whether its lamp stands there filled or outlined as wanted.
-void expect_lamp_row(const StartPage& page, std::size_t i, const LampRow& row, const char* name) {
-  const auto y = static_cast<std::int32_t>(160 + 18 * i);
+// The recorded text of lamp row i and whether its lamp stands there filled or outlined as wanted;
+// the rows below the content lamp stand `below_content` lower (its note's lines).
+void expect_lamp_row(const StartPage& page, std::size_t i, const LampRow& row, const char* name,
+                     std::int32_t below_content = 0) {
+  const auto y = static_cast<std::int32_t>(160 + 18 * i) + (i > 2 ? below_content : 0);
   const Colour text_colour = row.filled ? row.colour : colour::kGreen;
-  EXPECT_EQ(page.texts_in({0, y, 430, y + 18}), (std::vector{text_at(40, y, row.text, text_colour)}))
+  EXPECT_EQ(page.texts_in({0, y, 430, y + 14}), (std::vector{text_at(40, y, row.text, text_colour)}))
       << name << ", row " << i;
   const DrawCall lamp = row.filled ? fill_at({24, y + 4, 32, y + 12}, row.colour)
                                    : line_at(24, y + 4, 31, y + 4, row.colour);
@@ -102,7 +104,16 @@ TEST(StartPage, LampRowsSayWhatIsKnownOfTheGame) {
     c.set_up(page.state);
     page.paint();
     ASSERT_EQ(c.rows.size(), 6u);
-    for (std::size_t i = 0; i < c.rows.size(); ++i) expect_lamp_row(page, i, c.rows[i], c.name);
+    // Installed content is followed by the three lines saying that the game does not load it.
+    const bool content = page.state.install_status && !page.state.install_status->content.empty();
+    for (std::size_t i = 0; i < c.rows.size(); ++i) expect_lamp_row(page, i, c.rows[i], c.name, content ? 48 : 0);
+    if (content) {
+      EXPECT_EQ(page.texts_in({0, 212, 430, 260}),
+                (std::vector{text_at(40, 212, "The content is in System\\BriscaSpindle\\content;", colour::kAmber),
+                             text_at(40, 228, "this version of the spindle does not load it", colour::kAmber),
+                             text_at(40, 244, "into the game yet.", colour::kAmber)}))
+          << c.name;
+    }
     EXPECT_TRUE(page.cuts.empty()) << c.name;
   }
 }
@@ -277,14 +288,18 @@ TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
       {"CommonTex.lin missing", found, missing,
        fmt::format("Common.lin: found CommonTex.lin: not found - {} {}", kSheetsClosed, kLookedFor),
        {colour::kLightGreen, colour::kAmber, colour::kAmber, colour::kGreen, colour::kGreen, colour::kGreen}},
+      // Each choice is named once: the goggles go with CommonTex.lin.
       {"neither", missing, missing,
-       fmt::format("Common.lin: not found - {} CommonTex.lin: not found - {} {}", kWeaponsClosed, kSheetsClosed,
-                   kLookedFor),
+       fmt::format("Common.lin: not found - the Double Agent pistol, rifle and knife stay closed CommonTex.lin: not "
+                   "found - {} {}",
+                   kSheetsClosed, kLookedFor),
        {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kGreen, colour::kGreen,
         colour::kGreen}},
       {"Common.lin damaged", unreadable, found,
-       fmt::format("Common.lin: cannot be read (D:\\DA\\Common.lin) - {} CommonTex.lin: found", kWeaponsClosed),
-       {colour::kAmber, colour::kAmber, colour::kAmber, colour::kLightGreen}},
+       fmt::format("Common.lin: unreadable (D:\\DA\\Common.lin) - it does not read as Double Agent's Common.lin; "
+                   "copy it again from your Double Agent installation. {} CommonTex.lin: found",
+                   kWeaponsClosed),
+       {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kLightGreen}},
   };
   for (const Case& c : cases) {
     StartPage page;
@@ -303,6 +318,22 @@ TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
     EXPECT_EQ(colours, c.colours) << c.name;
     EXPECT_TRUE(page.cuts.empty()) << c.name;
   }
+}
+
+// A stored program that was not taken is said in the box with why and what to do.
+TEST(StartPage, ARejectedDoubleAgentLinkIsSaidInTheBox) {
+  StartPage page;
+  const DoubleAgentLinkProblem problem{"D:\\Tools\\notepad.exe",
+                                       "is not the program file of Splinter Cell: Double Agent (SplinterCell4.exe)"};
+  page.state.launcher.double_agent_rejected = problem;
+  page.paint();
+  const Rect button = page.region(907).value();
+  std::string text;
+  for (const DrawCall& call : page.texts_in({443, 190, 866, button.top})) text += (text.empty() ? "" : " ") + call.text;
+  EXPECT_NE(text.find(double_agent_link_problem_text(problem) + " not linked - that content stays closed"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(page.cuts.empty());
 }
 
 TEST(StartPage, SelectionSummaryStandsUnderTheGameFrame) {

@@ -205,8 +205,7 @@ void paint_ui(Canvas& canvas, CutList& cuts, std::int32_t width, std::int32_t he
   canvas.select_font(Font::normal);
   if (!state.gallery) {
     paint_bottom_bar(ctx, state);
-    paint_console_line(ctx, state);
-    paint_scroller(ctx, state);
+    if (!paint_console_line(ctx, state)) paint_scroller(ctx, state);
   }
   paint_footer(ctx);
   paint_overlays(ctx, state);

@@ -169,7 +169,34 @@ void paint_bottom_bar(const PaintContext& ctx, UiState& state) {
   paint_status_badge(ctx, state, bar);
 }
 
-void paint_console_line(const PaintContext& ctx, const UiState& state) {
+namespace {
+
+// The status line's lines set in the font that is selected: wrapped to the room between the
+// margins, at `pitch` apart from the console line's top, as many as end above `bottom`.
+struct StatusLayout {
+  std::vector<std::string> lines;
+  std::size_t characters = 0;  // per line
+  std::size_t room = 0;        // how many lines fit
+  std::int32_t pitch = 1;
+
+  bool fits() const { return lines.size() <= room; }
+};
+
+StatusLayout status_layout(const PaintContext& ctx, std::string_view text, std::int32_t pitch, std::int32_t bottom) {
+  const TextSize m = ctx.canvas.measure_text("M");
+  const std::int32_t top = ctx.client_height - ctx.px(105);
+  StatusLayout layout;
+  layout.pitch = std::max(pitch, 1);
+  layout.characters = line_characters((ctx.client_width - 2 * ctx.px(kOuterMargin)) / std::max(m.width, 1));
+  layout.lines = wrap_text_breaking(text, layout.characters);
+  const std::int32_t room = bottom - top - std::max(m.height, 1);
+  layout.room = room < 0 ? 0 : static_cast<std::size_t>(room / layout.pitch) + 1;
+  return layout;
+}
+
+}  // namespace
+
+bool paint_console_line(const PaintContext& ctx, const UiState& state) {
   const std::int32_t x = ctx.px(kOuterMargin);
   const std::int32_t y = ctx.client_height - ctx.px(105);
   const std::int32_t right = ctx.client_width - ctx.px(kOuterMargin);
@@ -180,20 +207,39 @@ void paint_console_line(const PaintContext& ctx, const UiState& state) {
                                  ? fmt::format("{} Still working - the window closes when it is done.", spinner)
                                  : fmt::format("{} working - this can take a moment", spinner);
     ctx.canvas.draw_text(x, y, text, colour::kAmber);
-    return;
+    return false;
   }
   if (state.status.empty()) {
     ctx.canvas.draw_text(x, y, "> ready. \u2588", colour::kGreen);
-    return;
+    return false;
   }
-  const std::size_t characters = line_characters((ctx.client_width - 2 * ctx.px(kOuterMargin)) / ctx.char_width);
-  const std::vector<std::string> lines = wrap_text(fmt::format("> {}", state.status), characters);
+  // The whole message is shown: in three lines above the scroller; when it needs more, down to
+  // the footer in place of the scroller; when it needs more still, in the small font. Only a
+  // message longer than all of that is shortened, and then it goes to the cut list.
+  const std::string text = fmt::format("> {}", state.status);
+  const std::int32_t above_scroller = ctx.client_height - ctx.px(56);
+  const std::int32_t above_footer = ctx.client_height - ctx.px(24);
+  StatusLayout layout = status_layout(ctx, text, ctx.px(16), above_scroller);
+  bool scroller_room = false;
+  if (!layout.fits()) {
+    scroller_room = true;
+    layout = status_layout(ctx, text, ctx.px(16), above_footer);
+  }
+  if (!layout.fits()) {
+    ctx.canvas.select_font(Font::small);
+    layout = status_layout(ctx, text, std::max(ctx.canvas.measure_text("M").height, ctx.px(13)), above_footer);
+  }
+  if (!layout.fits()) {
+    record_cut_text(ctx.cuts, state.status);
+    layout.lines.resize(std::max<std::size_t>(layout.room, 1));
+    layout.lines.back() = shorten_end(fmt::format("{} ...", layout.lines.back()), layout.characters);
+  }
   const Colour colour = status_colour(state.status_kind);
-  for (std::size_t k = 0; k < std::min<std::size_t>(lines.size(), 3); ++k) {
-    std::string line = lines[k];
-    if (k == 2 && lines.size() > 3) line = shorten_end(fmt::format("{} ...", line), characters);
-    draw_text_clipped(ctx, x, y + static_cast<std::int32_t>(k) * ctx.px(16), line, colour, right);
+  for (std::size_t k = 0; k < layout.lines.size(); ++k) {
+    draw_text_clipped(ctx, x, y + static_cast<std::int32_t>(k) * layout.pitch, layout.lines[k], colour, right);
   }
+  ctx.canvas.select_font(Font::normal);
+  return scroller_room;
 }
 
 void paint_scroller(const PaintContext& ctx, const UiState& state) {

@@ -10,7 +10,9 @@ namespace bs::ui {
 
 void paint_tab_bar(const PaintContext& ctx, UiState& state);
 void paint_bottom_bar(const PaintContext& ctx, UiState& state);
-void paint_console_line(const PaintContext& ctx, const UiState& state);
+// The status line, wrapped so that the whole message shows; gives whether it took the room of
+// the scroller, which is then left out.
+bool paint_console_line(const PaintContext& ctx, const UiState& state);
 void paint_scroller(const PaintContext& ctx, const UiState& state);
 // In the small font; selects the normal font again afterwards.
 void paint_footer(const PaintContext& ctx);

@@ -466,13 +466,7 @@ TEST(PainterFrame, ConsoleLineShowsTheSpinnerTheStatusOrReady) {
     void (*set_up)(UiState&);
     std::vector<DrawCall> lines;
   };
-  // The console's line is at 800 - 105 = 695; 852 / 8 = 106 characters fit.
-  const std::string long_status =
-      "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen "
-      "seventeen eighteen nineteen twenty twenty-one twenty-two twenty-three twenty-four twenty-five "
-      "twenty-six twenty-seven twenty-eight twenty-nine thirty thirty-one thirty-two thirty-three thirty-four "
-      "thirty-five thirty-six thirty-seven thirty-eight thirty-nine forty forty-one forty-two forty-three "
-      "forty-four forty-five forty-six forty-seven forty-eight forty-nine fifty";
+  // The console's line is at 800 - 105 = 695.
   const Case cases[] = {
       {"ready", [](UiState&) {}, {text_at(14, 695, "> ready. \u2588", colour::kGreen)}},
       {"busy, frame 0", [](UiState& s) { s.busy = true; },
@@ -501,22 +495,57 @@ TEST(PainterFrame, ConsoleLineShowsTheSpinnerTheStatusOrReady) {
     EXPECT_EQ(console, c.lines) << c.name;
   }
 
-  // A status of five wrapped lines shows two and a third that ends in " ..." within the width.
-  Frame frame;
-  set_status(frame.state, long_status, StatusKind::note);
-  frame.paint();
-  const std::vector<std::string> wrapped = wrap_text("> " + long_status, 106);
-  ASSERT_EQ(wrapped.size(), 5u);
-  std::vector<DrawCall> console;
-  for (const DrawCall& call : frame.canvas.texts()) {
-    if (call.rect.top >= 695 && call.rect.top < 740) console.push_back(call);
+}
+
+// The whole status shows: three lines above the scroller; more take the scroller's room down to
+// the footer (five lines of 106 characters here), then the small font (six lines of 852 / 7 = 121
+// characters, 13 apart). Only a longer one is shortened, and it goes to the cut list.
+TEST(PainterFrame, StatusLineShowsTheWholeMessageOrListsItAsCut) {
+  const std::string words =
+      "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen "
+      "seventeen eighteen nineteen twenty twenty-one twenty-two twenty-three twenty-four twenty-five "
+      "twenty-six twenty-seven twenty-eight twenty-nine thirty thirty-one thirty-two thirty-three thirty-four "
+      "thirty-five thirty-six thirty-seven thirty-eight thirty-nine forty forty-one forty-two forty-three "
+      "forty-four forty-five forty-six forty-seven forty-eight forty-nine fifty";
+  struct Case {
+    const char* name;
+    std::string status;
+    std::size_t characters;
+    std::int32_t pitch;
+    bool scroller;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"three lines", words.substr(0, 250), 106, 16, true, false},
+      {"five lines", words, 106, 16, false, false},
+      {"six lines in the small font", words + " " + words.substr(0, 150), 121, 13, false, false},
+      {"too long for anything", words + " " + words + " " + words, 121, 13, false, true},
+  };
+  for (const Case& c : cases) {
+    Frame frame;
+    set_status(frame.state, c.status, StatusKind::note);
+    frame.paint();
+    std::vector<std::string> lines = wrap_text("> " + c.status, c.characters);
+    if (c.cut) {
+      ASSERT_GT(lines.size(), 6u) << c.name;
+      lines.resize(6);
+      lines.back() = shorten_end(lines.back() + " ...", c.characters);
+    }
+    std::vector<DrawCall> expected;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      expected.push_back(text_at(14, 695 + static_cast<std::int32_t>(k) * c.pitch, lines[k], colour::kPale,
+                                 c.pitch == 13 ? Font::small : Font::normal));
+    }
+    std::vector<DrawCall> console;
+    for (const DrawCall& call : frame.canvas.texts()) {
+      if (call.rect.top >= 695 && call.rect.top < 776 && !call.text.starts_with("   *** BRISCA")) {
+        console.push_back(call);
+      }
+    }
+    EXPECT_EQ(console, expected) << c.name;
+    EXPECT_EQ(frame.texts_starting("   *** BRISCA").size(), c.scroller ? 2u : 0u) << c.name;
+    EXPECT_EQ(frame.cuts, c.cut ? CutList{c.status} : CutList{}) << c.name;
   }
-  ASSERT_EQ(console.size(), 3u);
-  EXPECT_EQ(console[0], text_at(14, 695, wrapped[0], colour::kPale));
-  EXPECT_EQ(console[1], text_at(14, 711, wrapped[1], colour::kPale));
-  EXPECT_EQ(console[2], text_at(14, 727, shorten_end(wrapped[2] + " ...", 106), colour::kPale));
-  EXPECT_TRUE(console[2].text.ends_with("..."));
-  EXPECT_LE(console[2].text.size(), 106u);
 }
 
 TEST(PainterFrame, ScrollerRunsTwoCopiesInsideItsBox) {

@@ -182,11 +182,14 @@ TEST_F(ScriptFixture, ClickChangesStateOnlyWhileNotBusy) {
 TEST_F(ScriptFixture, DoRunsTheJobHereAndAppliesItsResult) {
   state.selection[kRowSam] = kWeaponHighDetail;
   state.settings[0] = 1;
+  // After the job the state is read from the disk again, so what went with it is kept here.
+  const Selection selection = effective_selection(state);
+  const SettingValues settings = state.settings;
   ASSERT_TRUE(apply({"start", "x.png", "do=install"}));
   ASSERT_EQ(jobs_run.size(), 1u);
   EXPECT_EQ(jobs_run[0].first.root, std::filesystem::path("/games/scct"));
-  EXPECT_EQ(jobs_run[0].first.selection, effective_selection(state));
-  EXPECT_EQ(jobs_run[0].first.settings, state.settings);
+  EXPECT_EQ(jobs_run[0].first.selection, selection);
+  EXPECT_EQ(jobs_run[0].first.settings, settings);
   EXPECT_EQ(jobs_run[0].second, JobMode::install);
   EXPECT_FALSE(state.settings_removed);
   EXPECT_EQ(state.status, "Job done.");
@@ -204,7 +207,7 @@ TEST_F(ScriptFixture, DoRunsTheJobHereAndAppliesItsResult) {
   EXPECT_EQ(jobs_run[0].first.double_agent_exe, std::nullopt);
   state.launcher.double_agent_exe = std::filesystem::path("/games/scda/SplinterCell4.exe");
   ASSERT_TRUE(apply({"start", "x.png", "da", "do=install"}));
-  EXPECT_EQ(jobs_run.back().first.double_agent_exe, state.launcher.double_agent_exe);
+  EXPECT_EQ(jobs_run.back().first.double_agent_exe, std::filesystem::path("/games/scda/SplinterCell4.exe"));
 }
 
 TEST_F(ScriptFixture, DoRunsNothingWithoutAGameOrForAnUnknownValue) {

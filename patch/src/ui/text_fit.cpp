@@ -63,6 +63,21 @@ std::vector<std::string> wrap_text(std::string_view text, std::size_t m) {
   return lines;
 }
 
+std::vector<std::string> wrap_text_breaking(std::string_view text, std::size_t m) {
+  std::vector<std::string> lines;
+  for (const std::string& line : wrap_text(text, m)) {
+    const std::u32string characters = utf32_from_utf8(line);
+    if (m == 0 || characters.size() <= m) {
+      lines.push_back(line);
+      continue;
+    }
+    for (std::size_t at = 0; at < characters.size(); at += m) {
+      lines.push_back(utf8_from_utf32(std::u32string_view(characters).substr(at, m)));
+    }
+  }
+  return lines;
+}
+
 std::size_t line_characters(std::int32_t m) { return static_cast<std::size_t>(m < 5 ? 4 : m); }
 
 void record_cut_text(CutList& cuts, std::string_view text) {

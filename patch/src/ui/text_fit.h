@@ -31,6 +31,10 @@ std::string shorten_middle(std::string_view text, std::size_t n);
 // line of its own; an empty or all-white text gives no lines.
 std::vector<std::string> wrap_text(std::string_view text, std::size_t m);
 
+// wrap_text, but a word longer than m (a long path) is broken into lines of m characters, so that
+// nothing of it needs to be cut.
+std::vector<std::string> wrap_text_breaking(std::string_view text, std::size_t m);
+
 // The characters a line is given when m characters fit its room: m, raised to 4 when m is below
 // 5 (also when it is 0 or less), so that a narrow box still shows words.
 std::size_t line_characters(std::int32_t m);

@@ -67,6 +67,16 @@ TEST(TextFit, WrapsWordsIntoLinesOfAtMostMCharacters) {
   for (const Case& c : cases) EXPECT_EQ(wrap_text(c.text, c.m), c.lines) << c.text << " at " << c.m;
 }
 
+// A path longer than a line is broken into lines of the room's length rather than cut.
+TEST(TextFit, WrapBreakingBreaksOnlyWordsLongerThanALine) {
+  EXPECT_EQ(wrap_text_breaking("the file C:\\Games\\Double\\Common.lin is bad", 10),
+            (std::vector<std::string>{"the file", "C:\\Games\\D", "ouble\\Comm", "on.lin", "is bad"}));
+  EXPECT_EQ(wrap_text_breaking("aa bb cc", 5), wrap_text("aa bb cc", 5));
+  // Characters, not bytes.
+  EXPECT_EQ(wrap_text_breaking("\xC3\xA4\xC3\xA4\xC3\xA4", 2),
+            (std::vector<std::string>{"\xC3\xA4\xC3\xA4", "\xC3\xA4"}));
+}
+
 TEST(TextFit, ALineGetsItsCharactersRaisedToFourBelowFive) {
   const std::pair<std::int32_t, std::size_t> cases[] = {{-3, 4}, {0, 4}, {1, 4}, {4, 4}, {5, 5}, {80, 80}};
   for (const auto& [m, characters] : cases) EXPECT_EQ(line_characters(m), characters) << m;

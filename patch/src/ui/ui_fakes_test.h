@@ -129,6 +129,7 @@ struct FakeShell {
   int searches = 0;
   std::vector<DialogCall> dialogs;
   std::vector<OpenCall> opened;
+  std::optional<std::string> open_failure;  // what the shell answers to every open
 
   ui::ShellServices services() {
     ui::ShellServices s;
@@ -141,6 +142,7 @@ struct FakeShell {
     s.shell_open = [this](std::uintptr_t window, std::string_view target,
                           const std::optional<std::filesystem::path>& folder) {
       opened.push_back({window, std::string(target), folder});
+      return open_failure;
     };
     s.find_games = [this] {
       ++searches;

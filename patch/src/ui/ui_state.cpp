@@ -33,13 +33,30 @@ UiState ui_state_new(const UiServices& services) {
   state.launcher = services.load_launcher_settings(screen.width, screen.height);
   state.coming_soon = services.coming_soon();
   const std::optional<fs::path> folder = initial_game_folder(state.launcher, services);
+  take_double_agent_link(state, services);
+  set_game_folder(state, folder, services);
+  return state;
+}
+
+void take_double_agent_link(UiState& state, const UiServices& services) {
+  state.double_agent.reset();
   if (state.launcher.double_agent_exe) {
     const auto checked = services.check_da_exe(*state.launcher.double_agent_exe);
     if (checked) state.double_agent = double_agent_text(*checked, *state.launcher.double_agent_exe);
   }
   recheck_double_agent_files(state, services);
-  set_game_folder(state, folder, services);
-  return state;
+}
+
+void read_state_from_disk(UiState& state, const UiServices& services, bool with_selection) {
+  const platform::ScreenSize screen = services.screen_size();
+  state.launcher = services.load_launcher_settings(screen.width, screen.height);
+  take_double_agent_link(state, services);
+  if (with_selection) {
+    set_game_folder(state, state.game_folder, services);
+    return;
+  }
+  drop_unavailable_choices(state.selection, state.double_agent.has_value(), closed_choices(state));
+  recheck_install_status(state, services);
 }
 
 void set_status(UiState& state, std::string_view text, StatusKind kind) {

@@ -104,6 +104,15 @@ struct UiState {
 // program, and that game's selection, settings and install status.
 UiState ui_state_new(const UiServices& services);
 
+// Takes the launcher settings' Double Agent program as the linked one when it is recognised
+// (none otherwise), with the files found beside it.
+void take_double_agent_link(UiState& state, const UiServices& services);
+
+// Reads again what a job may have changed on the disk: the per-user launcher settings with the
+// Double Agent link and the game's install status, and with `with_selection` also the game's
+// selection and settings (after a failed job the user's unsaved choices stay).
+void read_state_from_disk(UiState& state, const UiServices& services, bool with_selection);
+
 // Sets the status line, without the " (os error N)" parts that the system's texts carry: each
 // is cut up to and including the next ")", and the rest of the text when no ")" follows.
 void set_status(UiState& state, std::string_view text, StatusKind kind);
