@@ -294,7 +294,7 @@ if [ "$hold_file" != none ]; then
   for _ in $(seq 300); do [ -e "$scratch/held.ready" ] && break; sleep 0.1; done
   [ -e "$scratch/held.ready" ]; check "delete shared: the file is held" $? ""
   run --uninstall --game "$arg"
-  expect "delete shared: uninstall not ok" 1 '"ok":false' 'Ingredients_Obj.usx could not be removed: another program holds it open'
+  expect "delete shared: uninstall not ok" 1 '"ok":false' 'Ingredients_Obj.usx could not be removed: the file is in use by another program'
   [ -f "$(manifest)" ]; check "delete shared: manifest kept" $? ""
   : >"$scratch/held.release"; wait "$held_by"
   run --uninstall --game "$arg"; expect "delete shared, let go: uninstall" 0 '{"ok":true'

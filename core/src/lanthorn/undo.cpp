@@ -118,9 +118,10 @@ std::expected<std::vector<PatchRecord>, UndoFailure> read_records(const BuildGam
 
 // A record's offset comes from a file anyone can edit: bytes that would reach past the
 // container's end are refused before any record is written back, so a bad record never grows
-// the container or leaves it half restored.
+// the container or leaves it half restored. For the installer (`named`) the failure names the
+// record as a file that cannot be used, with the reason in words a user reads.
 std::expected<void, UndoFailure> check_records_fit(const fs::path& container, const std::vector<PatchRecord>& records,
-                                                   const FileOps& files) {
+                                                   const FileOps& files, bool named = false) {
   std::optional<std::uint64_t> size;
   for (const PatchRecord& record : records) {
     if (!record.carries_bytes()) continue;
@@ -131,6 +132,11 @@ std::expected<void, UndoFailure> check_records_fit(const fs::path& container, co
     }
     const std::uint64_t length = record.payload().size();
     if (record.offset() > *size || length > *size - record.offset()) {
+      if (named) {
+        return std::unexpected(unusable(record.path, fmt::format("its {} bytes from offset {} reach past the end of "
+                                                                 "System\\dynamic-pc.umd, which has {} bytes",
+                                                                 length, record.offset(), *size)));
+      }
       return std::unexpected(UndoFailure(fmt::format(
           "{}: {} Bytes ab Offset {} reichen ueber das Ende des Containers ({} B) -- nichts zurueckgeschrieben",
           record.name, length, record.offset(), *size)));
@@ -405,12 +411,11 @@ std::expected<void, UndoFailure> unhide(const BuildGame& game, UndoReport& repor
                                         const ExpectedContainer* expected) {
   auto records = read_records(game, files);
   if (!records) return std::unexpected(std::move(records.error()));
-  // Against the expected container a record past the end is refused with the rest: it cannot
-  // give the original either.
+  // A record past the end is refused for what it is; against the expected container the records
+  // must then give the original.
+  if (auto fits = check_records_fit(game.container, *records, files, expected != nullptr); !fits) return fits;
   if (expected) {
     if (auto gives = check_records_give_original(game, *records, *expected, files); !gives) return gives;
-  } else if (auto fits = check_records_fit(game.container, *records, files); !fits) {
-    return fits;
   }
   bool changed = false;
   for (const PatchRecord& record : *records) {

@@ -274,6 +274,18 @@ TEST_F(LanthornUndo, PatchRecordsPastTheContainersEndAreRefusedBeforeAnyWrite) {
     testkit::write_file(game_.system / "silencer.bak", record);
     const auto before = testkit::snapshot_tree(game.root);
 
+    if (c.refused) {
+      // The installer's form names the record and the real reason.
+      const ExpectedContainer original{sha256_hex(game.original_container), game.original_container.size()};
+      const auto checked = undo_fast_path_patch_checked(game_, original, real_file_ops());
+      ASSERT_FALSE(checked.has_value());
+      EXPECT_EQ(checked.error().kind, UndoFailure::Kind::unusable);
+      EXPECT_EQ(checked.error().file, game_.system / "silencer.bak");
+      EXPECT_EQ(checked.error().text, fmt::format("its 8 bytes from offset {} reach past the end of "
+                                                  "System\\dynamic-pc.umd, which has {} bytes",
+                                                  c.offset, size));
+      EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(game.root)), "");
+    }
     const auto run = undo_fast_path_patch(game_, real_file_ops());
     if (c.refused) {
       EXPECT_EQ(run, std::unexpected(fmt::format("silencer.bak: 8 Bytes ab Offset {} reichen ueber das Ende des "

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+
+#include "fileio/io_reason.h"
 #include "platform/file_prefix.h"
 #include "platform/platform.h"
 #include "text/utf8.h"
@@ -170,18 +172,8 @@ std::string ini_read_error_message(const std::filesystem::path& path, const IniR
     case IniReadError::Kind::unreadable:
       break;
   }
-  const std::string why = [&]() -> std::string {
-    switch (platform::classify_io_error(error.error)) {
-      case platform::IoErrorKind::in_use:
-        return "the file is in use by another program";
-      case platform::IoErrorKind::access_denied:
-        return "access denied";
-      case platform::IoErrorKind::disk_full:
-      case platform::IoErrorKind::other:
-        break;
-    }
-    return error.error ? platform::io_error_text(error.error) : std::string("it could not be read whole");
-  }();
+  const std::string why = error.error ? io_reason_text(error.error, platform::io_error_text(error.error))
+                                      : std::string("it could not be read whole");
   return fmt::format(
       "{} could not be read ({}), so the settings in it are not known. Nothing was changed; close "
       "the program that holds that file open, or give your account the right to read it, then try "

@@ -8,7 +8,6 @@
 #include <random>
 #include <thread>
 
-#include "fileio/io_reason.h"
 #include "text/utf8.h"
 
 namespace bs::platform {
@@ -108,21 +107,6 @@ std::error_code copy_file_new(const std::filesystem::path& from, const std::file
   if (const std::error_code ec = write_new_file(to, *bytes)) return ec;
   if (is_read_only(from)) return set_read_only(to, true);
   return {};
-}
-
-IoErrorKind classify_io_error(std::error_code error) {
-  switch (io_reason(error)) {
-    case IoReason::access_denied:
-      return IoErrorKind::access_denied;
-    case IoReason::in_use:
-      return IoErrorKind::in_use;
-    case IoReason::disk_full:
-      return IoErrorKind::disk_full;
-    case IoReason::name_taken:
-    case IoReason::other:
-      break;
-  }
-  return IoErrorKind::other;
 }
 
 ScreenSize primary_screen_size_or_default() {

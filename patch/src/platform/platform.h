@@ -148,13 +148,8 @@ bool leads_to_file(const std::filesystem::path& path);
 
 // ---- Errors of file operations
 
-// The operating-system errors the installer words in its own way.
-enum class IoErrorKind { access_denied, in_use, disk_full, other };
-
-// The reason of `bs::io_reason` (fileio/io_reason.h), the one table of them, in these kinds.
-IoErrorKind classify_io_error(std::error_code error);
-
-// The error's own text: for an operating-system error the system's message followed by
+// The error's own text (the program's words for the reasons a user can act on are
+// `bs::io_reason_text` in fileio/io_reason.h): for an operating-system error the system's message followed by
 // " (os error N)", otherwise the message of the error's category.
 std::string io_error_text(std::error_code error);
 

@@ -36,7 +36,7 @@ constexpr std::uint64_t kBuildFreeSpace = 268'435'456;
 constexpr std::string_view kNotOriginal =
     "System\\dynamic-pc.umd is not the known original of game version 1.05 (another version, or changed by another "
     "tool). Weapons, outfits and textures are built from the original only; verify the game files in Steam and try "
-    "again. The renderer does not depend on this.";
+    "again.";
 
 BuildFailure fail(std::string message) { return BuildFailure{std::move(message)}; }
 
@@ -86,7 +86,7 @@ ContentBuildResult run_content_build(const GameFolder& game,
                                      FileOps& files) {
   // Without a staging folder the content build would change the game's container itself: the
   // program always builds into a staging folder and never takes that route.
-  if (!game.staging) return std::unexpected(std::string("Kein Zwischenordner fuer die losen Dateien angegeben"));
+  if (!game.staging) return std::unexpected(std::string("No staging folder was given for the loose files"));
   auto options = resolve_options();
   if (!options) return std::unexpected(options.error());
   BuildGame build = build_game_of(game);

@@ -111,9 +111,8 @@ BuildGame build_game_of(const GameFolder& game);
 
 // Resolves the selection into build options (`resolve_options`) and runs the content build on
 // the game with its staging folder set; the build's report and loose files, or an error text.
-// A game without a staging folder is refused ("Kein Zwischenordner fuer die losen Dateien
-// angegeben") before anything is resolved or built: the program never has the build change the
-// container.
+// A game without a staging folder is refused ("No staging folder was given for the loose files")
+// before anything is resolved or built: the program never has the build change the container.
 // The build writes its loose files through `files`.
 ContentBuildResult run_content_build(const GameFolder& game,
                                      const std::function<std::expected<BuildOptions, std::string>()>& resolve_options,

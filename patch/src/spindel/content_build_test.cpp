@@ -482,7 +482,7 @@ TEST_F(ContentBuild, AGameWithoutStagingFolderIsRefusedBeforeAnyBuild) {
     o.context.hud_pictures = std::make_shared<const std::vector<AssetItem>>();
     return std::expected<BuildOptions, std::string>(o);
   };
-  EXPECT_EQ(run_content_build(game, options).error(), "Kein Zwischenordner fuer die losen Dateien angegeben");
+  EXPECT_EQ(run_content_build(game, options).error(), "No staging folder was given for the loose files");
   EXPECT_FALSE(resolved);
   EXPECT_EQ(testkit::read_file(game.container), container);
   EXPECT_EQ(list_container_leftovers(game.system), std::vector<std::string>{});

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "fileio/io_reason.h"
 #include "game/game_folder.h"
 #include "text/utf8.h"
 
@@ -22,7 +23,7 @@ std::expected<platform::FileLock, GameLockRefusal> try_lock_game_folder(const st
   }
   return std::unexpected(
       GameLockRefusal{describe_io_error("The game folder could not be locked:", path, lock.error()),
-                      platform::classify_io_error(lock.error()) == platform::IoErrorKind::access_denied});
+                      io_reason(lock.error()) == IoReason::access_denied});
 }
 
 std::expected<platform::FileLock, std::string> lock_game_folder(const std::filesystem::path& root) {

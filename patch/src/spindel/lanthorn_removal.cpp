@@ -7,6 +7,7 @@
 #include <array>
 #include <system_error>
 
+#include "fileio/io_reason.h"
 #include "lanthorn/leftovers.h"
 #include "lanthorn/undo.h"
 #include "platform/platform.h"
@@ -37,31 +38,20 @@ constexpr std::string_view kVerifyThenInstall =
 BuildFailure fail(std::string message) { return BuildFailure{std::move(message)}; }
 
 // The cause of a refused file operation in the installer's words.
-std::string reason(std::error_code error) {
-  switch (platform::classify_io_error(error)) {
-    case platform::IoErrorKind::access_denied:
-      return "access denied";
-    case platform::IoErrorKind::in_use:
-      return "the file is in use by another program";
-    case platform::IoErrorKind::disk_full:
-      return "the disk is full";
-    case platform::IoErrorKind::other:
-      break;
-  }
-  return platform::io_error_text(error);
-}
+std::string reason(std::error_code error) { return io_reason_text(error, platform::io_error_text(error)); }
 
 // What the user can do about it. A container that cannot be replaced is nearly always held open
 // by another program; Windows then refuses the rename with "access denied".
 std::string_view remedy(std::error_code error) {
-  switch (platform::classify_io_error(error)) {
-    case platform::IoErrorKind::access_denied:
-    case platform::IoErrorKind::in_use:
+  switch (io_reason(error)) {
+    case IoReason::access_denied:
+    case IoReason::in_use:
       return "Close the program that holds the game's files (the game itself, or Steam while it verifies or updates "
              "the game), then install again.";
-    case platform::IoErrorKind::disk_full:
+    case IoReason::disk_full:
       return "Free some space on that drive, then install again.";
-    case platform::IoErrorKind::other:
+    case IoReason::name_taken:
+    case IoReason::other:
       break;
   }
   return "Install again once that is mended.";

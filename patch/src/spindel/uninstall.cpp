@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "elevation/write_probe.h"
+#include "fileio/io_reason.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "spindel/game_paths.h"
@@ -142,25 +143,26 @@ std::string stuck_sentence(const Stuck& item) {
                        "itself (not what it leads to).",
                        path);
   }
-  switch (platform::classify_io_error(item.error)) {
-    case platform::IoErrorKind::in_use:
+  switch (io_reason(item.error)) {
+    case IoReason::in_use:
       return item.folder ? fmt::format("{} could not be removed: another program holds it open (an Explorer window or "
                                        "a command prompt open in it counts); close that program.",
                                        path)
-                         : fmt::format("{} could not be removed: another program holds it open; close that program.",
-                                       path);
-    case platform::IoErrorKind::access_denied:
-      return item.folder ? fmt::format("{} could not be removed: access denied; clear its read-only flag, close any "
-                                       "program open in it and check its permissions.",
-                                       path)
-                         : fmt::format("{} could not be removed: access denied; close any program that uses it and "
-                                       "check its permissions.",
-                                       path);
-    case platform::IoErrorKind::disk_full:
-    case platform::IoErrorKind::other:
+                         : fmt::format("{} could not be removed: {}; close that program.", path,
+                                       io_reason_text(item.error, ""));
+    case IoReason::access_denied:
+      return item.folder ? fmt::format("{} could not be removed: {}; clear its read-only flag, close any program open "
+                                       "in it and check its permissions.",
+                                       path, io_reason_text(item.error, ""))
+                         : fmt::format("{} could not be removed: {}; close any program that uses it and check its "
+                                       "permissions.",
+                                       path, io_reason_text(item.error, ""));
+    case IoReason::disk_full:
+    case IoReason::name_taken:
+    case IoReason::other:
       break;
   }
-  return fmt::format("{} could not be removed: {}.", path, platform::io_error_text(item.error));
+  return fmt::format("{} could not be removed: {}.", path, io_reason_text(item.error, platform::io_error_text(item.error)));
 }
 
 // How far a removal that stopped short came.

@@ -244,7 +244,7 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
          read_only(manifest)(ops);
          ops.fail(Op::remove, FaultyFileOps::named("install.ini"), in_use_error());
        },
-       kept_head + path(manifest) + " could not be removed: another program holds it open; close that program." +
+       kept_head + path(manifest) + " could not be removed: the file is in use by another program; close that program." +
            again + wait,
        done, true, true, true},
       {"the manifest access denied",
@@ -265,12 +265,12 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
       {"a log held open",
        [](FaultyFileOps& ops) { ops.fail(Op::remove, FaultyFileOps::named("core.log"), in_use_error()); },
        removed_head + path("System\\BriscaSpindle\\core.log") +
-           " could not be removed: another program holds it open; close that program." + again + wait,
+           " could not be removed: the file is in use by another program; close that program." + again + wait,
        done, false, true, true, {"System\\BriscaSpindle\\core.log"}},
       {"the settings file held open",
        [](FaultyFileOps& ops) { ops.fail(Op::remove, FaultyFileOps::named("BriscaSpindle.ini"), in_use_error()); },
        removed_head + path("System\\BriscaSpindle\\BriscaSpindle.ini") +
-           " could not be removed: another program holds it open; close that program." + again,
+           " could not be removed: the file is in use by another program; close that program." + again,
        done, false, false, true, {"System\\BriscaSpindle\\BriscaSpindle.ini"}},
       {"the tool folder held open",
        [](FaultyFileOps& ops) {
@@ -286,7 +286,7 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
          ops.fail(Op::remove, FaultyFileOps::in_folder("user", "launcher.ini"), in_use_error());
        },
        removed_head + path_to_utf8(user_settings) +
-           " could not be removed: another program holds it open; close that program." + again,
+           " could not be removed: the file is in use by another program; close that program." + again,
        done, false, false, true},
       {"the manifest and the settings read-only", [&](FaultyFileOps& ops) {
          for (const std::string& rel : settings) read_only(rel)(ops);
