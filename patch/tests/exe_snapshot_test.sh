@@ -29,10 +29,19 @@ printf '%s\r\n' '[Display]' 'Mode=0' 'RenderScale=200' 'FpsLimit=0' 'Anisotropy=
   '[Feedback]' 'HeadshotMark=3' 'HeadshotSound=2' 'HeadshotVolume=100' 'HeadshotShake=2' 'WeaponShake=2' \
   >"$game/System/BriscaSpindle/BriscaSpindle.ini"
 
-snap() {  # snap <arguments after --snapshot...>: the exit code in $code
+snap_once() {
   BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") BRISCA_SPINDLE_GAME=$(native_path "$game") \
-    "$emulator" "$program" --snapshot "$@" >"$scratch/out" 2>/dev/null </dev/null
+    "$emulator" "$program" --snapshot "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
   code=$?
+}
+# A failed snapshot says why on standard error; a run that ends with status 1 and wrote nothing
+# there never reached the program (Wine could not start it): it is said, and run once more.
+snap() {  # snap <arguments after --snapshot...>: the exit code in $code
+  snap_once "$@"
+  if [ "$code" = 1 ] && ! grep -q '^snapshot: ' "$scratch/err"; then
+    echo "note: Wine ended a snapshot run with status 1 and no word of the program's; it is run once more. Wine wrote: $(head -c 2000 "$scratch/err")" >&2
+    snap_once "$@"
+  fi
 }
 
 # The window's palette (ui/colours.h).
@@ -53,7 +62,7 @@ render() {
   if [ "$code" = 137 ] && [ -s "$png" ] && [ ! -e "$png.cut.txt" ]; then
     echo "note: Wine killed the ended program; its picture and no cut list stand for exit code 0" >&2; code=0
   fi
-  [ "$code" = 0 ]; check "$name code" $? "code $code, cut: $(tr '\r' '|' <"$png.cut.txt" 2>/dev/null)"
+  [ "$code" = 0 ]; check "$name code" $? "code $code, cut: $(tr '\r' '|' <"$png.cut.txt" 2>/dev/null), standard error: $(head -c 1000 "$scratch/err")"
   local unit step mid
   unit=$(unit_of "$width" "$height")
   step=$(px 3 "$unit"); (( step < 2 )) && step=2

@@ -1,5 +1,7 @@
 #include "ui/snapshot.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "bild/png.h"
@@ -42,22 +44,29 @@ int write_cut_file(std::string_view png, const CutList& cuts) {
   return kSnapshotCut;
 }
 
+// A failed snapshot says why on standard error, which never carries a reply.
+int failed(std::string_view why) {
+  platform::write_diagnostic_line(fmt::format("snapshot: {}", why));
+  return kSnapshotFailed;
+}
+
 int render(std::span<const std::string> args, const SnapshotEnvironment& env) {
-  if (!find_snapshot_tab(args[0])) return kSnapshotFailed;
+  if (!find_snapshot_tab(args[0])) return failed(fmt::format("no tab called {}", args[0]));
   UiStateCell cell(ui_state_new(env.ui));
   SnapshotScript script;
   if (!cell.with_state([&](UiState& state) { return apply_snapshot_script(state, args, script, env.ui, env.jobs); })) {
-    return kSnapshotFailed;
+    return failed("the script has an item that is not understood");
   }
-  if (script.width < 100 || script.height < 100) return kSnapshotFailed;
+  if (script.width < 100 || script.height < 100) return failed("the size is below 100 x 100");
 
   std::unique_ptr<platform::Bitmap> bitmap = env.paint_offscreen(
       script.width, script.height, [&](Canvas& canvas) { play_snapshot(cell, canvas, script, env); });
   cell.with_state([&](UiState& state) { free_fonts(state, env.delete_font); });
-  if (!bitmap) return kSnapshotFailed;
+  if (!bitmap) return failed("the window could not be painted off-screen");
   const std::optional<RgbaImage> image = rgba_from_dib(*bitmap);
   bitmap.reset();
-  if (!image || !save_png(path_from_utf8(args[1]), *image)) return kSnapshotFailed;
+  if (!image) return failed("the painted picture could not be read");
+  if (!save_png(path_from_utf8(args[1]), *image)) return failed(fmt::format("{} could not be written", args[1]));
   return write_cut_file(args[1], cell.cut_list());
 }
 
