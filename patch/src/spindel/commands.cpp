@@ -1,6 +1,7 @@
 #include "spindel/commands.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <exception>
 #include <new>
@@ -14,6 +15,7 @@
 #include "game/game_folder.h"
 #include "ini/ini.h"
 #include "json/json.h"
+#include "lanthorn/leftovers.h"
 #include "platform/platform.h"
 #include "search/game_search.h"
 #include "sha256/sha256.h"
@@ -317,7 +319,19 @@ CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings) {
   // Held until the reply; a path that is not a game folder gets its message from the removal.
   const auto lock = lock_named_game_folder(game_path);
   if (!lock) return error_reply(kCodeFailure, lock.error());
-  return uninstall_reply(uninstall_from_game(game_path, default_uninstall_options(keep_settings)));
+  auto removal = uninstall_from_game(game_path, default_uninstall_options(keep_settings));
+  // The older tool's files are not the spindle's and stay, but the reply never lets them pass
+  // unsaid (a file of the game may wait among them, as after an undo that was cut short).
+  if (removal) {
+    if (const auto game = locate_game_folder(path_from_utf8(game_path))) {
+      if (const auto left = list_container_leftovers(game->system); !left.empty()) {
+        removal->push_back(fmt::format("Files of the older tool SCCT Lanthorn are still in this game ({}); --install "
+                                       "(or INSTALL in the window) undoes them and puts the game's own files back.",
+                                       fmt::join(left, ", ")));
+      }
+    }
+  }
+  return uninstall_reply(removal);
 }
 
 }  // namespace bs

@@ -537,6 +537,20 @@ TEST_F(InstallCommand, AnUninstallThatStopsShortRepliesWithTheNotesAndKeepsTheSe
   EXPECT_TRUE(fs::exists(manifest_path(root_)));
 }
 
+// The uninstall leaves the older tool's files (they are not the spindle's) but names them, with
+// what undoes them: among them may wait a file of the game, as after an undo that was cut short.
+TEST_F(InstallCommand, AnUninstallNamesTheOlderToolsFilesLeftInTheGame) {
+  ASSERT_EQ(install().code, kCodeSuccess);
+  testkit::write_text(root_ / "System" / "paket.bak", "record");
+  const CommandReply reply = cmd_uninstall(path_to_utf8(root_), false);
+  EXPECT_EQ(reply.code, kCodeSuccess) << reply.json;
+  const std::vector<std::string> notes = json_string_array(reply.json, "notes");
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back(), "Files of the older tool SCCT Lanthorn are still in this game (paket.bak); --install (or "
+                          "INSTALL in the window) undoes them and puts the game's own files back.");
+  EXPECT_TRUE(fs::exists(root_ / "System" / "paket.bak"));
+}
+
 TEST(ContentNotes, OnlyTheFileCountAndTheHudSkinNotePass) {
   std::vector<std::string> notes = {"earlier"};
   filter_content_notes(notes, {"Spiel: fertig", "12 loose content file(s) installed", "LOSE: a|b",

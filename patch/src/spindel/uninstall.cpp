@@ -473,7 +473,15 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
       take_file(*options.user_data_dir / "launcher.ini", ops, stuck);
       take_empty_folder(*options.user_data_dir, ops, stuck);
     }
-    if (stuck.empty() && !options.setup_result.empty()) take_file(options.setup_result, ops, stuck);
+    if (stuck.empty() && !options.setup_result.empty()) {
+      // The setup result is the user's, left by whichever run of the program wrote it last. One
+      // that another run holds open at this moment is that run's own and no file of this game's.
+      std::vector<Stuck> result;
+      take_file(options.setup_result, ops, result);
+      for (Stuck& item : result) {
+        if (io_reason(item.error) != IoReason::in_use) add_stuck(stuck, std::move(item));
+      }
+    }
     if (stuck.empty()) notes.push_back("settings removed");
   }
 

@@ -352,6 +352,20 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
   }
 }
 
+// The setup result is the user's, of whichever run wrote it last: one that another run of the
+// program holds open at this moment is that run's and does not stop this game's removal.
+TEST_F(Uninstall, ASetupResultAnotherRunHoldsStays) {
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  const std::filesystem::path setup_result = temp_.path() / "brisca-spindle_setup_result.txt";
+  testkit::write_text(setup_result, "1\r\nx\r\n");
+  FaultyFileOps ops;
+  ops.fail(FaultyFileOps::Op::remove, FaultyFileOps::named("brisca-spindle_setup_result.txt"), in_use_error());
+  const auto removal = uninstall_from_game(game(), options(false), ops);
+  ASSERT_TRUE(removal) << removal.error().value_or("running");
+  EXPECT_EQ(removal->back(), "settings removed");
+  EXPECT_TRUE(std::filesystem::exists(setup_result));
+}
+
 // An entry the removal must leave (a DLL another program changed, its original in the backup
 // folder) keeps every settings file, the per-user one with the Double Agent link included, and
 // the failure carries the notes of what was done. Once the user has put the original back, the
