@@ -31,20 +31,14 @@ std::expected<FilePrefix, std::error_code> read_file_prefix(const std::filesyste
   } else if (!S_ISREG(info.st_mode)) {
     prefix.kind = FilePrefix::Kind::not_a_file;
   } else {
-    prefix.kind = FilePrefix::Kind::file;
-    prefix.bytes.resize(limit + 1);
-    std::size_t done = 0;
-    while (done < prefix.bytes.size()) {
-      const ssize_t got = ::read(fd, prefix.bytes.data() + done, prefix.bytes.size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        failure = errno_code();
-        break;
+    failure = read_prefix_bytes(prefix, limit, [fd](std::uint8_t* into, std::size_t size)
+                                                   -> std::expected<std::size_t, std::error_code> {
+      for (;;) {
+        const ssize_t got = ::read(fd, into, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return std::unexpected(errno_code());
       }
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    prefix.bytes.resize(done);
+    });
   }
   ::close(fd);
   if (failure) return std::unexpected(failure);

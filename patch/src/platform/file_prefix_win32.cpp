@@ -29,20 +29,13 @@ std::expected<FilePrefix, std::error_code> read_file_prefix(const std::filesyste
   if (GetFileType(file) != FILE_TYPE_DISK) {
     prefix.kind = FilePrefix::Kind::not_a_file;
   } else {
-    prefix.kind = FilePrefix::Kind::file;
-    prefix.bytes.resize(limit + 1);
-    std::size_t done = 0;
-    while (done < prefix.bytes.size()) {
-      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(prefix.bytes.size() - done, 1u << 20));
+    failure = read_prefix_bytes(prefix, limit, [file](std::uint8_t* into, std::size_t size)
+                                                   -> std::expected<std::size_t, std::error_code> {
       DWORD got = 0;
-      if (!ReadFile(file, prefix.bytes.data() + done, chunk, &got, nullptr)) {
-        failure = system_error();
-        break;
-      }
-      if (got == 0) break;
-      done += got;
-    }
-    prefix.bytes.resize(done);
+      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
+      if (!ReadFile(file, into, chunk, &got, nullptr)) return std::unexpected(system_error());
+      return got;
+    });
   }
   CloseHandle(file);
   if (failure) return std::unexpected(failure);
