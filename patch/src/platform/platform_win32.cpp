@@ -204,19 +204,30 @@ std::error_code last_error() { return std::error_code(static_cast<int>(GetLastEr
 
 }  // namespace
 
+namespace {
+
+// The final path of an open handle, empty when the system cannot give it.
+std::wstring final_path_of(HANDLE handle) {
+  std::wstring buffer(512, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= buffer.size()) return {};
+  buffer.resize(length);
+  return buffer;
+}
+
+}  // namespace
+
 std::optional<std::string> final_path(const std::filesystem::path& path) {
   HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::wstring buffer(512, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-  if (length >= buffer.size()) {
-    buffer.resize(length + 1);
-    length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-  }
+  std::wstring buffer = final_path_of(file);
   CloseHandle(file);
-  if (length == 0 || length >= buffer.size()) return std::nullopt;
-  buffer.resize(length);
+  if (buffer.empty()) return std::nullopt;
   // "\\?\C:\x" is "C:\x" and "\\?\UNC\server\share" is "\\server\share".
   if (buffer.starts_with(L"\\\\?\\UNC\\")) {
     buffer = L"\\\\" + buffer.substr(8);
@@ -472,19 +483,6 @@ namespace {
 bool same_name(std::wstring_view a, std::wstring_view b) {
   return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
          CSTR_EQUAL;
-}
-
-// The final path of an open handle, empty when the system cannot give it.
-std::wstring final_path_of(HANDLE handle) {
-  std::wstring buffer(512, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-  if (length >= buffer.size()) {
-    buffer.resize(length + 1);
-    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-  }
-  if (length == 0 || length >= buffer.size()) return {};
-  buffer.resize(length);
-  return buffer;
 }
 
 // Whether `handle`, opened on `path` without following a link, is the entry at `path` itself:

@@ -147,7 +147,7 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
       // file; the build's own text follows as detail.
       const std::string& message = *built.error().message;
       const auto on_double_agent_file = double_agent_failure_text(message, double_agent_folder);
-      notes.push_back(fmt::format("Content not built: {}", on_double_agent_file ? *on_double_agent_file : message));
+      notes.push_back(fmt::format("{}{}", kContentNotBuiltNote, on_double_agent_file ? *on_double_agent_file : message));
     } else {
       if (game_sheets && asks_for_content) notes.push_back(std::move(*game_sheets));
       filter_content_notes(notes, *built);
@@ -175,12 +175,19 @@ ContentRequest content_request_for(const Selection& selection) {
   return {selection_asks_for_content(selection), selection[kRowHud] == kHudModernized};
 }
 
-std::expected<std::optional<platform::FileLock>, std::string> lock_named_game_folder(const std::string& game_path) {
+std::expected<std::optional<platform::FileLock>, GameLockRefusal> try_lock_named_game_folder(
+    const std::string& game_path) {
   const auto game = locate_game_folder(path_from_utf8(game_path));
   if (!game) return std::optional<platform::FileLock>{};
-  auto locked = lock_game_folder(game->root);
+  auto locked = try_lock_game_folder(game->root);
   if (!locked) return std::unexpected(std::move(locked.error()));
   return std::optional<platform::FileLock>(std::move(*locked));
+}
+
+std::expected<std::optional<platform::FileLock>, std::string> lock_named_game_folder(const std::string& game_path) {
+  auto locked = try_lock_named_game_folder(game_path);
+  if (!locked) return std::unexpected(std::move(locked.error().message));
+  return std::move(*locked);
 }
 
 UninstallOptions default_uninstall_options(bool keep_settings) {

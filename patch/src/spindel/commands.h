@@ -17,6 +17,7 @@
 #include "cli/reply.h"
 #include "spindel/content_build.h"
 #include "platform/platform.h"
+#include "spindel/game_lock.h"
 #include "spindel/status.h"
 #include "spindel/uninstall.h"
 
@@ -39,6 +40,12 @@ ContentRequest content_request_for(const Selection& selection);
 // Takes the lock of the game folder that `game_path` names (UTF-8, as the user gave it); nothing
 // to hold when the path is not a game folder, whose message the next step then gives.
 std::expected<std::optional<platform::FileLock>, std::string> lock_named_game_folder(const std::string& game_path);
+// The same, with the refusal telling whether it was for want of access.
+std::expected<std::optional<platform::FileLock>, GameLockRefusal> try_lock_named_game_folder(
+    const std::string& game_path);
+
+// How --install's note of a content build that failed begins: "Content not built: {why}".
+inline constexpr std::string_view kContentNotBuiltNote = "Content not built: ";
 
 // The removal's options as the program uses them: the spindle's own digests, the other copies
 // of the game found on this machine, the per-user data folder and the setup-result file.

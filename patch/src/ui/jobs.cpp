@@ -14,7 +14,6 @@
 #include "bsini/plugin_settings.h"
 #include "elevation/helper_run.h"
 #include "elevation/write_probe.h"
-#include "game/game_folder.h"
 #include "ini/ini.h"
 #include "json/json.h"
 #include "spindel/commands.h"
@@ -156,11 +155,10 @@ JobResult install_through_helper(const fs::path& root, const InstallStatus& stat
   // The helper's own note on where the content went is said once, after the line that counts it.
   std::erase(split.others, std::string(kContentNotLoadedNote));
   // A content build that failed in the helper ends the job as one that failed here does.
-  constexpr std::string_view kContentNotBuilt = "Content not built: ";
   const auto not_built = std::find_if(split.others.begin(), split.others.end(),
-                                      [&](const std::string& note) { return note.starts_with(kContentNotBuilt); });
+                                      [&](const std::string& note) { return note.starts_with(kContentNotBuiltNote); });
   if (not_built != split.others.end()) {
-    const std::string why = not_built->substr(kContentNotBuilt.size());
+    const std::string why = not_built->substr(kContentNotBuiltNote.size());
     split.others.erase(not_built);
     split.others.push_back(content_not_built(kToolVersion, why));
     return failed(joined(split.others));
@@ -206,13 +204,7 @@ JobResult remove_through_helper(const fs::path& root, const InstallStatus& statu
 JobServices default_job_services() {
   JobServices s;
   s.helper_needed = [](const std::string& root, bool for_removal) { return helper_needed(root, for_removal); };
-  s.lock_game = [](const std::string& root) -> std::expected<std::optional<platform::FileLock>, GameLockRefusal> {
-    const auto game = locate_game_folder(path_from_utf8(root));
-    if (!game) return std::optional<platform::FileLock>{};
-    auto locked = try_lock_game_folder(game->root);
-    if (!locked) return std::unexpected(std::move(locked.error()));
-    return std::optional<platform::FileLock>(std::move(*locked));
-  };
+  s.lock_game = [](const std::string& root) { return try_lock_named_game_folder(root); };
   s.gather_install_status = [](const fs::path& root) { return gather_install_status(root, default_status_services()); };
   s.remove_lanthorn_install = [](const fs::path& root) {
     return remove_lanthorn_install(root, default_content_build_services(Selection{}, std::nullopt));
