@@ -42,16 +42,16 @@ BuildFailure fail(std::string message) { return BuildFailure{std::move(message)}
 
 std::string no_game_message(const fs::path& game_path) { return not_a_game_folder_message(path_to_utf8(game_path)); }
 
-FileOps& ops_of(const ContentBuildServices& services) {
-  return services.files != nullptr ? *services.files : platform_file_ops();
-}
-
 std::uint32_t u32_at(const Bytes& bytes, std::size_t pos) {
   return static_cast<std::uint32_t>(bytes[pos]) | static_cast<std::uint32_t>(bytes[pos + 1]) << 8 |
          static_cast<std::uint32_t>(bytes[pos + 2]) << 16 | static_cast<std::uint32_t>(bytes[pos + 3]) << 24;
 }
 
 }  // namespace
+
+FileOps& ops_of(const ContentBuildServices& services) {
+  return services.files != nullptr ? *services.files : platform_file_ops();
+}
 
 std::optional<OriginalUmd> configured_original_umd() {
   const std::string_view size_text = BS_ORIGINAL_UMD_SIZE;

@@ -68,6 +68,9 @@ struct ContentBuildServices {
   UndoStep restore_delivery_state;
 };
 
+// The file operations the services name, or the platform's own when they name none.
+FileOps& ops_of(const ContentBuildServices& services);
+
 // What the selection asks of the build.
 struct ContentRequest {
   bool anything_to_build = false;  // some row asks for content that applies

@@ -220,7 +220,7 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
     if (!done) return std::unexpected(fail(failure_message(done.error(), changed || done.error().changed)));
     changed = changed || done->size() > (i == 0 ? 0u : 1u);
   }
-  FileOps& files = services.files ? *services.files : platform_file_ops();
+  FileOps& files = ops_of(services);
   if (platform::entry_exists(game->system / "dynamic-pc.umd.neu")) {
     (void)files.remove_file(game->system / "dynamic-pc.umd.neu");
   }
