@@ -2,13 +2,13 @@
 #
 # A Wine process that has ended but whose Unix side takes longer than about a second to go (on a
 # loaded machine) is killed by the wineserver: status 137, though the program gave its whole
-# reply and ended with its own code. Rarely Wine's Unix side faults while it tears the ended
-# process down: status 139. The program ends at once after its reply with its code recorded
-# (TerminateProcess), and a fault in its own code answers a second time through its crash filter,
-# so either status after one reply alone is Wine's, and the code a Windows caller gets is the
-# reply's: its "code" for a failure, else 0. Only an output that is exactly one whole JSON object
-# counts as that reply: two replies (an answer and a crash's), a reply with a cut-off second one,
-# or a cut-off reply keep the status.
+# reply and ended with its own code. The program ends at once after its reply with its code
+# recorded (TerminateProcess), so status 137 after one reply alone is Wine's, and the code a
+# Windows caller gets is the reply's: its "code" for a failure, else 0. Only an output that is
+# exactly one whole JSON object counts as that reply: two replies (an answer and a crash's), a
+# reply with a cut-off second one, or a cut-off reply keep the status. Any other status stands,
+# 139 (a segmentation fault) included: a program that faults with its stack wrecked can escape
+# its crash filter after a whole reply, and that must fail, not read as the reply's code.
 
 # Whether the text is one JSON object and nothing else but white space around it: its braces and
 # brackets pair up outside strings, the outermost closes at the very end, and every string ends.
@@ -45,7 +45,7 @@ is_one_json_object() {  # is_one_json_object <text>
 wine_exit_code() {  # wine_exit_code <status> <reply>: prints the program's exit code
   local status=$1 reply=$2 rest
   local ended=$status
-  if { [ "$status" = 137 ] || [ "$status" = 139 ]; } && is_one_json_object "$reply"; then
+  if [ "$status" = 137 ] && is_one_json_object "$reply"; then
     case "$reply" in
       '{"ok":false,"code":'[0-9]*) rest=${reply#'{"ok":false,"code":'}; status=${rest%%[!0-9]*} ;;
       '{"ok":false'*) ;;  # a failure whose code cannot be read keeps Wine's status

@@ -17,8 +17,8 @@ row "an answer and its line break" 137 "$ok"$'\n' 0
 row "a failure gives its code" 137 "$failure" 3
 row "braces and quotes inside strings" 137 '{"ok":true,"notes":["a } and a \" and a {"]}' 0
 row "a native status stands" 1 "$ok" 1
-row "a fault of Wine's after the reply" 139 "$ok" 0
-row "a fault of Wine's after a failure" 139 "$failure" 3
+row "a fault after the reply stands" 139 "$ok" 139
+row "a fault after a failure stands" 139 "$failure" 139
 row "a status other than Wine's stands" 134 "$ok" 134
 row "a crash of the program answers twice" 139 "$ok$crash" 139
 row "an answer then the crash's reply" 137 "$ok$crash" 137

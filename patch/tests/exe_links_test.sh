@@ -138,4 +138,44 @@ for row in "staging folder" "held entry"; do
   as_before "$row linked"
 done
 
+# A Unix link in place of a file that the tool renames or deletes (Wine shows a link to a file as a
+# plain file and opens its target): an earlier content file, which the install sets aside and the
+# uninstall deletes, and the backup of an original, which the uninstall renames back. Whether the
+# link leads to the game's original, to the container by a relative path, outside the game or
+# nowhere, nothing it leads to changes, no run answers ok while it stands, and once it is gone
+# the uninstall finishes.
+container_before=""
+for place in "content file" "backup"; do
+  for target in original container outside dangling; do
+    name="Unix link at the $place to $target"
+    fresh "$name"
+    container_before=$(cksum <"$game/System/dynamic-pc.umd")
+    if [ "$place" = "content file" ]; then
+      with_content "$name"; at="$tool/content/Data/StaticMeshes/Ingredients_Obj.usx"
+    else
+      run --install --game "$arg"; expect "$name: install" 0 '{"ok":true'; at="$tool/backup/dsound.dll"
+    fi
+    kept="$scratch/$name kept"; mv "$at" "$kept"
+    case $target in
+      original) ln -s "$game/Data/StaticMeshes/Ingredients_Obj.usx" "$at" ;;
+      container) ln -s "$(realpath --relative-to="$(dirname "$at")" "$game/System/dynamic-pc.umd")" "$at" ;;
+      outside) cp "$kept" "$outside/copy"; outside_before=$(listing "$outside"); ln -s "$outside/copy" "$at" ;;
+      dangling) ln -s "$scratch/nothing here" "$at" ;;
+    esac
+    if [ "$place" = "content file" ]; then
+      run --install --game "$arg"
+      [ "$code" = 0 ] || [ "$code" = 1 ]; check "$name: install answers" $? "code $code: $out"
+      untouched "$name: install"
+    fi
+    run --uninstall --game "$arg"
+    if [ -L "$at" ]; then expect "$name: uninstall" 1 '"ok":false'; fi
+    untouched "$name: uninstall"
+    [ "$container_before" = "$(cksum <"$game/System/dynamic-pc.umd")" ]; check "$name: the container stays" $? ""
+    rm -f "$at"; mkdir -p "$(dirname "$at")"; mv "$kept" "$at"
+    run --uninstall --game "$arg"; expect "$name: uninstall finishes" 0 '{"ok":true'
+    untouched "$name"
+    [ "$place" = "content file" ] || as_before "$name"
+  done
+done
+
 finish

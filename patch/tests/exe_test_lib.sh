@@ -28,11 +28,14 @@ run_once() {  # run_once <arguments...>: as run, without the second try
 }
 
 # The program answers every command line with a reply, a crash included. A run under Wine that
-# ends with status 1 and no output at all never reached the program (Wine could not start it, or
-# its server ended it from outside): it is said, with what Wine wrote, and run once more.
+# ends with status 1, no output at all, and a line of Wine's own on standard error saying that it
+# could not start or keep the program ("wine: ..." or "wine client error") never reached the
+# program: it is said, with what Wine wrote, and run once more. Any other run without a reply
+# fails its row.
+wine_never_started() { grep -qE '^(wine: |wine client error)' "$scratch/err"; }
 run() {  # run <arguments...>: the reply in $out, the exit code in $code, standard error in $scratch/err
   run_once "$@"
-  if [ -n "$emulator" ] && [ -z "$out" ] && [ "$code" = 1 ]; then
+  if [ -n "$emulator" ] && [ -z "$out" ] && [ "$code" = 1 ] && wine_never_started; then
     echo "note: Wine ended a run with status 1 and no reply; it is run once more. Wine wrote: $(head -c 2000 "$scratch/err")" >&2
     run_once "$@"
   fi

@@ -9,10 +9,12 @@
 
 #include "bausatz/error_texts.h"
 #include "fileio/file_hold.h"
+#include "fileio/checked_entry.h"
 #include "fileio/output_file.h"
 #include "fileio/range_reader.h"
 #include "fileio/spliced_output.h"
 #include "sha256/sha256.h"
+#include "text/utf8.h"
 #include "umd/umd_archive.h"
 
 namespace bs {
@@ -386,7 +388,24 @@ std::expected<void, ContainerRewriteFailure> rewrite_container(const fs::path& c
   if (!plan) return std::unexpected(ContainerRewriteFailure{Stage::plan, plan.error(), {}});
 
   const fs::path rewritten = rewritten_container_path(container);
-  (void)files.remove_file(rewritten);  // a file of an earlier attempt; a failure shows in the write
+  // A file of an earlier attempt goes first. One that cannot go (a link, which is never written
+  // through, or a file another program holds) stops the rewrite: the new container is only ever
+  // made as a new file.
+  if (const auto stale = checked::kind_of({}, rewritten)) {
+    if (const std::error_code ec = files.remove_file(rewritten)) {
+      return std::unexpected(ContainerRewriteFailure{
+          Stage::write,
+          fmt::format("{} from an earlier attempt could not be removed: {}", path_to_utf8(rewritten.filename()),
+                      file_error_reason(files, ec)),
+          ec});
+    }
+  } else if (stale.error() != std::errc::no_such_file_or_directory) {
+    return std::unexpected(ContainerRewriteFailure{
+        Stage::write,
+        fmt::format("{} from an earlier attempt could not be removed: {}", path_to_utf8(rewritten.filename()),
+                    file_error_reason(files, stale.error())),
+        stale.error()});
+  }
   WriteErrors write_errors;
   if (auto written = write_umd_container(*archive, plan->writes, rewritten, noting(output, write_errors)); !written) {
     // A partly written file is of no use to anyone, and it may be nearly as large as the game's.

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
+#include "fileio/checked_entry.h"
 #include "fileio/output_file.h"
 #include "fileio/win32_file_pointer.h"
 
@@ -20,10 +22,8 @@ constexpr std::size_t kWriteStep = std::size_t{64} << 10;
 
 class HandleOutputFile final : public OutputFile {
  public:
-  explicit HandleOutputFile(HANDLE file) : file_(file) {}
-  ~HandleOutputFile() override {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  }
+  explicit HandleOutputFile(checked::OpenEntry entry)
+      : entry_(std::move(entry)), file_(reinterpret_cast<HANDLE>(entry_.native())) {}
   HandleOutputFile(const HandleOutputFile&) = delete;
   HandleOutputFile& operator=(const HandleOutputFile&) = delete;
 
@@ -54,26 +54,31 @@ class HandleOutputFile final : public OutputFile {
   }
 
   std::expected<void, std::error_code> close() override {
-    const HANDLE file = file_;
     file_ = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(file)) return std::unexpected(last_error());
+    if (const std::error_code ec = entry_.close()) return std::unexpected(ec);
     return {};
   }
 
  private:
+  checked::OpenEntry entry_;  // the new file with its folders held while it is written
   HANDLE file_;
   win32::FilePointer pointer_;
 };
 
 }  // namespace
 
-// Written front to back: the sequential-scan hint lets the system's cache write behind early
-// instead of keeping the new file's pages around.
+// A stale file of that name (a run cut short left it) is removed through the checked operations
+// first, and the file is then made new: a link at the name is refused, never written through
+// into whatever it leads to.
 std::expected<std::unique_ptr<OutputFile>, std::error_code> open_output_file(const std::filesystem::path& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
-  return std::make_unique<HandleOutputFile>(file);
+  if (const auto there = checked::kind_of({}, path)) {
+    if (const std::error_code ec = checked::remove({}, path, checked::Removal::file)) return std::unexpected(ec);
+  } else if (there.error() != std::errc::no_such_file_or_directory) {
+    return std::unexpected(there.error());
+  }
+  auto file = checked::create_file({}, path);
+  if (!file) return std::unexpected(file.error());
+  return std::make_unique<HandleOutputFile>(std::move(*file));
 }
 
 }  // namespace bs

@@ -34,17 +34,26 @@ constexpr std::string_view kStrandedEarlier = "Data\\StaticMeshes\\Ingredients_O
 
 }  // namespace
 
+LooseFileTrace loose_file_trace(const std::filesystem::path& static_meshes, bool marker_ours) {
+  const bool loose = entry_present(static_meshes / "Ingredients_Obj.usx");
+  const bool earlier = entry_present(static_meshes / "Ingredients_Obj.usx.vorher");
+  if (loose && marker_ours) return LooseFileTrace::marked;
+  if (earlier && !loose) return LooseFileTrace::earlier_alone;
+  if (earlier) return LooseFileTrace::undecided;
+  return LooseFileTrace::none;
+}
+
 std::vector<std::string> list_container_leftovers(const std::filesystem::path& system_folder) {
   std::vector<std::string> names;
   for (const std::string_view name : kLeftovers) {
     if (present(system_folder / name)) names.emplace_back(name);
   }
-  // The file that stood at the older tool's loose file before it, with nothing at that place any
-  // more: an undo stopped after it had deleted the older tool's file and its marker, and only
-  // the next run's rename puts the earlier file back. Beside a loose file it is no leftover of
-  // its own (the spindle's own file there keeps it waiting).
+  // The file that stood at the older tool's loose file before it: alone, an undo stopped after it
+  // had deleted the older tool's file and its marker, and the next run's rename puts it back;
+  // beside a loose file without a marker, nothing tells which one is the game's own.
   const std::filesystem::path meshes = system_folder.parent_path() / "Data" / "StaticMeshes";
-  if (entry_present(meshes / "Ingredients_Obj.usx.vorher") && !entry_present(meshes / "Ingredients_Obj.usx")) {
+  const LooseFileTrace trace = loose_file_trace(meshes, present(system_folder / "scct-torvel.txt"));
+  if (trace == LooseFileTrace::earlier_alone || trace == LooseFileTrace::undecided) {
     names.emplace_back(kStrandedEarlier);
   }
   return names;

@@ -31,8 +31,9 @@ TEST(Leftovers, ListedInTheFixedOrderFilesAndFolders) {
 }
 
 // The file the older tool moved aside in Data\StaticMeshes is a leftover while nothing stands at
-// its place (an undo stopped before it renamed it back); beside a loose file it waits for that
-// file's undo and is not listed by itself.
+// its place (an undo stopped before it renamed it back), and beside a loose file without the
+// older tool's marker (which of the two is the game's own cannot be told); beside the marked
+// loose file it waits for that file's undo and is not listed by itself.
 TEST(Leftovers, AStrandedEarlierLooseFileIsListedLast) {
   testkit::TempDir temp;
   const auto root = temp.path() / "game";
@@ -41,8 +42,11 @@ TEST(Leftovers, AStrandedEarlierLooseFileIsListedLast) {
   testkit::write_text(root / "System" / "paket.bak", "x");
   EXPECT_EQ(list_container_leftovers(root / "System"),
             (std::vector<std::string>{"paket.bak", "Data\\StaticMeshes\\Ingredients_Obj.usx.vorher"}));
-  testkit::write_text(meshes / "Ingredients_Obj.usx", "the older tool's");
-  EXPECT_EQ(list_container_leftovers(root / "System"), std::vector<std::string>{"paket.bak"});
+  testkit::write_text(meshes / "Ingredients_Obj.usx", "someone's");
+  EXPECT_EQ(list_container_leftovers(root / "System"),
+            (std::vector<std::string>{"paket.bak", "Data\\StaticMeshes\\Ingredients_Obj.usx.vorher"}));
+  testkit::write_text(root / "System" / "scct-torvel.txt", "marker");
+  EXPECT_EQ(list_container_leftovers(root / "System"), (std::vector<std::string>{"scct-torvel.txt", "paket.bak"}));
   EXPECT_FALSE(has_container_backups(root / "System"));
 }
 

@@ -11,6 +11,7 @@
 
 #include "bausatz/container_rewrite.h"
 #include "hudbackup/hud_backup.h"
+#include "lanthorn/leftovers.h"
 #include "sha256/sha256.h"
 #include "text/utf8.h"
 #include "umd/umd_archive.h"
@@ -507,19 +508,20 @@ std::expected<UndoReport, UndoFailure> delivery_state(const BuildGame& game,
   fs::path earlier = loose;
   earlier += ".vorher";
   const fs::path marker = marker_path(game);
-  // The loose file is the older tool's only while a trace of it lies beside it: the earlier file
-  // it moved aside, or its marker, which names the loose file. Without either it may be the
-  // earlier file, put back by an undo before, and deleting it would lose it. A file at the
-  // marker's place with other text is somebody else's, no trace, and stays.
+  // The loose file is the older tool's only while its marker, which names the loose file, lies in
+  // System. Without it the loose file may be the earlier file put back by an undo before, or the
+  // user's own beside a .vorher file: deleting it could lose the game's own file, so it stays
+  // (`loose_file_trace`, the rule the leftover list tells by too). A file at the marker's place
+  // with other text is somebody else's, no trace, and stays.
   const bool marker_ours = present(marker) && !has_foreign_marker(game, files);
-  const bool traced = present(earlier) || marker_ours;
+  const bool traced = loose_file_trace(game.static_meshes, marker_ours) == LooseFileTrace::marked;
   bool keep = false;
   if (present(loose)) {
     if (installed_by_spindle(game, installed)) {
       keep = true;
       report.push_back(fmt::format("Behalten: {} (von Brisca Spindle installiert)", path_to_utf8(loose)));
     } else if (!traced) {
-      keep = true;  // nothing of the older tool's here: nothing to report either
+      keep = true;  // not known to be the older tool's: it stays, and a .vorher beside it too
     } else {
       if (const std::error_code error = files.remove_file(loose)) {
         return std::unexpected(file_failure(UndoFailure::Action::remove, loose, error,
@@ -629,27 +631,32 @@ std::expected<UndoReport, UndoFailure> restore_delivery_state_checked(const Buil
   return delivery_state(game, installed, files, &expected);
 }
 
-bool is_torvel_marker(std::string_view text, const BuildGame& game) {
-  // Paths compared as Windows names them: either separator, ASCII letter case aside.
-  const auto same_path = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      const bool separators = (a[i] == '\\' || a[i] == '/') && (b[i] == '\\' || b[i] == '/');
-      if (!separators && !iequals_ascii(a.substr(i, 1), b.substr(i, 1))) return false;
-    }
-    return true;
-  };
+namespace {
+
+// Paths compared as Windows names them: either separator, ASCII letter case aside.
+bool same_windows_path(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const bool separators = (a[i] == '\\' || a[i] == '/') && (b[i] == '\\' || b[i] == '/');
+    if (!separators && !iequals_ascii(a.substr(i, 1), b.substr(i, 1))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> torvel_marker_target(std::string_view text) {
   const auto number = [](std::string_view digits) {
     return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) return false;  // every line ends in LF
+    if (end == std::string_view::npos) return std::nullopt;  // every line ends in LF
     lines.push_back(text.substr(0, end));
     text.remove_prefix(end + 1);
   }
-  if (lines.size() != 5) return false;
+  if (lines.size() != 5) return std::nullopt;
   const auto after = [&](std::size_t line, std::string_view prefix) -> std::optional<std::string_view> {
     if (!lines[line].starts_with(prefix)) return std::nullopt;
     return lines[line].substr(prefix.size());
@@ -658,8 +665,21 @@ bool is_torvel_marker(std::string_view text, const BuildGame& game) {
   const auto sides = after(2, "Seiten: ");
   const auto bracket = after(3, "Visier: ");
   const auto source = after(4, "Quelle: ");
-  return lines[0] == "SCCT Torvel" && target && same_path(*target, path_to_utf8(game.ingredients_obj)) && sides &&
-         number(*sides) && bracket && number(*bracket) && source && !source->empty();
+  if (lines[0] != "SCCT Torvel" || !target || !sides || !number(*sides) || !bracket || !number(*bracket) || !source ||
+      source->empty()) {
+    return std::nullopt;
+  }
+  return std::string(*target);
+}
+
+bool is_torvel_marker(std::string_view text, const BuildGame& game) {
+  const auto target = torvel_marker_target(text);
+  return target && same_windows_path(*target, path_to_utf8(game.ingredients_obj));
+}
+
+bool names_loose_file_of_a_game(std::string_view target) {
+  constexpr std::string_view kTail = "\\Data\\StaticMeshes\\Ingredients_Obj.usx";
+  return target.size() > kTail.size() && same_windows_path(target.substr(target.size() - kTail.size()), kTail);
 }
 
 bool has_foreign_marker(const BuildGame& game, FileOps& files) {
@@ -668,7 +688,10 @@ bool has_foreign_marker(const BuildGame& game, FileOps& files) {
   const auto bytes = files.read_file(marker);
   if (!bytes) return true;  // what cannot be read cannot be told to be the older tool's
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  return !is_torvel_marker(text, game);
+  // A marker that names the loose file of a game somewhere else is the older tool's all the same
+  // when the game was moved or copied since, or is reached through a link now: the caller says so.
+  const auto target = torvel_marker_target(text);
+  return !is_torvel_marker(text, game) && !(target && names_loose_file_of_a_game(*target));
 }
 
 }  // namespace bs

@@ -150,8 +150,17 @@ std::expected<UndoReport, UndoFailure> undo_fast_path_patch_checked(const BuildG
 // aside), "Seiten: " and "Visier: " each with a decimal number, and "Quelle: " with a path.
 bool is_torvel_marker(std::string_view text, const BuildGame& game);
 
-// Whether System\scct-torvel.txt is there but is not such a marker: then it is somebody
-// else's file, which nothing may delete or take as a trace of the older tool.
+// The path a marker names after "Ziel: " when the text is a marker as `is_torvel_marker` reads
+// it, whatever game it names; nothing otherwise.
+std::optional<std::string> torvel_marker_target(std::string_view text);
+
+// Whether a marker's target is the loose Data\StaticMeshes\Ingredients_Obj.usx of some game folder.
+bool names_loose_file_of_a_game(std::string_view target);
+
+// Whether System\scct-torvel.txt is there but is not the older tool's marker: then it is somebody
+// else's file, which nothing may delete or take as a trace of the older tool. A marker of this
+// form that names the loose file of a game elsewhere (the game was moved or copied after the
+// older tool ran, or is reached through a link now) is the older tool's.
 bool has_foreign_marker(const BuildGame& game, FileOps& files);
 
 // A file that the spindle's own install put into the game: its path relative to the game folder

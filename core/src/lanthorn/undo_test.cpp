@@ -99,7 +99,8 @@ std::vector<TraceCase> trace_cases() {
       {"LoadingsBackup", {T::LoadingsBackup}}, {"PatchRecord", {T::PatchRecord}},
       {"SilencerRecord", {T::SilencerRecord}}, {"HiddenEntry", {T::HiddenEntry}},
       {"Marker", {T::Marker}},                 {"LooseFile", {T::LooseFile}},
-      {"LooseFileOverEarlier", {T::LooseFileOverEarlier}}, {"StaleRewrite", {T::StaleRewrite}},
+      {"LooseFileOverEarlier with its marker", {T::LooseFileOverEarlier, T::Marker}},
+      {"StaleRewrite", {T::StaleRewrite}},
   };
   std::vector<LanthornTrace> all_but_obj, all_but_hidden;
   for (const LanthornTrace t : testkit::kAllLanthornTraces) {
@@ -336,11 +337,30 @@ TEST_F(LanthornUndo, TheSpindlesOwnLooseFileStays) {
                           "Das Spiel ist wieder im Auslieferungszustand."}));
   EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(game.root)), "");
 
-  // Listed with another digest (or under another path) it is the older tool's and goes.
+  // Listed with another digest (or under another path), and with the older tool's marker, it is
+  // the older tool's and goes.
+  fs::remove_all(dir_.path() / "SCCT");
+  const auto marked = make({LanthornTrace::LooseFileOverEarlier, LanthornTrace::Marker});
   const std::vector<InstalledFileDigest> other = {{"Data\\StaticMeshes\\Ingredients_Obj.usx", std::string(64, '0')},
                                                   {"Data\\Ingredients_Obj.usx", digest}};
   ASSERT_TRUE(restore_delivery_state(game_, other, real_file_ops()).has_value());
-  EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(game.root)), "");
+  EXPECT_EQ(testkit::snapshot_diff(marked.restored, testkit::snapshot_tree(marked.root)), "");
+}
+
+// A loose file beside the .vorher file without the older tool's marker may be the user's own:
+// nothing tells which of the two is the game's, so both stay, and the leftover list names the
+// .vorher file (the same rule decides for both), however often the undo runs.
+TEST_F(LanthornUndo, ALooseFileBesideTheEarlierOneWithoutTheMarkerStays) {
+  const auto game = make({LanthornTrace::LooseFileOverEarlier});
+  const auto before = testkit::snapshot_tree(game.root);
+  for (int run = 0; run < 2; ++run) {
+    const auto kept = restore_delivery_state(game_, {}, real_file_ops());
+    ASSERT_TRUE(kept.has_value()) << kept.error();
+    EXPECT_EQ(*kept, (Lines{"Nicht zurueckbenannt: " + path_to_utf8(game_.ingredients_obj) + ".vorher",
+                            "Das Spiel ist wieder im Auslieferungszustand."}));
+    EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(game.root)), "");
+    EXPECT_EQ(list_container_leftovers(game_.system), Lines{"Data\\StaticMeshes\\Ingredients_Obj.usx.vorher"});
+  }
 }
 
 // Without the marker or the earlier file beside it, a loose file may be the earlier file that an
@@ -420,6 +440,25 @@ TEST_F(LanthornUndo, OnlyTheOlderToolsMarkerIsATrace) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(is_torvel_marker(row.text, game_), row.marker);
+  }
+
+  // The marker of a game that was moved or copied since (or is reached through a link now) names
+  // the loose file of a game elsewhere: it is the older tool's all the same. One that names any
+  // other file is not.
+  const struct {
+    const char* name;
+    std::string text;
+    bool foreign;
+  } markers[] = {
+      {"this game", "SCCT Torvel\nZiel: " + loose + tail, false},
+      {"the game moved", "SCCT Torvel\nZiel: D:\\Old Place\\SCCT\\Data\\StaticMeshes\\Ingredients_Obj.usx" + tail, false},
+      {"another file", "SCCT Torvel\nZiel: D:\\Old Place\\SCCT\\System\\Ingredients_Obj.usx" + tail, true},
+      {"any text", "hello", true},
+  };
+  for (const auto& row : markers) {
+    SCOPED_TRACE(row.name);
+    testkit::write_text(game_.system / "scct-torvel.txt", row.text);
+    EXPECT_EQ(has_foreign_marker(game_, real_file_ops()), row.foreign);
   }
 
   testkit::write_text(game_.system / "scct-torvel.txt", "hello");

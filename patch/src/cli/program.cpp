@@ -18,7 +18,7 @@ CommandReply stopped_reply() {
 // exit code 3 would read as "the game is running".
 [[noreturn]] void fail_without_abort() {
   const CommandReply reply = stopped_reply();
-  platform::write_console_output(reply.json);
+  (void)platform::write_console_output(reply.json);
   platform::exit_process(reply.code);
 }
 
@@ -42,7 +42,12 @@ int program_main() {
     ui::run_gui();
     return 0;
   }
-  platform::write_console_output(reply->json);
+  // A reply that did not reach its reader whole is no answer: the run fails, and says why where
+  // it still can.
+  if (!platform::write_console_output(reply->json)) {
+    platform::write_diagnostic_line("The reply could not be written whole to standard output (is the disk full?).");
+    platform::exit_process(kCodeFailure);
+  }
   platform::exit_process(reply->code);
 }
 

@@ -21,8 +21,9 @@ namespace bs::platform {
 std::vector<std::string> command_line_arguments();
 
 // Writes a reply to standard output as it is; when standard output is not a usable handle,
-// to the parent's console on a line of its own. Never fails; errors are ignored.
-void write_console_output(std::string_view text);
+// to the parent's console on a line of its own. False when a channel was there but did not take
+// the whole text (a full disk, a closed pipe): the caller then fails the run.
+bool write_console_output(std::string_view text);
 
 // Environment variables (wide on Windows). A variable that is unset gives nothing.
 std::optional<std::string> get_env(std::string_view name);
@@ -115,11 +116,14 @@ std::vector<std::filesystem::path> list_folder(const std::filesystem::path& fold
 // Whether anything stands at `path`, a link included (a link's target is not followed).
 bool entry_exists(const std::filesystem::path& path);
 
-// Whether `path` is a folder itself, not a link or junction to one.
+// Whether `path` is a folder itself, not a link or junction to one. A quick look at what the
+// system shows (attributes, a reparse point's tag by the one rule of `is_link`); the checked file
+// operations that act on the entry then look again through a handle.
 bool is_folder(const std::filesystem::path& path);
 
 // Whether `path` is a file itself: something stands there that is neither a folder nor a link
-// or junction.
+// or junction (the same quick look: a link that shows as a plain file, Wine's Unix link to a
+// file, passes here and is refused by the operation that acts on it, and by `is_link`).
 bool is_file(const std::filesystem::path& path);
 
 // The operating system's final spelling of an existing file's path, with links resolved
@@ -272,20 +276,13 @@ class FileLock {
   bool held_ = true;
 };
 
-// Whether the path itself (not what it points to) is a symbolic link or a junction: a reparse
-// point whose tag is a name surrogate, or whose tag is not given (Wine reports a Unix link to a
-// folder with tag 0) or cannot be read. A file that is a reparse point of another kind (compressed
-// or deduplicated by Windows, a cloud placeholder) is the file itself. False when the path's
-// metadata cannot be read.
+// Whether the path itself (not what it points to) is a link by the one rule of the checked file
+// operations (fileio/checked_entry.h): a reparse point whose tag names another place (symbolic
+// links, junctions, mount points) or is 0 (Wine's Unix link to a folder), or an entry that the
+// system opens somewhere else than at its path (Wine's Unix link to a file). A file or folder
+// that is a reparse point of another kind (compressed or deduplicated by Windows, a cloud
+// placeholder) is the entry itself. False when nothing can be opened there.
 bool is_link(const std::filesystem::path& path);
-
-// Whether the path itself is a reparse point of any kind, whatever its tag (a link on POSIX).
-bool is_reparse_point(const std::filesystem::path& path);
-
-// Whether the path itself is a folder that is a reparse point of any kind: the folder's own
-// attributes say so, whatever the tag (a link to a folder on POSIX). Such a folder may lead
-// anywhere and is never entered by the tool's own folders' operations.
-bool is_reparse_folder(const std::filesystem::path& path);
 
 // The error of an operation refused because the path is a symbolic link or junction.
 std::error_code link_refused_error();

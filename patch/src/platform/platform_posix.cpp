@@ -35,10 +35,10 @@ std::vector<std::string> command_line_arguments() {
   return args;
 }
 
-void write_console_output(std::string_view text) {
-  // fwrite goes on after partial writes itself; a failure is ignored like every other.
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+bool write_console_output(std::string_view text) {
+  // fwrite goes on after partial writes itself; a short count or a failed flush is a failure.
+  const std::size_t put = std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 && put == text.size();
 }
 
 void reply_on_crash(std::string_view, int) {}
@@ -438,13 +438,6 @@ std::error_code create_new_file(const std::filesystem::path& path) {
 bool is_link(const std::filesystem::path& path) {
   struct stat info{};
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-bool is_reparse_point(const std::filesystem::path& path) { return is_link(path); }
-
-bool is_reparse_folder(const std::filesystem::path& path) {
-  struct stat info{};
-  return is_link(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // There is no desktop to ask here; callers fall back to their own size.

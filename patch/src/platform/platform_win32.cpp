@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "fileio/checked_entry.h"
 #include "platform/wide.h"
 #include "platform/windows_path.h"
 
@@ -45,28 +46,31 @@ bool write_all(HANDLE handle, std::string_view bytes) {
 
 }  // namespace
 
-void write_console_output(std::string_view text) {
+bool write_console_output(std::string_view text) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out != nullptr && out != INVALID_HANDLE_VALUE) {
     // A file, a pipe or a console takes the reply as it is. A handle of a type the system does
     // not name (Wine reports some of the Unix sockets a caller may hand in so) is tried as well:
     // only when the write fails does the reply go to the parent's console instead.
     const bool known = GetFileType(out) != FILE_TYPE_UNKNOWN;
-    if (write_all(out, text) || known) {
-      FlushFileBuffers(out);
-      return;
+    if (write_all(out, text)) {
+      // A flush fails on a pipe or console that has nothing to flush; only a file's counts.
+      return FlushFileBuffers(out) || GetFileType(out) != FILE_TYPE_DISK;
     }
+    if (known) return false;
   }
-  // A GUI-subsystem program started from a console has no standard output of its own.
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  // A GUI-subsystem program started from a console has no standard output of its own; started
+  // with none at all (from the desktop), nobody waits for a reply.
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return true;
   HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, 0, nullptr);
-  if (console == INVALID_HANDLE_VALUE) return;
+  if (console == INVALID_HANDLE_VALUE) return false;
   std::string line = "\r\n";
   line.append(text);
   line += "\r\n";
-  write_all(console, line);
+  const bool written = write_all(console, line);
   CloseHandle(console);
+  return written;
 }
 
 namespace {
@@ -185,7 +189,7 @@ CrashReply& crash_reply() {
 }
 
 LONG WINAPI answer_crash(EXCEPTION_POINTERS*) {
-  write_console_output(crash_reply().text);
+  (void)write_console_output(crash_reply().text);
   // Nothing more of this process runs: its state may be broken.
   TerminateProcess(GetCurrentProcess(), crash_reply().code);
   return EXCEPTION_EXECUTE_HANDLER;
@@ -330,19 +334,6 @@ struct HandleCloser {
   }
 };
 
-std::error_code write_all(HANDLE file, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) return last_error();
-    if (written == 0) return {ERROR_WRITE_FAULT, std::system_category()};
-    done += written;
-  }
-  return {};
-}
-
-
 }  // namespace
 
 std::optional<std::filesystem::path> executable_path() {
@@ -409,169 +400,52 @@ std::expected<std::uint32_t, std::uint32_t> shell_execute_and_wait(std::string_v
 }
 
 std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  // A target that another program has open for a moment (a status query reading the manifest, a
-  // virus scanner, the search indexer) makes the replace fail with a sharing or access error;
-  // such opens end within moments, so the rename is tried again for about a second before the
-  // error is passed on.
-  constexpr int kAttempts = 20;
-  constexpr DWORD kPauseMs = 50;
-  for (int attempt = 1;; ++attempt) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
-    const DWORD code = GetLastError();
-    const bool transient = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
-    if (!transient || attempt == kAttempts) return std::error_code(static_cast<int>(code), std::system_category());
-    Sleep(kPauseMs);
-  }
+  return checked::rename({}, from, to, true);
 }
 
 std::error_code write_file_no_follow(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of what it points to; the
-  // attributes of the opened handle then tell whether it is one, before a byte is written.
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return last_error();
-  HandleCloser closer{file};
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file, &info)) return last_error();
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return link_refused_error();
-  if (!SetEndOfFile(file)) return last_error();
-  return write_all(file, bytes);
+  // A file that is there is written in place through its checked handle; anything else at the
+  // name (a link, something not shown) refuses, and a free name gets a new file.
+  auto file = checked::open_file({}, path, checked::Access::write);
+  if (!file && file.error() == std::error_code(ERROR_FILE_NOT_FOUND, std::system_category())) {
+    file = checked::create_file({}, path);
+  }
+  if (!file) return file.error();
+  const HANDLE handle = reinterpret_cast<HANDLE>(file->native());
+  if (!SetEndOfFile(handle)) return last_error();
+  if (const std::error_code ec = file->write_all(bytes)) return ec;
+  return file->close();
 }
 
 std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) {
-  // Shared for deleting too, so that reading a file never stands in the way of an install that
-  // replaces it by a rename.
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
-  HandleCloser closer{file};
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size)) return std::unexpected(last_error());
-  if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > (1ull << 40)) {
-    return std::unexpected(std::error_code(ERROR_FILE_TOO_LARGE, std::system_category()));
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(file, bytes.data() + done, chunk, &got, nullptr)) return std::unexpected(last_error());
-    if (got == 0) break;  // the file became shorter while it was read
-    done += got;
-  }
-  bytes.resize(done);
-  return bytes;
+  return checked::read_file({}, path);
 }
 
-
 bool is_read_only(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  const auto read_only = checked::read_only({}, path);
+  return read_only && *read_only;
 }
 
 std::error_code set_read_only(const std::filesystem::path& path, bool read_only) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
-  const DWORD wanted = read_only ? (attributes | FILE_ATTRIBUTE_READONLY) : (attributes & ~FILE_ATTRIBUTE_READONLY);
-  if (wanted == attributes || SetFileAttributesW(path.c_str(), wanted)) return {};
-  return last_error();
+  return checked::set_read_only({}, path, read_only);
 }
 
-namespace {
-
-// Whether the names differ only in letter case, as Windows compares names.
-bool same_name(std::wstring_view a, std::wstring_view b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
+std::error_code remove_file(const std::filesystem::path& path) {
+  return checked::remove({}, path, checked::Removal::file);
 }
 
-// Whether `handle`, opened on `path` without following a link, is the entry at `path` itself:
-// its final path is its folder's final path with its own name. Windows opens a link itself when
-// asked to; Wine opens the target of a Unix link whatever it is asked, and so does a system that
-// does not know the link's kind. Deleting through such a handle would delete the target.
-bool is_entry_itself(HANDLE handle, const std::filesystem::path& path, DWORD path_attributes) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handle, &info)) return false;
-  // The path's own attributes say reparse point: the handle must be that reparse point.
-  if ((path_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return false;
-  }
-  const std::wstring final = final_path_of(handle);
-  // A file system that names no final path (some RAM disks) has no Unix links either: the
-  // attributes have said all there is.
-  if (final.empty()) return true;
-  const std::size_t cut = final.find_last_of(L'\\');
-  if (cut == std::wstring::npos) return false;
-  if (!same_name(std::wstring_view(final).substr(cut + 1), path.filename().native())) return false;
-  const std::filesystem::path folder_path = path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
-  HANDLE parent = CreateFileW(folder_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (parent == INVALID_HANDLE_VALUE) return false;
-  const std::wstring folder = final_path_of(parent);
-  CloseHandle(parent);
-  return !folder.empty() && same_name(std::wstring_view(final).substr(0, cut), folder);
-}
-
-// Deletes the entry at `path` itself, never what a link there leads to: the entry is opened
-// without following a link, checked to be the entry itself (`is_entry_itself`; refused with
-// `link_refused_error()` when it is not), and deleted through that handle. `folder` allows a
-// folder (a link or junction to one, or an empty folder).
-std::error_code delete_entry_itself(const std::filesystem::path& path, bool folder) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
-  if (!folder && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return {ERROR_ACCESS_DENIED, std::system_category()};  // what DeleteFileW says of a folder
-  }
-  HANDLE handle = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return last_error();
-  HandleCloser closer{handle};
-  if (!is_entry_itself(handle, path, attributes)) return link_refused_error();
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
-  if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) return last_error();
-  return {};
-}
-
-}  // namespace
-
-std::error_code remove_file(const std::filesystem::path& path) { return delete_entry_itself(path, false); }
-
-std::error_code create_directory(const std::filesystem::path& path) {
-  if (CreateDirectoryW(path.c_str(), nullptr)) return {};
-  return last_error();
-}
+std::error_code create_directory(const std::filesystem::path& path) { return checked::create_folder({}, path); }
 
 std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  // CREATE_NEW fails on anything at the path; FILE_FLAG_OPEN_REPARSE_POINT keeps a link there
-  // from being followed to create the file it leads to.
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const std::error_code error = last_error();
-    if (is_link(path)) return link_refused_error();
-    return error;
-  }
-  std::error_code ec = write_all(file, bytes);
-  // The bytes must be on the disk before a rename can make the file someone's target.
-  if (!ec && !FlushFileBuffers(file)) ec = last_error();
-  if (!CloseHandle(file) && !ec) ec = last_error();
-  if (ec) DeleteFileW(path.c_str());
-  return ec;
+  return checked::write_new_file({}, path, bytes);
 }
 
 std::error_code remove_empty_folder(const std::filesystem::path& path) {
-  // RemoveDirectoryW on a Unix link under Wine removes the folder the link leads to when that is
-  // empty: a reparse point of any kind is never handed to it.
-  if (is_reparse_point(path)) return {ERROR_DIRECTORY, std::system_category()};
-  if (RemoveDirectoryW(path.c_str())) return {};
-  return last_error();
+  return checked::remove({}, path, checked::Removal::empty_folder);
 }
 
 std::error_code remove_link(const std::filesystem::path& path) {
-  if (!is_reparse_point(path)) return {ERROR_INVALID_PARAMETER, std::system_category()};
-  return delete_entry_itself(path, true);
+  return checked::remove({}, path, checked::Removal::link);
 }
 
 std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path) {
@@ -622,27 +496,15 @@ void FileLock::release() noexcept {
 }
 
 std::error_code create_new_file(const std::filesystem::path& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return last_error();
-  CloseHandle(file);
-  return {};
+  auto file = checked::create_file({}, path);
+  if (!file) return file.error();
+  return file->close();
 }
 
 
 std::vector<std::filesystem::path> list_folder(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> entries;
-  std::wstring pattern = folder.native();
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
-  pattern += L'*';
-  WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return entries;
-  do {
-    const std::wstring_view name = data.cFileName;
-    if (name != L"." && name != L"..") entries.push_back(folder / std::filesystem::path(std::wstring(name)));
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return entries;
+  auto entries = checked::list({}, folder);
+  return entries ? std::move(*entries) : std::vector<std::filesystem::path>{};
 }
 
 // The metadata is asked of Windows itself, so that a literal path ("\\?\...") and every other
@@ -653,25 +515,33 @@ bool entry_exists(const std::filesystem::path& path) {
 
 namespace {
 
-// Whether the entry with these attributes is a link; only a reparse point can be one, so a plain
-// entry needs no second question.
-bool is_link_with(const std::filesystem::path& path, DWORD attributes) {
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && is_link(path);
+// What the attributes say an entry is, a reparse point judged by its tag under the one rule of
+// the checked operations; nothing when nothing is shown there. A quick look for the questions
+// asked before acting: the checked operations that then act look again through a handle, where
+// also a link that shows as a plain file (Wine's Unix link to a file) is refused.
+std::optional<checked::EntryKind> shown_kind(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  checked::EntryFacts facts;
+  facts.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.reparse_point = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (facts.reparse_point) {
+    // The reparse tag comes with the directory entry; one that cannot be read counts as 0.
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(path.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      facts.reparse_tag = data.dwReserved0;
+      FindClose(find);
+    }
+  }
+  return checked::classify(facts);
 }
 
 }  // namespace
 
-bool is_folder(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         !is_link_with(path, attributes);
-}
+bool is_folder(const std::filesystem::path& path) { return shown_kind(path) == checked::EntryKind::folder; }
 
-bool is_file(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-         !is_link_with(path, attributes);
-}
+bool is_file(const std::filesystem::path& path) { return shown_kind(path) == checked::EntryKind::file; }
 
 bool leads_to_file(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -689,27 +559,8 @@ bool leads_to_file(const std::filesystem::path& path) {
 }
 
 bool is_link(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
-  // The reparse tag comes with the directory entry. Name surrogates (symbolic links, junctions)
-  // lead elsewhere; so does a reparse point whose tag is not given (Wine reports a Unix link as
-  // one with tag 0, which no real reparse point has) or cannot be read.
-  WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileW(path.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return true;
-  FindClose(find);
-  return data.dwReserved0 == 0 || (data.dwReserved0 & 0x20000000u) != 0;
-}
-
-bool is_reparse_point(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-bool is_reparse_folder(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  constexpr DWORD kBoth = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kBoth) == kBoth;
+  const auto kind = checked::kind_of({}, path);
+  return kind && *kind == checked::EntryKind::link;
 }
 
 ScreenSize primary_screen_size() {

@@ -129,7 +129,8 @@ std::expected<std::size_t, std::string> copy_enhanced_layouts(const fs::path& ro
                                                               std::vector<std::string>& loose,
                                                               const ContentBuildServices& services) {
   if (!services.enhanced_present(root)) return 0;
-  FileOps& ops = ops_of(services);
+  GameOps game_ops(ops_of(services), root);
+  FileOps& ops = game_ops.get();
   const auto failed = [&](const fs::path& path, std::error_code ec) {
     return std::unexpected(fmt::format("{}: {}", path_to_utf8(path), file_error_reason(ops, ec)));
   };
@@ -170,10 +171,11 @@ std::expected<std::size_t, std::string> copy_enhanced_layouts(const fs::path& ro
 
 std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path, const ContentRequest& request,
                                                        const ContentBuildServices& services) {
-  FileOps& ops = ops_of(services);
   const auto game = locate_game_folder(game_path);
   if (!game) return std::unexpected(fail(no_game_message(game_path)));
   const fs::path& root = game->root;
+  GameOps game_ops(ops_of(services), root);
+  FileOps& ops = game_ops.get();
   const bool enhanced = services.enhanced_present(root);
   if (is_game_running(root)) return std::unexpected(BuildFailure{});
   auto loaded = load_install_manifest(root, ops);

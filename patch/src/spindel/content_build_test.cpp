@@ -525,7 +525,9 @@ TEST_F(ContentBuild, RemovesTheOlderToolsInstall) {
   services_.undo_fast_path_patch = services_.restore_delivery_state;
   removed = remove_lanthorn_install(root_, services_);
   EXPECT_EQ(removed.error().message,
-            "The older install was restored only in part; these files are still there: HUD.original.");
+            "The older install was restored only in part; these files are still there: HUD.original. Something the "
+            "tool cannot see may stand in their way (under Wine a broken link): remove them by hand. Then install "
+            "again.");
 }
 
 }  // namespace

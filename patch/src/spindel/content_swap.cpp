@@ -193,7 +193,10 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
                                                const JoinEntryPath& join_entry_path, std::vector<std::string>& notes) {
   SwapPlan plan;
   // The earlier build's files. The manifest is a file anyone can edit: an entry outside the
-  // content folder, one behind a link and one that names a folder are left alone with a note.
+  // content folder and one that names a folder are left alone with a note. One that is a link,
+  // or lies behind one, stops the build: it can be neither set aside nor forgotten (it stands in
+  // the tool's own folder, and a manifest that no longer listed it would let an uninstall pass it
+  // by), so it stays listed until the user removes the link.
   for (const std::string& entry : manifest.content) {
     auto path = content_entry_path(root, entry);
     if (!path) {
@@ -201,8 +204,11 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
       continue;
     }
     if (const std::error_code ec = check_no_link_below(root, *path)) {
-      notes.push_back(fmt::format("{}: {}", entry, ec.message()));
-      continue;
+      const fs::path link = first_link_level(root, *path).value_or(*path);
+      return std::unexpected(fmt::format(
+          "The earlier content file {} could not be set aside: {} is a symbolic link or junction, which the tool "
+          "neither follows nor removes here. Remove the link itself (not what it leads to), then install again.",
+          entry, path_to_utf8(link)));
     }
     if (!platform::entry_exists(*path)) continue;
     if (platform::is_folder(*path)) {

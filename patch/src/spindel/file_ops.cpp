@@ -1,56 +1,90 @@
 #include "spindel/file_ops.h"
 
+#include "fileio/checked_entry.h"
 #include "platform/platform.h"
+#include "spindel/game_paths.h"
 
 namespace bs {
 
-namespace {
+GameFileOps::GameFileOps(std::filesystem::path root) : root_(std::move(root)) {}
 
-class PlatformFileOps final : public FileOps {
- public:
-  std::error_code create_folders(const std::filesystem::path& folder) override {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return ec;
+std::error_code GameFileOps::create_folders(const std::filesystem::path& folder) {
+  // Level by level through the checked operations, so no level is created through a link.
+  std::filesystem::path at;
+  for (const std::filesystem::path& level : folder) {
+    at /= level;
+    if (!at.has_relative_path() || (!root_.empty() && !lies_below(root_, at))) continue;
+    // Without a root the levels that are there are taken as they are (the game folder itself may
+    // be reached through a link); below a root a link is refused.
+    const auto kind = checked::kind_of(root_, at);
+    if (kind && (*kind == checked::EntryKind::folder || (*kind == checked::EntryKind::link && root_.empty()))) continue;
+    if (kind) {
+      return *kind == checked::EntryKind::link ? checked::link_refused_error()
+                                               : std::make_error_code(std::errc::not_a_directory);
+    }
+    if (kind.error() != std::errc::no_such_file_or_directory) return kind.error();
+    if (const std::error_code ec = checked::create_folder(root_, at)) return ec;
   }
-  std::error_code create_directory(const std::filesystem::path& path) override {
-    return platform::create_directory(path);
-  }
-  std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
-    return platform::write_new_file(path, bytes);
-  }
-  std::error_code remove_file(const std::filesystem::path& path) override { return platform::remove_file(path); }
-  std::error_code remove_empty_folder(const std::filesystem::path& path) override {
-    return platform::remove_empty_folder(path);
-  }
-  std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    return platform::rename_replace(from, to);
-  }
-  std::error_code write_at(const std::filesystem::path& path, std::uint64_t offset,
-                           std::span<const std::uint8_t> bytes) override {
-    return real_file_ops().write_at(path, offset, bytes);
-  }
-  std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override {
-    return platform::read_file(path);
-  }
-  std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    return platform::copy_file_new(from, to);
-  }
-  std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override {
-    return real_file_ops().free_space(folder);
-  }
-};
+  return {};
+}
 
-}  // namespace
+std::error_code GameFileOps::create_directory(const std::filesystem::path& path) {
+  return checked::create_folder(root_, path);
+}
+
+std::error_code GameFileOps::write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  return checked::write_new_file(root_, path, bytes);
+}
+
+std::error_code GameFileOps::remove_file(const std::filesystem::path& path) {
+  return checked::remove(root_, path, checked::Removal::file);
+}
+
+std::error_code GameFileOps::remove_empty_folder(const std::filesystem::path& path) {
+  return checked::remove(root_, path, checked::Removal::empty_folder);
+}
+
+std::error_code GameFileOps::rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return checked::rename(root_, from, to, true);
+}
+
+std::error_code GameFileOps::write_at(const std::filesystem::path& path, std::uint64_t offset,
+                                      std::span<const std::uint8_t> bytes) {
+  return checked::write_at(root_, path, offset, bytes);
+}
+
+std::expected<std::vector<std::uint8_t>, std::error_code> GameFileOps::read_file(const std::filesystem::path& path) {
+  return checked::read_file(root_, path);
+}
+
+std::error_code GameFileOps::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // The copies are backups of the game's DLLs: small enough to hold, and written like every
+  // other new file, so a copy is on the disk before anyone renames it into place. A read-only
+  // source gives a read-only copy, so an original kept this way comes back as it was.
+  const auto bytes = checked::read_file(root_, from);
+  if (!bytes) return bytes.error();
+  if (const std::error_code ec = checked::write_new_file(root_, to, *bytes)) return ec;
+  if (const auto read_only = checked::read_only(root_, from); read_only && *read_only) {
+    return checked::set_read_only(root_, to, true);
+  }
+  return {};
+}
+
+std::optional<std::uint64_t> GameFileOps::free_space(const std::filesystem::path& folder) {
+  return real_file_ops().free_space(folder);
+}
 
 FileOps& platform_file_ops() {
-  static PlatformFileOps ops;
+  static GameFileOps ops{std::filesystem::path()};
   return ops;
 }
 
+GameOps::GameOps(FileOps& ops, const std::filesystem::path& root)
+    : anchored_(root), ops_(&ops == &platform_file_ops() ? static_cast<FileOps&>(anchored_) : ops) {}
+
 void remove_leftover_temps(const std::filesystem::path& target, FileOps& ops) {
   for (const std::filesystem::path& temp : platform::leftover_temp_files(target)) {
-    if (platform::is_reparse_point(temp)) {
+    if (platform::is_link(temp)) {
       (void)platform::remove_link(temp);
     } else {
       (void)ops.remove_file(temp);
@@ -60,7 +94,7 @@ void remove_leftover_temps(const std::filesystem::path& target, FileOps& ops) {
 
 std::expected<void, RemovalFailure> remove_tree(const std::filesystem::path& path, FileOps& ops) {
   const auto failed = [&](std::error_code error) { return std::unexpected(RemovalFailure{path, error}); };
-  if (platform::is_reparse_point(path) || platform::is_link(path)) {
+  if (platform::is_link(path)) {
     if (const std::error_code ec = platform::remove_link(path)) return failed(ec);
     return {};
   }

@@ -13,7 +13,46 @@
 
 namespace bs {
 
+// The file operations on a game folder through the checked operations (fileio/checked_entry.h):
+// every folder from `root` down to an entry is held and no level may be a link while an
+// operation acts on it. An empty root checks and holds only each entry's own folder.
+class GameFileOps final : public FileOps {
+ public:
+  explicit GameFileOps(std::filesystem::path root);
+
+  std::error_code create_folders(const std::filesystem::path& folder) override;
+  std::error_code create_directory(const std::filesystem::path& path) override;
+  std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override;
+  std::error_code remove_file(const std::filesystem::path& path) override;
+  std::error_code remove_empty_folder(const std::filesystem::path& path) override;
+  std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  std::error_code write_at(const std::filesystem::path& path, std::uint64_t offset,
+                           std::span<const std::uint8_t> bytes) override;
+  std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override;
+  std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// The operations with no root: each entry's own folder is held and checked.
 FileOps& platform_file_ops();
+
+// `ops` for the game at `root`: the platform's own operations become the checked operations
+// anchored at the game folder, so that every folder from it down is held and checked while an
+// operation works; operations that a test handed in stay as they are.
+class GameOps {
+ public:
+  GameOps(FileOps& ops, const std::filesystem::path& root);
+  GameOps(const GameOps&) = delete;
+  GameOps& operator=(const GameOps&) = delete;
+  FileOps& get() { return ops_; }
+
+ private:
+  GameFileOps anchored_;
+  FileOps& ops_;
+};
 
 // Removes the program's temporary files beside `target` that a run cut short left there (the
 // names of `platform::create_temp_file`; a file of any other name is never touched), a link

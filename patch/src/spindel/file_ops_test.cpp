@@ -31,7 +31,6 @@ TEST(RemoveTree, NeverEntersALink) {
   std::error_code ec;
   fs::create_directory_symlink(outside, dir.path() / "probe", ec);
   if (ec || !platform::is_link(dir.path() / "probe")) GTEST_SKIP() << "this system makes no links";
-  EXPECT_TRUE(platform::is_reparse_folder(dir.path() / "probe"));
   fs::create_directories(dir.path() / "tree" / "sub");
   fs::create_directory_symlink(outside, dir.path() / "tree" / "sub" / "folder link");
   fs::create_symlink(outside / "canary.txt", dir.path() / "tree" / "file link");

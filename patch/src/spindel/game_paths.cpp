@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/checked_entry.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "platform/windows_path.h"
@@ -27,17 +28,6 @@ std::vector<std::filesystem::path> levels(const std::filesystem::path& path) {
     if (!level.empty() && level != ".") out.push_back(level);
   }
   return out;
-}
-
-// Whether the relative path `rel` is `folder` or lies below it, the letter case of the names
-// ignored as Windows does.
-bool within(const std::filesystem::path& folder, const std::filesystem::path& rel) {
-  auto at = rel.begin();
-  for (const std::filesystem::path& level : folder) {
-    if (at == rel.end() || !iequals_ascii(path_to_utf8(*at), path_to_utf8(level))) return false;
-    ++at;
-  }
-  return true;
 }
 
 }  // namespace
@@ -64,20 +54,33 @@ bool lies_below(const std::filesystem::path& root, const std::filesystem::path& 
 
 std::error_code check_no_link_below(const std::filesystem::path& root, const std::filesystem::path& path) {
   if (!lies_below(root, path)) return outside_game_folder_error();
-  const std::filesystem::path tool = tool_folder(root).lexically_relative(root);
+  // The deepest level that is there decides: the checked look at it holds every folder from the
+  // root down and refuses a link at any of them, and at the level itself, by the one rule.
+  // Levels below the first one that is not there cannot be links.
   std::filesystem::path at = root;
-  std::filesystem::path rel;
+  std::filesystem::path deepest;
   for (const std::filesystem::path& level : path.lexically_relative(root)) {
     if (level.empty() || level == ".") continue;
     at /= level;
-    rel /= level;
-    if (platform::is_link(at)) return platform::link_refused_error();
-    // The tool's own folders hold nothing but plain files and folders that it made: a folder
-    // there that is a reparse point of any kind is never entered, whatever its tag says.
-    if (within(tool, rel) && platform::is_reparse_folder(at)) return platform::link_refused_error();
     if (!platform::entry_exists(at)) break;
+    deepest = at;
   }
+  if (deepest.empty()) return {};
+  const auto kind = checked::kind_of(root, deepest);
+  if (!kind) return kind.error() == checked::link_refused_error() ? kind.error() : std::error_code{};
+  if (*kind == checked::EntryKind::link) return checked::link_refused_error();
   return {};
+}
+
+std::optional<std::filesystem::path> first_link_level(const std::filesystem::path& root,
+                                                      const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  std::optional<std::filesystem::path> found;
+  while (lies_below(root, at)) {
+    if (check_no_link_below(root, at) && !check_no_link_below(root, at.parent_path())) found = at;
+    at = at.parent_path();
+  }
+  return found;
 }
 
 std::size_t path_length(const std::filesystem::path& path) {

@@ -5,17 +5,22 @@
 // it, and no path may be longer than Windows can open.
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace bs {
 
-// Refuses `path` (a path under `root`) when any level of it below `root` is a symbolic link or
-// junction (`platform::is_link`), or, from the tool folder System\BriscaSpindle down, a folder
-// that is a reparse point of any kind, with `platform::link_refused_error()`; and a path that does
-// not lie below `root` by its text with `outside_game_folder_error()`. Empty when the path may be
+// Refuses `path` (a path under `root`) when any level of it below `root` is a link by the one rule
+// of the checked file operations (`checked::classify`: a symbolic link, junction or mount point,
+// Wine's Unix link; not a cloud or deduplicated entry), with `platform::link_refused_error()`; and
+// a path that does not lie below `root` by its text with `outside_game_folder_error()`. Empty when the path may be
 // used. Levels below the first one that does not exist are not looked at: nothing there can be a
 // link.
 std::error_code check_no_link_below(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// The first level of `path` below `root` that is a link (see `check_no_link_below`), if any.
+std::optional<std::filesystem::path> first_link_level(const std::filesystem::path& root,
+                                                      const std::filesystem::path& path);
 
 // The error of a path that leads out of the game folder.
 std::error_code outside_game_folder_error();

@@ -547,9 +547,11 @@ std::optional<std::string> install_path_refusal(const std::filesystem::path& roo
 
 std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::string& game_path,
                                                                      std::span<const SpindleFile> files,
-                                                                     FileOps& ops) {
+                                                                     FileOps& given_ops) {
   const auto game = locate_game_folder(path_from_utf8(game_path));
   if (!game) return std::unexpected(not_a_game_folder_message(game_path));
+  GameOps game_ops(given_ops, game->root);
+  FileOps& ops = game_ops.get();
   if (is_game_running(game->root)) return std::unexpected(std::nullopt);
   if (auto refused = install_path_refusal(game->root, files)) return std::unexpected(std::move(*refused));
   if (auto space = check_free_space(game->system, kSpindleSpaceNeeded, "for the spindle", ops); !space) {

@@ -172,6 +172,57 @@ std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure)
 
 }  // namespace
 
+namespace {
+
+// Why the undo left `remaining` (names as `list_container_leftovers` gives them) and what the user
+// does about it.
+std::string why_left(const GameFolder& game, const std::vector<std::string>& remaining) {
+  std::vector<std::string> links;
+  bool undecided = false;
+  for (const std::string& name : remaining) {
+    const bool in_data = name.starts_with("Data\\");
+    const fs::path path = in_data ? game.root / path_from_utf8(name) : game.system / path_from_utf8(name);
+    if (platform::is_link(path)) {
+      links.push_back(name);
+    } else if (in_data && platform::entry_exists(game.root / "Data" / "StaticMeshes" / "Ingredients_Obj.usx")) {
+      undecided = true;
+    }
+  }
+  std::string why;
+  if (!links.empty()) {
+    why += fmt::format("{} {} a link, which the tool neither follows nor removes: remove the link itself (not what it "
+                       "leads to) by hand. ",
+                       spoken_list(links), links.size() == 1 ? "is" : "are");
+  }
+  if (undecided) {
+    why += "Data\\StaticMeshes\\Ingredients_Obj.usx stands beside Ingredients_Obj.usx.vorher without the older tool's "
+           "marker, so which of the two is the game's own cannot be told: keep the game's own as Ingredients_Obj.usx "
+           "and delete the other. ";
+  }
+  if (why.empty()) why = "Something the tool cannot see may stand in their way (under Wine a broken link): remove them by hand. ";
+  return why + "Then install again.";
+}
+
+// A sentence (ending in a blank) for a marker of the older tool that names the game at another
+// place: the game was moved or copied after the older tool ran. Empty when the marker names this
+// game, also where the game is reached through a link and the two names lead to one folder.
+std::string moved_marker_note(const GameFolder& game) {
+  const auto bytes = platform::read_file(game.system / "scct-torvel.txt");
+  if (!bytes) return {};
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const auto target = torvel_marker_target(text);
+  if (!target || is_torvel_marker(text, build_game_of(game))) return {};
+  const fs::path named_folder = path_from_utf8(*target).parent_path();
+  const auto named = platform::final_path(named_folder);
+  const auto here = platform::final_path(game.root / "Data" / "StaticMeshes");
+  if (named && here && iequals_ascii(*named, *here)) return {};
+  return fmt::format("The older tool's marker names {}: the game was there when SCCT Lanthorn ran and has been moved "
+                     "or copied since; its traces in this folder are undone all the same. ",
+                     *target);
+}
+
+}  // namespace
+
 std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::path& game_path,
                                                                      const ContentBuildServices& services) {
   const auto game = locate_game_folder(game_path);
@@ -188,6 +239,8 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
         "Nothing was changed; move that file away and try again.",
         path_to_utf8(game->system / "scct-torvel.txt"))));
   }
+
+  const std::string moved = moved_marker_note(*game);
 
   if (services.has_container_backups(game->system)) {
     // The rewritten container is about as large as the original; where its size is not known,
@@ -220,37 +273,39 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
     if (!done) return std::unexpected(fail(failure_message(done.error(), changed || done.error().changed)));
     changed = changed || done->size() > (i == 0 ? 0u : 1u);
   }
-  FileOps& files = ops_of(services);
+  GameOps game_ops(ops_of(services), game->root);
+  FileOps& files = game_ops.get();
   if (platform::entry_exists(game->system / "dynamic-pc.umd.neu")) {
     (void)files.remove_file(game->system / "dynamic-pc.umd.neu");
   }
 
   const std::vector<std::string> remaining = services.list_leftovers(game->system);
   if (!remaining.empty()) {
-    return std::unexpected(fail(fmt::format(
-        "The older install was restored only in part; these files are still there: {}.", fmt::join(remaining, ", "))));
+    return std::unexpected(fail(fmt::format("The older install was restored only in part; these files are still there: "
+                                            "{}. {}",
+                                            fmt::join(remaining, ", "), why_left(*game, remaining))));
   }
   // The undo changes the container only towards the original, so a container that is not the
   // original now had no change of the older tool left to undo: the traces are gone all the same,
   // and the install goes on without content.
   const auto original = is_original_umd(game->container, services.original_umd);
   if (!original) {
-    return LanthornRemoval(fmt::format("The older SCCT Lanthorn install was removed ({}). {} No content is built on "
+    return LanthornRemoval(fmt::format("{}The older SCCT Lanthorn install was removed ({}). {} No content is built on "
                                        "this container; the spindle does not depend on that file.",
-                                       fmt::join(found, ", "), original.error()),
+                                       moved, fmt::join(found, ", "), original.error()),
                            true);
   }
   if (!*original) {
     return LanthornRemoval(
-        fmt::format("The older SCCT Lanthorn install was removed ({}), but System\\dynamic-pc.umd is not the known "
+        fmt::format("{}The older SCCT Lanthorn install was removed ({}), but System\\dynamic-pc.umd is not the known "
                     "original of game version 1.05 (another release, or changed by another tool), so no content is "
                     "built on this container; the spindle does not depend on that file. On the "
                     "Steam release, verify the game files in Steam to get the original back, then install again.",
-                    fmt::join(found, ", ")),
+                    moved, fmt::join(found, ", ")),
         true);
   }
   return LanthornRemoval(
-      fmt::format("The older SCCT Lanthorn install was removed ({}); dynamic-pc.umd is the original again.",
+      fmt::format("{}The older SCCT Lanthorn install was removed ({}); dynamic-pc.umd is the original again.", moved,
                   fmt::join(found, ", ")));
 }
 

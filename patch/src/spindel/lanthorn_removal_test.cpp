@@ -127,6 +127,24 @@ TEST_F(LanthornRemoval, RestoresTheOriginalGameAndASecondRunChangesNothing) {
   EXPECT_EQ(testkit::snapshot_diff(game_.restored, testkit::snapshot_tree(game_.root)), "");
 }
 
+// A game moved or copied after the older tool ran: its marker names the loose file at the old
+// place. The traces here are undone all the same, and the note says so.
+TEST_F(LanthornRemoval, AMarkerOfTheGameAtAnotherPlaceIsTheOlderToolsAndSaidSo) {
+  fs::remove_all(game_.root);
+  const auto moved = testkit::make_lanthorn_game(game_.root, {LanthornTrace::LooseFile, LanthornTrace::Marker});
+  const std::string old_place = "D:\\Old Place\\SCCT\\Data\\StaticMeshes\\Ingredients_Obj.usx";
+  testkit::write_text(game_.root / "System" / "scct-torvel.txt",
+                      "SCCT Torvel\nZiel: " + old_place + "\nSeiten: 36\nVisier: 0\nQuelle: x\n");
+  const auto removed = remove_lanthorn_install(game_.root, services());
+  ASSERT_TRUE(removed.has_value()) << removed.error().message.value_or("");
+  EXPECT_TRUE(removed->note.starts_with("The older tool's marker names " + old_place +
+                                        ": the game was there when SCCT Lanthorn ran and has been moved or copied "
+                                        "since; its traces in this folder are undone all the same. The older SCCT "
+                                        "Lanthorn install was removed ("))
+      << removed->note;
+  EXPECT_EQ(testkit::snapshot_diff(moved.restored, testkit::snapshot_tree(game_.root)), "");
+}
+
 // Hostile games and failing file operations. Each row ends in the stated state and a message
 // that says what was changed and what to do; then the next run (after what the message asks
 // for) finishes the undo.

@@ -29,9 +29,6 @@ class LinksBelowTheRoot : public spindel_test::GameFixture {
     fs::create_directory_symlink(outside_, temp_.path() / "probe", ec);
     if (ec || !platform::is_link(temp_.path() / "probe")) GTEST_SKIP() << "this system makes no links";
   }
-  std::string refused(std::string_view rel) const {
-    return std::string(rel) + ": the path leads through a symbolic link or junction, which the installer does not follow";
-  }
 };
 
 TEST_F(LinksBelowTheRoot, InstallWritesNothingThroughThem) {
@@ -158,8 +155,9 @@ TEST_F(LinksBelowTheRoot, UninstallRefusesALinkedToolFolder) {
   EXPECT_EQ(snapshot(outside_), outside_before);
 }
 
-// The content build looks for links before it deletes the previous content, and removes its
-// staging folder without ever going through one.
+// The content build looks for links before it deletes the previous content, removes its staging
+// folder without ever going through one, and stops on an earlier content file behind a link: it
+// stays listed, so that no later run passes it by, and the message says what to do.
 TEST_F(LinksBelowTheRoot, ContentBuildDeletesNothingBehindALink) {
   ASSERT_TRUE(install_spindle_files(game(), files_));
   testkit::write_text(outside_ / "a.usx", "not ours");
@@ -175,11 +173,15 @@ TEST_F(LinksBelowTheRoot, ContentBuildDeletesNothingBehindALink) {
   const auto outside_before = snapshot(outside_);
 
   const auto notes = build_content(root_, ContentRequest{}, default_content_build_services(Selection{}, std::nullopt));
-  ASSERT_TRUE(notes) << error_text_or_running(notes.error());
-  EXPECT_EQ(*notes, (std::vector<std::string>{refused("System\\BriscaSpindle\\content\\Data\\a.usx"),
-                                              "0 loose content file(s) installed"}));
+  ASSERT_FALSE(notes);
+  EXPECT_EQ(error_text_or_running(notes.error()),
+            "The earlier content file System\\BriscaSpindle\\content\\Data\\a.usx could not be set aside: " +
+                path_to_utf8(at("System\\BriscaSpindle\\content\\Data")) +
+                " is a symbolic link or junction, which the tool neither follows nor removes here. Remove the link "
+                "itself (not what it leads to), then install again.");
   EXPECT_EQ(snapshot(outside_), outside_before);
   EXPECT_FALSE(platform::entry_exists(at("System\\BriscaSpindle\\content.bs-new")));
+  EXPECT_EQ(read_install_manifest(root_)->content, std::vector<std::string>{"System\\BriscaSpindle\\content\\Data\\a.usx"});
 }
 
 }  // namespace

@@ -106,8 +106,17 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
     return std::unexpected(
         unreadable_manifest_message(root, describe_io_error("The install manifest could not be read:", path, ec)));
   };
-  // A linked System or tool folder would hand in somebody else's list of files to delete.
-  if (const std::error_code ec = check_no_link_below(root, path.parent_path())) return failed(ec);
+  // A linked System or tool folder would hand in somebody else's list of files to delete; the
+  // message names the link, since the manifest itself may be fine behind it.
+  if (const std::error_code ec = check_no_link_below(root, path.parent_path())) {
+    if (const auto link = first_link_level(root, path.parent_path()); link && ec == platform::link_refused_error()) {
+      return std::unexpected(fmt::format(
+          "{} is a symbolic link or junction, which the tool does not follow, so the install manifest behind it is not read. "
+          "Remove the link itself (not what it leads to), put the folder back in its place, then run again.",
+          path_to_utf8(*link)));
+    }
+    return failed(ec);
+  }
   std::error_code error;
   const auto status = std::filesystem::symlink_status(path, error);
   if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status) ||

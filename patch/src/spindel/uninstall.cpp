@@ -98,18 +98,6 @@ void remove_files_with_extension(const std::filesystem::path& folder, std::initi
   }
 }
 
-// The first level of `path` below `root` that is a link (see `check_no_link_below`), if any.
-std::optional<std::filesystem::path> first_link_level(const std::filesystem::path& root,
-                                                      const std::filesystem::path& path) {
-  std::filesystem::path at = path;
-  std::optional<std::filesystem::path> found;
-  while (lies_below(root, at)) {
-    if (check_no_link_below(root, at) && !check_no_link_below(root, at.parent_path())) found = at;
-    at = at.parent_path();
-  }
-  return found;
-}
-
 // The refusal of an uninstall whose game folder moved to a longer path since the install: an
 // entry of the manifest no longer fits in a path Windows can open, so whether something of the
 // tool's is left there cannot be told. Nothing is changed, and the manifest and the settings
@@ -335,10 +323,12 @@ std::optional<std::string> damaged_entry_left(const std::filesystem::path& root,
 
 std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(const std::string& game_path,
                                                                               const UninstallOptions& options,
-                                                                              FileOps& ops) {
+                                                                              FileOps& given_ops) {
   const auto game = locate_game_folder(path_from_utf8(game_path));
   if (!game) return std::unexpected(not_a_game_folder_message(game_path));
   const std::filesystem::path& root = game->root;
+  GameOps game_ops(given_ops, root);
+  FileOps& ops = game_ops.get();
   if (is_game_running(root)) return std::unexpected(std::nullopt);
 
   const std::filesystem::path tool = tool_folder(root);
@@ -383,7 +373,9 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
         notes.push_back(fmt::format("{}: {}", rel, ec.message()));
         // A link in the content folder is the tool's to clear: the removal is not done while it
         // stands there (nothing behind it is touched).
-        if (const auto link = first_link_level(root, path)) add_stuck(stuck, {*link, ec, false});
+        // The link may be gone again by now (swapped back by another program): the entry stays
+        // listed all the same, named by the link where it is still there.
+        add_stuck(stuck, {first_link_level(root, path).value_or(path), ec, false});
         continue;
       }
       if (!platform::entry_exists(path)) continue;

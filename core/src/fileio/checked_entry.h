@@ -1,0 +1,163 @@
+#pragma once
+// The one way the program touches an entry in the game folder: open, create, write, rename,
+// delete, remove a folder, list. A path can lead somewhere else than a check saw: a symbolic link
+// or junction planted at any level, a Unix link that Wine shows as a plain file and opens as its
+// target, or a folder swapped for a link between the check and the use. So every operation here
+//
+//  1. holds each folder from `root` down to the entry's folder open without delete sharing, so
+//     that no Windows program can rename, delete or replace any of them while it works;
+//  2. opens the entry itself (never following a link where the system can help it) and checks it
+//     by the one rule below: the entry is no link, and where the handle's entry really is (its
+//     volume and its path as the file system names it) is the held folder's place with the
+//     entry's own name (this catches links the system follows anyway, such as Wine's Unix
+//     links, which open as their target);
+//  3. acts through that handle: rename by name relative to the held target folder, delete by
+//     the handle's disposition, write into the handle.
+//
+// New files are created with "create new" after a stale entry of that name was removed through
+// the same checks, never with "create or truncate" over whatever stands there.
+//
+// `root` is the folder from which on no level may be a link (the game folder); it itself may be
+// reached through links. An empty root holds and checks only the entry's own folder.
+//
+// A process outside Windows' rules (a Unix program beside Wine) ignores sharing modes, and Wine
+// resolves a handle's name again when it deletes or renames; against such a process the checks
+// still refuse what they see, but the hold cannot stop a swap in between.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <system_error>
+#include <vector>
+
+namespace bs::checked {
+
+// ---- The one rule
+
+// The reparse tag bit that marks a tag whose entry names another place (Windows'
+// IsReparseTagNameSurrogate): symbolic links, junctions, mount points.
+inline constexpr std::uint32_t kNameSurrogateBit = 0x20000000u;
+
+// Whether a reparse point with this tag leads elsewhere: a name surrogate, or tag 0, which no
+// real reparse point has and which is how Wine shows a Unix link to a folder. Tags without the
+// bit (cloud files, deduplication, compression) mark the entry itself, stored another way.
+bool tag_leads_elsewhere(std::uint32_t tag);
+
+enum class EntryKind : std::uint8_t { file, folder, link };
+
+// What the system says of an opened entry.
+struct EntryFacts {
+  bool folder = false;         // the directory attribute
+  bool reparse_point = false;  // the reparse-point attribute
+  std::uint32_t reparse_tag = 0;
+  bool at_meant_place = true;  // it is where its held folder is, under its own name
+};
+
+// A link when the entry is not where it was meant to be (the system opened a link's target), or
+// is a reparse point whose tag leads elsewhere; otherwise a file or a folder.
+EntryKind classify(const EntryFacts& facts);
+
+// The error of an operation refused because a level of the path, or the entry, is a link.
+std::error_code link_refused_error();
+
+// The error of a name that the system says is taken (or of a folder it says is not empty) while
+// nothing is shown there: something the program cannot see stands in it (under Wine a broken
+// link). Its text says what to do.
+std::error_code hidden_entry_error();
+
+// ---- Operations
+
+// An entry opened and checked, with its folders held; closed when it goes.
+class OpenEntry {
+ public:
+  OpenEntry();
+  OpenEntry(OpenEntry&&) noexcept;
+  OpenEntry& operator=(OpenEntry&&) noexcept;
+  ~OpenEntry();
+
+  // The system's handle (a HANDLE on Windows, a descriptor on POSIX), valid while this lives.
+  std::intptr_t native() const;
+  EntryKind kind() const;
+
+  // Writes all of `bytes` at the handle's position.
+  std::error_code write_all(std::span<const std::uint8_t> bytes);
+  // Moves the handle's position to `offset` from the start.
+  std::error_code seek(std::uint64_t offset);
+  // Reads the file from the handle's position to its end.
+  std::expected<std::vector<std::uint8_t>, std::error_code> read_rest();
+  // Flushes what was written to the disk.
+  std::error_code flush();
+  // Closes the handle; a failure of a delayed write shows here.
+  std::error_code close();
+
+  struct State;
+  explicit OpenEntry(std::unique_ptr<State> state);
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+enum class Access : std::uint8_t {
+  attributes,  // metadata only
+  read,        // read the bytes; others may read, rename and delete it
+  hold,        // read the bytes; no one else may write it (others may read, rename and delete)
+  write,       // read and write the bytes; others may read
+};
+
+// What an entry is, asked through a handle (`no_such_file_or_directory` when nothing is shown).
+std::expected<EntryKind, std::error_code> kind_of(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// Opens an existing file for `access`. A folder gives the system's "access denied", a link
+// `link_refused_error()`.
+std::expected<OpenEntry, std::error_code> open_file(const std::filesystem::path& root, const std::filesystem::path& path,
+                                                    Access access);
+
+// Creates a new file for writing (others may read it). Fails when anything stands at the name:
+// a link with `link_refused_error()`, something not shown with `hidden_entry_error()`.
+std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::path& root,
+                                                      const std::filesystem::path& path);
+
+// Creates one folder; fails when anything stands at the name.
+std::error_code create_folder(const std::filesystem::path& root, const std::filesystem::path& path);
+
+enum class Removal : std::uint8_t {
+  file,          // a file; a folder gives "access denied", a link `link_refused_error()`
+  empty_folder,  // an empty folder; a link gives the system's "directory name is invalid"
+  link,          // a link itself, where the system opens the link and not its target
+};
+
+// Removes the entry through its handle. A folder that the system calls not empty while it lists
+// nothing gives `hidden_entry_error()`.
+std::error_code remove(const std::filesystem::path& root, const std::filesystem::path& path, Removal what);
+
+// Renames a file or folder to `to`, replacing a file there when `replace` says so (never a link
+// or a folder). A target that another program has open for a moment is tried again for about a
+// second.
+std::error_code rename(const std::filesystem::path& root, const std::filesystem::path& from,
+                       const std::filesystem::path& to, bool replace);
+
+// The entries directly in a folder (full paths, in the order the system lists them).
+std::expected<std::vector<std::filesystem::path>, std::error_code> list(const std::filesystem::path& root,
+                                                                          const std::filesystem::path& folder);
+
+// Creates a new file (as `create_file`) with all the bytes, flushed to the disk; on a failure
+// nothing it created stays.
+std::error_code write_new_file(const std::filesystem::path& root, const std::filesystem::path& path,
+                               std::span<const std::uint8_t> bytes);
+
+// A whole file's bytes, read as `Access::read`.
+std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& root,
+                                                                    const std::filesystem::path& path);
+
+// Writes the bytes into an existing file at `offset`, flushed to the disk; the file is neither
+// created nor truncated.
+std::error_code write_at(const std::filesystem::path& root, const std::filesystem::path& path, std::uint64_t offset,
+                         std::span<const std::uint8_t> bytes);
+
+// Whether a file is read-only, and setting or clearing it (POSIX: every write permission).
+std::expected<bool, std::error_code> read_only(const std::filesystem::path& root, const std::filesystem::path& path);
+std::error_code set_read_only(const std::filesystem::path& root, const std::filesystem::path& path, bool read_only);
+
+}  // namespace bs::checked

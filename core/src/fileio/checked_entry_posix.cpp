@@ -1,0 +1,252 @@
+// The checked file operations on POSIX, where the program's logic runs under the unit tests: a
+// symbolic link at any level below the root, or at the entry, is refused, and nothing is opened
+// through one (O_NOFOLLOW). Sharing modes do not exist here, so the folders are not held.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "fileio/checked_entry.h"
+
+namespace bs::checked {
+
+namespace {
+
+std::error_code errno_code() { return {errno, std::generic_category()}; }
+
+// A symbolic link here carries the tag of Windows' symbolic links, a name surrogate.
+constexpr std::uint32_t kSymlinkTag = 0xA000000Cu;
+
+std::expected<EntryFacts, std::error_code> facts_of(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::unexpected(errno_code());
+  EntryFacts facts;
+  facts.reparse_point = S_ISLNK(info.st_mode);
+  facts.reparse_tag = facts.reparse_point ? kSymlinkTag : 0;
+  facts.folder = S_ISDIR(info.st_mode);
+  return facts;
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// Every level from below the root down to `folder` must be a folder that is no link.
+std::error_code check_chain(const std::filesystem::path& root, const std::filesystem::path& folder) {
+  const std::filesystem::path relative = root.empty() ? std::filesystem::path() : folder.lexically_relative(root);
+  if (root.empty() || relative.empty() || *relative.begin() == "..") {
+    auto facts = facts_of(folder);
+    if (!facts) return facts.error();
+    return {};
+  }
+  std::filesystem::path at = root;
+  for (const std::filesystem::path& name : relative) {
+    if (name.empty() || name == ".") continue;
+    at /= name;
+    auto facts = facts_of(at);
+    if (!facts) return facts.error();
+    const EntryKind kind = classify(*facts);
+    if (kind == EntryKind::link) return link_refused_error();
+    if (kind == EntryKind::file) return std::make_error_code(std::errc::not_a_directory);
+  }
+  return {};
+}
+
+std::expected<EntryKind, std::error_code> checked_kind(const std::filesystem::path& root,
+                                                       const std::filesystem::path& path) {
+  if (const std::error_code ec = check_chain(root, folder_of(path))) return std::unexpected(ec);
+  auto facts = facts_of(path);
+  if (!facts) return std::unexpected(facts.error());
+  return classify(*facts);
+}
+
+}  // namespace
+
+struct OpenEntry::State {
+  int fd = -1;
+  EntryKind kind = EntryKind::file;
+  State(int descriptor, EntryKind entry_kind) : fd(descriptor), kind(entry_kind) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+OpenEntry::OpenEntry() = default;
+OpenEntry::OpenEntry(std::unique_ptr<State> state) : state_(std::move(state)) {}
+OpenEntry::OpenEntry(OpenEntry&&) noexcept = default;
+OpenEntry& OpenEntry::operator=(OpenEntry&&) noexcept = default;
+OpenEntry::~OpenEntry() = default;
+
+std::intptr_t OpenEntry::native() const { return state_ ? state_->fd : -1; }
+EntryKind OpenEntry::kind() const { return state_ ? state_->kind : EntryKind::file; }
+
+std::error_code OpenEntry::write_all(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(state_->fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno_code();
+    }
+    if (put == 0) return std::make_error_code(std::errc::io_error);
+    bytes = bytes.subspan(static_cast<std::size_t>(put));
+  }
+  return {};
+}
+
+std::error_code OpenEntry::seek(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return std::make_error_code(std::errc::value_too_large);
+  if (::lseek(state_->fd, static_cast<off_t>(offset), SEEK_SET) < 0) return errno_code();
+  return {};
+}
+
+std::expected<std::vector<std::uint8_t>, std::error_code> OpenEntry::read_rest() {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(state_->fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno_code());
+    }
+    if (got == 0) return bytes;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+}
+
+std::error_code OpenEntry::flush() {
+  if (::fsync(state_->fd) != 0) return errno_code();
+  return {};
+}
+
+std::error_code OpenEntry::close() {
+  if (!state_ || state_->fd < 0) return {};
+  const int fd = std::exchange(state_->fd, -1);
+  if (::close(fd) != 0) return errno_code();
+  return {};
+}
+
+std::expected<EntryKind, std::error_code> kind_of(const std::filesystem::path& root, const std::filesystem::path& path) {
+  return checked_kind(root, path);
+}
+
+std::expected<OpenEntry, std::error_code> open_file(const std::filesystem::path& root, const std::filesystem::path& path,
+                                                    Access access) {
+  auto kind = checked_kind(root, path);
+  if (!kind) return std::unexpected(kind.error());
+  if (*kind == EntryKind::link) return std::unexpected(link_refused_error());
+  if (*kind == EntryKind::folder && access != Access::attributes) {
+    return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+  }
+  int flags = O_NOFOLLOW | O_CLOEXEC;
+  if (access == Access::write) {
+    flags |= O_RDWR;
+  } else if (access == Access::attributes) {
+    flags |= O_PATH;
+  } else {
+    flags |= O_RDONLY;
+  }
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return std::unexpected(errno == ELOOP ? link_refused_error() : errno_code());
+  return OpenEntry(std::make_unique<OpenEntry::State>(fd, *kind));
+}
+
+std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::path& root,
+                                                      const std::filesystem::path& path) {
+  if (const std::error_code ec = check_chain(root, folder_of(path))) return std::unexpected(ec);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const std::error_code error = errno_code();
+    if (errno == EEXIST) {
+      auto facts = facts_of(path);
+      if (facts && classify(*facts) == EntryKind::link) return std::unexpected(link_refused_error());
+    }
+    return std::unexpected(error);
+  }
+  return OpenEntry(std::make_unique<OpenEntry::State>(fd, EntryKind::file));
+}
+
+std::error_code create_folder(const std::filesystem::path& root, const std::filesystem::path& path) {
+  if (const std::error_code ec = check_chain(root, folder_of(path))) return ec;
+  if (::mkdir(path.c_str(), 0777) != 0) return errno_code();
+  return {};
+}
+
+std::error_code remove(const std::filesystem::path& root, const std::filesystem::path& path, Removal what) {
+  auto kind = checked_kind(root, path);
+  if (!kind) return kind.error();
+  switch (what) {
+    case Removal::file:
+      if (*kind == EntryKind::link) return link_refused_error();
+      if (*kind == EntryKind::folder) return std::make_error_code(std::errc::is_a_directory);
+      break;
+    case Removal::empty_folder:
+      if (*kind != EntryKind::folder) return std::make_error_code(std::errc::not_a_directory);
+      if (::rmdir(path.c_str()) != 0) return errno_code();
+      return {};
+    case Removal::link:
+      if (*kind != EntryKind::link) return std::make_error_code(std::errc::invalid_argument);
+      break;
+  }
+  if (::unlink(path.c_str()) != 0) return errno_code();
+  return {};
+}
+
+std::error_code rename(const std::filesystem::path& root, const std::filesystem::path& from,
+                       const std::filesystem::path& to, bool replace) {
+  auto source = checked_kind(root, from);
+  if (!source) return source.error();
+  if (*source == EntryKind::link) return link_refused_error();
+  if (const std::error_code ec = check_chain(root, folder_of(to))) return ec;
+  if (auto facts = facts_of(to)) {
+    const EntryKind there = classify(*facts);
+    if (there == EntryKind::link) return link_refused_error();
+    if (!replace) return std::make_error_code(std::errc::file_exists);
+    if (there == EntryKind::folder) return std::make_error_code(std::errc::is_a_directory);
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) return errno_code();
+  return {};
+}
+
+std::expected<std::vector<std::filesystem::path>, std::error_code> list(const std::filesystem::path& root,
+                                                                          const std::filesystem::path& folder) {
+  if (const std::error_code ec = check_chain(root, folder)) return std::unexpected(ec);
+  if (auto facts = facts_of(folder); facts && classify(*facts) == EntryKind::link) {
+    return std::unexpected(link_refused_error());
+  }
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return std::unexpected(errno_code());
+  std::vector<std::filesystem::path> entries;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") entries.push_back(folder / std::string(name));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+std::expected<bool, std::error_code> read_only(const std::filesystem::path& root, const std::filesystem::path& path) {
+  auto kind = checked_kind(root, path);
+  if (!kind) return std::unexpected(kind.error());
+  if (*kind == EntryKind::link) return std::unexpected(link_refused_error());
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::unexpected(errno_code());
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::error_code set_read_only(const std::filesystem::path& root, const std::filesystem::path& path, bool read_only) {
+  auto kind = checked_kind(root, path);
+  if (!kind) return kind.error();
+  if (*kind == EntryKind::link) return link_refused_error();
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return errno_code();
+  const mode_t mode = read_only ? (info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (info.st_mode | S_IWUSR);
+  if (::chmod(path.c_str(), mode & 07777) != 0) return errno_code();
+  return {};
+}
+
+}  // namespace bs::checked

@@ -1,0 +1,124 @@
+#include "fileio/checked_entry.h"
+
+#include <gtest/gtest.h>
+
+
+#include "testkit/files.h"
+#include "testkit/temp_dir.h"
+
+namespace bs::checked {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Which reparse points lead elsewhere: the tags that name another place and Wine's tag 0 are
+// links; the tags that store the entry itself another way are not.
+TEST(CheckedEntryRule, ReparseTags) {
+  struct Row {
+    const char* what;
+    std::uint32_t tag;
+    bool link;
+  };
+  const Row rows[] = {
+      {"symbolic link", 0xA000000Cu, true},
+      {"junction or mount point", 0xA0000003u, true},
+      {"Wine's Unix link to a folder", 0u, true},
+      {"AF_UNIX socket", 0x80000023u, false},
+      {"OneDrive cloud file", 0x9000001Au, false},
+      {"OneDrive cloud folder", 0x9000701Au, false},
+      {"deduplicated file", 0x80000013u, false},
+      {"WOF-compressed file", 0x80000017u, false},
+      {"app execution alias", 0x8000001Bu, false},
+      {"any name surrogate", 0x20000001u, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(tag_leads_elsewhere(row.tag), row.link);
+    for (const bool folder : {false, true}) {
+      const EntryKind plain = folder ? EntryKind::folder : EntryKind::file;
+      EXPECT_EQ(classify({folder, true, row.tag, true}), row.link ? EntryKind::link : plain);
+    }
+  }
+}
+
+// An entry the system opened somewhere else than at its path is a link whatever its attributes
+// say: that is how Wine shows a Unix link to a file (a plain file, no reparse flag).
+TEST(CheckedEntryRule, AnEntryOpenedElsewhereIsALink) {
+  EXPECT_EQ(classify({false, false, 0, true}), EntryKind::file);
+  EXPECT_EQ(classify({true, false, 0, true}), EntryKind::folder);
+  EXPECT_EQ(classify({false, false, 0, false}), EntryKind::link);
+  EXPECT_EQ(classify({true, true, 0x9000701Au, false}), EntryKind::link);
+}
+
+// Every operation refuses a link at the entry and at any level between the root and the entry,
+// and what the link leads to stays as it was.
+TEST(CheckedEntryOps, RefuseLinksAtTheEntryAndBelowTheRoot) {
+  testkit::TempDir dir("checked");
+  const fs::path root = dir.path() / "game";
+  const fs::path outside = dir.path() / "outside";
+  testkit::write_text(outside / "canary.txt", "canary");
+  testkit::write_text(root / "real" / "file.txt", "mine");
+  std::error_code ec;
+  fs::create_directory_symlink(outside, root / "linked", ec);
+  if (ec) GTEST_SKIP() << "this system makes no links";
+  fs::create_symlink(outside / "canary.txt", root / "real" / "file link");
+  const fs::path through = root / "linked" / "canary.txt";
+  const fs::path file_link = root / "real" / "file link";
+  const std::uint8_t byte[] = {'x'};
+
+  for (const fs::path& path : {through, file_link}) {
+    SCOPED_TRACE(path.string());
+    const bool at_entry = path == file_link;
+    EXPECT_EQ(remove(root, path, Removal::file), link_refused_error());
+    EXPECT_EQ(rename(root, path, root / "real" / "moved.txt", true), link_refused_error());
+    EXPECT_EQ(rename(root, root / "real" / "file.txt", path, true), link_refused_error());
+    EXPECT_EQ(write_at(root, path, 0, byte), link_refused_error());
+    EXPECT_EQ(open_file(root, path, Access::read).error(), link_refused_error());
+    EXPECT_EQ(create_file(root, path).error(), link_refused_error());
+    EXPECT_EQ(set_read_only(root, path, true), link_refused_error());
+    const auto kind = kind_of(root, path);
+    if (at_entry) {
+      EXPECT_EQ(kind.value(), EntryKind::link);
+    } else {
+      EXPECT_EQ(kind.error(), link_refused_error());
+    }
+  }
+  EXPECT_EQ(list(root, root / "linked").error(), link_refused_error());
+  EXPECT_EQ(create_folder(root, root / "linked" / "new"), link_refused_error());
+  EXPECT_EQ(testkit::read_text(outside / "canary.txt"), "canary");
+  EXPECT_EQ(testkit::read_text(root / "real" / "file.txt"), "mine");
+  // The link itself goes as a link.
+  EXPECT_FALSE(remove(root, file_link, Removal::link));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(file_link)));
+  EXPECT_EQ(testkit::read_text(outside / "canary.txt"), "canary");
+}
+
+// The plain paths work: a new file, a write in place, a rename over a file, a listing and the
+// removals; a new file never replaces what stands at its name.
+TEST(CheckedEntryOps, PlainEntries) {
+  testkit::TempDir dir("checked");
+  const fs::path root = dir.path() / "game";
+  fs::create_directories(root / "System");
+  const fs::path file = root / "System" / "a.bin";
+  const std::uint8_t bytes[] = {1, 2, 3, 4};
+  const std::uint8_t two[] = {9, 9};
+  const std::error_code written = write_new_file(root, file, bytes);
+  ASSERT_FALSE(written) << written.message();
+  EXPECT_FALSE(write_new_file(root, file, bytes) == std::error_code{});
+  ASSERT_FALSE(write_at(root, file, 1, two));
+  EXPECT_EQ(read_file(root, file).value(), (std::vector<std::uint8_t>{1, 9, 9, 4}));
+  ASSERT_FALSE(write_new_file(root, root / "System" / "b.bin", two));
+  ASSERT_FALSE(rename(root, root / "System" / "b.bin", file, true));
+  EXPECT_EQ(read_file(root, file).value(), (std::vector<std::uint8_t>{9, 9}));
+  EXPECT_EQ(list(root, root / "System").value(), std::vector<fs::path>{file});
+  EXPECT_EQ(kind_of(root, root / "System").value(), EntryKind::folder);
+  EXPECT_EQ(kind_of(root, root / "missing").error(), std::errc::no_such_file_or_directory);
+  ASSERT_FALSE(create_folder(root, root / "System" / "sub"));
+  EXPECT_FALSE(remove(root, root / "System" / "sub", Removal::file) == std::error_code{});
+  ASSERT_FALSE(remove(root, root / "System" / "sub", Removal::empty_folder));
+  ASSERT_FALSE(remove(root, file, Removal::file));
+  EXPECT_TRUE(fs::is_empty(root / "System"));
+}
+
+}  // namespace
+}  // namespace bs::checked

@@ -1,0 +1,556 @@
+#include <windows.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fileio/checked_entry.h"
+
+namespace bs::checked {
+
+// The helpers live in a named namespace: the handle types are members of OpenEntry::State, and
+// the batched compile puts other Windows sources beside this one.
+namespace win32_detail {
+
+std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+std::error_code win32_error(DWORD code) { return {static_cast<int>(code), std::system_category()}; }
+
+// The handle classes of SetFileInformationByHandle that older headers leave out.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionPosixSemantics = 0x2;
+constexpr auto kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { reset(); }
+
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  BOOL close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)); }
+
+ private:
+  void reset() {
+    if (valid()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// The final path of an open handle (with its drive), empty when the system cannot give it: Wine
+// gives none for a path longer than MAX_PATH.
+std::wstring final_path_of(HANDLE handle) {
+  std::wstring buffer(512, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= buffer.size()) return {};
+  buffer.resize(length);
+  while (buffer.size() > 1 && buffer.back() == L'\\') buffer.pop_back();
+  return buffer;
+}
+
+// The path of an open handle's entry from its volume's root, as the file system names the open
+// entry; the stand-in where the final path cannot be had. Empty when the system gives none.
+std::wstring volume_path_of(HANDLE handle) {
+  std::vector<std::uint8_t> buffer(sizeof(FILE_NAME_INFO) + 1024 * sizeof(wchar_t));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto* name = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+    if (GetFileInformationByHandleEx(handle, FileNameInfo, name, static_cast<DWORD>(buffer.size()))) {
+      std::wstring path(name->FileName, name->FileNameLength / sizeof(wchar_t));
+      while (!path.empty() && path.back() == L'\\') path.pop_back();
+      return L"volume:" + path;
+    }
+    if (GetLastError() != ERROR_MORE_DATA) return {};
+    buffer.resize(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+  }
+  return {};
+}
+
+// Whether the texts differ only in letter case, as Windows compares names.
+bool same_name(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// Whether two paths name one place, level by level as Windows compares names. Wine gives the
+// final path of a level whose name ends in dots or blanks (only a literal path can make one)
+// without them when it is the last level and with them when it is not, so a level is compared
+// without its trailing dots and blanks.
+bool same_place(std::wstring_view a, std::wstring_view b) {
+  const auto trimmed = [](std::wstring_view name) {
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.remove_suffix(1);
+    return name;
+  };
+  for (;;) {
+    const std::size_t cut_a = a.find(L'\\');
+    const std::size_t cut_b = b.find(L'\\');
+    if ((cut_a == std::wstring_view::npos) != (cut_b == std::wstring_view::npos)) return false;
+    if (!same_name(trimmed(a.substr(0, cut_a)), trimmed(b.substr(0, cut_b)))) return false;
+    if (cut_a == std::wstring_view::npos) return true;
+    a.remove_prefix(cut_a + 1);
+    b.remove_prefix(cut_b + 1);
+  }
+}
+
+// What the system says of an opened handle; the place is checked by the caller.
+std::expected<EntryFacts, std::error_code> facts_of(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) return std::unexpected(last_error());
+  EntryFacts facts;
+  facts.folder = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.reparse_point = (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  facts.reparse_tag = facts.reparse_point ? info.ReparseTag : 0;
+  return facts;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kOpenItself = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+
+// The folders from the root down to an entry's folder, each held open. Listing access takes
+// part in the system's sharing checks, and without delete sharing every open that would rename,
+// delete or replace a held folder is refused while the chain lives.
+struct Chain {
+  std::vector<Handle> folders;
+  std::wstring final;  // the last folder's final path, checked to be the root's with the names below
+
+  HANDLE folder() const { return folders.back().get(); }
+};
+
+Handle open_folder_level(const std::filesystem::path& path) {
+  constexpr DWORD kAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  HANDLE handle = CreateFileW(path.c_str(), kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              kOpenItself, nullptr);
+  // Another program has the folder open with delete access (it is being renamed or removed this
+  // moment): such an open cannot be held against it; it is opened as others allow, and the
+  // check of the place still sees where it leads.
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+    handle = CreateFileW(path.c_str(), kAccess, kShareAll, nullptr, OPEN_EXISTING, kOpenItself, nullptr);
+  }
+  return Handle(handle);
+}
+
+// Holds `folder` and each folder between it and `root`. Below the root the last folder's final
+// path must be the root's final path with the names of the levels: a link at any level (or a
+// level the system opened somewhere else) makes it differ. A reparse point that only stores the
+// folder another way (a cloud folder) leaves it as it is.
+std::expected<Chain, std::error_code> hold_chain(const std::filesystem::path& root, const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> levels;
+  std::wstring below;  // the names below the root, each after a backslash
+  const std::filesystem::path relative = root.empty() ? std::filesystem::path() : folder.lexically_relative(root);
+  if (root.empty() || relative.empty() || *relative.begin() == "..") {
+    levels.push_back(folder);  // no root, or the folder is not below it: the folder alone
+  } else {
+    levels.push_back(root);
+    std::filesystem::path at = root;
+    for (const std::filesystem::path& name : relative) {
+      if (name.empty() || name == ".") continue;
+      at /= name;
+      levels.push_back(at);
+      below += L'\\';
+      below += name.native();
+    }
+  }
+  Chain chain;
+  for (const std::filesystem::path& level : levels) {
+    Handle held = open_folder_level(level);
+    if (!held.valid()) return std::unexpected(last_error());
+    chain.folders.push_back(std::move(held));
+  }
+  const std::wstring top = final_path_of(chain.folders.front().get());
+  if (levels.size() == 1) {
+    chain.final = top;
+    return chain;
+  }
+  auto facts = facts_of(chain.folder());
+  if (!facts) return std::unexpected(facts.error());
+  const std::wstring last = final_path_of(chain.folder());
+  if (!top.empty() && !last.empty()) {
+    facts->at_meant_place = same_place(last, top + below);
+  } else {
+    const std::wstring top_volume = volume_path_of(chain.folders.front().get());
+    facts->at_meant_place = same_place(volume_path_of(chain.folder()), top_volume + below);
+  }
+  chain.final = last;
+  const EntryKind kind = classify(*facts);
+  if (kind == EntryKind::link) return std::unexpected(link_refused_error());
+  if (kind == EntryKind::file) return std::unexpected(win32_error(ERROR_DIRECTORY));
+  return chain;
+}
+
+// Whether the open entry `handle` is the one named `name` in the chain's last folder: by final
+// paths where the system gives both, else by the paths from the volume's root.
+bool at_place(const Chain& chain, HANDLE handle, const std::wstring& name) {
+  if (name.empty()) return false;
+  const std::wstring final = final_path_of(handle);
+  if (!final.empty() && !chain.final.empty()) return same_place(final, chain.final + L'\\' + name);
+  const std::wstring entry = volume_path_of(handle);
+  const std::wstring folder = volume_path_of(chain.folder());
+  // A file system that names no paths at all (some RAM disks) has no Unix links either: the
+  // attributes say all there is.
+  if (entry.empty() && folder.empty()) return true;
+  return !entry.empty() && !folder.empty() && same_place(entry, folder + L'\\' + name);
+}
+
+// The path without separators at its end ("C:\\Games\\SCCT\\" names "C:\\Games\\SCCT"), so that
+// its last level has a name; a root keeps its own.
+std::filesystem::path without_trailing_separator(const std::filesystem::path& path) {
+  std::wstring text = path.native();
+  while (text.size() > 1 && (text.back() == L'\\' || text.back() == L'/')) {
+    if (!std::filesystem::path(text.substr(0, text.size() - 1)).has_relative_path()) break;  // "C:\\" stays
+    text.pop_back();
+  }
+  return std::filesystem::path(text);
+}
+
+// The entry's folder for the chain: a path without one is taken in the current folder.
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
+}
+
+struct Opened {
+  Chain chain;
+  Handle handle;
+  EntryFacts facts;
+  EntryKind kind = EntryKind::file;
+};
+
+// Opens the entry at `path` itself with `access` and `share`, and checks its place.
+std::expected<Opened, std::error_code> open_checked(const std::filesystem::path& root, const std::filesystem::path& given,
+                                                    DWORD access, DWORD share, DWORD flags = 0) {
+  const std::filesystem::path path = without_trailing_separator(given);
+  auto chain = hold_chain(root, folder_of(path));
+  if (!chain) return std::unexpected(chain.error());
+  Handle handle(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, share, nullptr, OPEN_EXISTING,
+                            kOpenItself | flags, nullptr));
+  if (!handle.valid()) return std::unexpected(last_error());
+  auto facts = facts_of(handle.get());
+  if (!facts) return std::unexpected(facts.error());
+  facts->at_meant_place = at_place(*chain, handle.get(), path.filename().native());
+  Opened opened{std::move(*chain), std::move(handle), *facts, classify(*facts)};
+  return opened;
+}
+
+// Whether the system sees anything at the path, a link included.
+bool shown(const std::filesystem::path& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Whether a folder lists nothing but "." and "..".
+bool lists_empty(const std::filesystem::path& folder) {
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool empty = true;
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name != L"." && name != L"..") empty = false;
+  } while (empty && FindNextFileW(find, &data));
+  FindClose(find);
+  return empty;
+}
+
+// Deletes the entry behind the handle: at once where the system knows POSIX semantics (the name
+// goes now, even while another program still reads the file), else when the last handle closes.
+std::error_code delete_through(HANDLE handle) {
+  FILE_DISPOSITION_INFO_EX posix{kDispositionDelete | kDispositionPosixSemantics};
+  if (SetFileInformationByHandle(handle, kFileDispositionInfoEx, &posix, sizeof posix)) return {};
+  const DWORD code = GetLastError();
+  if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED && code != ERROR_INVALID_FUNCTION) {
+    return win32_error(code);
+  }
+  FILE_DISPOSITION_INFO plain{};
+  plain.DeleteFile = TRUE;
+  if (!SetFileInformationByHandle(handle, FileDispositionInfo, &plain, sizeof plain)) return last_error();
+  return {};
+}
+
+std::error_code write_through(HANDLE handle, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::size_t{1} << 30));
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return last_error();
+    if (written == 0) return win32_error(ERROR_WRITE_FAULT);
+    bytes = bytes.subspan(written);
+  }
+  return {};
+}
+
+}  // namespace win32_detail
+
+using namespace win32_detail;
+
+struct OpenEntry::State {
+  Chain chain;
+  Handle handle;
+  EntryKind kind = EntryKind::file;
+};
+
+OpenEntry::OpenEntry() = default;
+OpenEntry::OpenEntry(std::unique_ptr<State> state) : state_(std::move(state)) {}
+OpenEntry::OpenEntry(OpenEntry&&) noexcept = default;
+OpenEntry& OpenEntry::operator=(OpenEntry&&) noexcept = default;
+OpenEntry::~OpenEntry() = default;
+
+std::intptr_t OpenEntry::native() const {
+  return state_ ? reinterpret_cast<std::intptr_t>(state_->handle.get()) : reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+}
+EntryKind OpenEntry::kind() const { return state_ ? state_->kind : EntryKind::file; }
+
+std::error_code OpenEntry::write_all(std::span<const std::uint8_t> bytes) {
+  return write_through(state_->handle.get(), bytes);
+}
+
+std::error_code OpenEntry::seek(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return std::make_error_code(std::errc::value_too_large);
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(state_->handle.get(), to, nullptr, FILE_BEGIN)) return last_error();
+  return {};
+}
+
+std::expected<std::vector<std::uint8_t>, std::error_code> OpenEntry::read_rest() {
+  const HANDLE handle = state_->handle.get();
+  LARGE_INTEGER size{};
+  LARGE_INTEGER position{};
+  if (!GetFileSizeEx(handle, &size) || !SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+    return std::unexpected(last_error());
+  }
+  const long long left = size.QuadPart - position.QuadPart;
+  if (left < 0 || static_cast<unsigned long long>(left) > (1ull << 40)) {
+    return std::unexpected(win32_error(ERROR_FILE_TOO_LARGE));
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(left));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
+    DWORD got = 0;
+    if (!ReadFile(handle, bytes.data() + done, chunk, &got, nullptr)) return std::unexpected(last_error());
+    if (got == 0) break;  // the file became shorter while it was read
+    done += got;
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+std::error_code OpenEntry::flush() {
+  if (!FlushFileBuffers(state_->handle.get())) return last_error();
+  return {};
+}
+
+std::error_code OpenEntry::close() {
+  if (!state_ || !state_->handle.valid()) return {};
+  if (!state_->handle.close()) return last_error();
+  return {};
+}
+
+std::expected<EntryKind, std::error_code> kind_of(const std::filesystem::path& root, const std::filesystem::path& path) {
+  auto opened = open_checked(root, path, 0, kShareAll);
+  if (!opened) {
+    const std::error_code error = opened.error();
+    if (error == std::error_code(ERROR_FILE_NOT_FOUND, std::system_category()) ||
+        error == std::error_code(ERROR_PATH_NOT_FOUND, std::system_category())) {
+      return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    return std::unexpected(error);
+  }
+  return opened->kind;
+}
+
+std::expected<OpenEntry, std::error_code> open_file(const std::filesystem::path& root, const std::filesystem::path& path,
+                                                    Access access) {
+  DWORD rights = 0;
+  DWORD share = kShareAll;
+  DWORD flags = 0;
+  switch (access) {
+    case Access::attributes:
+      break;
+    case Access::read:
+      rights = GENERIC_READ;
+      flags = FILE_FLAG_SEQUENTIAL_SCAN;
+      break;
+    case Access::hold:
+      rights = GENERIC_READ;
+      share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+      break;
+    case Access::write:
+      rights = GENERIC_READ | GENERIC_WRITE;
+      share = FILE_SHARE_READ;
+      break;
+  }
+  auto opened = open_checked(root, path, rights, share, flags);
+  if (!opened) return std::unexpected(opened.error());
+  if (opened->kind == EntryKind::link) return std::unexpected(link_refused_error());
+  if (opened->kind == EntryKind::folder && access != Access::attributes) {
+    return std::unexpected(win32_error(ERROR_ACCESS_DENIED));
+  }
+  return OpenEntry(std::make_unique<OpenEntry::State>(
+      OpenEntry::State{std::move(opened->chain), std::move(opened->handle), opened->kind}));
+}
+
+std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::path& root,
+                                                      const std::filesystem::path& path) {
+  auto chain = hold_chain(root, folder_of(path));
+  if (!chain) return std::unexpected(chain.error());
+  // "Create new" fails on anything at the name and, with the reparse flag, never creates what a
+  // link there leads to.
+  Handle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.valid()) {
+    const DWORD code = GetLastError();
+    const bool taken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+    // The folder is held, so a name that is "not found" for a new file is a link to nowhere.
+    const bool dangling = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    if (taken || dangling) {
+      auto kind = kind_of(root, path);
+      if (kind && *kind == EntryKind::link) return std::unexpected(link_refused_error());
+      if (!shown(path)) return std::unexpected(hidden_entry_error());
+    }
+    return std::unexpected(win32_error(code));
+  }
+  auto facts = facts_of(handle.get());
+  if (!facts) return std::unexpected(facts.error());
+  facts->at_meant_place = at_place(*chain, handle.get(), path.filename().native());
+  if (classify(*facts) != EntryKind::file) {
+    (void)delete_through(handle.get());
+    return std::unexpected(link_refused_error());
+  }
+  return OpenEntry(std::make_unique<OpenEntry::State>(OpenEntry::State{std::move(*chain), std::move(handle), EntryKind::file}));
+}
+
+std::error_code create_folder(const std::filesystem::path& root, const std::filesystem::path& path) {
+  auto chain = hold_chain(root, folder_of(path));
+  if (!chain) return chain.error();
+  if (CreateDirectoryW(path.c_str(), nullptr)) return {};
+  const DWORD code = GetLastError();
+  if (code == ERROR_ALREADY_EXISTS && !shown(path)) return hidden_entry_error();
+  return win32_error(code);
+}
+
+std::error_code remove(const std::filesystem::path& root, const std::filesystem::path& path, Removal what) {
+  auto opened = open_checked(root, path, DELETE, kShareAll);
+  if (!opened) return opened.error();
+  switch (what) {
+    case Removal::file:
+      if (opened->kind == EntryKind::link) return link_refused_error();
+      if (opened->kind == EntryKind::folder) return win32_error(ERROR_ACCESS_DENIED);  // as DeleteFileW says
+      break;
+    case Removal::empty_folder:
+      if (opened->kind == EntryKind::link) return win32_error(ERROR_DIRECTORY);
+      if (opened->kind == EntryKind::file) return win32_error(ERROR_DIRECTORY);
+      break;
+    case Removal::link:
+      if (opened->kind != EntryKind::link) return win32_error(ERROR_INVALID_PARAMETER);
+      // Only a handle on the link itself may be deleted through: one that the system opened at
+      // the link's target (Wine with a Unix link) would delete the target.
+      if (!opened->facts.at_meant_place || !opened->facts.reparse_point) return link_refused_error();
+      break;
+  }
+  const std::error_code ec = delete_through(opened->handle.get());
+  if (ec == std::error_code(ERROR_DIR_NOT_EMPTY, std::system_category()) && lists_empty(path)) {
+    return hidden_entry_error();
+  }
+  return ec;
+}
+
+std::error_code rename(const std::filesystem::path& root, const std::filesystem::path& from,
+                       const std::filesystem::path& to, bool replace) {
+  auto source = open_checked(root, from, DELETE, kShareAll);
+  if (!source) return source.error();
+  if (source->kind == EntryKind::link) return link_refused_error();
+  auto target_chain = hold_chain(root, folder_of(to));
+  if (!target_chain) return target_chain.error();
+  // What stands at the target is replaced only when it is a plain file at its place.
+  if (auto there = kind_of(root, to)) {
+    if (*there == EntryKind::link) return link_refused_error();
+    if (!replace) return win32_error(ERROR_ALREADY_EXISTS);
+    if (*there == EntryKind::folder) return win32_error(ERROR_ACCESS_DENIED);
+  } else if (shown(to)) {
+    return there.error();
+  }
+  // The new name is given relative to the held target folder, so no level above it is looked up
+  // again by name.
+  const std::wstring name = to.filename().native();
+  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = target_chain->folder();
+  info->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), info->FileName);
+  // A target that another program has open for a moment (a status query reading the manifest, a
+  // virus scanner, the search indexer) makes the replace fail with a sharing or access error;
+  // such opens end within moments, so the rename is tried again for about a second.
+  constexpr int kAttempts = 20;
+  constexpr DWORD kPauseMs = 50;
+  for (int attempt = 1;; ++attempt) {
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result = NtSetInformationFile(source->handle.get(), &status, info, static_cast<ULONG>(buffer.size()),
+                                                 kFileRenameInformation);
+    if (result >= 0) return {};
+    const DWORD code = RtlNtStatusToDosError(result);
+    const bool transient = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+    if (!transient || attempt == kAttempts) return win32_error(code);
+    Sleep(kPauseMs);
+  }
+}
+
+std::expected<std::vector<std::filesystem::path>, std::error_code> list(const std::filesystem::path& root,
+                                                                          const std::filesystem::path& folder) {
+  // The folder itself is the chain's last level: held and checked while it is listed.
+  auto chain = hold_chain(root, folder);
+  if (!chain) return std::unexpected(chain.error());
+  std::vector<std::filesystem::path> entries;
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name != L"." && name != L"..") entries.push_back(folder / std::filesystem::path(std::wstring(name)));
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return entries;
+}
+
+std::expected<bool, std::error_code> read_only(const std::filesystem::path& root, const std::filesystem::path& path) {
+  auto opened = open_checked(root, path, 0, kShareAll);
+  if (!opened) return std::unexpected(opened.error());
+  if (opened->kind == EntryKind::link) return std::unexpected(link_refused_error());
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(opened->handle.get(), FileBasicInfo, &info, sizeof info)) {
+    return std::unexpected(last_error());
+  }
+  return (info.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+std::error_code set_read_only(const std::filesystem::path& root, const std::filesystem::path& path, bool read_only) {
+  auto opened = open_checked(root, path, FILE_WRITE_ATTRIBUTES, kShareAll);
+  if (!opened) return opened.error();
+  if (opened->kind == EntryKind::link) return link_refused_error();
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(opened->handle.get(), FileBasicInfo, &info, sizeof info)) return last_error();
+  const DWORD wanted = read_only ? (info.FileAttributes | FILE_ATTRIBUTE_READONLY) : (info.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
+  if (wanted == info.FileAttributes) return {};
+  // Zero times are left as they are; an attribute value of zero would mean "unchanged" too, so
+  // a file with no attribute left is given the normal one.
+  FILE_BASIC_INFO change{};
+  change.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+  if (!SetFileInformationByHandle(opened->handle.get(), FileBasicInfo, &change, sizeof change)) return last_error();
+  return {};
+}
+
+}  // namespace bs::checked
