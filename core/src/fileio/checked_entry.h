@@ -4,8 +4,9 @@
 // or junction planted at any level, a Unix link that Wine shows as a plain file and opens as its
 // target, or a folder swapped for a link between the check and the use. So every operation here
 //
-//  1. holds each folder from `root` down to the entry's folder open without delete sharing, so
-//     that no Windows program can rename, delete or replace any of them while it works;
+//  1. holds the root and the entry's folder open without delete sharing, so that no Windows
+//     program can rename, delete or replace either, nor any folder between them (Windows refuses
+//     that while anything below the folder is open), while it works;
 //  2. opens the entry itself (never following a link where the system can help it) and checks it
 //     by the one rule below: the entry is no link, and where the handle's entry really is (its
 //     volume and its path as the file system names it) is the held folder's place with the
@@ -28,6 +29,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -155,6 +157,10 @@ std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::f
 // created nor truncated.
 std::error_code write_at(const std::filesystem::path& root, const std::filesystem::path& path, std::uint64_t offset,
                          std::span<const std::uint8_t> bytes);
+
+// The system's final spelling of an existing entry's path with links resolved, where it really
+// is ("\\?\" left off; realpath on POSIX). Nothing when the entry cannot be opened.
+std::optional<std::filesystem::path> final_path(const std::filesystem::path& path);
 
 // Whether a file is read-only, and setting or clearing it (POSIX: every write permission).
 std::expected<bool, std::error_code> read_only(const std::filesystem::path& root, const std::filesystem::path& path);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 #include "fileio/checked_entry.h"
@@ -227,6 +228,14 @@ std::expected<std::vector<std::filesystem::path>, std::error_code> list(const st
   }
   ::closedir(dir);
   return entries;
+}
+
+std::optional<std::filesystem::path> final_path(const std::filesystem::path& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::filesystem::path out(resolved);
+  std::free(resolved);
+  return out;
 }
 
 std::expected<bool, std::error_code> read_only(const std::filesystem::path& root, const std::filesystem::path& path) {

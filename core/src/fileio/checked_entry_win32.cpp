@@ -168,14 +168,20 @@ std::expected<Chain, std::error_code> hold_chain(const std::filesystem::path& ro
       below += name.native();
     }
   }
+  // The root and the entry's folder are held. Windows refuses to rename or delete a folder while
+  // anything below it is open, so holding the entry's folder keeps every level between the two
+  // in place as well; the levels between are not opened one by one (each open costs a round trip
+  // to Wine's server, and the checks run for every operation).
+  std::vector<const std::filesystem::path*> held_levels = {&levels.front()};
+  if (levels.size() > 1) held_levels.push_back(&levels.back());
   Chain chain;
-  for (const std::filesystem::path& level : levels) {
-    Handle held = open_folder_level(level);
+  for (const std::filesystem::path* level : held_levels) {
+    Handle held = open_folder_level(*level);
     if (!held.valid()) return std::unexpected(last_error());
     chain.folders.push_back(std::move(held));
   }
   const std::wstring top = final_path_of(chain.folders.front().get());
-  if (levels.size() == 1) {
+  if (chain.folders.size() == 1) {
     chain.final = top;
     return chain;
   }
@@ -524,6 +530,22 @@ std::expected<std::vector<std::filesystem::path>, std::error_code> list(const st
   } while (FindNextFileW(find, &data));
   FindClose(find);
   return entries;
+}
+
+std::optional<std::filesystem::path> final_path(const std::filesystem::path& path) {
+  const Handle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return std::nullopt;
+  std::wstring text = final_path_of(file.get());
+  if (text.empty()) return std::nullopt;
+  // "\\?\C:\x" is "C:\x" and "\\?\UNC\server\share" is "\\server\share"; a drive's root keeps its
+  // backslash.
+  if (text.starts_with(L"\\\\?\\UNC\\")) {
+    text = L"\\\\" + text.substr(8);
+  } else if (text.starts_with(L"\\\\?\\")) {
+    text = text.substr(4);
+  }
+  if (text.size() == 2 && text[1] == L':') text += L'\\';
+  return std::filesystem::path(text);
 }
 
 std::expected<bool, std::error_code> read_only(const std::filesystem::path& root, const std::filesystem::path& path) {

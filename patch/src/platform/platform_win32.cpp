@@ -208,37 +208,10 @@ std::error_code last_error() { return std::error_code(static_cast<int>(GetLastEr
 
 }  // namespace
 
-namespace {
-
-// The final path of an open handle, empty when the system cannot give it.
-std::wstring final_path_of(HANDLE handle) {
-  std::wstring buffer(512, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-  if (length >= buffer.size()) {
-    buffer.resize(length + 1);
-    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-  }
-  if (length == 0 || length >= buffer.size()) return {};
-  buffer.resize(length);
-  return buffer;
-}
-
-}  // namespace
-
 std::optional<std::string> final_path(const std::filesystem::path& path) {
-  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::wstring buffer = final_path_of(file);
-  CloseHandle(file);
-  if (buffer.empty()) return std::nullopt;
-  // "\\?\C:\x" is "C:\x" and "\\?\UNC\server\share" is "\\server\share".
-  if (buffer.starts_with(L"\\\\?\\UNC\\")) {
-    buffer = L"\\\\" + buffer.substr(8);
-  } else if (buffer.starts_with(L"\\\\?\\")) {
-    buffer = buffer.substr(4);
-  }
-  return from_wide(buffer);
+  const auto final = checked::final_path(path);
+  if (!final) return std::nullopt;
+  return from_wide(final->native());
 }
 
 std::optional<std::filesystem::path> full_path(const std::filesystem::path& path) {

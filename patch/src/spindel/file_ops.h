@@ -14,7 +14,7 @@
 namespace bs {
 
 // The file operations on a game folder through the checked operations (fileio/checked_entry.h):
-// every folder from `root` down to an entry is held and no level may be a link while an
+// the game folder and the entry's folder are held, and no level between may be a link, while an
 // operation acts on it. An empty root checks and holds only each entry's own folder.
 class GameFileOps final : public FileOps {
  public:
@@ -40,7 +40,7 @@ class GameFileOps final : public FileOps {
 FileOps& platform_file_ops();
 
 // `ops` for the game at `root`: the platform's own operations become the checked operations
-// anchored at the game folder, so that every folder from it down is held and checked while an
+// anchored at the game folder, so that the levels from it down are held and checked while an
 // operation works; operations that a test handed in stay as they are.
 class GameOps {
  public:
