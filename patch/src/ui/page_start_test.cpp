@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "text/sentence.h"
 #include "ui/colours.h"
 #include "ui/pages.h"
 #include "ui/paint_fixture_test.h"
@@ -297,8 +298,8 @@ TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
         colour::kGreen}},
       {"Common.lin damaged", unreadable, found,
        fmt::format("Common.lin: unreadable (D:\\DA\\Common.lin) - it does not read as Double Agent's Common.lin; "
-                   "copy it again from your Double Agent installation. {} CommonTex.lin: found",
-                   kWeaponsClosed),
+                   "copy it again from your Double Agent installation. {}. CommonTex.lin: found",
+                   capitalised(kWeaponsClosed)),
        {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kLightGreen}},
   };
   for (const Case& c : cases) {
