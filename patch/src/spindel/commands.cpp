@@ -26,6 +26,7 @@
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
 #include "spindel/uninstall.h"
+#include "text/sentence.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -79,77 +80,96 @@ CommandReply install_stopped_after_spindle(std::string_view reason) {
                                  reason));
 }
 
+// The selection an install builds, worked out before anything is changed, with the notes on
+// what of the stored selection it ignores or does not build.
+struct SelectionPlan {
+  Selection selection{};
+  std::vector<std::string> notes;
+  std::optional<fs::path> double_agent_folder;
+  // Without CommonTex.lin the Double Agent weapons are built with the game's own sheets.
+  std::optional<std::string> game_sheets;
+};
+
+SelectionPlan plan_selection(SelectionFileReading stored, const InstallServices& services) {
+  SelectionPlan plan;
+  std::vector<std::string>& notes = plan.notes;
+  notes = std::move(stored.ignored);
+  Selection& selection = plan.selection;
+  selection = stored.selection;
+  const std::optional<fs::path> double_agent = services.double_agent_exe();
+  // Options of a weapon that is not chosen are cleared, each with a note.
+  for (std::string& note : options_not_applying_notes(selection)) notes.push_back(std::move(note));
+  normalize_selection(selection);
+  // Every choice this build cannot make is skipped with a note of its own; those that wait for
+  // the user's Double Agent are told once together, with why and what to do.
+  const std::vector<DroppedChoice> dropped =
+      drop_unavailable_choices(selection, double_agent.has_value(), services.coming_soon);
+  std::optional<DoubleAgentLinkProblem> link_problem;
+  if (!double_agent && services.double_agent_link_problem) link_problem = services.double_agent_link_problem();
+  std::vector<DroppedChoice> unlinked;
+  for (const DroppedChoice& choice : dropped) {
+    if (choice.coming_soon) {
+      notes.push_back(dropped_choice_note(choice));
+    } else {
+      unlinked.push_back(choice);
+    }
+  }
+  if (!unlinked.empty()) {
+    std::optional<fs::path> user_ini;
+    if (services.user_launcher_ini) user_ini = services.user_launcher_ini();
+    notes.push_back(link_problem ? unlinked_double_agent_note(unlinked, *link_problem)
+                                 : not_linked_double_agent_note(unlinked, user_ini ? path_to_utf8(*user_ini) : ""));
+  }
+  if (double_agent) plan.double_agent_folder = double_agent->parent_path();
+  // The choices that read a file the linked Double Agent lacks are skipped before the build, with
+  // a note naming the file; the Double Agent weapons are still built without CommonTex.lin.
+  if (plan.double_agent_folder) {
+    if (const auto files = services.double_agent_files(*double_agent)) {
+      const std::string folder = path_to_utf8(*plan.double_agent_folder);
+      const DaFileSet usable = usable_double_agent_files(*files);
+      const auto missing = drop_choices_without_double_agent_files(selection, usable);
+      for (std::string& note : double_agent_file_notes(missing, folder, *files)) notes.push_back(std::move(note));
+      plan.game_sheets = game_sheets_note(selection, usable, folder);
+    }
+  }
+  normalize_selection(selection);
+  return plan;
+}
+
 // The install's steps after the spindle's files are in place: the settings of --take-settings,
-// the selection and the content build (not on a container that is not the known original,
-// `build_content_here` false), and the reply.
+// the content build of the planned selection (not on a container that is not the known
+// original, `build_content_here` false), and the reply.
 CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& manifest,
                                  const std::optional<fs::path>& settings, std::vector<std::string> notes,
-                                 const InstallServices& services, bool build_content_here) {
+                                 SelectionPlan plan, const InstallServices& services, bool build_content_here) {
   if (settings) {
     for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
       if (auto failed = take_settings_file(*settings, target)) return *failed;
     }
   }
-
-  auto read = read_selection_file(root);
-  if (!read) {
-    return install_stopped_after_spindle(
-        fmt::format("{} could not be read whole", path_to_utf8(game_launcher_ini_path(root))));
-  }
-  SelectionFileReading& stored = *read;
-  notes.insert(notes.end(), stored.ignored.begin(), stored.ignored.end());
-  Selection& selection = stored.selection;
-  const std::optional<fs::path> double_agent = services.double_agent_exe();
-  // Options of a weapon that is not chosen are cleared, each with a note.
-  for (std::string& note : options_not_applying_notes(selection)) notes.push_back(std::move(note));
-  normalize_selection(selection);
-  // Every choice this build cannot make, or cannot make without the user's Double Agent, is
-  // skipped with a note of its own; the rest of the selection builds.
-  const std::vector<DroppedChoice> dropped =
-      drop_unavailable_choices(selection, double_agent.has_value(), services.coming_soon);
-  // A stored Double Agent program that was not taken is told once, with why and what to do,
-  // naming every choice that needed it.
-  std::optional<DoubleAgentLinkProblem> link_problem;
-  if (!double_agent && services.double_agent_link_problem) link_problem = services.double_agent_link_problem();
-  std::vector<DroppedChoice> unlinked;
-  for (const DroppedChoice& choice : dropped) {
-    if (link_problem && !choice.coming_soon) {
-      unlinked.push_back(choice);
-    } else {
-      notes.push_back(dropped_choice_note(choice));
-    }
-  }
-  if (!unlinked.empty()) notes.push_back(unlinked_double_agent_note(unlinked, *link_problem));
-  std::optional<fs::path> double_agent_folder;
-  if (double_agent) double_agent_folder = double_agent->parent_path();
-  // The choices that read a file the linked Double Agent lacks are skipped before the build, with
-  // a note naming the file; the Double Agent weapons are still built without CommonTex.lin.
-  std::optional<std::string> game_sheets;
-  if (double_agent_folder) {
-    if (const auto files = services.double_agent_files(*double_agent)) {
-      const std::string folder = path_to_utf8(*double_agent_folder);
-      const DaFileSet usable = usable_double_agent_files(*files);
-      const auto missing = drop_choices_without_double_agent_files(selection, usable);
-      for (std::string& note : double_agent_file_notes(missing, folder, *files)) notes.push_back(std::move(note));
-      game_sheets = game_sheets_note(selection, usable, folder);
-    }
-  }
-  normalize_selection(selection);
+  notes.insert(notes.end(), plan.notes.begin(), plan.notes.end());
+  const Selection& selection = plan.selection;
 
   const bool asks_for_content = selection_asks_for_content(selection);
   // With nothing selected the build still runs when content was installed before: it removes it.
   if (build_content_here && (asks_for_content || !manifest.content.empty())) {
-    const auto built =
-        build_content(root, content_request_for(selection), services.content_build(selection, double_agent_folder));
+    const auto built = build_content(root, content_request_for(selection),
+                                     services.content_build(selection, plan.double_agent_folder));
     if (!built && !built.error().message) return game_running_reply(std::nullopt);
     if (!built) {
       // A step that failed on one of the user's Double Agent files is told in English, naming the
       // file; the build's own text follows as detail.
-      const std::string& message = *built.error().message;
-      const auto on_double_agent_file = double_agent_failure_text(message, double_agent_folder);
-      notes.push_back(fmt::format("{}{}", kContentNotBuiltNote, on_double_agent_file ? *on_double_agent_file : message));
+      std::string message = *built.error().message;
+      // A container that is not the known original is told with the remedy of the copy's release.
+      if (services.game_store && message == not_original_note(std::nullopt)) {
+        message = not_original_note(services.game_store(root));
+      }
+      notes.push_back(fmt::format("{}{}", kContentNotBuiltNote,
+                                  closed_sentence(content_failure_text(message, plan.double_agent_folder))));
+      // A failed build leaves the content of the earlier one in place.
+      if (!manifest.content.empty()) notes.push_back(earlier_content_kept_note(manifest.content.size()));
     } else {
-      if (game_sheets && asks_for_content) notes.push_back(std::move(*game_sheets));
+      if (plan.game_sheets && asks_for_content) notes.push_back(std::move(*plan.game_sheets));
       filter_content_notes(notes, *built);
       if (asks_for_content) notes.emplace_back(kContentNotLoadedNote);
     }
@@ -202,6 +222,13 @@ UninstallOptions default_uninstall_options(bool keep_settings) {
   return options;
 }
 
+std::string earlier_content_kept_note(std::size_t files) {
+  return fmt::format(
+      "The content installed before stays as it was: {} file(s) in System\\BriscaSpindle\\content, built for the "
+      "earlier selection, not for the one chosen now.",
+      files);
+}
+
 bool is_user_note(std::string_view line) {
   return line.find("content file") != std::string_view::npos || line == kHudSkinNote;
 }
@@ -234,6 +261,10 @@ InstallServices default_install_services() {
   };
   services.coming_soon = built_in_coming_soon();
   services.user_launcher_ini = user_launcher_ini_path;
+  services.game_store = [](const fs::path& root) -> std::optional<std::string> {
+    if (auto found = find_candidate_for_folder(find_games(), root)) return std::string(found->store);
+    return std::nullopt;
+  };
   return services;
 }
 
@@ -286,10 +317,17 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   std::vector<fs::path> to_read = settings_files;
   std::error_code taken_error;
   const fs::path taken = settings ? *settings / game_launcher_ini_path(root).filename() : fs::path();
-  if (settings && fs::is_regular_file(fs::symlink_status(taken, taken_error))) {
-    std::erase(to_read, game_launcher_ini_path(root));
-  }
+  const bool takes_selection = settings && fs::is_regular_file(fs::symlink_status(taken, taken_error));
+  if (takes_selection) std::erase(to_read, game_launcher_ini_path(root));
   if (auto unreadable = unreadable_ini_file(to_read)) return error_reply(kCodeFailure, *unreadable);
+
+  // The selection is worked out from the file the install takes (the one --take-settings brings,
+  // else the game's), so that content whose paths would not fit is refused before anything is
+  // changed.
+  auto stored = read_selection_file_at(takes_selection ? taken : game_launcher_ini_path(root));
+  if (!stored) return error_reply(kCodeFailure, stored.error());
+  SelectionPlan plan = plan_selection(std::move(*stored), services);
+  if (auto refused = content_path_refusal(root, plan.selection)) return error_reply(kCodeFailure, *refused);
 
   // Where the older tool's traces stay on a container that is not the known original, the
   // spindle is installed all the same and no content is built; the note says so.
@@ -305,7 +343,8 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   const auto manifest = install_spindle_files(game_path, spindle_files());
   if (!manifest) return game_running_reply(manifest.error());
   try {
-    return apply_after_spindle(root, *manifest, settings, std::move(notes), services, build_content_here);
+    return apply_after_spindle(root, *manifest, settings, std::move(notes), std::move(plan), services,
+                               build_content_here);
   } catch (const std::bad_alloc&) {
     return install_stopped_after_spindle("there was not enough memory");
   } catch (const std::exception& e) {
@@ -332,9 +371,14 @@ CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings) {
   if (removal) {
     if (const auto game = locate_game_folder(path_from_utf8(game_path))) {
       if (const auto left = list_container_leftovers(game->system); !left.empty()) {
-        removal->push_back(fmt::format("Files of the older tool SCCT Lanthorn are still in this game ({}); --install "
-                                       "(or INSTALL in the window) undoes them and puts the game's own files back.",
-                                       fmt::join(left, ", ")));
+        // Whether an install would undo them depends on the container they lead back to, which
+        // the install works out; the note gives both ways.
+        removal->push_back(fmt::format(
+            "Files of the older tool SCCT Lanthorn are still in this game ({}); they are not the spindle's and stay. "
+            "--install (or INSTALL in the window) undoes them where that gives back the original "
+            "System\\dynamic-pc.umd of the Steam release, and otherwise leaves them and says so. To take them out "
+            "by hand: {}.",
+            fmt::join(game_relative_traces(*game, left), ", "), lanthorn_steps_by_hand(*game, left, false)));
       }
     }
   }

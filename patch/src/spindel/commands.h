@@ -72,6 +72,9 @@ struct InstallServices {
   // The per-user launcher settings file, when there is a per-user folder; checked for its size
   // before anything is changed.
   std::function<std::optional<std::filesystem::path>()> user_launcher_ini;
+  // The store in which the game search finds the game folder ("steam", "gog", "ubisoft",
+  // "retail"), asked only to word the note of a container that is not the known original.
+  std::function<std::optional<std::string>(const std::filesystem::path& root)> game_store;
 };
 
 InstallServices default_install_services();
@@ -80,6 +83,10 @@ InstallServices default_install_services();
 inline constexpr std::string_view kContentNotLoadedNote =
     "The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game "
     "yet.";
+
+// The note after a failed content build while content of an earlier one is installed: the build
+// leaves that content in place, and it was built for the earlier selection.
+std::string earlier_content_kept_note(std::size_t files);
 
 // Installs the spindle's files, takes the settings of --take-settings, applies the game's
 // selection and builds its content: {"ok":true,"installiert":"2.01","notes":[...]}, or an

@@ -177,7 +177,7 @@ TEST_F(LinksBelowTheRoot, ContentBuildDeletesNothingBehindALink) {
   const auto notes = build_content(root_, ContentRequest{}, default_content_build_services(Selection{}, std::nullopt));
   ASSERT_TRUE(notes) << error_text_or_running(notes.error());
   EXPECT_EQ(*notes, (std::vector<std::string>{refused("System\\BriscaSpindle\\content\\Data\\a.usx"),
-                                              "0 loose content file(s) installed"}));
+                                              std::string(kNoContentNote)}));
   EXPECT_EQ(snapshot(outside_), outside_before);
   EXPECT_FALSE(platform::entry_exists(at("System\\BriscaSpindle\\content.bs-new")));
 }

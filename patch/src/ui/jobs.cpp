@@ -23,6 +23,7 @@
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
 #include "spindel/uninstall.h"
+#include "text/sentence.h"
 #include "text/utf8.h"
 
 namespace bs::ui {
@@ -57,7 +58,7 @@ std::string in_the_game(std::string_view version, std::string_view last_content_
 std::string content_not_built(std::string_view version, std::string_view why) {
   return fmt::format(
       "Brisca Spindle v{} is in the game: spindle and settings written, but the content was not built: {}", version,
-      why);
+      closed_sentence(why));
 }
 
 std::string joined(const std::vector<std::string>& notes) { return fmt::format("{}", fmt::join(notes, " ")); }
@@ -74,6 +75,7 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
   if (status.running) return failed(std::string(kGameRunningMessage));
   // Refused before anything, the older tool's undo included, is changed.
   if (auto refused = install_path_refusal(root, spindle_files())) return failed(std::move(*refused));
+  if (auto refused = content_path_refusal(root, request.selection)) return failed(std::move(*refused));
   if (auto unreadable = unreadable_settings(root)) return failed(std::move(*unreadable));
   std::vector<std::string> notes;
   // As on the command line: where the older tool's traces stay on a container that is not the
@@ -100,10 +102,11 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
     // A step that failed on one of the user's Double Agent files is told in English, naming the
     // file and what to do, as the command line tells it.
     const std::optional<std::string>& message = built.error().message;
-    const std::string why = message ? double_agent_failure_text(*message, double_agent_folder).value_or(*message)
-                                    : std::string(kGameRunningMessage);
+    const std::string why =
+        message ? content_failure_text(*message, double_agent_folder) : std::string(kGameRunningMessage);
     // The spindle is in the game by now: the line says so before it says why the content is not.
     notes.push_back(content_not_built(manifest->version, why));
+    if (!manifest->content.empty()) notes.push_back(earlier_content_kept_note(manifest->content.size()));
     return failed(joined(notes));
   }
   // The build's last note counts the loose content files; its other notes are not shown.

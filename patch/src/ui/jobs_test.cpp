@@ -145,8 +145,8 @@ using Log = std::vector<std::string>;
 // only when some content was put in place.
 TEST(RunJob, InstallLineSaysTheContentIsNotLoadedOnlyWhenThereIsContent) {
   const std::string_view kNotLoaded = "this version of the spindle does not load it into the game yet";
-  for (const auto& [note, said] : {std::pair{"4 loose content file(s) installed", true},
-                                   std::pair{"0 loose content file(s) installed", false}}) {
+  for (const auto& [note, said] : {std::pair<std::string, bool>{"4 loose content file(s) installed", true},
+                                   std::pair<std::string, bool>{kNoContentNote, false}}) {
     FakeJobWorld world;
     world.build_notes = {note};
     const JobResult result = world.run(JobMode::install);
@@ -226,7 +226,8 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
        [](FakeJobWorld& w) { w.build_failure = BuildFailure{"Common.lin unbrauchbar: Namenslaenge -61"}; },
        kSpindleIn +
            "Double Agent's Common.lin could not be used; it may be damaged or from another version: copy it again "
-           "from your Double Agent installation or link another Double Agent (detail: Namenslaenge -61).",
+           "from your Double Agent installation or link another Double Agent (detail: a name length of -61 is out of "
+           "range).",
        with({"install", "save settings", "save selection", "build"})},
   };
   for (const Case& c : cases) {

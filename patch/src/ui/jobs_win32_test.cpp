@@ -112,8 +112,8 @@ TEST_F(GameJobs, InstallAndRemoveEverythingFromTheWindow) {
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
   ASSERT_TRUE(run_until_idle());
-  EXPECT_EQ(status(), std::pair(std::string("Brisca Spindle v2.01 is in the game: spindle and settings written, 0 "
-                                            "loose content file(s) installed."),
+  EXPECT_EQ(status(), std::pair(std::string("Brisca Spindle v2.01 is in the game: spindle and settings written, no "
+                                            "content file is installed now."),
                                 StatusKind::note));
   for (const char* file : {"System\\d3d9.dll", "System\\BriscaSpindle\\install.ini",
                            "System\\BriscaSpindle\\BriscaSpindle.ini", "System\\BriscaSpindle\\launcher.ini"}) {
