@@ -347,8 +347,9 @@ TEST_F(InstallCommand, AFailureOnADoubleAgentFileNamesTheFile) {
   EXPECT_EQ(install(), (CommandReply{install_reply({"Content not built: Double Agent's CommonTex.lin is not beside the "
                                                     "linked SplinterCell4.exe in " +
                                                     path_to_utf8(folder) +
-                                                    ": copy it there or link another Double Agent (detail: Die "
-                                                    "DA-Brillenblaetter brauchen Buendel oder CommonTex)."}),
+                                                    ": copy it there or link another Double Agent (detail: the "
+                                                    "Double Agent goggles' sheets come from CommonTex.lin, which was "
+                                                    "not read)."}),
                                      kCodeSuccess}));
 }
 
