@@ -7,6 +7,7 @@
 #include <new>
 
 #include "assets/choice_assets.h"
+#include "auswahl/content_plan.h"
 #include "auswahl/launcher_settings.h"
 #include "auswahl/selection_file.h"
 #include "auswahl/selection_rules.h"
@@ -98,43 +99,19 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
   }
   SelectionFileReading& stored = *read;
   notes.insert(notes.end(), stored.ignored.begin(), stored.ignored.end());
-  Selection& selection = stored.selection;
   const std::optional<fs::path> double_agent = services.double_agent_exe();
-  // Options of a weapon that is not chosen are cleared, each with a note.
-  for (std::string& note : options_not_applying_notes(selection)) notes.push_back(std::move(note));
-  normalize_selection(selection);
-  // Every choice this build cannot make, or cannot make without the user's Double Agent, is
-  // skipped with a note of its own; the rest of the selection builds.
-  const std::vector<DroppedChoice> dropped =
-      drop_unavailable_choices(selection, double_agent.has_value(), services.coming_soon);
-  // A stored Double Agent program that was not taken is told once, with why and what to do,
-  // naming every choice that needed it.
-  std::optional<DoubleAgentLinkProblem> link_problem;
-  if (!double_agent && services.double_agent_link_problem) link_problem = services.double_agent_link_problem();
-  std::vector<DroppedChoice> unlinked;
-  for (const DroppedChoice& choice : dropped) {
-    if (link_problem && !choice.coming_soon) {
-      unlinked.push_back(choice);
-    } else {
-      notes.push_back(dropped_choice_note(choice));
-    }
-  }
-  if (!unlinked.empty()) notes.push_back(unlinked_double_agent_note(unlinked, *link_problem));
+  // What is built and what is not, with why, decided as the window's install decides it.
+  ContentPlanFacts facts;
+  facts.double_agent_exe = double_agent;
+  facts.coming_soon = services.coming_soon;
+  if (!double_agent && services.double_agent_link_problem) facts.link_problem = services.double_agent_link_problem();
+  if (double_agent) facts.double_agent_files = services.double_agent_files(*double_agent);
+  ContentPlan plan = plan_content(stored.selection, facts);
+  for (std::string& note : plan.not_built) notes.push_back(std::move(note));
+  const Selection& selection = plan.built;
   std::optional<fs::path> double_agent_folder;
   if (double_agent) double_agent_folder = double_agent->parent_path();
-  // The choices that read a file the linked Double Agent lacks are skipped before the build, with
-  // a note naming the file; the Double Agent weapons are still built without CommonTex.lin.
-  std::optional<std::string> game_sheets;
-  if (double_agent_folder) {
-    if (const auto files = services.double_agent_files(*double_agent)) {
-      const std::string folder = path_to_utf8(*double_agent_folder);
-      const DaFileSet usable = usable_double_agent_files(*files);
-      const auto missing = drop_choices_without_double_agent_files(selection, usable);
-      for (std::string& note : double_agent_file_notes(missing, folder, *files)) notes.push_back(std::move(note));
-      game_sheets = game_sheets_note(selection, usable, folder);
-    }
-  }
-  normalize_selection(selection);
+  std::optional<std::string>& game_sheets = plan.game_sheets;
 
   const bool asks_for_content = selection_asks_for_content(selection);
   // With nothing selected the build still runs when content was installed before: it removes it.
@@ -161,15 +138,6 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
 }
 
 }  // namespace
-
-bool selection_asks_for_content(const Selection& selection) {
-  for (std::size_t row = 0; row < selection.size(); ++row) {
-    if (row == kRowOneOutfit || selection[row] == 0) continue;
-    const auto hint = selection_row_hint(selection, row);
-    if (!hint || hint->kind != HintKind::DoesNotApply) return true;
-  }
-  return false;
-}
 
 ContentRequest content_request_for(const Selection& selection) {
   return {selection_asks_for_content(selection), selection[kRowHud] == kHudModernized};

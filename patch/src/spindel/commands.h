@@ -14,6 +14,7 @@
 #include "assets/double_agent_files.h"
 #include "auswahl/launcher_settings.h"
 #include "auswahl/catalogue.h"
+#include "auswahl/content_plan.h"
 #include "cli/reply.h"
 #include "spindel/content_build.h"
 #include "platform/platform.h"
@@ -29,10 +30,6 @@ bool is_user_note(std::string_view line);
 
 // Appends the report lines that are notes for the user, in their order.
 void filter_content_notes(std::vector<std::string>& notes, const std::vector<std::string>& report_lines);
-
-// Whether the selection asks the content build for something: a row other than "one outfit
-// for all missions" with a choice that applies to the chosen weapons.
-bool selection_asks_for_content(const Selection& selection);
 
 // What a build of this selection asks of the content build.
 ContentRequest content_request_for(const Selection& selection);
