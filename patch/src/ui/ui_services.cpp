@@ -7,7 +7,10 @@
 #include "elevation/write_probe.h"
 #include "game/game_folder.h"
 #include "search/game_search.h"
+#include "spindel/content_build.h"
 #include "spindel/default_services.h"
+#include "spindel/install.h"
+#include "spindel/spindle_files.h"
 #include "ui/jobs.h"
 
 namespace bs::ui {
@@ -35,6 +38,10 @@ UiServices default_ui_services() {
   services.find_double_agent_files = [](const fs::path& exe) {
     return built_in_store_reads_users_double_agent_files() ? find_double_agent_files(exe) : both_double_agent_files_found();
   };
+  services.double_agent_files_stamp = [](const fs::path& exe) { return double_agent_files_stamp(exe); };
+  services.check_in_background = [](std::function<DoubleAgentFiles()> check) {
+    return std::async(std::launch::async, std::move(check));
+  };
   services.load_selection = [](const fs::path& root) { return load_selection(root); };
   services.load_plugin_settings = [](const fs::path& root, std::int32_t width, std::int32_t height) {
     return load_plugin_settings(root, width, height);
@@ -47,6 +54,17 @@ UiServices default_ui_services() {
   };
   services.helper_needed = [](const std::string& root, bool for_removal) { return helper_needed(root, for_removal); };
   services.coming_soon = [] { return built_in_coming_soon(); };
+  services.job_plan_facts = [](const fs::path& root, bool for_removal) {
+    JobPlanFacts facts;
+    facts.original_known = configured_original_umd().has_value();
+    if (for_removal) {
+      // The same question the removal asks before it deletes the per-user launcher.ini.
+      facts.other_copy_has_spindle = other_copy_installed(find_games(), root);
+    } else {
+      facts.install_refusal = install_path_refusal(root, spindle_files());
+    }
+    return facts;
+  };
   return services;
 }
 
