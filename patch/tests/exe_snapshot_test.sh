@@ -2,7 +2,8 @@
 # Renders the window to pictures with the snapshot mode, the way a developer does, and checks
 # them: every tab, the RENDERER pages, the overlays (the install overlay also with content), the
 # model gallery, a busy and a closing window, a linked Double Agent with both, one, none and a
-# damaged one of its files, and the status line after an install, for the exit code, the PNG's
+# damaged one of its files, the status line after an install, and the longest real results on
+# the status line and in the message view (read from the texts painted, <png>.txt), for the exit code, the PNG's
 # size, its alpha and pixels of known colours of the frame. Nothing may be cut: the snapshot mode
 # lists every text it had to shorten or leave out, and any list fails. They are rendered at the
 # smallest client the window can have (660 x 600, the one its size rule gives on a small screen),
@@ -156,9 +157,42 @@ for exe in "$scratch/notepad.exe" "$scratch/gone/Splinter Cell Double Agent/SCDA
 done
 rm -f "$scratch/user/launcher.ini"
 
-# A status line longer than the room the window has for it is shortened, and the cut list says so.
+# The longest real results (real_results.tsv, the table the unit tests read too) at the smallest
+# client and a wide one: the status line tells the first sentence whole with the link to the
+# message view, and the view (the script item `message`) shows every word of the text, nothing
+# cut. The words are read from the texts the snapshot painted (<png>.txt); a path longer than a
+# line of the view is broken across lines there, so only words of up to 40 characters are sought.
+while IFS=$'\t' read -r name kind text; do
+  case "$name" in ''|'#'*) continue ;; esac
+  item=status; [ "$kind" = error ] && item=error
+  for size in 660x600 1920x1040; do
+    w=${size%x*} h=${size#*x}
+    render "result-$name-$size" "$w" "$h" start "$item=$text"
+    # The first sentence, or for a first sentence longer than a headline the line that points at
+    # the view (the unit tests check which); either way a line of its own starting with "> ".
+    tr -d '\r' <"$scratch/result-$name-$size.png.txt" >"$scratch/painted.txt"
+    grep -q -- '^> [A-Z]' "$scratch/painted.txt"
+    check "result-$name-$size first sentence" $? "$(head -c 600 "$scratch/painted.txt")"
+    grep -qxF -- "[ WHOLE MESSAGE ]" "$scratch/painted.txt"
+    check "result-$name-$size link" $? ""
+    render "message-$name-$size" "$w" "$h" start "$item=$text" message
+    # The steps by hand are numbered in the view, without the separators between them.
+    missing=""
+    for word in $text; do
+      word=${word%%[.;,:]}
+      [ ${#word} -le 40 ] || continue
+      grep -qF -- "$word" "$scratch/message-$name-$size.png.txt" || missing="$missing $word"
+    done
+    [ -z "$missing" ]; check "message-$name-$size whole" $? "missing:$missing"
+  done
+done <"$here/real_results.tsv"
+
+# A first sentence longer than the room the window has for it gives way to a line that points at
+# the message view; nothing is cut.
 endless=$(for i in $(seq 1 60); do printf 'the status line goes on and on %s ' "$i"; done)
-render_cut "status-cut-660x600" 660 600 start "${endless% }" "status=${endless% }"
+render "status-long-660x600" 660 600 start "status=${endless% }"
+tr -d '\r' <"$scratch/status-long-660x600.png.txt" | grep -qxF -- "> Done; the whole message says what happened."
+check "status-long-660x600 points at the view" $? "$(head -c 600 "$scratch/status-long-660x600.png.txt")"
 
 # The sizes table: five lines without a final line end.
 snap sizes "$(native_path "$scratch/sizes.txt")"
