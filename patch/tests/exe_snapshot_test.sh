@@ -194,6 +194,56 @@ render "status-long-660x600" 660 600 start "status=${endless% }"
 tr -d '\r' <"$scratch/status-long-660x600.png.txt" | grep -qxF -- "> Done; the whole message says what happened."
 check "status-long-660x600 points at the view" $? "$(head -c 600 "$scratch/status-long-660x600.png.txt")"
 
+# What the overlays plan and what the job then does agree, read from the texts painted. `painted
+# <name>` gives a picture's texts without their line ends.
+painted() { tr -d '\r' <"$scratch/$1.png.txt"; }
+says() {  # says <name> <text>: the picture's texts hold the text
+  painted "$1" | grep -qF -- "$2"; check "$1 says: $2" $? "$(painted "$1" | tail -30)"
+}
+main_game=$game
+# The older tool's traces on a container that this program knows no original of: the install
+# overlay says they stay, the install keeps them and builds nothing, and so does the removal.
+game="$scratch/lanthorn-game"
+make_game "$game"
+printf 'x' >"$game/System/Ingredients_Obj.usx.original"
+printf '12345678abcdefgh' >"$game/System/paket.bak"
+render "plan-traces-660x600" 660 600 start plan da w=knife:2
+says "plan-traces-660x600" "An older SCCT Lanthorn install was found. Its files stay:"
+says "plan-traces-660x600" "> CONTENT ......... none - not built while SCCT Lanthorn's files stay"
+render "install-traces-660x600" 660 600 start da w=knife:2 do=install message
+says "install-traces-660x600" "no content was built, as SCCT"
+says "install-traces-660x600" "SCCT Lanthorn's files were left in place (System\Ingredients_Obj.usx.original,"
+render "remove-traces-1920x1040" 1920 1040 start remove
+says "remove-traces-1920x1040" "An older SCCT Lanthorn install was found. Its files stay:"
+render "removed-traces-1920x1040" 1920 1040 start do=remove message
+says "removed-traces-1920x1040" "Uninstall: "
+says "removed-traces-1920x1040" "SCCT Lanthorn's files were left in place"
+[ -e "$game/System/paket.bak" ] && [ -e "$game/System/Ingredients_Obj.usx.original" ]
+check "the traces are still there, as the plan said" $? "$(ls "$game/System")"
+
+# Stored Double Agent choices while the stored link is not Double Agent's program: they stay
+# chosen with their badge, the plan and the result say they are not built and why, and APPLY
+# writes them back unchanged.
+game="$scratch/stored-game"
+make_game "$game"
+mkdir -p "$game/System/BriscaSpindle"
+printf '%s\r\n' '[content]' 'pistol=double-agent' 'rifle=double-agent' 'sight=scope-mk2' 'knife=double-agent' \
+  'goggles=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
+printf 'MZ not Double Agent' >"$scratch/notepad.exe"
+printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$scratch/notepad.exe")" >"$scratch/user/launcher.ini"
+render "stored-weapons-660x600" 660 600 weap
+says "stored-weapons-660x600" "NEEDS DOUBLE AGENT"
+render "stored-plan-660x600" 660 600 start plan
+says "stored-plan-660x600" "Not built: Pistol (Double Agent), Rifle (Double Agent)"
+says "stored-plan-660x600" "Choices not built stay chosen in the game's launcher.ini."
+render "stored-apply-1920x1040" 1920 1040 start do=install message
+says "stored-apply-1920x1040" "Not built: Pistol (Double Agent), Rifle (Double Agent)"
+tr -d '\r' <"$game/System/BriscaSpindle/launcher.ini" | grep -c -e '^pistol=double-agent$' -e '^rifle=double-agent$' \
+  -e '^sight=scope-mk2$' -e '^knife=double-agent$' -e '^goggles=double-agent$' | grep -qx 5
+check "the stored choices are written back unchanged" $? "$(cat "$game/System/BriscaSpindle/launcher.ini")"
+rm -f "$scratch/user/launcher.ini"
+game=$main_game
+
 # The sizes table: five lines without a final line end.
 snap sizes "$(native_path "$scratch/sizes.txt")"
 [ "$code" = 0 ]; check "sizes code" $? "code $code"

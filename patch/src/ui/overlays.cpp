@@ -284,6 +284,15 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
   lines.add("Remove Brisca Spindle from this game?", colour::kPale);
   lines.add(game_folder_text(state, m), colour::kGreen);
   lines.add("", colour::kLightGreen);
+  if (state.plan_facts.removal_refused) {
+    // The removal refuses before it changes anything: nothing else of the plan happens.
+    lines.add_wrapped(
+        "The game was moved since the install, and its path is now too long for some of the spindle's files. A "
+        "removal changes nothing here and tells how to go on: move the game to a shorter path first.",
+        colour::kAmber);
+    if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
+    return lines.take();
+  }
   lines.add_wrapped(
       "The spindle and the content it installed are taken out; files that were there before come back. The game's "
       "own save games are never touched.",

@@ -439,6 +439,16 @@ TEST(RemoveOverlay, Lines) {
   EXPECT_EQ(remove_overlay_lines(state, kWide),
             (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, other_copy, kTracesStay}));
 
+  // A game moved to a path too long for the spindle's files: the removal refuses, and the
+  // overlay promises nothing else.
+  state.plan_facts.removal_refused = true;
+  EXPECT_EQ(remove_overlay_lines(state, kWide),
+            (std::vector{question, TextLine{"", colour::kGreen}, blank,
+                         TextLine{"The game was moved since the install, and its path is now too long for some of the "
+                                  "spindle's files. A removal changes nothing here and tells how to go on: move the "
+                                  "game to a shorter path first.",
+                                  colour::kAmber}}));
+
   state.game_folder = "/games/a long folder name/Splinter Cell Chaos Theory";
   EXPECT_EQ(remove_overlay_lines(state, 20)[1].text, "/game...Chaos Theory");
 }

@@ -10,10 +10,31 @@
 #include "spindel/content_build.h"
 #include "spindel/default_services.h"
 #include "spindel/install.h"
+#include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
 #include "ui/jobs.h"
 
 namespace bs::ui {
+
+namespace {
+
+// Whether a file or folder of the install manifest no longer fits a path Windows can open at the
+// game's present place, which makes the removal refuse (the rule of the removal itself).
+bool manifest_too_long_here(const std::filesystem::path& root) {
+  const std::optional<InstallManifest> manifest = read_install_manifest(root);
+  if (!manifest) return false;
+  for (const auto* list : {&manifest->content, &manifest->dirs, &manifest->content_dirs}) {
+    for (const std::string& relative : *list) {
+      if (entry_too_long_here(root, relative)) return true;
+    }
+  }
+  for (const ManifestFile& file : manifest->files) {
+    if (entry_too_long_here(root, file.path)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 UiServices default_ui_services() {
   namespace fs = std::filesystem;
@@ -60,6 +81,7 @@ UiServices default_ui_services() {
     if (for_removal) {
       // The same question the removal asks before it deletes the per-user launcher.ini.
       facts.other_copy_has_spindle = other_copy_installed(find_games(), root);
+      facts.removal_refused = manifest_too_long_here(root);
     } else {
       facts.install_refusal = install_path_refusal(root, spindle_files());
     }

@@ -33,6 +33,9 @@ struct JobPlanFacts {
   // Another copy of the game on this PC has the spindle: the per-user launcher.ini they share
   // stays when everything is removed.
   bool other_copy_has_spindle = false;
+  // The game was moved to a path too long for a file or folder its install manifest lists: the
+  // removal refuses before it changes anything.
+  bool removal_refused = false;
 
   friend bool operator==(const JobPlanFacts&, const JobPlanFacts&) = default;
 };
