@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -290,11 +291,26 @@ CommandReply uninstall_reply(const std::expected<std::vector<std::string>, Unins
           kCodeFailure};
 }
 
+bool user_settings_stayed(const std::vector<std::string>& notes, bool keep_settings,
+                          const std::function<bool()>& other_copy_installed) {
+  if (keep_settings || std::find(notes.begin(), notes.end(), "settings removed") == notes.end()) return false;
+  return other_copy_installed && other_copy_installed();
+}
+
 CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings) {
   // Held until the reply; a path that is not a game folder gets its message from the removal.
   const auto lock = lock_named_game_folder(game_path);
   if (!lock) return error_reply(kCodeFailure, lock.error());
-  auto removal = uninstall_from_game(game_path, default_uninstall_options(keep_settings));
+  const UninstallOptions options = default_uninstall_options(keep_settings);
+  auto removal = uninstall_from_game(game_path, options);
+  // The per-user launcher.ini that the removal kept for another copy of the game is said, so that
+  // "settings removed" does not promise more than was done.
+  if (removal && user_settings_stayed(*removal, keep_settings, [&] {
+        const auto game = locate_game_folder(path_from_utf8(game_path));
+        return game && options.other_copy_installed && options.other_copy_installed(game->root);
+      })) {
+    removal->emplace_back(kUserSettingsStayNote);
+  }
   // The older tool's files are not the spindle's and stay, but the reply never lets them pass
   // unsaid (a file of the game may wait among them, as after an undo that was cut short).
   if (removal) {

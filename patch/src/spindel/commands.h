@@ -44,6 +44,18 @@ std::expected<std::optional<platform::FileLock>, GameLockRefusal> try_lock_named
 // How --install's note of a content build that failed begins: "Content not built: {why}".
 inline constexpr std::string_view kContentNotBuiltNote = "Content not built: ";
 
+// The note after a removal of everything that kept the per-user launcher.ini, which every copy
+// of the game on this PC shares, because another copy still has the spindle.
+inline constexpr std::string_view kUserSettingsStayNote =
+    "Your launcher.ini on this PC (with the Double Agent link) stays, since another copy of the game has the "
+    "spindle.";
+
+// Whether a removal with these notes kept the per-user launcher.ini for another copy of the game:
+// it removed the settings (and was to remove everything) while `other_copy_installed` says so.
+// Asked only when the rest holds.
+bool user_settings_stayed(const std::vector<std::string>& notes, bool keep_settings,
+                          const std::function<bool()>& other_copy_installed);
+
 // The removal's options as the program uses them: the spindle's own digests, the other copies
 // of the game found on this machine, the per-user data folder and the setup-result file.
 UninstallOptions default_uninstall_options(bool keep_settings);

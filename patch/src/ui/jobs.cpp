@@ -181,14 +181,13 @@ JobResult install_through_helper(const fs::path& root, const InstallStatus& stat
   return joined(split.others);
 }
 
-// What a removal of everything leaves of the settings on this PC, said after its summary.
+// What a removal of everything leaves of the settings on this PC, said after its summary, as
+// --uninstall decides it.
 std::vector<std::string> user_settings_note(const fs::path& root, JobMode mode, const std::vector<std::string>& notes,
                                             const JobServices& s) {
-  const bool removed = std::find(notes.begin(), notes.end(), "settings removed") != notes.end();
-  if (mode != JobMode::remove_everything || !removed || !s.other_copy_installed || !s.other_copy_installed(root)) {
-    return {};
-  }
-  return {std::string(kUserSettingsStay)};
+  const auto other_copy = [&] { return s.other_copy_installed && s.other_copy_installed(root); };
+  if (!user_settings_stayed(notes, mode == JobMode::remove_keep_settings, other_copy)) return {};
+  return {std::string(kUserSettingsStayNote)};
 }
 
 JobResult remove_in_process(const fs::path& root, const InstallStatus& status, JobMode mode, const JobServices& s) {
@@ -224,8 +223,14 @@ JobResult remove_through_helper(const fs::path& root, const InstallStatus& statu
   const auto notes = helper_error_text(reply);
   // A removal that stopped short replies with the notes of what it had done, too.
   if (!notes) return failed(uninstall_failure_text(notes.error(), json_string_array(reply.json, "notes")));
-  std::vector<std::string> all = {uninstall_summary(*notes, keep && status.installed_version.has_value())};
-  for (std::string& note : user_settings_note(root, mode, *notes, s)) all.push_back(std::move(note));
+  // The helper's --uninstall says itself whether the per-user launcher.ini stayed: that sentence
+  // follows the summary rather than stand in its list.
+  std::vector<std::string> items = *notes;
+  const auto stays = std::find(items.begin(), items.end(), kUserSettingsStayNote);
+  const bool stayed = stays != items.end();
+  if (stayed) items.erase(stays);
+  std::vector<std::string> all = {uninstall_summary(items, keep && status.installed_version.has_value())};
+  if (stayed) all.emplace_back(kUserSettingsStayNote);
   return joined(all);
 }
 

@@ -100,11 +100,6 @@ std::filesystem::path job_settings_folder(const std::filesystem::path& temp_fold
 // when they were.
 std::string uninstall_summary(const std::vector<std::string>& notes, bool settings_kept);
 
-// The sentence after the summary of a removal of everything that kept the per-user launcher.ini
-// for another copy of the game with the spindle.
-inline constexpr std::string_view kUserSettingsStay =
-    "Your launcher.ini on this PC (with the Double Agent link) stays, since another copy of the game has the "
-    "spindle.";
 
 // The text of a removal that stopped short: its message, then what it had done as the summary
 // tells it, "{message} Done so far: {items}."; only the message when it had done nothing.

@@ -503,6 +503,12 @@ TEST(RunJob, RemovalThroughTheHelper) {
       {"keep", JobMode::remove_keep_settings, R"({"ok":true,"notes":["System\\dsound.dll removed","settings kept"]})",
        0, true, "Uninstall: 1 spindle file(s) removed; settings kept; your settings were kept."},
       {"everything", JobMode::remove_everything, R"({"ok":true,"notes":[]})", 0, false, "Uninstall: ."},
+      // The helper's word that the per-user launcher.ini stayed follows the summary.
+      {"everything, another copy with the spindle", JobMode::remove_everything,
+       R"({"ok":true,"notes":["System\dsound.dll removed","settings removed","Your launcher.ini on this PC (with the Double Agent link) stays, since another copy of the game has the spindle."]})",
+       0, false,
+       "Uninstall: 1 spindle file(s) removed; settings removed. Your launcher.ini on this PC (with the Double Agent "
+       "link) stays, since another copy of the game has the spindle."},
       {"error", JobMode::remove_everything, R"({"ok":false,"code":1,"error":"Damaged manifest."})", 1, false,
        std::unexpected("Damaged manifest.")},
       // A stop after some work: the helper's reply carries the notes of what was done.
