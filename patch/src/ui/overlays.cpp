@@ -145,6 +145,13 @@ void add_enhanced_lines(Lines& lines, const UiState& state, const Selection& eff
   }
 }
 
+// The plan of a job that is refused before it changes anything: why, and whether Windows asks.
+std::vector<TextLine> refused_plan(Lines& lines, const UiState& state, std::string_view why) {
+  lines.add_wrapped(why, colour::kAmber);
+  if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
+  return lines.take();
+}
+
 // What the plan says of the older tool's traces, for an install (first) or a removal (as well).
 void add_legacy_lines(Lines& lines, LegacyPlan legacy, bool removal) {
   switch (legacy) {
@@ -238,12 +245,9 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   if (state.plan_facts.install_refusal) {
     // The install refuses before it writes anything: nothing else of the plan happens.
     lines.add("> SPINDLE ......... not installed - the folder's path is too long", colour::kAmber);
-    lines.add_wrapped(
-        "The path of this game folder is too long for the spindle's files. CONTINUE changes nothing and tells how "
-        "short the path must be.",
-        colour::kAmber);
-    if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
-    return lines.take();
+    return refused_plan(lines, state,
+                        "The path of this game folder is too long for the spindle's files. CONTINUE changes nothing "
+                        "and tells how short the path must be.");
   }
   lines.add(spindle_line(state), colour::kLightGreen);
   lines.add("> SETTINGS ........ saved to BriscaSpindle.ini", colour::kLightGreen);
@@ -286,12 +290,10 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
   lines.add("", colour::kLightGreen);
   if (state.plan_facts.removal_refused) {
     // The removal refuses before it changes anything: nothing else of the plan happens.
-    lines.add_wrapped(
-        "The game was moved since the install, and its path is now too long for some of the spindle's files. A "
-        "removal changes nothing here and tells how to go on: move the game to a shorter path first.",
-        colour::kAmber);
-    if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
-    return lines.take();
+    return refused_plan(lines, state,
+                        "The game was moved since the install, and its path is now too long for some of the "
+                        "spindle's files. A removal changes nothing here and tells how to go on: move the game to a "
+                        "shorter path first.");
   }
   lines.add_wrapped(
       "The spindle and the content it installed are taken out; files that were there before come back. The game's "
