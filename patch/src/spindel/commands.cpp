@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
 #include "assets/choice_assets.h"
+#include "auswahl/content_plan.h"
 #include "auswahl/launcher_settings.h"
 #include "auswahl/selection_file.h"
 #include "auswahl/selection_rules.h"
@@ -80,81 +82,39 @@ CommandReply install_stopped_after_spindle(std::string_view reason) {
                                  reason));
 }
 
-// The selection an install builds, worked out before anything is changed, with the notes on
-// what of the stored selection it ignores or does not build.
-struct SelectionPlan {
-  Selection selection{};
-  std::vector<std::string> notes;
-  std::optional<fs::path> double_agent_folder;
-  // Without CommonTex.lin the Double Agent weapons are built with the game's own sheets.
-  std::optional<std::string> game_sheets;
-};
-
-SelectionPlan plan_selection(SelectionFileReading stored, const InstallServices& services) {
-  SelectionPlan plan;
-  std::vector<std::string>& notes = plan.notes;
-  notes = std::move(stored.ignored);
-  Selection& selection = plan.selection;
-  selection = stored.selection;
-  const std::optional<fs::path> double_agent = services.double_agent_exe();
-  // Options of a weapon that is not chosen are cleared, each with a note.
-  for (std::string& note : options_not_applying_notes(selection)) notes.push_back(std::move(note));
-  normalize_selection(selection);
-  // Every choice this build cannot make is skipped with a note of its own; those that wait for
-  // the user's Double Agent are told once together, with why and what to do.
-  const std::vector<DroppedChoice> dropped =
-      drop_unavailable_choices(selection, double_agent.has_value(), services.coming_soon);
-  std::optional<DoubleAgentLinkProblem> link_problem;
-  if (!double_agent && services.double_agent_link_problem) link_problem = services.double_agent_link_problem();
-  std::vector<DroppedChoice> unlinked;
-  for (const DroppedChoice& choice : dropped) {
-    if (choice.coming_soon) {
-      notes.push_back(dropped_choice_note(choice));
-    } else {
-      unlinked.push_back(choice);
-    }
+// What the content plan needs of the user's Double Agent and of this build, as the services
+// tell it.
+ContentPlanFacts install_plan_facts(const InstallServices& services) {
+  ContentPlanFacts facts;
+  facts.double_agent_exe = services.double_agent_exe();
+  facts.coming_soon = services.coming_soon;
+  if (!facts.double_agent_exe && services.double_agent_link_problem) {
+    facts.link_problem = services.double_agent_link_problem();
   }
-  if (!unlinked.empty()) {
-    std::optional<fs::path> user_ini;
-    if (services.user_launcher_ini) user_ini = services.user_launcher_ini();
-    notes.push_back(link_problem ? unlinked_double_agent_note(unlinked, *link_problem)
-                                 : not_linked_double_agent_note(unlinked, user_ini ? path_to_utf8(*user_ini) : ""));
-  }
-  if (double_agent) plan.double_agent_folder = double_agent->parent_path();
-  // The choices that read a file the linked Double Agent lacks are skipped before the build, with
-  // a note naming the file; the Double Agent weapons are still built without CommonTex.lin.
-  if (plan.double_agent_folder) {
-    if (const auto files = services.double_agent_files(*double_agent)) {
-      const std::string folder = path_to_utf8(*plan.double_agent_folder);
-      const DaFileSet usable = usable_double_agent_files(*files);
-      const auto missing = drop_choices_without_double_agent_files(selection, usable);
-      for (std::string& note : double_agent_file_notes(missing, folder, *files)) notes.push_back(std::move(note));
-      plan.game_sheets = game_sheets_note(selection, usable, folder);
-    }
-  }
-  normalize_selection(selection);
-  return plan;
+  if (facts.double_agent_exe) facts.double_agent_files = services.double_agent_files(*facts.double_agent_exe);
+  if (services.user_launcher_ini) facts.user_launcher_ini = services.user_launcher_ini();
+  return facts;
 }
 
 // The install's steps after the spindle's files are in place: the settings of --take-settings,
-// the content build of the planned selection (not on a container that is not the known
-// original, `build_content_here` false), and the reply.
+// the content build of the plan's selection (not on a container that is not the known
+// original, `build_content_here` false), and the reply. The notes already tell what the plan
+// does not build.
 CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& manifest,
                                  const std::optional<fs::path>& settings, std::vector<std::string> notes,
-                                 SelectionPlan plan, const InstallServices& services, bool build_content_here) {
+                                 ContentPlan plan, const std::optional<fs::path>& double_agent_folder,
+                                 const InstallServices& services, bool build_content_here) {
   if (settings) {
     for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
       if (auto failed = take_settings_file(*settings, target)) return *failed;
     }
   }
-  notes.insert(notes.end(), plan.notes.begin(), plan.notes.end());
-  const Selection& selection = plan.selection;
-
-  const bool asks_for_content = selection_asks_for_content(selection);
+  const Selection& selection = plan.built;
+  const bool asks_for_content = plan.asks_for_content;
   // With nothing selected the build still runs when content was installed before: it removes it.
   if (build_content_here && (asks_for_content || !manifest.content.empty())) {
     const auto built = build_content(root, content_request_for(selection),
-                                     services.content_build(selection, plan.double_agent_folder));
+                                     services.content_build(selection, double_agent_folder));
     if (!built && !built.error().message) return game_running_reply(std::nullopt);
     if (!built) {
       // A step that failed on one of the user's Double Agent files is told in English, naming the
@@ -165,7 +125,7 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
         message = not_original_note(services.game_store(root));
       }
       notes.push_back(fmt::format("{}{}", kContentNotBuiltNote,
-                                  closed_sentence(content_failure_text(message, plan.double_agent_folder))));
+                                  closed_sentence(content_failure_text(message, double_agent_folder))));
       // A failed build leaves the content of the earlier one in place.
       if (!manifest.content.empty()) notes.push_back(earlier_content_kept_note(manifest.content.size()));
     } else {
@@ -181,15 +141,6 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
 }
 
 }  // namespace
-
-bool selection_asks_for_content(const Selection& selection) {
-  for (std::size_t row = 0; row < selection.size(); ++row) {
-    if (row == kRowOneOutfit || selection[row] == 0) continue;
-    const auto hint = selection_row_hint(selection, row);
-    if (!hint || hint->kind != HintKind::DoesNotApply) return true;
-  }
-  return false;
-}
 
 ContentRequest content_request_for(const Selection& selection) {
   return {selection_asks_for_content(selection), selection[kRowHud] == kHudModernized};
@@ -324,10 +275,14 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   // The selection is worked out from the file the install takes (the one --take-settings brings,
   // else the game's), so that content whose paths would not fit is refused before anything is
   // changed.
+  // What is built and what is not, with why, is decided as the window's install decides it.
   auto stored = read_selection_file_at(takes_selection ? taken : game_launcher_ini_path(root));
   if (!stored) return error_reply(kCodeFailure, stored.error());
-  SelectionPlan plan = plan_selection(std::move(*stored), services);
-  if (auto refused = content_path_refusal(root, plan.selection)) return error_reply(kCodeFailure, *refused);
+  const ContentPlanFacts facts = install_plan_facts(services);
+  ContentPlan plan = plan_content(stored->selection, facts);
+  if (auto refused = content_path_refusal(root, plan.built)) return error_reply(kCodeFailure, *refused);
+  std::optional<fs::path> double_agent_folder;
+  if (facts.double_agent_exe) double_agent_folder = facts.double_agent_exe->parent_path();
 
   // Where the older tool's traces stay on a container that is not the known original, the
   // spindle is installed all the same and no content is built; the note says so.
@@ -340,11 +295,15 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
     build_content_here = !removed->container_not_original;
   }
 
+  // What the stored selection ignores and what the plan does not build follow the undo's note.
+  notes.insert(notes.end(), stored->ignored.begin(), stored->ignored.end());
+  notes.insert(notes.end(), plan.not_built.begin(), plan.not_built.end());
+
   const auto manifest = install_spindle_files(game_path, spindle_files());
   if (!manifest) return game_running_reply(manifest.error());
   try {
-    return apply_after_spindle(root, *manifest, settings, std::move(notes), std::move(plan), services,
-                               build_content_here);
+    return apply_after_spindle(root, *manifest, settings, std::move(notes), std::move(plan), double_agent_folder,
+                               services, build_content_here);
   } catch (const std::bad_alloc&) {
     return install_stopped_after_spindle("there was not enough memory");
   } catch (const std::exception& e) {
@@ -361,11 +320,26 @@ CommandReply uninstall_reply(const std::expected<std::vector<std::string>, Unins
           kCodeFailure};
 }
 
+bool user_settings_stayed(const std::vector<std::string>& notes, bool keep_settings,
+                          const std::function<bool()>& other_copy_installed) {
+  if (keep_settings || std::find(notes.begin(), notes.end(), "settings removed") == notes.end()) return false;
+  return other_copy_installed && other_copy_installed();
+}
+
 CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings) {
   // Held until the reply; a path that is not a game folder gets its message from the removal.
   const auto lock = lock_named_game_folder(game_path);
   if (!lock) return error_reply(kCodeFailure, lock.error());
-  auto removal = uninstall_from_game(game_path, default_uninstall_options(keep_settings));
+  const UninstallOptions options = default_uninstall_options(keep_settings);
+  auto removal = uninstall_from_game(game_path, options);
+  // The per-user launcher.ini that the removal kept for another copy of the game is said, so that
+  // "settings removed" does not promise more than was done.
+  if (removal && user_settings_stayed(*removal, keep_settings, [&] {
+        const auto game = locate_game_folder(path_from_utf8(game_path));
+        return game && options.other_copy_installed && options.other_copy_installed(game->root);
+      })) {
+    removal->emplace_back(kUserSettingsStayNote);
+  }
   // The older tool's files are not the spindle's and stay, but the reply never lets them pass
   // unsaid (a file of the game may wait among them, as after an undo that was cut short).
   if (removal) {

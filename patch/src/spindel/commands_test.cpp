@@ -546,6 +546,30 @@ TEST(UninstallReply, AStopKeepsTheNotesOfWhatWasDone) {
   for (const auto& row : rows) EXPECT_EQ(uninstall_reply(row.removal), row.reply) << row.name;
 }
 
+// The per-user launcher.ini kept for another copy of the game is said only after a removal of
+// everything that removed the settings; only then is the game search asked.
+TEST(UninstallReply, TheUserSettingsKeptForAnotherCopyAreSaid) {
+  const std::vector<std::string> removed = {"System\\dsound.dll removed", "settings removed"};
+  const struct {
+    const char* name;
+    std::vector<std::string> notes;
+    bool keep;
+    bool other_copy;
+    bool said;
+    int asked;
+  } rows[] = {
+      {"everything, another copy", removed, false, true, true, 1},
+      {"everything, no other copy", removed, false, false, false, 1},
+      {"settings kept", removed, true, true, false, 0},
+      {"the settings were not removed", {"System\\dsound.dll removed"}, false, true, false, 0},
+  };
+  for (const auto& row : rows) {
+    int asked = 0;
+    EXPECT_EQ(user_settings_stayed(row.notes, row.keep, [&] { return ++asked, row.other_copy; }), row.said) << row.name;
+    EXPECT_EQ(asked, row.asked) << row.name;
+  }
+}
+
 // End to end: a DLL another program changed stops the removal; the reply says what is left and
 // what was done, and every settings file stays for the removal that finishes.
 TEST_F(InstallCommand, AnUninstallThatStopsShortRepliesWithTheNotesAndKeepsTheSettings) {

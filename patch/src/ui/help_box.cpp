@@ -32,8 +32,9 @@ constexpr std::array<CommandText, 10> kCommandTexts = {{
      "Opens the maker's web page about Trestle, a launcher of its own, in your browser. This program neither "
      "downloads nor installs it."},
     {action::kInstall,
-     "Installs the spindle into the selected game, saves the settings and builds your selection. The game's own "
-     "files are not changed. Run it again to apply changes or to repair an install."},
+     "Installs the spindle into the selected game, saves the settings and builds your selection. A file it "
+     "replaces is backed up first; undoing an older SCCT Lanthorn install rewrites System\\dynamic-pc.umd. Run it "
+     "again to apply changes or to repair an install."},
     {action::kUninstall, "Removes Brisca Spindle from the selected game. You are asked whether your settings stay."},
     {action::kPlay, "Starts the game."},
     {action::kLinkDoubleAgent,

@@ -70,8 +70,9 @@ TEST(HelpBox, SaysWhatIsHoveredElseFocusedElseTheItemLastClicked) {
        {kNeedsDa, item_text(kGroupRifle, 2)}},
       {"a command's own text", [](UiState& s) { s.hover = action::kInstall; },
        {{},
-        "Installs the spindle into the selected game, saves the settings and builds your selection. The game's own "
-        "files are not changed. Run it again to apply changes or to repair an install."}},
+        "Installs the spindle into the selected game, saves the settings and builds your selection. A file it "
+        "replaces is backed up first; undoing an older SCCT Lanthorn install rewrites System\\dynamic-pc.umd. Run it "
+        "again to apply changes or to repair an install."}},
       {"commands come first on RENDERER too", [](UiState& s) { s.tab = kTabRenderer; s.hover = action::kPlay; },
        {{}, "Starts the game."}},
       {"the focus when nothing is hovered", [](UiState& s) { s.focus = UiFocus{9, action::kShowOriginals}; },

@@ -199,7 +199,7 @@ struct HowItem {
 constexpr std::array<HowItem, 7> kHowItWorks = {{
     {"1  ", "check the game on the left, set up RENDERER", colour::kLightGreen},
     {"2  ", "pick models and textures on the other tabs", colour::kLightGreen},
-    {"3  ", "INSTALL - the game's own files stay as they are", colour::kLightGreen},
+    {"3  ", "INSTALL - what it replaces is backed up first", colour::kLightGreen},
     {"   ", "UNINSTALL takes everything out again", colour::kLightGreen},
     {"", "", colour::kLightGreen},
     {"", "Settings and content go into the game; this version does not apply or load them yet.", colour::kGreen},

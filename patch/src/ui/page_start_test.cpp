@@ -362,7 +362,7 @@ TEST(StartPage, ShortWindowsEndTheFramesAtThePageLimitAndRecordTheFirstLineLeftO
       // and 314 end by 340).
       {"limit below the common bottom", 500, 342, 342,
        {"(line dropped) > KNIFE ........... STANDARD",
-        "(line dropped) 3  INSTALL - the game's own files stay as they are"}},
+        "(line dropped) 3  INSTALL - what it replaces is backed up first"}},
       // The limit 242 is above both frames' tops: each is as high as nothing.
       {"limit above the frames' tops", 400, 288, 286,
        {"(line dropped) > PISTOL .......... STANDARD",
