@@ -694,6 +694,19 @@ TEST_F(InstallCommand, ContentThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
   stored[kRowRifle] = 0;
   ASSERT_TRUE(save_selection(root_, stored));
   EXPECT_EQ(install().code, kCodeSuccess);
+
+  // The check counts what the plan builds: a rifle that waits for a Double Agent link stays
+  // chosen and is not built, so it does not stop the install.
+  stored[kRowRifle] = kWeaponDoubleAgent;
+  stored[kRowGoggles] = 0;
+  ASSERT_TRUE(save_selection(root_, stored));
+  double_agent_.reset();
+  const CommandReply unlinked = install();
+  EXPECT_EQ(unlinked.code, kCodeSuccess) << unlinked.json;
+  EXPECT_NE(unlinked.json.find("Not built: Rifle (Double Agent) needs your Double Agent, and none is linked."),
+            std::string::npos)
+      << unlinked.json;
+  EXPECT_EQ(load_selection(root_), stored) << "the stored choice stays";
 }
 
 TEST(ContentNotes, OnlyTheFileCountAndTheHudSkinNotePass) {
