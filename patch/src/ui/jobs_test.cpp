@@ -48,6 +48,7 @@ struct FakeJobWorld {
   std::optional<InstallFailure> install_failure;
   std::optional<std::string> save_error;
   std::optional<BuildFailure> build_failure;
+  std::vector<std::string> installed_content;  // the content files of an earlier build, by the manifest
   std::optional<fs::path> build_da_folder;  // what the build was handed
   ReportLines build_notes = {"Paket gelesen", "4 loose content file(s) installed"};
   std::optional<UninstallFailure> uninstall_failure;
@@ -93,6 +94,7 @@ struct FakeJobWorld {
       if (install_failure) return std::unexpected(*install_failure);
       InstallManifest manifest;
       manifest.version = "2.01";
+      manifest.content = installed_content;
       return manifest;
     };
     s.save_plugin_settings = [this](const SettingValues& values, const fs::path& game) -> std::expected<void, std::string> {
@@ -256,6 +258,19 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
        kSpindleIn + "Not the original.", with({"install", "save settings", "save selection", "build"})},
       {"content build, running", [](FakeJobWorld& w) { w.build_failure = BuildFailure{}; }, kSpindleIn + running,
        with({"install", "save settings", "save selection", "build"})},
+      // The earlier build's content stays: said right after why, before what the older tool's
+      // undo came to.
+      {"content build, with earlier content and the older tool's undo",
+       [](FakeJobWorld& w) {
+         w.build_failure = BuildFailure{"Not the original."};
+         w.installed_content = {"a.usx", "b.utx", "c.ukx", "d.utx"};
+         w.status.legacy = {"paket.bak"};
+       },
+       kSpindleIn +
+           "Not the original. The content installed before stays as it was: 4 file(s) in "
+           "System\\BriscaSpindle\\content, built for the earlier selection, not for the one chosen now. The older "
+           "SCCT Lanthorn install was removed (paket.bak).",
+       with({"lanthorn", "install", "save settings", "save selection", "build"})},
       // A step that failed on one of the user's Double Agent files is told in English.
       {"content build, a Double Agent file",
        [](FakeJobWorld& w) { w.build_failure = BuildFailure{"Common.lin unbrauchbar: Namenslaenge -61"}; },
