@@ -187,7 +187,7 @@ say "  demo/double-agent is a synthetic Double Agent: a SplinterCell4.exe the pr
 show_tree "$double_agent"
 say "  The container's entries (size in bytes, name):"
 entries=$("$tools/bs_umd_entries" "$game/System/dynamic-pc.umd")  # the container is only ever read
-while IFS=$'\t' read -r size name; do
+while IFS=$'\t' read -r size name _; do
   printf '%9s bytes  %s\n' "$size" "$name"
 done <<<"$entries" | indent
 game_before=$(digests "$game")
@@ -231,13 +231,22 @@ check "the COMING SOON choices are skipped with their notes" reply_has "is not p
 check "the install reports 4 loose content files" reply_has "4 loose content file(s) installed"
 content=$game/System/BriscaSpindle/content
 echo
-say "  The loose content files (size) and the container entries they replace (size in the container):"
+say "  The loose content files (size) and the container entries they stand in for (size in the container):"
 count=0
 while IFS= read -r file; do
   entry=${file#"$content"/}
   entry=${entry//\//\\}
   original=$(awk -F'\t' -v e="$entry" 'tolower($2) == tolower(e) { print $1 }' <<<"$entries")
-  printf '    %-40s %8s bytes, replaces the entry of %s bytes\n' "$entry" "$(stat -c %s "$file")" "${original:-(none)}"
+  entry_sha=$(awk -F'\t' -v e="$entry" 'tolower($2) == tolower(e) { print $3 }' <<<"$entries")
+  if [ -z "$original" ]; then
+    what="a new entry, not in the container"
+  elif [ "$(sha256sum <"$file" | cut -d' ' -f1)" = "$entry_sha" ]; then
+    # The build writes every package of a step it ran, also one it left as it was.
+    what="byte for byte the container's own entry (the build changed nothing in it)"
+  else
+    what="replaces the entry of $original bytes"
+  fi
+  printf '    %-40s %8s bytes, %s\n' "$entry" "$(stat -c %s "$file")" "$what"
   [ -n "$original" ] && count=$((count + 1))
 done < <(find "$content" -type f 2>/dev/null | LC_ALL=C sort)
 check "4 loose content files are in System\\BriscaSpindle\\content, each in place of a container entry" test "$count" -eq 4

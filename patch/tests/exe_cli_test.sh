@@ -7,7 +7,7 @@ emulator=$1 program=$2 scratch=$3
 rm -rf "$scratch" && mkdir -p "$scratch"
 . "$(dirname "$0")/exe_test_lib.sh"
 
-usage='Commands: --info | --find-games | --install --game <path> | --uninstall --game <path> [--keep-settings] [--keep-saves] | --status --game <path> | --verify --game <path>'
+usage='Commands: --info | --find-games | --install --game <path> [--take-settings <folder>] | --uninstall --game <path> [--keep-settings] [--keep-saves] | --status --game <path> | --verify --game <path>'
 
 run() { if [ -n "$emulator" ]; then "$emulator" "$program" "$@"; else "$program" "$@"; fi; }
 

@@ -65,7 +65,7 @@ if [ -n "$emulator" ] && [ "$hold_file" != none ]; then
   same_as "held: the earlier content as it was" "$installed"
   run --verify --game "$arg"; expect "held: verify" 0 '{"ok":true,'
   : >"$scratch/release"; wait "$holder"
-  run --install --game "$arg"; expect "released: install" 0 '"notes":["0 loose content file(s) installed"]'
+  run --install --game "$arg"; expect "released: install" 0 '"notes":["no content file is installed now"]'
   [ ! -e "$game/$content" ]; check "released: the content folder is gone" $? "$(ls -R "$game/$content" 2>&1)"
   uninstalled "released"
 else
@@ -93,7 +93,7 @@ if mount -t tmpfs -o size=64m,nr_inodes=300 tmpfs "$small" 2>/dev/null; then
         same_as "$free free: the earlier content as it was" "$installed"
         run --verify --game "$arg"; expect "$free free: verify" 0 '{"ok":true,' ;;
       0:*)
-        expect "$free free: the earlier content removed" 0 '"0 loose content file(s) installed"'
+        expect "$free free: the earlier content removed" 0 '"no content file is installed now"'
         [ ! -e "$game/$content" ]; check "$free free: no content folder" $? "$(ls -R "$game/$content" 2>&1)"
         run --verify --game "$arg"; expect "$free free: verify" 0 '{"ok":true,' ;;
       *)

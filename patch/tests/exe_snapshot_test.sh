@@ -2,7 +2,8 @@
 # Renders the window to pictures with the snapshot mode, the way a developer does, and checks
 # them: every tab, the RENDERER pages, the overlays (the install overlay also with content), the
 # model gallery, a busy and a closing window, a linked Double Agent with both, one, none and a
-# damaged one of its files, and the status line after an install, for the exit code, the PNG's
+# damaged one of its files, the status line after an install, and the longest real results on
+# the status line and in the message view (read from the texts painted, <png>.txt), for the exit code, the PNG's
 # size, its alpha and pixels of known colours of the frame. Nothing may be cut: the snapshot mode
 # lists every text it had to shorten or leave out, and any list fails. They are rendered at the
 # smallest client the window can have (660 x 600, the one its size rule gives on a small screen),
@@ -156,9 +157,92 @@ for exe in "$scratch/notepad.exe" "$scratch/gone/Splinter Cell Double Agent/SCDA
 done
 rm -f "$scratch/user/launcher.ini"
 
-# A status line longer than the room the window has for it is shortened, and the cut list says so.
+# The longest real results (real_results.tsv, the table the unit tests read too) at the smallest
+# client and a wide one: the status line tells the first sentence whole with the link to the
+# message view, and the view (the script item `message`) shows every word of the text, nothing
+# cut. The words are read from the texts the snapshot painted (<png>.txt); a path longer than a
+# line of the view is broken across lines there, so only words of up to 40 characters are sought.
+while IFS=$'\t' read -r name kind text; do
+  case "$name" in ''|'#'*) continue ;; esac
+  item=status; [ "$kind" = error ] && item=error
+  for size in 660x600 1920x1040; do
+    w=${size%x*} h=${size#*x}
+    render "result-$name-$size" "$w" "$h" start "$item=$text"
+    # The first sentence, or for a first sentence longer than a headline the line that points at
+    # the view (the unit tests check which); either way a line of its own starting with "> ".
+    tr -d '\r' <"$scratch/result-$name-$size.png.txt" >"$scratch/painted.txt"
+    grep -q -- '^> [A-Z]' "$scratch/painted.txt"
+    check "result-$name-$size first sentence" $? "$(head -c 600 "$scratch/painted.txt")"
+    grep -qxF -- "[ WHOLE MESSAGE ]" "$scratch/painted.txt"
+    check "result-$name-$size link" $? ""
+    render "message-$name-$size" "$w" "$h" start "$item=$text" message
+    # The steps by hand are numbered in the view, without the separators between them.
+    missing=""
+    for word in $text; do
+      word=${word%%[.;,:]}
+      [ ${#word} -le 40 ] || continue
+      grep -qF -- "$word" "$scratch/message-$name-$size.png.txt" || missing="$missing $word"
+    done
+    [ -z "$missing" ]; check "message-$name-$size whole" $? "missing:$missing"
+  done
+done <"$here/real_results.tsv"
+
+# A first sentence longer than the room the window has for it gives way to a line that points at
+# the message view; nothing is cut.
 endless=$(for i in $(seq 1 60); do printf 'the status line goes on and on %s ' "$i"; done)
-render_cut "status-cut-660x600" 660 600 start "${endless% }" "status=${endless% }"
+render "status-long-660x600" 660 600 start "status=${endless% }"
+tr -d '\r' <"$scratch/status-long-660x600.png.txt" | grep -qxF -- "> Done; the whole message says what happened."
+check "status-long-660x600 points at the view" $? "$(head -c 600 "$scratch/status-long-660x600.png.txt")"
+
+# What the overlays plan and what the job then does agree, read from the texts painted. `painted
+# <name>` gives a picture's texts without their line ends.
+painted() { tr -d '\r' <"$scratch/$1.png.txt"; }
+says() {  # says <name> <text>: the picture's texts hold the text
+  painted "$1" | grep -qF -- "$2"; check "$1 says: $2" $? "$(painted "$1" | tail -30)"
+}
+main_game=$game
+# The older tool's traces on a container that this program knows no original of: the install
+# overlay says they stay, the install keeps them and builds nothing, and so does the removal.
+game="$scratch/lanthorn-game"
+make_game "$game"
+printf 'x' >"$game/System/Ingredients_Obj.usx.original"
+printf '12345678abcdefgh' >"$game/System/paket.bak"
+render "plan-traces-660x600" 660 600 start plan da w=knife:2
+says "plan-traces-660x600" "An older SCCT Lanthorn install was found. Its files stay:"
+says "plan-traces-660x600" "> CONTENT ......... none - not built while SCCT Lanthorn's files stay"
+render "install-traces-660x600" 660 600 start da w=knife:2 do=install message
+says "install-traces-660x600" "no content was built, as SCCT"
+says "install-traces-660x600" "SCCT Lanthorn's files were left in place (System\Ingredients_Obj.usx.original,"
+render "remove-traces-1920x1040" 1920 1040 start remove
+says "remove-traces-1920x1040" "An older SCCT Lanthorn install was found. Its files stay:"
+render "removed-traces-1920x1040" 1920 1040 start do=remove message
+says "removed-traces-1920x1040" "Uninstall: "
+says "removed-traces-1920x1040" "SCCT Lanthorn's files were left in place"
+[ -e "$game/System/paket.bak" ] && [ -e "$game/System/Ingredients_Obj.usx.original" ]
+check "the traces are still there, as the plan said" $? "$(ls "$game/System")"
+
+# Stored Double Agent choices while the stored link is not Double Agent's program: they stay
+# chosen with their badge, the plan and the result say they are not built and why, and APPLY
+# writes them back unchanged.
+game="$scratch/stored-game"
+make_game "$game"
+mkdir -p "$game/System/BriscaSpindle"
+printf '%s\r\n' '[content]' 'pistol=double-agent' 'rifle=double-agent' 'sight=scope-mk2' 'knife=double-agent' \
+  'goggles=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
+printf 'MZ not Double Agent' >"$scratch/notepad.exe"
+printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$scratch/notepad.exe")" >"$scratch/user/launcher.ini"
+render "stored-weapons-660x600" 660 600 weap
+says "stored-weapons-660x600" "NEEDS DOUBLE AGENT"
+render "stored-plan-660x600" 660 600 start plan
+says "stored-plan-660x600" "Not built: Pistol (Double Agent), Rifle (Double Agent)"
+says "stored-plan-660x600" "Choices not built stay chosen in the game's launcher.ini."
+render "stored-apply-1920x1040" 1920 1040 start do=install message
+says "stored-apply-1920x1040" "Not built: Pistol (Double Agent), Rifle (Double Agent)"
+tr -d '\r' <"$game/System/BriscaSpindle/launcher.ini" | grep -c -e '^pistol=double-agent$' -e '^rifle=double-agent$' \
+  -e '^sight=scope-mk2$' -e '^knife=double-agent$' -e '^goggles=double-agent$' | grep -qx 5
+check "the stored choices are written back unchanged" $? "$(cat "$game/System/BriscaSpindle/launcher.ini")"
+rm -f "$scratch/user/launcher.ini"
+game=$main_game
 
 # The sizes table: five lines without a final line end.
 snap sizes "$(native_path "$scratch/sizes.txt")"

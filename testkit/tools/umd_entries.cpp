@@ -1,8 +1,10 @@
 // Lists the entries of a content container (System\dynamic-pc.umd), one line each in directory
-// order: the entry's size in bytes, a tab, its name.
+// order: the entry's size in bytes, a tab, its name, a tab, the SHA-256 of its bytes in lower-case
+// hex (empty when they cannot be read).
 // Usage: bs_umd_entries <container>
 #include <cstdio>
 
+#include "sha256/sha256.h"
 #include "umd/umd_archive.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", argv[1], bs::display_archive_error(archive.error()).c_str());
     return 1;
   }
-  for (const bs::UmdEntry& entry : archive->entries) std::printf("%u\t%s\n", entry.size, entry.name.c_str());
+  for (const bs::UmdEntry& entry : archive->entries) {
+    const auto bytes = bs::read_umd_entry(*archive, entry);
+    const std::string digest = bytes ? bs::sha256_hex(*bytes) : std::string();
+    std::printf("%u\t%s\t%s\n", entry.size, entry.name.c_str(), digest.c_str());
+  }
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "dagent/da_file_failure.h"
 #include "dagent/da_sources.h"
+#include "report/reader_detail.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -20,19 +21,25 @@ std::optional<std::string> double_agent_failure_text(std::string_view failure,
   const auto failed = read_da_file_failure(failure);
   if (!failed) return std::nullopt;
   const std::string_view name = da_file_name(failed->file);
+  const std::string detail = english_detail(failed->detail);
   const std::optional<std::filesystem::path> path =
       program_folder ? find_da_file(*program_folder, name) : std::nullopt;
   if (program_folder && !path) {
     return fmt::format(
         "Double Agent's {} is not beside the linked SplinterCell4.exe in {}: copy it there or link another Double "
         "Agent (detail: {}).",
-        name, path_to_utf8(*program_folder), failed->detail);
+        name, path_to_utf8(*program_folder), detail);
   }
   const std::string where = path ? fmt::format(" ({})", path_to_utf8(*path)) : std::string();
   return fmt::format(
       "Double Agent's {}{} could not be used; it may be damaged or from another version: copy it again from your "
       "Double Agent installation or link another Double Agent (detail: {}).",
-      name, where, failed->detail);
+      name, where, detail);
+}
+
+std::string content_failure_text(std::string_view failure, const std::optional<std::filesystem::path>& program_folder) {
+  if (auto on_double_agent_file = double_agent_failure_text(failure, program_folder)) return *on_double_agent_file;
+  return with_english_details(english_detail(failure));
 }
 
 }  // namespace bs

@@ -24,8 +24,13 @@ bool built_in_store_reads_users_double_agent_files();
 // sentence naming the file and what to do, the build's own text after it as detail:
 // "Double Agent's Common.lin (C:\SCDA\Common.lin) could not be used; it may be damaged or from
 // another version: copy it again from your Double Agent installation or link another Double Agent
-// (detail: ...)". Nothing for any other failure.
+// (detail: ...)", the detail in English where it is a reader's failure. Nothing for any other
+// failure.
 std::optional<std::string> double_agent_failure_text(std::string_view failure,
                                                      const std::optional<std::filesystem::path>& program_folder);
+
+// Why a content build failed, as the user reads it: the sentence above for one of the user's
+// Double Agent files, else the build's text with a reader's failure in it made English.
+std::string content_failure_text(std::string_view failure, const std::optional<std::filesystem::path>& program_folder);
 
 }  // namespace bs

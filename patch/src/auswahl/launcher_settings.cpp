@@ -70,6 +70,27 @@ DoubleAgentFiles both_double_agent_files_found() {
   return {DaFileState::found, DaFileState::found, {}, {}};
 }
 
+namespace {
+
+DaFileStamp da_file_stamp(const std::filesystem::path& folder, std::string_view name) {
+  const auto place = find_da_file(folder, name);
+  if (!place) return {};
+  DaFileStamp stamp{*place};
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(*place, ec);
+  if (!ec) stamp.size = size;
+  const std::filesystem::file_time_type written = std::filesystem::last_write_time(*place, ec);
+  if (!ec) stamp.written = written;
+  return stamp;
+}
+
+}  // namespace
+
+DoubleAgentFilesStamp double_agent_files_stamp(const std::filesystem::path& double_agent_exe) {
+  const std::filesystem::path folder = double_agent_exe.parent_path();
+  return {double_agent_exe, da_file_stamp(folder, "Common.lin"), da_file_stamp(folder, "CommonTex.lin")};
+}
+
 DoubleAgentFiles find_double_agent_files(const std::filesystem::path& double_agent_exe) {
   const std::filesystem::path folder = double_agent_exe.parent_path();
   DoubleAgentFiles files;

@@ -38,6 +38,30 @@ DoubleAgentFiles both_double_agent_files_found();
 // the file's state. Each file is read whole and must hold the package the build takes out of it.
 DoubleAgentFiles find_double_agent_files(const std::filesystem::path& double_agent_exe);
 
+// What a look at the folders tells of one of the files without reading it: the place the build
+// would read it from (empty when missing), its size and its last write time.
+struct DaFileStamp {
+  std::filesystem::path place;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type written{};
+
+  friend bool operator==(const DaFileStamp&, const DaFileStamp&) = default;
+};
+
+// The stamps of both files of one linked program: while they are equal, a file's state found
+// for them stands, and nothing needs to be read again.
+struct DoubleAgentFilesStamp {
+  std::filesystem::path double_agent_exe;
+  DaFileStamp common_lin;
+  DaFileStamp common_tex_lin;
+
+  friend bool operator==(const DoubleAgentFilesStamp&, const DoubleAgentFilesStamp&) = default;
+};
+
+// Looks at the places `find_double_agent_files` reads, without reading a file: cheap enough for
+// every activation of the window.
+DoubleAgentFilesStamp double_agent_files_stamp(const std::filesystem::path& double_agent_exe);
+
 struct WindowSize {
   std::int32_t width = 0;
   std::int32_t height = 0;

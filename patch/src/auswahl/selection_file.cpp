@@ -99,7 +99,10 @@ Selection load_selection(const std::filesystem::path& game_root) {
 }
 
 std::expected<SelectionFileReading, std::string> read_selection_file(const std::filesystem::path& game_root) {
-  const std::filesystem::path path = game_launcher_ini_path(game_root);
+  return read_selection_file_at(game_launcher_ini_path(game_root));
+}
+
+std::expected<SelectionFileReading, std::string> read_selection_file_at(const std::filesystem::path& path) {
   const auto lines = read_ini_file(path);
   if (!lines) return std::unexpected(ini_read_error_message(path, lines.error()));
   return selection_from_lines(*lines, path);

@@ -29,6 +29,8 @@ struct SelectionFileReading {
   std::vector<std::string> ignored;
 };
 std::expected<SelectionFileReading, std::string> read_selection_file(const std::filesystem::path& game_root);
+// The same from a launcher.ini at another place (the one --take-settings brings along).
+std::expected<SelectionFileReading, std::string> read_selection_file_at(const std::filesystem::path& path);
 
 // Writes every row's choice, keeping the file's other lines; a file that cannot be read is not
 // written over.

@@ -29,13 +29,12 @@ constexpr std::string_view kCommonLin = "Common.lin";
 constexpr std::string_view kCommonTexLin = "CommonTex.lin";
 constexpr std::size_t kDaWeaponRows[] = {kRowPistol, kRowRifle, kRowKnife};
 
-// "Rifle (Double Agent)": the row's label with the choice's.
+}  // namespace
+
 std::string choice_name(std::size_t row, std::uint8_t choice) {
   const SelectionRow& r = selection_rows()[row];
   return fmt::format("{} ({})", r.label_en, r.choices[choice].label_en);
 }
-
-}  // namespace
 
 std::uint8_t chosen_index(const Selection& selection, std::size_t row) {
   assert(row < kSelectionRowCount);
@@ -200,6 +199,19 @@ std::string unlinked_double_agent_note(const std::vector<DroppedChoice>& dropped
     if (!d.coming_soon) names.push_back(choice_name(d.row, d.choice));
   }
   return fmt::format("Not built: {}. {}", spoken_list(names), double_agent_link_problem_text(problem));
+}
+
+std::string not_linked_double_agent_note(const std::vector<DroppedChoice>& dropped, std::string_view user_ini) {
+  std::vector<std::string> names;
+  for (const DroppedChoice& d : dropped) {
+    if (!d.coming_soon) names.push_back(choice_name(d.row, d.choice));
+  }
+  const std::string where = user_ini.empty() ? std::string() : fmt::format(" ({})", user_ini);
+  return fmt::format(
+      "Not built: {} {} your Double Agent, and none is linked. Link your SplinterCell4.exe with LINK YOUR DOUBLE "
+      "AGENT on the window's START page, or from a script set double-agent-exe in section [launcher] of the "
+      "per-user launcher.ini{} to its full path, then install again.",
+      spoken_list(names), names.size() == 1 ? "needs" : "need", where);
 }
 
 std::optional<RowHint> selection_row_hint(const Selection& selection, std::size_t row) {

@@ -72,6 +72,9 @@ std::vector<std::string> double_agent_file_notes(const std::vector<DroppedChoice
 std::optional<std::string> game_sheets_note(const Selection& selection, DaFileSet present,
                                             std::string_view folder);
 
+// "Rifle (Double Agent)": the row's English label with the choice's.
+std::string choice_name(std::size_t row, std::uint8_t choice);
+
 // The English labels of the dropped choices' rows, in their order.
 std::vector<std::string> dropped_row_labels(const std::vector<DroppedChoice>& dropped);
 
@@ -91,6 +94,13 @@ std::string dropped_choice_note(const DroppedChoice& dropped);
 // are left out.
 std::string unlinked_double_agent_note(const std::vector<DroppedChoice>& dropped,
                                        const DoubleAgentLinkProblem& problem);
+
+// What --install says once about the choices dropped because no Double Agent program is linked:
+// "Not built: Pistol (Double Agent) and Knife (Double Agent) need your Double Agent, and none is
+// linked. ..." with the two ways to link one: the window's LINK YOUR DOUBLE AGENT, or from a
+// script the key double-agent-exe in the per-user launcher.ini (its path when known, else empty).
+// Coming-soon entries are left out.
+std::string not_linked_double_agent_note(const std::vector<DroppedChoice>& dropped, std::string_view user_ini);
 
 // Why a row does not apply to the chosen weapon (DoesNotApply: the window refuses to change it
 // and a build treats it as choice 0), or a note about the goggles.

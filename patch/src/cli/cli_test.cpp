@@ -131,7 +131,8 @@ TEST(CommandLine, UsageErrorNamesTheWholeUsageText) {
   const auto reply = run_command_line({"--status", "--game"}, rec.handlers());
   EXPECT_EQ(reply->json,
             "{\"ok\":false,\"code\":1,\"error\":\"--game <path> is missing. Commands: --info | --find-games | "
-            "--install --game <path> | --uninstall --game <path> [--keep-settings] [--keep-saves] | --status "
+            "--install --game <path> [--take-settings <folder>] | --uninstall --game <path> [--keep-settings] "
+            "[--keep-saves] | --status "
             "--game <path> | --verify --game <path>\"}");
 }
 

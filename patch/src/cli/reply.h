@@ -25,7 +25,7 @@ inline constexpr std::string_view kUnexpectedErrorMessage =
 
 // Appended after one blank to every usage error.
 inline constexpr std::string_view kUsageText =
-    "Commands: --info | --find-games | --install --game <path> | --uninstall --game <path> "
+    "Commands: --info | --find-games | --install --game <path> [--take-settings <folder>] | --uninstall --game <path> "
     "[--keep-settings] [--keep-saves] | --status --game <path> | --verify --game <path>";
 
 struct CommandReply {

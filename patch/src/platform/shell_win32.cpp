@@ -49,6 +49,8 @@ std::optional<std::string> shell_open(std::uintptr_t owner, std::string_view tar
       return "it is in use by another program";
     case SE_ERR_DLLNOTFOUND:
       return "a library it needs was not found";
+    case ERROR_BAD_FORMAT:
+      return "it is not a program this Windows can run (it may be damaged)";
     case SE_ERR_DDETIMEOUT:
     case SE_ERR_DDEFAIL:
     case SE_ERR_DDEBUSY:

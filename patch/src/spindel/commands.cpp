@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
 #include "assets/choice_assets.h"
+#include "auswahl/content_plan.h"
 #include "auswahl/launcher_settings.h"
 #include "auswahl/selection_file.h"
 #include "auswahl/selection_rules.h"
@@ -26,6 +28,7 @@
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
 #include "spindel/uninstall.h"
+#include "text/sentence.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -79,77 +82,54 @@ CommandReply install_stopped_after_spindle(std::string_view reason) {
                                  reason));
 }
 
+// What the content plan needs of the user's Double Agent and of this build, as the services
+// tell it.
+ContentPlanFacts install_plan_facts(const InstallServices& services) {
+  ContentPlanFacts facts;
+  facts.double_agent_exe = services.double_agent_exe();
+  facts.coming_soon = services.coming_soon;
+  if (!facts.double_agent_exe && services.double_agent_link_problem) {
+    facts.link_problem = services.double_agent_link_problem();
+  }
+  if (facts.double_agent_exe) facts.double_agent_files = services.double_agent_files(*facts.double_agent_exe);
+  if (services.user_launcher_ini) facts.user_launcher_ini = services.user_launcher_ini();
+  return facts;
+}
+
 // The install's steps after the spindle's files are in place: the settings of --take-settings,
-// the selection and the content build (not on a container that is not the known original,
-// `build_content_here` false), and the reply.
+// the content build of the plan's selection (not on a container that is not the known
+// original, `build_content_here` false), and the reply. The notes already tell what the plan
+// does not build.
 CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& manifest,
                                  const std::optional<fs::path>& settings, std::vector<std::string> notes,
+                                 ContentPlan plan, const std::optional<fs::path>& double_agent_folder,
                                  const InstallServices& services, bool build_content_here) {
   if (settings) {
     for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
       if (auto failed = take_settings_file(*settings, target)) return *failed;
     }
   }
-
-  auto read = read_selection_file(root);
-  if (!read) {
-    return install_stopped_after_spindle(
-        fmt::format("{} could not be read whole", path_to_utf8(game_launcher_ini_path(root))));
-  }
-  SelectionFileReading& stored = *read;
-  notes.insert(notes.end(), stored.ignored.begin(), stored.ignored.end());
-  Selection& selection = stored.selection;
-  const std::optional<fs::path> double_agent = services.double_agent_exe();
-  // Options of a weapon that is not chosen are cleared, each with a note.
-  for (std::string& note : options_not_applying_notes(selection)) notes.push_back(std::move(note));
-  normalize_selection(selection);
-  // Every choice this build cannot make, or cannot make without the user's Double Agent, is
-  // skipped with a note of its own; the rest of the selection builds.
-  const std::vector<DroppedChoice> dropped =
-      drop_unavailable_choices(selection, double_agent.has_value(), services.coming_soon);
-  // A stored Double Agent program that was not taken is told once, with why and what to do,
-  // naming every choice that needed it.
-  std::optional<DoubleAgentLinkProblem> link_problem;
-  if (!double_agent && services.double_agent_link_problem) link_problem = services.double_agent_link_problem();
-  std::vector<DroppedChoice> unlinked;
-  for (const DroppedChoice& choice : dropped) {
-    if (link_problem && !choice.coming_soon) {
-      unlinked.push_back(choice);
-    } else {
-      notes.push_back(dropped_choice_note(choice));
-    }
-  }
-  if (!unlinked.empty()) notes.push_back(unlinked_double_agent_note(unlinked, *link_problem));
-  std::optional<fs::path> double_agent_folder;
-  if (double_agent) double_agent_folder = double_agent->parent_path();
-  // The choices that read a file the linked Double Agent lacks are skipped before the build, with
-  // a note naming the file; the Double Agent weapons are still built without CommonTex.lin.
-  std::optional<std::string> game_sheets;
-  if (double_agent_folder) {
-    if (const auto files = services.double_agent_files(*double_agent)) {
-      const std::string folder = path_to_utf8(*double_agent_folder);
-      const DaFileSet usable = usable_double_agent_files(*files);
-      const auto missing = drop_choices_without_double_agent_files(selection, usable);
-      for (std::string& note : double_agent_file_notes(missing, folder, *files)) notes.push_back(std::move(note));
-      game_sheets = game_sheets_note(selection, usable, folder);
-    }
-  }
-  normalize_selection(selection);
-
-  const bool asks_for_content = selection_asks_for_content(selection);
+  const Selection& selection = plan.built;
+  const bool asks_for_content = plan.asks_for_content;
   // With nothing selected the build still runs when content was installed before: it removes it.
   if (build_content_here && (asks_for_content || !manifest.content.empty())) {
-    const auto built =
-        build_content(root, content_request_for(selection), services.content_build(selection, double_agent_folder));
+    const auto built = build_content(root, content_request_for(selection),
+                                     services.content_build(selection, double_agent_folder));
     if (!built && !built.error().message) return game_running_reply(std::nullopt);
     if (!built) {
       // A step that failed on one of the user's Double Agent files is told in English, naming the
       // file; the build's own text follows as detail.
-      const std::string& message = *built.error().message;
-      const auto on_double_agent_file = double_agent_failure_text(message, double_agent_folder);
-      notes.push_back(fmt::format("{}{}", kContentNotBuiltNote, on_double_agent_file ? *on_double_agent_file : message));
+      std::string message = *built.error().message;
+      // A container that is not the known original is told with the remedy of the copy's release.
+      if (services.game_store && message == not_original_note(std::nullopt)) {
+        message = not_original_note(services.game_store(root));
+      }
+      notes.push_back(fmt::format("{}{}", kContentNotBuiltNote,
+                                  closed_sentence(content_failure_text(message, double_agent_folder))));
+      // A failed build leaves the content of the earlier one in place.
+      if (!manifest.content.empty()) notes.push_back(earlier_content_kept_note(manifest.content.size()));
     } else {
-      if (game_sheets && asks_for_content) notes.push_back(std::move(*game_sheets));
+      if (plan.game_sheets && asks_for_content) notes.push_back(std::move(*plan.game_sheets));
       filter_content_notes(notes, *built);
       if (asks_for_content) notes.emplace_back(kContentNotLoadedNote);
     }
@@ -161,15 +141,6 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
 }
 
 }  // namespace
-
-bool selection_asks_for_content(const Selection& selection) {
-  for (std::size_t row = 0; row < selection.size(); ++row) {
-    if (row == kRowOneOutfit || selection[row] == 0) continue;
-    const auto hint = selection_row_hint(selection, row);
-    if (!hint || hint->kind != HintKind::DoesNotApply) return true;
-  }
-  return false;
-}
 
 ContentRequest content_request_for(const Selection& selection) {
   return {selection_asks_for_content(selection), selection[kRowHud] == kHudModernized};
@@ -200,6 +171,13 @@ UninstallOptions default_uninstall_options(bool keep_settings) {
   options.user_data_dir = user_data_dir();
   options.setup_result = setup_result_path();
   return options;
+}
+
+std::string earlier_content_kept_note(std::size_t files) {
+  return fmt::format(
+      "The content installed before stays as it was: {} file(s) in System\\BriscaSpindle\\content, built for the "
+      "earlier selection, not for the one chosen now.",
+      files);
 }
 
 bool is_user_note(std::string_view line) {
@@ -234,6 +212,10 @@ InstallServices default_install_services() {
   };
   services.coming_soon = built_in_coming_soon();
   services.user_launcher_ini = user_launcher_ini_path;
+  services.game_store = [](const fs::path& root) -> std::optional<std::string> {
+    if (auto found = find_candidate_for_folder(find_games(), root)) return std::string(found->store);
+    return std::nullopt;
+  };
   return services;
 }
 
@@ -286,10 +268,21 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   std::vector<fs::path> to_read = settings_files;
   std::error_code taken_error;
   const fs::path taken = settings ? *settings / game_launcher_ini_path(root).filename() : fs::path();
-  if (settings && fs::is_regular_file(fs::symlink_status(taken, taken_error))) {
-    std::erase(to_read, game_launcher_ini_path(root));
-  }
+  const bool takes_selection = settings && fs::is_regular_file(fs::symlink_status(taken, taken_error));
+  if (takes_selection) std::erase(to_read, game_launcher_ini_path(root));
   if (auto unreadable = unreadable_ini_file(to_read)) return error_reply(kCodeFailure, *unreadable);
+
+  // The selection is worked out from the file the install takes (the one --take-settings brings,
+  // else the game's), so that content whose paths would not fit is refused before anything is
+  // changed.
+  // What is built and what is not, with why, is decided as the window's install decides it.
+  auto stored = read_selection_file_at(takes_selection ? taken : game_launcher_ini_path(root));
+  if (!stored) return error_reply(kCodeFailure, stored.error());
+  const ContentPlanFacts facts = install_plan_facts(services);
+  ContentPlan plan = plan_content(stored->selection, facts);
+  if (auto refused = content_path_refusal(root, plan.built)) return error_reply(kCodeFailure, *refused);
+  std::optional<fs::path> double_agent_folder;
+  if (facts.double_agent_exe) double_agent_folder = facts.double_agent_exe->parent_path();
 
   // Where the older tool's traces stay on a container that is not the known original, the
   // spindle is installed all the same and no content is built; the note says so.
@@ -302,10 +295,15 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
     build_content_here = !removed->container_not_original;
   }
 
+  // What the stored selection ignores and what the plan does not build follow the undo's note.
+  notes.insert(notes.end(), stored->ignored.begin(), stored->ignored.end());
+  notes.insert(notes.end(), plan.not_built.begin(), plan.not_built.end());
+
   const auto manifest = install_spindle_files(game_path, spindle_files());
   if (!manifest) return game_running_reply(manifest.error());
   try {
-    return apply_after_spindle(root, *manifest, settings, std::move(notes), services, build_content_here);
+    return apply_after_spindle(root, *manifest, settings, std::move(notes), std::move(plan), double_agent_folder,
+                               services, build_content_here);
   } catch (const std::bad_alloc&) {
     return install_stopped_after_spindle("there was not enough memory");
   } catch (const std::exception& e) {
@@ -322,19 +320,39 @@ CommandReply uninstall_reply(const std::expected<std::vector<std::string>, Unins
           kCodeFailure};
 }
 
+bool user_settings_stayed(const std::vector<std::string>& notes, bool keep_settings,
+                          const std::function<bool()>& other_copy_installed) {
+  if (keep_settings || std::find(notes.begin(), notes.end(), "settings removed") == notes.end()) return false;
+  return other_copy_installed && other_copy_installed();
+}
+
 CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings) {
   // Held until the reply; a path that is not a game folder gets its message from the removal.
   const auto lock = lock_named_game_folder(game_path);
   if (!lock) return error_reply(kCodeFailure, lock.error());
-  auto removal = uninstall_from_game(game_path, default_uninstall_options(keep_settings));
+  const UninstallOptions options = default_uninstall_options(keep_settings);
+  auto removal = uninstall_from_game(game_path, options);
+  // The per-user launcher.ini that the removal kept for another copy of the game is said, so that
+  // "settings removed" does not promise more than was done.
+  if (removal && user_settings_stayed(*removal, keep_settings, [&] {
+        const auto game = locate_game_folder(path_from_utf8(game_path));
+        return game && options.other_copy_installed && options.other_copy_installed(game->root);
+      })) {
+    removal->emplace_back(kUserSettingsStayNote);
+  }
   // The older tool's files are not the spindle's and stay, but the reply never lets them pass
   // unsaid (a file of the game may wait among them, as after an undo that was cut short).
   if (removal) {
     if (const auto game = locate_game_folder(path_from_utf8(game_path))) {
       if (const auto left = list_container_leftovers(game->system); !left.empty()) {
-        removal->push_back(fmt::format("Files of the older tool SCCT Lanthorn are still in this game ({}); --install "
-                                       "(or INSTALL in the window) undoes them and puts the game's own files back.",
-                                       fmt::join(left, ", ")));
+        // Whether an install would undo them depends on the container they lead back to, which
+        // the install works out; the note gives both ways.
+        removal->push_back(fmt::format(
+            "Files of the older tool SCCT Lanthorn are still in this game ({}); they are not the spindle's and stay. "
+            "--install (or INSTALL in the window) undoes them where that gives back the original "
+            "System\\dynamic-pc.umd of the Steam release, and otherwise leaves them and says so. To take them out "
+            "by hand: {}.",
+            fmt::join(game_relative_traces(*game, left), ", "), lanthorn_steps_by_hand(*game, left, false)));
       }
     }
   }

@@ -14,6 +14,7 @@
 #include "assets/double_agent_files.h"
 #include "auswahl/launcher_settings.h"
 #include "auswahl/catalogue.h"
+#include "auswahl/content_plan.h"
 #include "cli/reply.h"
 #include "spindel/content_build.h"
 #include "platform/platform.h"
@@ -30,10 +31,6 @@ bool is_user_note(std::string_view line);
 // Appends the report lines that are notes for the user, in their order.
 void filter_content_notes(std::vector<std::string>& notes, const std::vector<std::string>& report_lines);
 
-// Whether the selection asks the content build for something: a row other than "one outfit
-// for all missions" with a choice that applies to the chosen weapons.
-bool selection_asks_for_content(const Selection& selection);
-
 // What a build of this selection asks of the content build.
 ContentRequest content_request_for(const Selection& selection);
 
@@ -46,6 +43,18 @@ std::expected<std::optional<platform::FileLock>, GameLockRefusal> try_lock_named
 
 // How --install's note of a content build that failed begins: "Content not built: {why}".
 inline constexpr std::string_view kContentNotBuiltNote = "Content not built: ";
+
+// The note after a removal of everything that kept the per-user launcher.ini, which every copy
+// of the game on this PC shares, because another copy still has the spindle.
+inline constexpr std::string_view kUserSettingsStayNote =
+    "Your launcher.ini on this PC (with the Double Agent link) stays, since another copy of the game has the "
+    "spindle.";
+
+// Whether a removal with these notes kept the per-user launcher.ini for another copy of the game:
+// it removed the settings (and was to remove everything) while `other_copy_installed` says so.
+// Asked only when the rest holds.
+bool user_settings_stayed(const std::vector<std::string>& notes, bool keep_settings,
+                          const std::function<bool()>& other_copy_installed);
 
 // The removal's options as the program uses them: the spindle's own digests, the other copies
 // of the game found on this machine, the per-user data folder and the setup-result file.
@@ -72,6 +81,9 @@ struct InstallServices {
   // The per-user launcher settings file, when there is a per-user folder; checked for its size
   // before anything is changed.
   std::function<std::optional<std::filesystem::path>()> user_launcher_ini;
+  // The store in which the game search finds the game folder ("steam", "gog", "ubisoft",
+  // "retail"), asked only to word the note of a container that is not the known original.
+  std::function<std::optional<std::string>(const std::filesystem::path& root)> game_store;
 };
 
 InstallServices default_install_services();
@@ -80,6 +92,10 @@ InstallServices default_install_services();
 inline constexpr std::string_view kContentNotLoadedNote =
     "The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game "
     "yet.";
+
+// The note after a failed content build while content of an earlier one is installed: the build
+// leaves that content in place, and it was built for the earlier selection.
+std::string earlier_content_kept_note(std::size_t files);
 
 // Installs the spindle's files, takes the settings of --take-settings, applies the game's
 // selection and builds its content: {"ok":true,"installiert":"2.01","notes":[...]}, or an

@@ -15,6 +15,7 @@
 #include "sha256/sha256.h"
 #include "spindel/default_services.h"
 #include "spindel/game_lock.h"
+#include "spindel/game_paths.h"
 #include "spindel/manifest.h"
 #include "spindel/spindel_fixture_test.h"
 #include "testkit/da_content_game.h"
@@ -127,7 +128,7 @@ TEST_F(InstallCommand, ASelectionBuildsContentAndPassesOnlyTheUserNotes) {
   // All rows back at 0: the build runs once more and takes the earlier content away.
   choose(kRowHud, 0);
   built_files_.clear();
-  EXPECT_EQ(install(), (CommandReply{install_reply({"0 loose content file(s) installed"}), kCodeSuccess}));
+  EXPECT_EQ(install(), (CommandReply{install_reply({std::string(kNoContentNote)}), kCodeSuccess}));
   EXPECT_EQ(builds_, 1);  // nothing to build: the driver only removes
   EXPECT_TRUE(content().empty());
 }
@@ -145,12 +146,29 @@ TEST_F(InstallCommand, AFailedContentBuildIsANoteNotAFailure) {
   EXPECT_TRUE(fs::exists(root_ / "System" / "d3d9.dll"));
 }
 
+// Without a linked Double Agent its choices are skipped with one note that names them all and
+// says how to link it, in the window or from a script.
 TEST_F(InstallCommand, DoubleAgentChoicesAreResetWithoutTheProgram) {
+  const std::string how = " your Double Agent, and none is linked. Link your SplinterCell4.exe with LINK YOUR DOUBLE "
+                          "AGENT on the window's START page, or from a script set double-agent-exe in section "
+                          "[launcher] of the per-user launcher.ini{} to its full path, then install again.";
   choose(kRowRifle, kWeaponDoubleAgent);
-  const CommandReply reply = install();
-  EXPECT_EQ(reply, (CommandReply{install_reply({"Not built: Rifle (Double Agent) needs your Double Agent: link "
-                                                "SplinterCell4.exe first."}),
-                                 kCodeSuccess}));
+  EXPECT_EQ(install(), (CommandReply{install_reply({"Not built: Rifle (Double Agent) needs" + fmt::format(fmt::runtime(how), "")}),
+                                     kCodeSuccess}));
+  EXPECT_EQ(builds_, 0);
+
+  const fs::path user_ini = dir_.path() / "user" / "launcher.ini";
+  services_.user_launcher_ini = [&] { return std::optional(user_ini); };
+  Selection stored{};
+  for (const std::size_t row : {kRowPistol, kRowRifle, kRowKnife, kRowGoggles}) stored[row] = kWeaponDoubleAgent;
+  stored[kRowOutfitA] = 1;
+  ASSERT_TRUE(save_selection(root_, stored));
+  EXPECT_EQ(install(), (CommandReply{install_reply({"Not built: Pistol (Double Agent), Rifle (Double Agent), Knife "
+                                                    "(Double Agent), Outfit, slot A (Diving suit, light) and Goggles "
+                                                    "(Double Agent) need" +
+                                                    fmt::format(fmt::runtime(how),
+                                                                fmt::format(" ({})", path_to_utf8(user_ini)))}),
+                                     kCodeSuccess}));
   EXPECT_EQ(builds_, 0);
 }
 
@@ -188,11 +206,15 @@ TEST_F(InstallCommand, ChoicesThisBuildCannotMakeAreSkippedWithANoteEach) {
   built_files_ = {"Data\\StaticMeshes\\Ingredients_Obj.usx"};
   const std::string soon_notes[] = {"Not built: Knife (High detail) is not part of this version yet.",
                                     "Not built: HUD (Modernized) is not part of this version yet."};
-  EXPECT_EQ(install(), (CommandReply{install_reply({"Not built: Rifle (Double Agent) needs your Double Agent: link "
-                                                    "SplinterCell4.exe first.",
-                                                    soon_notes[0], soon_notes[1], "1 loose content file(s) installed",
-                                                    kNotLoaded}),
-                                     kCodeSuccess}));
+  const CommandReply reply = install();
+  ASSERT_EQ(reply.code, kCodeSuccess) << reply.json;
+  const std::vector<std::string> notes = json_string_array(reply.json, "notes");
+  ASSERT_EQ(notes.size(), 5u) << reply.json;
+  EXPECT_EQ(std::vector(notes.begin(), notes.begin() + 2), std::vector<std::string>(soon_notes, soon_notes + 2));
+  EXPECT_TRUE(notes[2].starts_with("Not built: Rifle (Double Agent) needs your Double Agent, and none is linked."))
+      << notes[2];
+  EXPECT_EQ(std::vector(notes.begin() + 3, notes.end()),
+            (std::vector<std::string>{"1 loose content file(s) installed", kNotLoaded}));
   Selection rest{};
   rest[kRowMapImages] = 1;
   EXPECT_EQ(built_selection_, rest);
@@ -303,10 +325,16 @@ TEST_F(InstallCommand, AFailureOnADoubleAgentFileNamesTheFile) {
     std::string note;
   } cases[] = {
       {"Common.lin unbrauchbar: Knife_SAM_01 fehlt im DA-Paket",
-       damaged("Common.lin", "Knife_SAM_01 fehlt im DA-Paket")},
+       damaged("Common.lin", "the object Knife_SAM_01 is not in the package")},
       {"CommonTex.lin unbrauchbar: kein einziges DA-Blatt gefunden",
-       damaged("CommonTex.lin", "kein einziges DA-Blatt gefunden")},
-      {"Ingredients_Obj.usx fehlt im Container", "Content not built: Ingredients_Obj.usx fehlt im Container"},
+       damaged("CommonTex.lin", "none of Double Agent's sheets was found")},
+      // A Common.lin that passes the check of the link but is damaged inside.
+      {"Common.lin unbrauchbar: FN2000_SAM_Sniper: Format(\"Vertexanzahl -772138\")",
+       damaged("Common.lin", "in FN2000_SAM_Sniper, a vertex count of -772138 is out of range")},
+      {"CommonTex.lin unbrauchbar: DA-Texturpaket: Lese(Ende { offset: 99, brauche: 9, habe: 1 })",
+       damaged("CommonTex.lin", "the texture package in it does not read: the data ends too early: at offset 99, 9 "
+                                "byte(s) were needed and 1 remained")},
+      {"Ingredients_Obj.usx fehlt im Container", "Content not built: Ingredients_Obj.usx fehlt im Container."},
   };
   for (const auto& c : cases) {
     build_error_ = c.failure;
@@ -319,8 +347,9 @@ TEST_F(InstallCommand, AFailureOnADoubleAgentFileNamesTheFile) {
   EXPECT_EQ(install(), (CommandReply{install_reply({"Content not built: Double Agent's CommonTex.lin is not beside the "
                                                     "linked SplinterCell4.exe in " +
                                                     path_to_utf8(folder) +
-                                                    ": copy it there or link another Double Agent (detail: Die "
-                                                    "DA-Brillenblaetter brauchen Buendel oder CommonTex)."}),
+                                                    ": copy it there or link another Double Agent (detail: the "
+                                                    "Double Agent goggles' sheets come from CommonTex.lin, which was "
+                                                    "not read)."}),
                                      kCodeSuccess}));
 }
 
@@ -476,7 +505,10 @@ TEST_F(InstallCommand, AnUnreadableSelectionFileStopsTheInstallAndKeepsTheConten
 // Memory that runs out after the spindle's files are in place leaves them installed, and the
 // reply says so instead of claiming that the install was undone.
 TEST_F(InstallCommand, AnExceptionAfterTheSpindleFilesSaysTheSpindleIsInstalled) {
-  services_.double_agent_exe = []() -> std::optional<fs::path> { throw std::bad_alloc(); };
+  choose(kRowHud, kHudModernized);
+  services_.content_build = [](const Selection&, const std::optional<fs::path>&) -> ContentBuildServices {
+    throw std::bad_alloc();
+  };
   EXPECT_EQ(install(),
             error_reply(kCodeFailure,
                         "The install stopped after the spindle's files were installed: there was not enough memory. "
@@ -514,6 +546,30 @@ TEST(UninstallReply, AStopKeepsTheNotesOfWhatWasDone) {
   for (const auto& row : rows) EXPECT_EQ(uninstall_reply(row.removal), row.reply) << row.name;
 }
 
+// The per-user launcher.ini kept for another copy of the game is said only after a removal of
+// everything that removed the settings; only then is the game search asked.
+TEST(UninstallReply, TheUserSettingsKeptForAnotherCopyAreSaid) {
+  const std::vector<std::string> removed = {"System\\dsound.dll removed", "settings removed"};
+  const struct {
+    const char* name;
+    std::vector<std::string> notes;
+    bool keep;
+    bool other_copy;
+    bool said;
+    int asked;
+  } rows[] = {
+      {"everything, another copy", removed, false, true, true, 1},
+      {"everything, no other copy", removed, false, false, false, 1},
+      {"settings kept", removed, true, true, false, 0},
+      {"the settings were not removed", {"System\\dsound.dll removed"}, false, true, false, 0},
+  };
+  for (const auto& row : rows) {
+    int asked = 0;
+    EXPECT_EQ(user_settings_stayed(row.notes, row.keep, [&] { return ++asked, row.other_copy; }), row.said) << row.name;
+    EXPECT_EQ(asked, row.asked) << row.name;
+  }
+}
+
 // End to end: a DLL another program changed stops the removal; the reply says what is left and
 // what was done, and every settings file stays for the removal that finishes.
 TEST_F(InstallCommand, AnUninstallThatStopsShortRepliesWithTheNotesAndKeepsTheSettings) {
@@ -546,9 +602,111 @@ TEST_F(InstallCommand, AnUninstallNamesTheOlderToolsFilesLeftInTheGame) {
   EXPECT_EQ(reply.code, kCodeSuccess) << reply.json;
   const std::vector<std::string> notes = json_string_array(reply.json, "notes");
   ASSERT_FALSE(notes.empty());
-  EXPECT_EQ(notes.back(), "Files of the older tool SCCT Lanthorn are still in this game (paket.bak); --install (or "
-                          "INSTALL in the window) undoes them and puts the game's own files back.");
+  EXPECT_EQ(notes.back(),
+            "Files of the older tool SCCT Lanthorn are still in this game (System\\paket.bak); they are not the "
+            "spindle's and stay. --install (or INSTALL in the window) undoes them where that gives back the original "
+            "System\\dynamic-pc.umd of the Steam release, and otherwise leaves them and says so. To take them out by "
+            "hand: put the game's own System\\dynamic-pc.umd back from its installer or its store's repair (the "
+            ".original backups and .bak records hold pieces of that file, not files of their own); then delete "
+            "System\\paket.bak.");
   EXPECT_TRUE(fs::exists(root_ / "System" / "paket.bak"));
+}
+
+// A failed build leaves the content of the one before in place, and the notes say so.
+TEST_F(InstallCommand, AFailedBuildSaysTheEarlierContentStays) {
+  choose(kRowHud, kHudModernized);
+  built_files_ = {"Data\\StaticMeshes\\Ingredients_Obj.usx", "Data\\Textures\\Ingredients_Tex.utx"};
+  ASSERT_EQ(install().code, kCodeSuccess);
+  build_error_ = "Sectionzahl fehlt";
+  EXPECT_EQ(install(), (CommandReply{install_reply({"Content not built: the section count is missing.",
+                                                    earlier_content_kept_note(2)}),
+                                     kCodeSuccess}));
+  EXPECT_EQ(earlier_content_kept_note(2),
+            "The content installed before stays as it was: 2 file(s) in System\\BriscaSpindle\\content, built for "
+            "the earlier selection, not for the one chosen now.");
+  EXPECT_EQ(content().size(), 2u);
+}
+
+// A container that is not the known original is told with what is built and the remedy of the
+// copy's release; a copy the search does not find gets both.
+TEST_F(InstallCommand, AContainerThatIsNotTheOriginalIsToldForTheCopysRelease) {
+  choose(kRowHud, kHudModernized);
+  build_error_ = not_original_note(std::nullopt);
+  const std::string what = "Content not built: System\\dynamic-pc.umd is not the known original of game version "
+                           "1.05 (the Steam release), so no content was built: this version builds the Double Agent "
+                           "pistol, rifle, knife and goggles only from that file. The spindle does not depend on it. ";
+  const struct {
+    std::optional<std::string> store;
+    std::string remedy;
+  } cases[] = {
+      {"steam", "Verify the game files in Steam (this puts the original back), then install again."},
+      {"retail",
+       "This is the disc (retail) release, from which this version builds no content; the spindle and its settings "
+       "are installed all the same. Only if another tool changed that file: repair the game with its installer or "
+       "its store, then install again."},
+      {std::nullopt,
+       "On the Steam release, verify the game files in Steam (this puts the original back), then install again. On "
+       "another release this version builds no content."},
+  };
+  for (const auto& c : cases) {
+    services_.game_store = [&](const fs::path& root) {
+      EXPECT_EQ(root, root_);
+      return c.store;
+    };
+    EXPECT_EQ(install(), (CommandReply{install_reply({what + c.remedy}), kCodeSuccess})) << c.store.value_or("none");
+  }
+}
+
+// A game folder whose path leaves the spindle room but not the content the selection asks for is
+// refused before anything is written, naming the choices, the longest path and how short the
+// path must be; a selection without content installs there.
+TEST_F(InstallCommand, ContentThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
+  // 183 characters for the game folder leave the content's longest path one character too long:
+  // System\BriscaSpindle\content.bs-new\Data\StaticMeshes\Ingredients_Obj.bs-tmp has 76.
+  const std::size_t own = path_length(dir_.path()) + 1;
+  ASSERT_LT(own, 170u);
+  root_ = testkit::make_game_folder(dir_.path() / std::string(183 - own, 'g'));
+  ASSERT_EQ(path_length(root_), 183u);
+  double_agent_ = dir_.path() / "SCDA" / "SplinterCell4.exe";
+  write_lin(dir_.path() / "SCDA" / "Common.lin");
+  write_lin(dir_.path() / "SCDA" / "CommonTex.lin");
+  Selection stored{};
+  stored[kRowRifle] = kWeaponDoubleAgent;
+  stored[kRowGoggles] = kWeaponDoubleAgent;
+  ASSERT_TRUE(save_selection(root_, stored));
+  const testkit::TreeSnapshot before = testkit::snapshot_tree(root_);
+  const CommandReply reply = install();
+  EXPECT_EQ(reply.code, kCodeFailure);
+  const std::string error = json_string_value(reply.json, "error").value_or("");
+  EXPECT_TRUE(error.starts_with(fmt::format("The path of the game folder {} is too long for the content you chose: "
+                                            "Rifle (Double Agent) would be written as ",
+                                            path_to_utf8(root_))))
+      << error;
+  EXPECT_NE(error.find("Ingredients_Obj.bs-tmp, which has 260 characters, and Windows allows no more than 259 for a "
+                       "path. Nothing was changed. Move the game to a folder whose path has at most 182 characters "
+                       "(this one has 183), or choose the game's own for that content, then install again."),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(root_)), "");
+  EXPECT_EQ(builds_, 0);
+
+  // Sam's packages are shorter: the goggles alone fit.
+  stored[kRowRifle] = 0;
+  ASSERT_TRUE(save_selection(root_, stored));
+  EXPECT_EQ(install().code, kCodeSuccess);
+
+  // The check counts what the plan builds: a rifle that waits for a Double Agent link stays
+  // chosen and is not built, so it does not stop the install.
+  stored[kRowRifle] = kWeaponDoubleAgent;
+  stored[kRowGoggles] = 0;
+  ASSERT_TRUE(save_selection(root_, stored));
+  double_agent_.reset();
+  const CommandReply unlinked = install();
+  EXPECT_EQ(unlinked.code, kCodeSuccess) << unlinked.json;
+  EXPECT_NE(unlinked.json.find("Not built: Rifle (Double Agent) needs your Double Agent, and none is linked."),
+            std::string::npos)
+      << unlinked.json;
+  EXPECT_EQ(load_selection(root_), stored) << "the stored choice stays";
 }
 
 TEST(ContentNotes, OnlyTheFileCountAndTheHudSkinNotePass) {

@@ -33,11 +33,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint64_t kBuildFreeSpace = 268'435'456;
 
-constexpr std::string_view kNotOriginal =
-    "System\\dynamic-pc.umd is not the known original of game version 1.05 (another version, or changed by another "
-    "tool). Weapons, outfits and textures are built from the original only; verify the game files in Steam and try "
-    "again.";
-
 BuildFailure fail(std::string message) { return BuildFailure{std::move(message)}; }
 
 std::string no_game_message(const fs::path& game_path) { return not_a_game_folder_message(path_to_utf8(game_path)); }
@@ -117,11 +112,33 @@ std::expected<bool, std::string> is_original_umd(const fs::path& container, cons
   return digest_text(*digest) == original->sha256;
 }
 
+std::string not_original_note(std::optional<std::string_view> store) {
+  constexpr std::string_view kWhat =
+      "System\\dynamic-pc.umd is not the known original of game version 1.05 (the Steam release), so no content was "
+      "built: this version builds the Double Agent pistol, rifle, knife and goggles only from that file. The "
+      "spindle does not depend on it.";
+  if (!store) {
+    return fmt::format(
+        "{} On the Steam release, verify the game files in Steam (this puts the original back), then install again. "
+        "On another release this version builds no content.",
+        kWhat);
+  }
+  if (*store == "steam") {
+    return fmt::format("{} Verify the game files in Steam (this puts the original back), then install again.", kWhat);
+  }
+  const std::string_view name = *store == "gog" ? "GOG" : *store == "ubisoft" ? "Ubisoft" : "disc (retail)";
+  return fmt::format(
+      "{} This is the {} release, from which this version builds no content; the spindle and its settings are "
+      "installed all the same. Only if another tool changed that file: repair the game with its installer or its "
+      "store, then install again.",
+      kWhat, name);
+}
+
 std::expected<void, std::string> check_original_umd(const fs::path& container,
                                                     const std::optional<OriginalUmd>& original) {
   const auto is_original = is_original_umd(container, original);
   if (!is_original) return std::unexpected(is_original.error());
-  if (!*is_original) return std::unexpected(std::string(kNotOriginal));
+  if (!*is_original) return std::unexpected(not_original_note(std::nullopt));
   return {};
 }
 
@@ -237,7 +254,10 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
     notes.push_back(
         "HUD skin: drawn in Enhanced SCCT's widescreen HUD and menus. Apply again after an Enhanced SCCT update.");
   }
-  notes.push_back(fmt::format("{} loose content file(s) installed", swapped->content.size()));
+  // The last note counts what is installed now, in words where that is nothing.
+  notes.push_back(swapped->content.empty()
+                      ? std::string(kNoContentNote)
+                      : fmt::format("{} loose content file(s) installed", swapped->content.size()));
   return notes;
 }
 

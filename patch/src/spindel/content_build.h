@@ -97,7 +97,18 @@ std::expected<ReportLines, BuildFailure> build_content(const std::filesystem::pa
 std::expected<bool, std::string> is_original_umd(const std::filesystem::path& container,
                                                  const std::optional<OriginalUmd>& original);
 
-// The same as a check: the "not the known original" message where it is not.
+// The last note of a build after which no content file is installed (the selection asks for none
+// and the earlier content was taken out); otherwise it is "{} loose content file(s) installed".
+inline constexpr std::string_view kNoContentNote = "no content file is installed now";
+
+// The note of a content build refused on a container that is not the known original: what was
+// not built (this version builds the Double Agent weapons and goggles) and what to do, for the
+// store in which the game search found the copy ("steam", "gog", "ubisoft" or "retail"), or for
+// both kinds of release when the copy's store is not known.
+std::string not_original_note(std::optional<std::string_view> store);
+
+// The same as a check: the "not the known original" message (for a store not known) where it is
+// not.
 std::expected<void, std::string> check_original_umd(const std::filesystem::path& container,
                                                     const std::optional<OriginalUmd>& original);
 

@@ -305,7 +305,7 @@ TEST_F(ContentBuild, NothingToBuildRemovesThePreviousContentWithoutAnyCheck) {
 
   const auto notes = build(false);
   ASSERT_TRUE(notes.has_value()) << error_text_or_running(notes.error());
-  EXPECT_EQ(*notes, ReportLines{"0 loose content file(s) installed"});
+  EXPECT_EQ(*notes, ReportLines{std::string(kNoContentNote)});
   EXPECT_FALSE(fs::exists(game_path(root_, kOld)));
   EXPECT_TRUE(manifest_content().empty());
   EXPECT_EQ(build_.runs, 0);
@@ -357,7 +357,7 @@ TEST_F(ContentBuild, DamagedOldContentEntriesAreLeftAloneWithANote) {
                                  "System\\C:\\precious.txt: not a path inside the game folder, left alone",
                                  "System\\d3d9.dll: not a content file of this tool, left alone",
                                  "System\\BriscaSpindle\\content\\Data\\Sub: a folder, not a content file, left alone",
-                                 "0 loose content file(s) installed"}));
+                                 std::string(kNoContentNote)}));
   EXPECT_EQ(testkit::read_text(dir_.path() / "precious.txt"), "keep");
   EXPECT_EQ(testkit::read_text(game_path(root_, "System\\d3d9.dll")), "the game's d3d9");
   EXPECT_EQ(testkit::read_text(game_path(content_folder(root_), "Data\\Sub\\kept.utx")), "inside the folder");

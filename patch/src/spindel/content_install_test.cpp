@@ -169,7 +169,7 @@ TEST_F(ContentInstall, ASecondBuildThatMeetsTroubleKeepsTheFirstBuildsContent) {
       {"the disk fills while the build writes into the staging folder",
        [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::named("ESam.bs-tmp"), disk_full_error()); },
        "Content not built: " + path_to_utf8(tk::game_path(staging, "Data\\Animations\\ESam.bs-tmp")) +
-           ": the disk is full"},
+           ": the disk is full."},
       {"the disk fills while the manifest is written",
        [](FaultyFileOps& f) { f.fail(Op::write, FaultyFileOps::temp_of("install.ini"), disk_full_error()); },
        "Content not built: The install manifest could not be written to " + path_to_utf8(manifest_path(root_)) +

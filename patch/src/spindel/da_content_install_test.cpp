@@ -195,7 +195,7 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
       {"Common.lin without the rifle's frame",
        tk::da_common_lin(no_frame),
        tk::da_common_tex_lin(tk::kDaWeaponSheets),
-       {"Content not built: Double Agent's Common.lin ({common}) " + damaged + "FN2000_SAM_Frame fehlt im DA-Paket)."},
+       {"Content not built: Double Agent's Common.lin ({common}) " + damaged + "the object FN2000_SAM_Frame is not in the package)."},
        0},
       // A .lin that does not hold the package is found out before the build: its choices are closed.
       {"Common.lin without its package",
@@ -210,7 +210,7 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
        tk::da_common_lin(tk::da_common_parts()),
        tk::da_common_tex_lin({"SomethingElse_D"}),
        {"Content not built: Double Agent's CommonTex.lin ({common_tex}) " + damaged +
-        "kein einziges DA-Blatt gefunden)."},
+        "none of Double Agent's sheets was found)."},
        0},
   };
   int n = 0;

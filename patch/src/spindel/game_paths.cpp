@@ -100,4 +100,9 @@ std::size_t path_length(const std::filesystem::path& path) {
 
 bool exceeds_path_limit(const std::filesystem::path& path) { return path_length(path) > kMaxPathLength; }
 
+std::size_t fitting_root_length(const std::filesystem::path& root, const std::filesystem::path& path) {
+  const std::size_t below = path_length(path) - std::min(path_length(root), path_length(path));
+  return below < kMaxPathLength ? kMaxPathLength - below : 0;
+}
+
 }  // namespace bs

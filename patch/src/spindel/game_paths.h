@@ -43,4 +43,8 @@ bool exceeds_path_limit(const std::filesystem::path& path);
 // The length `exceeds_path_limit` holds against `kMaxPathLength`.
 std::size_t path_length(const std::filesystem::path& path);
 
+// How long the path of the game folder `root` may be for `path`, a path below it, to fit in
+// `kMaxPathLength` (0 when no game folder could hold it).
+std::size_t fitting_root_length(const std::filesystem::path& root, const std::filesystem::path& path);
+
 }  // namespace bs

@@ -3,9 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <system_error>
 
 #include "auswahl/selection_file.h"
+#include "auswahl/selection_rules.h"
+#include "loose/entry_path.h"
 #include "bsini/plugin_settings.h"
 #include "enhanced/enhanced_scct.h"
 #include "game/game_folder.h"
@@ -14,6 +18,7 @@
 #include "spindel/game_lock.h"
 #include "spindel/game_paths.h"
 #include "spindel/uninstall.h"
+#include "text/spoken_list.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -535,14 +540,76 @@ std::optional<std::string> install_path_refusal(const std::filesystem::path& roo
       paths, {}, [](const std::filesystem::path& path) { return path_length(path); });
   if (longest == paths.end() || !exceeds_path_limit(*longest)) return std::nullopt;
   const std::size_t length = path_length(*longest);
-  const std::size_t root_length = path_length(root);
-  const std::size_t over = length - kMaxPathLength;
   return fmt::format(
       "The path of the game folder {} is too long for the spindle: the install would write {}, which has {} "
       "characters, and Windows allows no more than {} for a path. Nothing was changed. Move the game to a folder "
       "whose path has at most {} characters (this one has {}), then install again.",
-      path_to_utf8(root), path_to_utf8(*longest), length, kMaxPathLength, root_length > over ? root_length - over : 0,
-      root_length);
+      path_to_utf8(root), path_to_utf8(*longest), length, kMaxPathLength, fitting_root_length(root, *longest),
+      path_length(root));
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 2> kWeaponPackages = {"Data\\StaticMeshes\\Ingredients_Obj.usx",
+                                                             "Data\\Textures\\Ingredients_Tex.utx"};
+constexpr std::array<std::string_view, 2> kSamPackages = {"Data\\Animations\\ESam.ukx",
+                                                          "Data\\Textures\\ESam_TEX.utx"};
+
+// The container entries a row's choice is built into; none for the rows of this version's
+// COMING SOON pictures and for "one outfit for all missions", which only says where outfits go.
+std::span<const std::string_view> entries_of_row(std::size_t row) {
+  switch (row) {
+    case kRowHud:
+    case kRowMapImages:
+    case kRowLoadingScreens:
+    case kRowOneOutfit:
+      return {};
+    case kRowSam:
+    case kRowOutfitA:
+    case kRowOutfitB:
+    case kRowOutfitC:
+    case kRowOutfitD:
+    case kRowGoggles:
+      return kSamPackages;
+    default:
+      return kWeaponPackages;
+  }
+}
+
+// The longest path a build writes for the entry: in the staging folder under its temporary name,
+// or in the content folder.
+std::filesystem::path longest_content_path(const std::filesystem::path& root, std::string_view entry) {
+  const std::filesystem::path staged = loose_temp_path(join_path(staging_folder(root), entry));
+  const std::filesystem::path placed = join_path(content_folder(root), entry);
+  return path_length(staged) >= path_length(placed) ? staged : placed;
+}
+
+}  // namespace
+
+std::optional<std::string> content_path_refusal(const std::filesystem::path& root, const Selection& selection) {
+  std::vector<std::string> names;
+  std::optional<std::filesystem::path> longest;
+  for (std::size_t row = 0; row < kSelectionRowCount; ++row) {
+    const std::uint8_t choice = chosen_index(selection, row);
+    if (choice == 0) continue;
+    if (const auto hint = selection_row_hint(selection, row); hint && hint->kind == HintKind::DoesNotApply) continue;
+    bool fits = true;
+    for (const std::string_view entry : entries_of_row(row)) {
+      const std::filesystem::path path = longest_content_path(root, entry);
+      if (!exceeds_path_limit(path)) continue;
+      fits = false;
+      if (!longest || path_length(path) > path_length(*longest)) longest = path;
+    }
+    if (!fits) names.push_back(choice_name(row, choice));
+  }
+  if (!longest) return std::nullopt;
+  return fmt::format(
+      "The path of the game folder {} is too long for the content you chose: {} would be written as {}, which has "
+      "{} characters, and Windows allows no more than {} for a path. Nothing was changed. Move the game to a folder "
+      "whose path has at most {} characters (this one has {}), or choose the game's own for that content, then "
+      "install again.",
+      path_to_utf8(root), spoken_list(names), path_to_utf8(*longest), path_length(*longest), kMaxPathLength,
+      fitting_root_length(root, *longest), path_length(root));
 }
 
 std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::string& game_path,

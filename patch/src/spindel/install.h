@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "auswahl/catalogue.h"
 #include "spindel/file_ops.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
@@ -76,6 +77,15 @@ std::vector<std::filesystem::path> install_paths(const std::filesystem::path& ro
 // short the game folder's path must be; nothing when every path fits. It is a property of the
 // folder's path alone, so it is asked before anything in the game is changed.
 std::optional<std::string> install_path_refusal(const std::filesystem::path& root, std::span<const SpindleFile> files);
+
+// The refusal of a game folder whose path is too long for the content the selection asks for:
+// each chosen row's content is written as container entries under the staging folder (under
+// their temporary names there) and then under System\BriscaSpindle\content, and when the
+// longest of these paths is longer than Windows allows, the message names the choices that do
+// not fit, the longest path and how short the game folder's path must be. Nothing when the
+// selection asks for nothing or all of it fits. Counted are the packages of the weapons and of
+// Sam's gear; the HUD and picture choices are not part of this version.
+std::optional<std::string> content_path_refusal(const std::filesystem::path& root, const Selection& selection);
 
 // The failure of an install: a message, or nothing when the game is running.
 using InstallFailure = std::optional<std::string>;

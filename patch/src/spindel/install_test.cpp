@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
+#include "spindel/game_paths.h"
 #include "spindel/manifest.h"
 #include "spindel/spindel_fixture_test.h"
 #include "spindel/status.h"

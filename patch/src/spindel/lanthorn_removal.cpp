@@ -118,16 +118,6 @@ bool container_refused(const UndoFailure& failure, bool changed) {
   return !changed && (failure.kind == UndoFailure::Kind::not_original || failure.kind == UndoFailure::Kind::unusable);
 }
 
-// The older tool's files as the note names them, relative to the game folder.
-std::vector<std::string> game_relative_traces(const GameFolder& game, const std::vector<std::string>& leftovers) {
-  std::vector<std::string> names;
-  for (const std::string& name : leftovers) {
-    names.push_back(name.starts_with("Data\\") ? name : fmt::format("System\\{}", name));
-  }
-  if (platform::entry_exists(game.ingredients_obj)) names.emplace_back("Data\\StaticMeshes\\Ingredients_Obj.usx");
-  return names;
-}
-
 // The note of an install that leaves the older tool's traces in place: which files stay, why,
 // and how they can be taken out, on the Steam release and by hand on any other.
 std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure) {
@@ -139,10 +129,48 @@ std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure)
           : std::string(
                 "with them put back, System\\dynamic-pc.umd would not be the known original of game version "
                 "1.05 (the Steam release)");
-  // By hand: the container's own entries come back only with the game's own container, the
+  const std::string steps = lanthorn_steps_by_hand(game, leftovers, failure.hidden_entry);
+  return fmt::format(
+      "SCCT Lanthorn's files were left in place ({}): {}, so System\\dynamic-pc.umd was not changed and no content "
+      "is built on this container. The spindle does not depend on that file. On the Steam release, "
+      "verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), then install again: "
+      "SCCT Lanthorn's backups are then removed unused. On another release, take SCCT Lanthorn out by hand: {}.",
+      fmt::join(names, ", "), why, steps);
+}
+
+}  // namespace
+
+namespace {
+
+// What stands of the older tool's loose file, by the one rule the undo and the leftover list
+// tell it by: the loose Ingredients_Obj.usx is the older tool's only while its marker lies in
+// System; otherwise it may be the game's own.
+LooseFileTrace loose_trace(const GameFolder& game, const std::vector<std::string>& leftovers) {
+  const bool marker = std::ranges::find(leftovers, "scct-torvel.txt") != leftovers.end();
+  return loose_file_trace(game.root / "Data" / "StaticMeshes", marker);
+}
+
+bool loose_file_is_trace(const GameFolder& game, const std::vector<std::string>& leftovers) {
+  return loose_trace(game, leftovers) == LooseFileTrace::marked;
+}
+
+}  // namespace
+
+std::vector<std::string> game_relative_traces(const GameFolder& game, const std::vector<std::string>& leftovers) {
+  std::vector<std::string> names;
+  for (const std::string& name : leftovers) {
+    names.push_back(name.starts_with("Data\\") ? name : fmt::format("System\\{}", name));
+  }
+  if (loose_file_is_trace(game, leftovers)) names.emplace_back("Data\\StaticMeshes\\Ingredients_Obj.usx");
+  return names;
+}
+
+std::string lanthorn_steps_by_hand(const GameFolder& game, const std::vector<std::string>& leftovers,
+                                   bool hidden_entry) {
+  // The container's own entries come back only with the game's own container, the
   // earlier loose file goes back over the older tool's, and the rest is deleted.
   std::vector<std::string> steps;
-  const bool container_traces = failure.hidden_entry || std::ranges::any_of(leftovers, [](const std::string& name) {
+  const bool container_traces = hidden_entry || std::ranges::any_of(leftovers, [](const std::string& name) {
                                   return name.ends_with(".original") || name.ends_with(".bak");
                                 });
   if (container_traces) {
@@ -151,10 +179,14 @@ std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure)
         "backups and .bak records hold pieces of that file, not files of their own)");
   }
   const fs::path earlier = fs::path(game.ingredients_obj) += ".vorher";
-  if (platform::entry_exists(earlier)) {
+  if (loose_trace(game, leftovers) == LooseFileTrace::undecided) {
+    steps.emplace_back(
+        "of Data\\StaticMeshes\\Ingredients_Obj.usx and Ingredients_Obj.usx.vorher beside it, keep the game's own "
+        "as Ingredients_Obj.usx and delete the other");
+  } else if (platform::entry_exists(earlier)) {
     steps.emplace_back(
         "move Data\\StaticMeshes\\Ingredients_Obj.usx.vorher over Data\\StaticMeshes\\Ingredients_Obj.usx");
-  } else if (platform::entry_exists(game.ingredients_obj)) {
+  } else if (loose_file_is_trace(game, leftovers)) {
     steps.emplace_back("delete Data\\StaticMeshes\\Ingredients_Obj.usx");
   }
   std::vector<std::string> to_delete;
@@ -162,15 +194,8 @@ std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure)
     if (!name.starts_with("Data\\")) to_delete.push_back(fmt::format("System\\{}", name));
   }
   if (!to_delete.empty()) steps.push_back(fmt::format("then delete {}", spoken_list(to_delete)));
-  return fmt::format(
-      "SCCT Lanthorn's files were left in place ({}): {}, so System\\dynamic-pc.umd was not changed and no content "
-      "is built on this container. The spindle does not depend on that file. On the Steam release, "
-      "verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), then install again: "
-      "SCCT Lanthorn's backups are then removed unused. On another release, take SCCT Lanthorn out by hand: {}.",
-      fmt::join(names, ", "), why, fmt::join(steps, "; "));
+  return fmt::format("{}", fmt::join(steps, "; "));
 }
-
-}  // namespace
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "game/game_folder.h"
 #include "spindel/content_build.h"
 
 namespace bs {
@@ -22,6 +24,18 @@ struct LanthornRemoval {
   LanthornRemoval(std::string note, bool container_not_original = false)  // NOLINT(google-explicit-constructor)
       : note(std::move(note)), container_not_original(container_not_original) {}
 };
+
+// The older tool's files as notes name them, relative to the game folder: the names that
+// `list_container_leftovers` gives for the System folder with "System\" before them, and its
+// loose Data\StaticMeshes\Ingredients_Obj.usx when there is one.
+std::vector<std::string> game_relative_traces(const GameFolder& game, const std::vector<std::string>& leftovers);
+
+// How the older tool's traces are taken out by hand, steps joined by "; ": the game's own
+// container back from its installer or its store's repair (when the traces include container
+// backups or records, or a hidden entry), the earlier loose file back over the older tool's, then
+// its other files deleted.
+std::string lanthorn_steps_by_hand(const GameFolder& game, const std::vector<std::string>& leftovers,
+                                   bool hidden_entry);
 
 // Undoes the older tool's traces through the undo steps of `services` and gives the note for the
 // user. A container that would not come out as the known original (another release, damaged

@@ -661,8 +661,9 @@ TEST_F(LanthornRemoval, TheWindowAndInstallAgree) {
       EXPECT_FALSE(fs::exists(cli_game.root / "System" / "d3d9.dll"));
       EXPECT_FALSE(fs::exists(window_game.root / "System" / "d3d9.dll"));
     } else {
-      // The same first note; and where no content was built, no text of either says otherwise.
-      EXPECT_TRUE(job->starts_with(json_string_array(reply.json, "notes").front())) << *job;
+      // The same first note (after the job's own sentence on the outcome); and where no content
+      // was built, no text of either says otherwise.
+      EXPECT_NE(job->find(json_string_array(reply.json, "notes").front()), std::string::npos) << *job;
       EXPECT_TRUE(fs::exists(cli_game.root / "System" / "d3d9.dll"));
       EXPECT_TRUE(fs::exists(window_game.root / "System" / "d3d9.dll"));
       if (reply.json.find("no content is built") != std::string::npos) {

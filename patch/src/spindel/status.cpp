@@ -9,6 +9,7 @@
 #include "enhanced/layout_copies.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
+#include "report/reader_detail.h"
 #include "spindel/unlisted.h"
 #include "text/utf8.h"
 
@@ -42,8 +43,9 @@ std::string content_name(const fs::path& root, const fs::path& path) {
 // is there and reads in its format (packages with their objects inside the file, the mesh jump
 // marks, DDS pictures). The install keeps no digest of the content, so its bytes are not compared
 // with those written. Counts of nothing are left out.
-std::string content_check_line(const LooseCheckTotals& totals) {
-  if (totals.files == 0) return "content: none installed";
+std::string content_check_line(const LooseCheckTotals& totals, std::size_t listed) {
+  if (listed == 0) return "content: none installed";
+  if (totals.files == 0) return fmt::format("content: {} file(s) listed in the manifest, none read back", listed);
   std::vector<std::string> counts = {fmt::format("{} file(s) present", totals.files)};
   if (totals.packages != 0) counts.push_back(fmt::format("{} package(s) readable", totals.packages));
   if (totals.marks != 0) counts.push_back(fmt::format("{} mesh jump mark(s) right", totals.marks));
@@ -51,6 +53,26 @@ std::string content_check_line(const LooseCheckTotals& totals) {
   return fmt::format("content read back: {} (each file read in its format; its bytes are not compared with those "
                      "the install wrote)",
                      fmt::join(counts, ", "));
+}
+
+// What to do when entries of the manifest no longer fit below the game folder: the game was
+// moved to a longer path after the install. Nothing when every entry fits.
+std::optional<std::string> moved_game_remedy(const fs::path& root, const InstallManifest& manifest) {
+  std::size_t too_long = 0;
+  std::size_t fitting = kMaxPathLength;
+  const auto count = [&](const std::string& entry) {
+    if (!entry_too_long_here(root, entry)) return;
+    ++too_long;
+    fitting = std::min(fitting, fitting_root_length(root, join_path(root, entry)));
+  };
+  for (const ManifestFile& file : manifest.files) count(file.path);
+  for (const std::string& entry : manifest.content) count(entry);
+  if (too_long == 0) return std::nullopt;
+  return fmt::format(
+      "The game folder's path is too long for {} of the files the install wrote, so they were not checked; the "
+      "game was moved to a longer path since the install. Move it to a folder whose path has at most {} "
+      "characters (this one has {}), then run --verify again.",
+      too_long, fitting, path_length(root));
 }
 
 }  // namespace
@@ -115,7 +137,8 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
     // An entry that points outside the game folder is not looked at: the manifest is editable.
     const auto path = manifest_entry_path(root, file.path);
     if (!path) {
-      result.lines.push_back(fmt::format("{}: {}", file.path, path.error()));
+      // The refusal names the entry itself.
+      result.lines.push_back(path.error());
       result.ok = false;
       continue;
     }
@@ -151,7 +174,7 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
   for (const std::string& entry : manifest->content) {
     const auto path = content_entry_path(root, entry);
     if (!path) {
-      result.lines.push_back(fmt::format("{}: {}", entry, path.error()));
+      result.lines.push_back(path.error());
       result.ok = false;
       continue;
     }
@@ -167,11 +190,13 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
 
   auto checked = services.check_loose_files(content_folder(root), names, kept);
   if (!checked) {
-    result.lines.push_back(fmt::format("content: {}. Install again to rebuild the content.", checked.error()));
+    result.lines.push_back(
+        fmt::format("content: {}. Install again to rebuild the content.", with_english_details(checked.error())));
     result.ok = false;
   } else {
-    result.lines.push_back(content_check_line(*checked));
+    result.lines.push_back(content_check_line(*checked, manifest->content.size()));
   }
+  if (auto remedy = moved_game_remedy(root, *manifest)) result.lines.push_back(std::move(*remedy));
 
   if (services.detect_enhanced(root)) {
     for (const LooseFile& file : kept) {

@@ -77,6 +77,10 @@ struct Verification {
 // The message for a path that is not a game folder is the error.
 std::expected<InstallStatus, std::string> gather_install_status(const std::filesystem::path& game_path,
                                                                 const StatusServices& services);
+// One line per manifest entry (an entry it refuses to read, such as one the game folder's path
+// leaves too little room for, in the refusal's own words), the content counted as the manifest
+// lists it, a reader's failure in English, and after the entries of a game moved to a longer path
+// the line that says how short its path must be.
 std::expected<Verification, std::string> verify_installation(const std::filesystem::path& game_path,
                                                              const StatusServices& services);
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "game/game_folder.h"
+#include "spindel/game_paths.h"
 #include "sha256/sha256.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
@@ -161,7 +162,7 @@ TEST_F(StatusTest, ATamperedGame) {
   ASSERT_TRUE(write_install_manifest(manifest, root_).has_value());
   services_.check_loose_files = [](const fs::path&, std::span<const std::string>,
                                    std::span<const LooseFile>) -> std::expected<LooseCheckTotals, std::string> {
-    return std::unexpected(std::string("alarm.dds: not a DDS file"));
+    return std::unexpected(std::string("alarm.dds does not read as a DDS picture (detail: keine DDS-Datei)"));
   };
 
   const auto status = gather_install_status(root_, services_);
@@ -176,10 +177,38 @@ TEST_F(StatusTest, ATamperedGame) {
   EXPECT_EQ(verified->lines[1], "System\\d3d9.dll: ok, BACKUP MISSING");
   EXPECT_EQ(verified->lines[2], "System\\dsound.dll: CHANGED");
   EXPECT_TRUE(verified->lines[3].starts_with("..\\outside.dll: ")) << verified->lines[3];
-  EXPECT_EQ(verified->lines[4], "content: alarm.dds: not a DDS file. Install again to rebuild the content.");
+  // The reader's own words come out in English.
+  EXPECT_EQ(verified->lines[4], "content: alarm.dds does not read as a DDS picture (detail: it is not a DDS picture). "
+                                "Install again to rebuild the content.");
   EXPECT_EQ(verified->lines[5],
             "Data\\Magma\\DataPC\\hud.mgm: Enhanced SCCT's layout CHANGED since the install; its own HUD is shown "
             "until the selection is applied again");
+}
+
+// A game moved to a longer path after the install: each entry that no longer fits has one line,
+// the content is counted as the manifest lists it, and the last line says what to do.
+TEST_F(StatusTest, AGameMovedToALongerPath) {
+  install();
+  const std::size_t own = path_length(dir_.path()) + 1;
+  ASSERT_LT(own, 200u);
+  const fs::path moved = dir_.path() / std::string(230 - own, 'm');
+  fs::rename(root_, moved);
+  root_ = moved;
+
+  const auto verified = verify_installation(root_, services_);
+  ASSERT_TRUE(verified.has_value());
+  EXPECT_FALSE(verified->ok);
+  const std::size_t fitting = kMaxPathLength - 1 - std::max(kLayout.size(), kSheet.size());
+  EXPECT_EQ(verified->lines,
+            (Lines{"installed version 2.01", "System\\d3d9.dll: ok, original kept in backup", "System\\dsound.dll: ok",
+                   kLayout + ": longer than Windows allows for a path, left alone",
+                   kSheet + ": longer than Windows allows for a path, left alone",
+                   "content: 2 file(s) listed in the manifest, none read back",
+                   fmt::format("The game folder's path is too long for 2 of the files the install wrote, so they were "
+                               "not checked; the game was moved to a longer path since the install. Move it to a "
+                               "folder whose path has at most {} characters (this one has 230), then run --verify "
+                               "again.",
+                               fitting)}));
 }
 
 }  // namespace

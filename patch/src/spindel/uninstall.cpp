@@ -474,7 +474,19 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
         if (io_reason(item.error) != IoReason::in_use) add_stuck(stuck, std::move(item));
       }
     }
-    if (stuck.empty()) notes.push_back("settings removed");
+    if (stuck.empty()) {
+      // The per-user settings serve every copy of the game: while another one has the spindle,
+      // they stay, and the note says which went and which stayed.
+      const bool user_file_stays =
+          other_copy && options.user_data_dir && platform::is_file(*options.user_data_dir / "launcher.ini");
+      notes.push_back(user_file_stays
+                          ? fmt::format("settings removed: this game's System\\BriscaSpindle\\BriscaSpindle.ini "
+                                        "and launcher.ini; your per-user {} stays, since another copy of the game on "
+                                        "this computer still has the spindle (it holds the window's settings and the "
+                                        "link to your Double Agent)",
+                                        path_to_utf8(*options.user_data_dir / "launcher.ini"))
+                          : std::string("settings removed"));
+    }
   }
 
   if (manifest) take_listed_folders(root, manifest->dirs, ops, stuck);

@@ -102,12 +102,21 @@ TEST_F(Uninstall, KeepSettingsKeepsTheSettingsAndTheirFolder) {
   EXPECT_TRUE(std::filesystem::exists(user_dir_ / "launcher.ini"));
 }
 
+// The note says which settings went and which stayed, and why.
 TEST_F(Uninstall, PerUserSettingsStayWhileAnotherCopyHasTheSpindle) {
   testkit::write_text(user_dir_ / "launcher.ini", "per-user");
-  ASSERT_TRUE(uninstall_from_game(game(), options(false, true)));
+  const auto kept = uninstall_from_game(game(), options(false, true));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->back(),
+            "settings removed: this game's System\\BriscaSpindle\\BriscaSpindle.ini and launcher.ini; your per-user " +
+                path_to_utf8(user_dir_ / "launcher.ini") +
+                " stays, since another copy of the game on this computer still has the spindle (it holds the window's "
+                "settings and the link to your Double Agent)");
   EXPECT_TRUE(std::filesystem::exists(user_dir_ / "launcher.ini"));
   testkit::write_text(user_dir_ / "other.txt", "x");
-  ASSERT_TRUE(uninstall_from_game(game(), options(false, false)));
+  const auto removed = uninstall_from_game(game(), options(false, false));
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->back(), "settings removed");
   EXPECT_FALSE(std::filesystem::exists(user_dir_ / "launcher.ini"));
   EXPECT_TRUE(std::filesystem::exists(user_dir_ / "other.txt"));  // not empty: the folder stays
 }
@@ -421,7 +430,7 @@ TEST_F(Uninstall, HostileManifestsNeverReachOutsideNorDeleteGameFiles) {
     std::string files;    // lines of [files]
     std::string content;  // lines of [content]
     std::string note;
-    std::string verify_line = {};  // empty: "<the entry>: <the note>"
+    std::string verify_line = {};  // empty: the note, which names the entry
   } rows[] = {
       {"a drive inside the path", "System\\C:\\beside\\outside.dll=created,\r\n", "",
        "System\\C:\\beside\\outside.dll: not a path inside the game folder, left alone"},
@@ -466,8 +475,8 @@ TEST_F(Uninstall, HostileManifestsNeverReachOutsideNorDeleteGameFiles) {
     const auto verified = verify_installation(root_, default_status_services());
     ASSERT_TRUE(verified);
     EXPECT_FALSE(verified->ok);
-    const std::string entry = row.note.substr(0, row.note.find(": "));
-    const std::string line = row.verify_line.empty() ? entry + ": " + row.note : row.verify_line;
+    // The refusal names the entry: the verification's line is the note, once.
+    const std::string line = row.verify_line.empty() ? row.note : row.verify_line;
     EXPECT_NE(std::ranges::find(verified->lines, line), verified->lines.end()) << line;
 
     const auto notes = uninstall_from_game(game(), options(false));

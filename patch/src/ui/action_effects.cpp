@@ -5,6 +5,7 @@
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
+#include "text/sentence.h"
 #include "text/utf8.h"
 #include "ui/apply_action.h"
 #include "ui/availability.h"
@@ -81,13 +82,18 @@ void start_game(UiStateCell& cell, std::uintptr_t window, const ShellServices& s
     return;
   }
   if (const auto failed = shell.shell_open(window, target->target, target->folder)) {
-    show_error(cell, fmt::format("The game could not be started: {}.", *failed));
+    // The reason may come as the system words it, with its own period.
+    const std::string_view advice =
+        target->folder ? "Verify the game files with the store you got the game from, or reinstall the game, then try "
+                         "PLAY again."
+                       : "Start Steam and sign in, or verify the game files in Steam, then try PLAY again.";
+    show_error(cell, fmt::format("The game could not be started: {}. {}", without_final_period(*failed), advice));
   }
 }
 
 void open_web_page(UiStateCell& cell, std::uintptr_t window, std::string_view address, const ShellServices& shell) {
   if (const auto failed = shell.shell_open(window, address, std::nullopt)) {
-    show_error(cell, fmt::format("{} could not be opened: {}.", address, *failed));
+    show_error(cell, fmt::format("{} could not be opened: {}.", address, without_final_period(*failed)));
   }
 }
 

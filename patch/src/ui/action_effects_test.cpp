@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "text/sentence.h"
 #include "game/game_folder.h"
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
@@ -263,10 +264,17 @@ TEST_F(Actions, WhatTheShellCannotOpenIsToldInTheStatusLine) {
     EXPECT_EQ(s.status_kind, StatusKind::error);
   });
 
+  // The reason as the system words it, with its period or without, then what to do.
   shell.games = {{"/games/scct", steam_start_link(), "steam"}};
+  for (const std::string_view reason : {"no program is set to open it", "Bad format."}) {
+    shell.open_failure = std::string(reason);
+    run(action::kPlay);
+    EXPECT_EQ(state([](UiState& s) { return s.status; }),
+              fmt::format("The game could not be started: {}. Start Steam and sign in, or verify the game files in "
+                          "Steam, then try PLAY again.",
+                          without_final_period(reason)));
+  }
   shell.open_failure = "no program is set to open it";
-  run(action::kPlay);
-  EXPECT_EQ(state([](UiState& s) { return s.status; }), "The game could not be started: no program is set to open it.");
   run(action::kGetTrestle);
   EXPECT_EQ(state([](UiState& s) { return s.status; }),
             fmt::format("{} could not be opened: no program is set to open it.", kTrestleWebAddress));

@@ -26,6 +26,8 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
       recheck_install_status(state, services);
       recheck_double_agent_files(state, services);
       update_needs_admin(state, id == action::kUninstall, services);
+      state.plan_facts = services.job_plan_facts ? services.job_plan_facts(*state.game_folder, id == action::kUninstall)
+                                                 : JobPlanFacts{};
       (id == action::kInstall ? state.install_overlay : state.uninstall_overlay) = true;
       return;
     case action::kModelGallery:
@@ -73,6 +75,21 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
     case action::kRemoveEverything:
     case action::kRemoveCancel:
       state.uninstall_overlay = false;
+      return;
+    case action::kShowMessage:
+      if (state.status.empty()) return;
+      state.message_view = true;
+      state.message_scroll = 0;
+      return;
+    case action::kMessageClose:
+      state.message_view = false;
+      return;
+    case action::kMessageUp:
+      if (state.message_scroll > 0) --state.message_scroll;
+      return;
+    case action::kMessageDown:
+      // The view stops at its last page when it paints.
+      ++state.message_scroll;
       return;
     default:
       return;  // the rest have only side effects, or are unused
@@ -179,7 +196,7 @@ void switch_tab(UiState& state, std::size_t tab) {
 
 void apply_action(UiState& state, ActionId id, const UiServices& services) {
   if (state.busy) return;
-  if (id >= 900 && id <= 934) {
+  if (id >= 900 && id <= 938) {
     apply_command(state, id, services);
   } else if (const auto tab = as_tab(id)) {
     switch_tab(state, *tab);

@@ -134,7 +134,9 @@ std::int32_t draw_option_row(const PaintContext& ctx, ActionId hover, std::int32
       break;
     case UnavailableReason::needs_double_agent:
     case UnavailableReason::double_agent_file_missing:
+      // A stored choice that cannot be built now stays chosen: its label shows it.
       marker = {"[!]", colour::kAmber};
+      if (selected) label_colour = colour::kPale;
       break;
     case UnavailableReason::coming_soon:
     case UnavailableReason::sam_needs_goggles:

@@ -186,7 +186,8 @@ TEST(DrawKit, OptionRowMarkersFollowTheReason) {
       {R::available, false, 0, "( )", colour::kDarkGreen, colour::kGreen},
       {R::available, false, 201, "( )", colour::kDarkGreen, colour::kLightGreen},
       {R::available, false, 202, "( )", colour::kDarkGreen, colour::kGreen},
-      {R::needs_double_agent, true, 201, "[!]", colour::kAmber, colour::kMutedGreen},
+      // A stored choice that needs the Double Agent stays chosen: its label shows it.
+      {R::needs_double_agent, true, 201, "[!]", colour::kAmber, colour::kPale},
       {R::needs_double_agent, false, 0, "[!]", colour::kAmber, colour::kMutedGreen},
       {R::coming_soon, true, 201, "( )", colour::kDarkGreen, colour::kMutedGreen},
       {R::sam_needs_goggles, false, 201, "( )", colour::kDarkGreen, colour::kMutedGreen},

@@ -32,8 +32,9 @@ constexpr std::array<CommandText, 10> kCommandTexts = {{
      "Opens the maker's web page about Trestle, a launcher of its own, in your browser. This program neither "
      "downloads nor installs it."},
     {action::kInstall,
-     "Installs the spindle into the selected game, saves the settings and builds your selection. The game's own "
-     "files are not changed. Run it again to apply changes or to repair an install."},
+     "Installs the spindle into the selected game, saves the settings and builds your selection. A file it "
+     "replaces is backed up first; undoing an older SCCT Lanthorn install rewrites System\\dynamic-pc.umd. Run it "
+     "again to apply changes or to repair an install."},
     {action::kUninstall, "Removes Brisca Spindle from the selected game. You are asked whether your settings stay."},
     {action::kPlay, "Starts the game."},
     {action::kLinkDoubleAgent,
@@ -60,6 +61,8 @@ constexpr std::string_view kOutfitText =
 constexpr std::string_view kRendererText =
     "Point at a setting to read what it is for. Changes are saved with INSTALL or APPLY - at once if the spindle "
     "is already installed. This version of the spindle does not apply them in the game yet.";
+// Said once under every text of the pages where content is chosen.
+constexpr std::string_view kContentNotLoadedLine = "This version does not load the content into the game yet.";
 constexpr std::string_view kEnhancedText =
     "Provided by Enhanced SCCT in this game. Change it in the game's own settings menu.";
 
@@ -203,6 +206,11 @@ void draw_help_box(const PaintContext& ctx, const UiState& state, const Rect& re
   for (std::string& line : wrap_text(help.text, static_cast<std::size_t>(m))) {
     lines.push_back({std::move(line), colour::kLightGreen});
   }
+  if (state.tab != kTabRenderer) {
+    for (std::string& line : wrap_text(kContentNotLoadedLine, static_cast<std::size_t>(m))) {
+      lines.push_back({std::move(line), colour::kGreen});
+    }
+  }
 
   const std::int32_t x = rect.left + ctx.px(8);
   const std::int32_t last_bottom = rect.bottom - ctx.px(2);
@@ -231,7 +239,8 @@ std::int32_t help_box_height(std::int32_t char_width, std::int32_t ui_unit, bool
   }
   std::size_t text_lines = 0;
   for (const std::string_view text : candidate_texts(renderer)) text_lines = std::max(text_lines, line_count(text, m));
-  return static_cast<std::int32_t>(text_lines + warning_lines) * pitch + design_px(22, ui_unit);
+  const std::size_t note_lines = renderer ? 0 : line_count(kContentNotLoadedLine, m);
+  return static_cast<std::int32_t>(text_lines + warning_lines + note_lines) * pitch + design_px(22, ui_unit);
 }
 
 }  // namespace bs::ui

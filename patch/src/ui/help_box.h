@@ -2,7 +2,8 @@
 // The help box of the WEAPONS & GEAR, SAM, TEXTURES and RENDERER pages: a titled frame that
 // explains what the mouse points at, or with nothing under the mouse what holds the keyboard
 // focus, or else the item being previewed. A choice that cannot be had as things stand gets an
-// amber warning line above its text. The box keeps one height per page, worked out from every
+// amber warning line above its text; on the pages where content is chosen, a line under the text
+// says once that this version does not load the content into the game. The box keeps one height per page, worked out from every
 // text it could show, so the page does not jump while the mouse moves.
 
 #include <cstdint>
@@ -29,13 +30,15 @@ struct HelpText {
 // note while the row does not apply) or an item choice, falling back to the item last clicked.
 HelpText help_text(const UiState& state);
 
-// The box in the rectangle: the frame with its title, then the warning's lines in amber and the
-// text's lines in light green, wrapped to the box's width. Lines that do not fit are left out,
+// The box in the rectangle: the frame with its title, then the warning's lines in amber, the
+// text's lines in light green and, off the RENDERER page, the line about the content in green,
+// wrapped to the box's width. Lines that do not fit are left out,
 // the first of them recorded in the CutList. Registers no region.
 void draw_help_box(const PaintContext& ctx, const UiState& state, const Rect& rect, std::string_view title);
 
 // The height in pixels that holds every text the box can show on a page (the RENDERER page or
-// the option-group pages) at that box width, with room for a warning on the option-group pages.
+// the option-group pages) at that box width, with room for a warning and the line about the
+// content on the option-group pages.
 std::int32_t help_box_height(std::int32_t char_width, std::int32_t ui_unit, bool renderer, std::int32_t box_width);
 
 }  // namespace bs::ui

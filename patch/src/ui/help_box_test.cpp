@@ -70,8 +70,9 @@ TEST(HelpBox, SaysWhatIsHoveredElseFocusedElseTheItemLastClicked) {
        {kNeedsDa, item_text(kGroupRifle, 2)}},
       {"a command's own text", [](UiState& s) { s.hover = action::kInstall; },
        {{},
-        "Installs the spindle into the selected game, saves the settings and builds your selection. The game's own "
-        "files are not changed. Run it again to apply changes or to repair an install."}},
+        "Installs the spindle into the selected game, saves the settings and builds your selection. A file it "
+        "replaces is backed up first; undoing an older SCCT Lanthorn install rewrites System\\dynamic-pc.umd. Run it "
+        "again to apply changes or to repair an install."}},
       {"commands come first on RENDERER too", [](UiState& s) { s.tab = kTabRenderer; s.hover = action::kPlay; },
        {{}, "Starts the game."}},
       {"the focus when nothing is hovered", [](UiState& s) { s.focus = UiFocus{9, action::kShowOriginals}; },
@@ -159,9 +160,13 @@ TEST(HelpBox, DrawsTheWarningThenTheTextInLinesOfTheBoxWidth) {
   for (std::size_t i = 3; i < texts.size(); ++i) {
     EXPECT_EQ(texts[i].rect.top, 410 + 16 * static_cast<std::int32_t>(i - 1));
     EXPECT_LE(texts[i].text.size(), 51u);
-    joined += (i > 3 ? " " : "") + texts[i].text;
+    if (i + 2 < texts.size()) joined += (i > 3 ? " " : "") + texts[i].text;
   }
   EXPECT_EQ(joined, kOutfitText);
+  // Under every text of the pages where content is chosen, once: the game does not load it yet.
+  EXPECT_EQ(texts[texts.size() - 2], text_at(450, texts[texts.size() - 2].rect.top,
+                                              "This version does not load the content into the", colour::kGreen));
+  EXPECT_EQ(texts.back().text, "game yet.");
   EXPECT_TRUE(paint.cuts.empty());
   // The outline in the dark green of frames.
   for (const DrawCall& call : paint.canvas.calls()) {
@@ -226,11 +231,12 @@ bool drops_a_line(bool renderer, bool linked, std::uint8_t sam, ActionId subject
 }
 
 TEST(HelpBox, HeightHoldsEveryTextOfItsPage) {
-  // A box wide enough for any text on one line: one line of text, and one of warning on the
-  // option-group pages, 16 design pixels each, and 22 for the frame.
-  EXPECT_EQ(help_box_height(8, 96, false, 100000), 2 * 16 + 22);
+  // A box wide enough for any text on one line: one line of text, and on the option-group pages
+  // one of warning and the one that the game does not load the content, 16 design pixels each,
+  // and 22 for the frame.
+  EXPECT_EQ(help_box_height(8, 96, false, 100000), 3 * 16 + 22);
   EXPECT_EQ(help_box_height(8, 96, true, 100000), 16 + 22);
-  EXPECT_EQ(help_box_height(8, 192, false, 100000), 2 * 32 + 44);
+  EXPECT_EQ(help_box_height(8, 192, false, 100000), 3 * 32 + 44);
   EXPECT_EQ(help_box_height(8, 144, true, 100000), 24 + 33);
 
   const std::vector<ActionId> subjects = every_subject();

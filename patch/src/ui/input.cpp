@@ -24,7 +24,7 @@ std::optional<ActionId> focused_setting_row(const UiState& state) {
 }
 
 KeyResult sideways(UiState& state, int direction) {
-  if (state.install_overlay || state.uninstall_overlay) return focus_step(state, direction);
+  if (state.install_overlay || state.uninstall_overlay || state.message_view) return focus_step(state, direction);
   if (state.gallery) return execute(direction < 0 ? action::kGalleryPrevious : action::kGalleryNext);
   if (const auto row = focused_setting_row(state)) {
     const SettingOp step = direction < 0 ? SettingOp::down : SettingOp::up;
@@ -34,7 +34,9 @@ KeyResult sideways(UiState& state, int direction) {
 }
 
 KeyResult escape(UiState& state) {
-  if (state.uninstall_overlay) {
+  if (state.message_view) {
+    state.message_view = false;
+  } else if (state.uninstall_overlay) {
     state.uninstall_overlay = false;
   } else if (state.install_overlay) {
     state.install_overlay = false;
@@ -64,6 +66,10 @@ ActionId hit_test(const UiState& state, std::int32_t x, std::int32_t y) {
 }
 
 KeyResult handle_key(UiState& state, std::uint32_t virtual_key, bool shift) {
+  // The message view scrolls with the arrow keys; Tab still walks its buttons.
+  if (state.message_view && (virtual_key == key::kUp || virtual_key == key::kDown)) {
+    return execute(virtual_key == key::kUp ? action::kMessageUp : action::kMessageDown);
+  }
   switch (virtual_key) {
     case key::kTab:
       return focus_step(state, shift ? -1 : 1);
@@ -120,8 +126,8 @@ void on_activate(UiState& state, bool animate, const UiServices& services) {
   if (!state.busy) {
     recheck_install_status(state, services);
     // Files copied beside the linked Double Agent while the window was in the background count
-    // from now on.
-    recheck_double_agent_files(state, services);
+    // from now on: they are checked off the window's thread, and only when one changed.
+    refresh_double_agent_files(state, services);
   }
   state.animate = animate;
 }

@@ -44,7 +44,7 @@ constexpr ItemChoice kGoggles[] = {
     {"HIGH DETAIL", "sam_brhd_A_v",
      "The game's own goggles rebuilt: rounder housing, round tubes and lenses, straps that sit on the head. On the original Sam or on Sam in HIGH DETAIL, on all four of his suits. Outfits keep the goggles they come with."},
     {"DOUBLE AGENT", "sam_brda_A_v",
-     "The goggles from Double Agent with their own texture, on the original Sam or on Sam in HIGH DETAIL, on all four of his suits. Outfits keep the goggles they come with; Spy 03 has his built into the hood."},
+     "The goggles from Double Agent with their own texture, on all four of Sam's suits. Outfits keep the goggles they come with; Spy 03 has his built into the hood."},
 };
 constexpr ItemChoice kHud[] = {
     {"ORIGINAL", "hud_original",

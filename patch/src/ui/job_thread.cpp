@@ -57,8 +57,13 @@ std::optional<JobMode> job_mode_of(ActionId id) {
 }
 
 JobRequest job_request_of(const UiState& state) {
-  JobRequest request{*state.game_folder, effective_selection(state), state.settings, std::nullopt};
+  JobRequest request;
+  request.root = *state.game_folder;
+  request.selection = effective_selection(state);
+  request.settings = state.settings;
   if (state.double_agent) request.double_agent_exe = state.launcher.double_agent_exe;
+  request.stored_selection = state.selection;
+  request.not_built = content_plan_of(state).not_built;
   return request;
 }
 

@@ -146,7 +146,8 @@ TEST_F(JobThread, AfterAJobTheWindowReadsTheDiskAgain) {
   failed->finish();
   take_job_result(state, services);
   EXPECT_FALSE(state.double_agent) << "the link is read again even after a failure";
-  EXPECT_EQ(state.selection, effective_selection(state)) << "what needs Double Agent is closed now";
+  EXPECT_EQ(state.selection, chosen) << "what needs Double Agent stays chosen; it is marked, not dropped";
+  EXPECT_NE(effective_selection(state), chosen) << "and a build would not make it";
 
   world.launcher.game = game;
   world.launcher.double_agent_exe = fs::path("/da/SplinterCell4.exe");

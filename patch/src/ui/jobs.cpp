@@ -16,6 +16,7 @@
 #include "elevation/write_probe.h"
 #include "ini/ini.h"
 #include "json/json.h"
+#include "search/game_search.h"
 #include "spindel/commands.h"
 #include "spindel/default_services.h"
 #include "spindel/file_ops.h"
@@ -23,6 +24,7 @@
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
 #include "spindel/uninstall.h"
+#include "text/sentence.h"
 #include "text/utf8.h"
 
 namespace bs::ui {
@@ -53,11 +55,20 @@ std::string in_the_game(std::string_view version, std::string_view last_content_
   return counts_content_files(last_content_note) ? fmt::format("{} {}", written, kContentNotLoadedNote) : written;
 }
 
-// After a failed content build the spindle is in the game all the same: the line says so first.
+// After a failed content build the spindle is in the game all the same: the first sentence says
+// so, the next why.
 std::string content_not_built(std::string_view version, std::string_view why) {
   return fmt::format(
-      "Brisca Spindle v{} is in the game: spindle and settings written, but the content was not built: {}", version,
-      why);
+      "Brisca Spindle v{} is in the game: spindle and settings written, but the content was not built. {}", version,
+      capitalised(closed_sentence(why)));
+}
+
+// The first sentence of an install that left the older tool's traces and built nothing.
+std::string in_the_game_without_content(std::string_view version) {
+  return fmt::format(
+      "Brisca Spindle v{} is in the game: spindle and settings written; no content was built, as SCCT Lanthorn's "
+      "files stay.",
+      version);
 }
 
 std::string joined(const std::vector<std::string>& notes) { return fmt::format("{}", fmt::join(notes, " ")); }
@@ -74,25 +85,31 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
   if (status.running) return failed(std::string(kGameRunningMessage));
   // Refused before anything, the older tool's undo included, is changed.
   if (auto refused = install_path_refusal(root, spindle_files())) return failed(std::move(*refused));
+  if (auto refused = content_path_refusal(root, request.selection)) return failed(std::move(*refused));
   if (auto unreadable = unreadable_settings(root)) return failed(std::move(*unreadable));
-  std::vector<std::string> notes;
+  // The first sentence tells the outcome; what the older tool's undo came to and each choice
+  // that was not built follow it.
+  std::vector<std::string> details;
   // As on the command line: where the older tool's traces stay on a container that is not the
   // known original, the spindle goes in and no content is built.
   bool build = true;
   if (!status.legacy.empty()) {
     auto removed = s.remove_lanthorn_install(root);
     if (!removed) return failed(error_text_or_running(removed.error()));
-    notes.push_back(std::move(removed->note));
+    details.push_back(std::move(removed->note));
     build = !removed->container_not_original;
   }
   const auto manifest = s.install_spindle_files(path_to_utf8(root));
   if (!manifest) return failed(take_error_or_running(manifest.error()));
   if (auto saved = s.save_plugin_settings(request.settings, root); !saved) return failed(std::move(saved.error()));
-  if (auto saved = s.save_selection(root, request.selection); !saved) return failed(std::move(saved.error()));
-  if (!build) {
-    notes.push_back(in_the_game(manifest->version, ""));
-    return joined(notes);
-  }
+  if (auto saved = s.save_selection(root, request.stored_selection); !saved) return failed(std::move(saved.error()));
+  const auto told = [&](std::string first) {
+    std::vector<std::string> all = {std::move(first)};
+    all.insert(all.end(), details.begin(), details.end());
+    all.insert(all.end(), request.not_built.begin(), request.not_built.end());
+    return joined(all);
+  };
+  if (!build) return told(in_the_game_without_content(manifest->version));
   std::optional<fs::path> double_agent_folder;
   if (request.double_agent_exe) double_agent_folder = request.double_agent_exe->parent_path();
   const auto built = s.build_content(root, request.selection, double_agent_folder);
@@ -100,16 +117,16 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
     // A step that failed on one of the user's Double Agent files is told in English, naming the
     // file and what to do, as the command line tells it.
     const std::optional<std::string>& message = built.error().message;
-    const std::string why = message ? double_agent_failure_text(*message, double_agent_folder).value_or(*message)
-                                    : std::string(kGameRunningMessage);
+    const std::string why =
+        message ? content_failure_text(*message, double_agent_folder) : std::string(kGameRunningMessage);
     // The spindle is in the game by now: the line says so before it says why the content is not.
-    notes.push_back(content_not_built(manifest->version, why));
-    return failed(joined(notes));
+    // The content of the earlier build stays; that is said right after why.
+    if (!manifest->content.empty()) details.insert(details.begin(), earlier_content_kept_note(manifest->content.size()));
+    return failed(told(content_not_built(manifest->version, why)));
   }
   // The build's last note counts the loose content files; its other notes are not shown.
   const std::string last = built->empty() ? std::string() : built->back();
-  notes.push_back(in_the_game(manifest->version, last));
-  return joined(notes);
+  return told(in_the_game(manifest->version, last));
 }
 
 // Makes the settings folder of the helper run new: whatever stands at its place goes first (a
@@ -143,7 +160,7 @@ JobResult install_through_helper(const fs::path& root, const InstallStatus& stat
     }
   }
   if (auto saved = s.save_plugin_settings(request.settings, folder); !saved) return failed(std::move(saved.error()));
-  if (auto saved = s.save_selection(folder, request.selection); !saved) return failed(std::move(saved.error()));
+  if (auto saved = s.save_selection(folder, request.stored_selection); !saved) return failed(std::move(saved.error()));
 
   const CommandReply reply =
       s.run_elevated_helper({"--install", "--game", path_to_utf8(root), "--take-settings", path_to_utf8(*settings)});
@@ -160,30 +177,44 @@ JobResult install_through_helper(const fs::path& root, const InstallStatus& stat
   if (not_built != split.others.end()) {
     const std::string why = not_built->substr(kContentNotBuiltNote.size());
     split.others.erase(not_built);
-    split.others.push_back(content_not_built(kToolVersion, why));
+    split.others.insert(split.others.begin(), content_not_built(kToolVersion, why));
     return failed(joined(split.others));
   }
-  split.others.push_back(in_the_game(kToolVersion, split.content.empty() ? "" : split.content.back()));
+  split.others.insert(split.others.begin(),
+                      in_the_game(kToolVersion, split.content.empty() ? "" : split.content.back()));
   return joined(split.others);
+}
+
+// What a removal of everything leaves of the settings on this PC, said after its summary, as
+// --uninstall decides it.
+std::vector<std::string> user_settings_note(const fs::path& root, JobMode mode, const std::vector<std::string>& notes,
+                                            const JobServices& s) {
+  const auto other_copy = [&] { return s.other_copy_installed && s.other_copy_installed(root); };
+  if (!user_settings_stayed(notes, mode == JobMode::remove_keep_settings, other_copy)) return {};
+  return {std::string(kUserSettingsStayNote)};
 }
 
 JobResult remove_in_process(const fs::path& root, const InstallStatus& status, JobMode mode, const JobServices& s) {
   const bool keep = mode == JobMode::remove_keep_settings;
-  std::vector<std::string> notes;
+  // The removal's own outcome comes first; what the older tool's undo came to follows it.
+  std::vector<std::string> details;
   if (!status.legacy.empty()) {
     auto removed = s.remove_lanthorn_install(root);
     if (!removed) return failed(error_text_or_running(removed.error()));
-    notes.push_back(std::move(removed->note));
+    details.push_back(std::move(removed->note));
   }
   const auto removal = s.uninstall_from_game(path_to_utf8(root), keep);
   if (!removal && !removal.error()) return failed(std::string(kGameRunningMessage));
+  std::vector<std::string> all;
   if (!removal) {
     // What was done before the stop is told along with it, as the command line's reply does.
-    notes.push_back(uninstall_failure_text(*removal.error(), removal.error().notes));
-    return failed(joined(notes));
+    all.push_back(uninstall_failure_text(*removal.error(), removal.error().notes));
+  } else {
+    all.push_back(uninstall_summary(*removal, keep && status.installed_version.has_value()));
+    for (std::string& note : user_settings_note(root, mode, *removal, s)) all.push_back(std::move(note));
   }
-  notes.push_back(uninstall_summary(*removal, keep && status.installed_version.has_value()));
-  return joined(notes);
+  all.insert(all.end(), details.begin(), details.end());
+  return removal ? JobResult(joined(all)) : failed(joined(all));
 }
 
 JobResult remove_through_helper(const fs::path& root, const InstallStatus& status, JobMode mode,
@@ -196,7 +227,15 @@ JobResult remove_through_helper(const fs::path& root, const InstallStatus& statu
   const auto notes = helper_error_text(reply);
   // A removal that stopped short replies with the notes of what it had done, too.
   if (!notes) return failed(uninstall_failure_text(notes.error(), json_string_array(reply.json, "notes")));
-  return uninstall_summary(*notes, keep && status.installed_version.has_value());
+  // The helper's --uninstall says itself whether the per-user launcher.ini stayed: that sentence
+  // follows the summary rather than stand in its list.
+  std::vector<std::string> items = *notes;
+  const auto stays = std::find(items.begin(), items.end(), kUserSettingsStayNote);
+  const bool stayed = stays != items.end();
+  if (stayed) items.erase(stays);
+  std::vector<std::string> all = {uninstall_summary(items, keep && status.installed_version.has_value())};
+  if (stayed) all.emplace_back(kUserSettingsStayNote);
+  return joined(all);
 }
 
 }  // namespace
@@ -223,6 +262,7 @@ JobServices default_job_services() {
     return uninstall_from_game(root, default_uninstall_options(keep_settings));
   };
   s.run_elevated_helper = [](const std::vector<std::string>& args) { return run_elevated_helper(args); };
+  s.other_copy_installed = [](const fs::path& root) { return other_copy_installed(find_games(), root); };
   std::error_code ec;
   s.temp_folder = fs::temp_directory_path(ec);
   s.process_id = platform::current_process_id();
@@ -256,6 +296,7 @@ JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& se
   return *helper ? install_through_helper(root, *status, request, services)
                  : install_in_process(root, *status, request, services);
 }
+
 
 std::expected<void, std::string> save_settings_of_installed_game(const SettingValues& values, const fs::path& root) {
   const auto lock = lock_game_folder(root);

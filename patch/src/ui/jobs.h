@@ -33,11 +33,16 @@ enum class JobMode : std::uint8_t { remove_everything = 0, remove_keep_settings 
 // What a job works on: copies taken from the window's state when it starts.
 struct JobRequest {
   std::filesystem::path root;  // the game folder
-  Selection selection{};       // the effective selection
+  Selection selection{};       // what the content build is given: the plan's
   SettingValues settings{};
   // The linked Double Agent program, when the window recognised one: its folder is where the
   // build reads the user's Double Agent files.
   std::optional<std::filesystem::path> double_agent_exe;
+  // The selection as the user chose it, written back to the game's launcher.ini whole: a choice
+  // that cannot be built now stays stored.
+  Selection stored_selection{};
+  // Each stored choice that is not built, with why, as the install overlay showed it.
+  std::vector<std::string> not_built{};
 };
 
 // What the job reports: the success text, or the error text.
@@ -63,6 +68,9 @@ struct JobServices {
       build_content;
   std::function<std::expected<std::vector<std::string>, UninstallFailure>(const std::string& root, bool keep_settings)>
       uninstall_from_game;
+  // Whether another copy of the game on this PC has the spindle: the per-user launcher.ini, which
+  // they share, then stays when everything is removed. Not asked when not set.
+  std::function<bool(const std::filesystem::path& root)> other_copy_installed;
   // Runs a command in the elevated helper run and gives its reply.
   std::function<CommandReply(const std::vector<std::string>& args)> run_elevated_helper;
   std::filesystem::path temp_folder;  // where the helper's settings folder is made
@@ -78,7 +86,9 @@ JobServices default_job_services();
 std::expected<void, std::string> save_settings_of_installed_game(const SettingValues& values,
                                                                  const std::filesystem::path& root);
 
-// Runs one job on the calling thread and gives its text.
+// Runs one job on the calling thread and gives its text. The texts the job words itself open
+// with a short sentence that says what happened; the installer's own messages pass through as
+// the command line gives them.
 JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& services);
 
 // `<temporary folder>\brisca-spindle_job_<process id>`: the folder that carries an install's
@@ -89,6 +99,7 @@ std::filesystem::path job_settings_folder(const std::filesystem::path& temp_fold
 // front as "N spindle file(s) removed" instead of listed, and "your settings were kept" last
 // when they were.
 std::string uninstall_summary(const std::vector<std::string>& notes, bool settings_kept);
+
 
 // The text of a removal that stopped short: its message, then what it had done as the summary
 // tells it, "{message} Done so far: {items}."; only the message when it had done nothing.

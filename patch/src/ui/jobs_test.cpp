@@ -43,9 +43,12 @@ struct FakeJobWorld {
   std::optional<std::string> status_error;
   InstallStatus status;
   std::optional<BuildFailure> lanthorn_failure;
+  bool lanthorn_kept = false;  // the undo leaves the traces on a container that is not the original
+  bool other_copy = false;     // another copy of the game on this PC has the spindle
   std::optional<InstallFailure> install_failure;
   std::optional<std::string> save_error;
   std::optional<BuildFailure> build_failure;
+  std::vector<std::string> installed_content;  // the content files of an earlier build, by the manifest
   std::optional<fs::path> build_da_folder;  // what the build was handed
   ReportLines build_notes = {"Paket gelesen", "4 loose content file(s) installed"};
   std::optional<UninstallFailure> uninstall_failure;
@@ -80,16 +83,18 @@ struct FakeJobWorld {
       if (status_error) return std::unexpected(*status_error);
       return status;
     };
-    s.remove_lanthorn_install = [this](const fs::path&) -> std::expected<std::string, BuildFailure> {
+    s.remove_lanthorn_install = [this](const fs::path&) -> std::expected<LanthornRemoval, BuildFailure> {
       log.push_back("lanthorn");
       if (lanthorn_failure) return std::unexpected(*lanthorn_failure);
-      return "The older SCCT Lanthorn install was removed (paket.bak).";
+      if (lanthorn_kept) return LanthornRemoval("SCCT Lanthorn's files were left in place.", true);
+      return LanthornRemoval("The older SCCT Lanthorn install was removed (paket.bak).");
     };
     s.install_spindle_files = [this](const std::string&) -> std::expected<InstallManifest, InstallFailure> {
       log.push_back("install");
       if (install_failure) return std::unexpected(*install_failure);
       InstallManifest manifest;
       manifest.version = "2.01";
+      manifest.content = installed_content;
       return manifest;
     };
     s.save_plugin_settings = [this](const SettingValues& values, const fs::path& game) -> std::expected<void, std::string> {
@@ -126,6 +131,7 @@ struct FakeJobWorld {
       }
       return helper_reply;
     };
+    s.other_copy_installed = [this](const fs::path&) { return other_copy; };
     s.temp_folder = temp_folder;
     s.process_id = 4711;
     return s;
@@ -133,7 +139,7 @@ struct FakeJobWorld {
 
   JobResult run(JobMode mode, const Selection& selection = {}, const SettingValues& settings = default_setting_values(),
                 const std::optional<fs::path>& double_agent_exe = std::nullopt) {
-    return run_job(JobRequest{root, selection, settings, double_agent_exe}, mode, services());
+    return run_job(JobRequest{root, selection, settings, double_agent_exe, selection, {}}, mode, services());
   }
 
   fs::path job_folder() const { return temp_folder / "brisca-spindle_job_4711"; }
@@ -145,8 +151,8 @@ using Log = std::vector<std::string>;
 // only when some content was put in place.
 TEST(RunJob, InstallLineSaysTheContentIsNotLoadedOnlyWhenThereIsContent) {
   const std::string_view kNotLoaded = "this version of the spindle does not load it into the game yet";
-  for (const auto& [note, said] : {std::pair{"4 loose content file(s) installed", true},
-                                   std::pair{"0 loose content file(s) installed", false}}) {
+  for (const auto& [note, said] : {std::pair<std::string, bool>{"4 loose content file(s) installed", true},
+                                   std::pair<std::string, bool>{kNoContentNote, false}}) {
     FakeJobWorld world;
     world.build_notes = {note};
     const JobResult result = world.run(JobMode::install);
@@ -160,10 +166,11 @@ TEST(RunJob, InstallInProcessRunsTheCommandLinesStepsInOrder) {
   world.status.legacy = {"paket.bak"};
   const Selection selection = pick({{"hud", "modernized"}});
   const JobResult result = world.run(JobMode::install, selection);
-  EXPECT_EQ(result, JobResult("The older SCCT Lanthorn install was removed (paket.bak). Brisca Spindle v2.01 is in "
-                              "the game: spindle and settings written, 4 loose content file(s) installed. The "
-                              "content is in System\\BriscaSpindle\\content; this version of the spindle does not "
-                              "load it into the game yet."));
+  // The outcome first, then what the older tool's undo came to.
+  EXPECT_EQ(result, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written, 4 loose content "
+                              "file(s) installed. The content is in System\\BriscaSpindle\\content; this version of "
+                              "the spindle does not load it into the game yet. The older SCCT Lanthorn install was "
+                              "removed (paket.bak)."));
   EXPECT_EQ(world.log, (Log{"lock", "probe root false", "status", "lanthorn", "install", "save settings",
                             "save selection", "build"}));
   // The job's own choices are in the game for the build.
@@ -174,6 +181,36 @@ TEST(RunJob, InstallInProcessRunsTheCommandLinesStepsInOrder) {
   const fs::path exe = world.temp.path() / "SCDA" / "System" / "SplinterCell4.exe";
   ASSERT_TRUE(world.run(JobMode::install, pick({{"knife", "double-agent"}}), default_setting_values(), exe));
   EXPECT_EQ(world.build_da_folder, exe.parent_path());
+}
+
+// A stored choice that cannot be built now is written back as it was, and the result says it
+// was not built and why, after the outcome.
+TEST(RunJob, InstallKeepsAStoredChoiceItCannotBuildAndSaysWhy) {
+  FakeJobWorld world;
+  const Selection stored = pick({{"knife", "double-agent"}, {"hud", "modernized"}});
+  JobRequest request{world.root, pick({{"hud", "modernized"}}), default_setting_values(), std::nullopt, stored,
+                     {"Not built: Knife (Double Agent) needs your Double Agent: link SplinterCell4.exe first."}};
+  const JobResult result = run_job(request, JobMode::install, world.services());
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->starts_with("Brisca Spindle v2.01 is in the game: spindle and settings written, 4 loose"))
+      << *result;
+  EXPECT_TRUE(result->ends_with(" Not built: Knife (Double Agent) needs your Double Agent: link SplinterCell4.exe "
+                                "first."))
+      << *result;
+  EXPECT_EQ(load_selection(world.root), stored);
+}
+
+// The older tool's traces kept on a container that is not the original: the spindle goes in,
+// nothing is built, and the first sentence says both.
+TEST(RunJob, InstallWithTheOlderToolsTracesKeptBuildsNothing) {
+  FakeJobWorld world;
+  world.status.legacy = {"paket.bak"};
+  world.lanthorn_kept = true;
+  const JobResult result = world.run(JobMode::install, pick({{"hud", "modernized"}}));
+  EXPECT_EQ(result, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written; no content was "
+                              "built, as SCCT Lanthorn's files stay. SCCT Lanthorn's files were left in place."));
+  EXPECT_EQ(world.log, (Log{"lock", "probe root false", "status", "lanthorn", "install", "save settings",
+                            "save selection"}));
 }
 
 TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
@@ -191,7 +228,7 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
     return all;
   };
   const std::string kSpindleIn =
-      "Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not built: ";
+      "Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not built. ";
   const Case cases[] = {
       {"probe", [](FakeJobWorld& w) { w.probe_error = "No game there."; }, "No game there.",
        {"lock", "probe root false"}},
@@ -221,12 +258,26 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
        kSpindleIn + "Not the original.", with({"install", "save settings", "save selection", "build"})},
       {"content build, running", [](FakeJobWorld& w) { w.build_failure = BuildFailure{}; }, kSpindleIn + running,
        with({"install", "save settings", "save selection", "build"})},
+      // The earlier build's content stays: said right after why, before what the older tool's
+      // undo came to.
+      {"content build, with earlier content and the older tool's undo",
+       [](FakeJobWorld& w) {
+         w.build_failure = BuildFailure{"Not the original."};
+         w.installed_content = {"a.usx", "b.utx", "c.ukx", "d.utx"};
+         w.status.legacy = {"paket.bak"};
+       },
+       kSpindleIn +
+           "Not the original. The content installed before stays as it was: 4 file(s) in "
+           "System\\BriscaSpindle\\content, built for the earlier selection, not for the one chosen now. The older "
+           "SCCT Lanthorn install was removed (paket.bak).",
+       with({"lanthorn", "install", "save settings", "save selection", "build"})},
       // A step that failed on one of the user's Double Agent files is told in English.
       {"content build, a Double Agent file",
        [](FakeJobWorld& w) { w.build_failure = BuildFailure{"Common.lin unbrauchbar: Namenslaenge -61"}; },
        kSpindleIn +
            "Double Agent's Common.lin could not be used; it may be damaged or from another version: copy it again "
-           "from your Double Agent installation or link another Double Agent (detail: Namenslaenge -61).",
+           "from your Double Agent installation or link another Double Agent (detail: a name length of -61 is out of "
+           "range).",
        with({"install", "save settings", "save selection", "build"})},
   };
   for (const Case& c : cases) {
@@ -251,10 +302,9 @@ TEST(RunJob, InstallThroughTheHelperCarriesTheSettingsInAFolderOfItsOwn) {
   const Selection selection = pick({{"hud", "modernized"}});
 
   const JobResult result = world.run(JobMode::install, selection, settings);
-  EXPECT_EQ(result, JobResult("Lanthorn removed. HUD skin: note. Brisca Spindle v2.01 is in the game: spindle and "
-                              "settings written, 3 loose content file(s) installed. The content is in "
-                              "System\\BriscaSpindle\\content; this version of the spindle does not load it into "
-                              "the game yet."));
+  EXPECT_EQ(result, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written, 3 loose content "
+                              "file(s) installed. The content is in System\\BriscaSpindle\\content; this version of "
+                              "the spindle does not load it into the game yet. Lanthorn removed. HUD skin: note."));
   EXPECT_EQ(world.log, (Log{"lock", "probe root false", "status", "save settings elsewhere", "save selection elsewhere",
                             "helper"}));
   const fs::path carried = world.job_folder() / "System" / "BriscaSpindle";
@@ -290,8 +340,8 @@ TEST(RunJob, HelperInstallAnswers) {
       // A failed content build fails the job as it does in the program, saying the spindle is in.
       {R"({"ok":true,"installiert":"2.01","notes":["Lanthorn removed.","Content not built: Not the original."]})",
        0, false,
-       "Lanthorn removed. Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not "
-       "built: Not the original."},
+       "Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not built. Not the "
+       "original. Lanthorn removed."},
       {R"({"ok":false,"code":1,"error":"C:\\Game cannot be written."})", 1, false, "C:\\Game cannot be written."},
       {R"({"ok":false,"code":3,"error":"The game is still running. Close it and try again."})", 3, false,
        "The game is still running. Close it and try again."},
@@ -398,14 +448,24 @@ TEST(RunJob, RemovalInProcessSummarisesTheNotes) {
       // Nothing was installed: nothing to say about kept settings.
       {"keep, not installed", JobMode::remove_keep_settings, std::nullopt, {}, "uninstall keep",
        "Uninstall: 2 spindle file(s) removed; 0 content file(s) removed; settings removed."},
+      // The removal's own outcome first, then what the older tool's undo came to.
       {"everything, with the older tool", JobMode::remove_everything, "2.01", {"paket.bak"}, "uninstall",
-       "The older SCCT Lanthorn install was removed (paket.bak). Uninstall: 2 spindle file(s) removed; 0 content "
-       "file(s) removed; settings removed."},
+       "Uninstall: 2 spindle file(s) removed; 0 content file(s) removed; settings removed. The older SCCT Lanthorn "
+       "install was removed (paket.bak)."},
+      // The per-user launcher.ini stays for another copy of the game with the spindle, and the
+      // result says so rather than leave "settings removed" alone.
+      {"everything, another copy with the spindle", JobMode::remove_everything, "2.01", {}, "uninstall",
+       "Uninstall: 2 spindle file(s) removed; 0 content file(s) removed; settings removed. Your launcher.ini on this "
+       "PC (with the Double Agent link) stays, since another copy of the game has the spindle."},
+      {"keep, another copy with the spindle: nothing to add", JobMode::remove_keep_settings, "2.01", {},
+       "uninstall keep",
+       "Uninstall: 2 spindle file(s) removed; 0 content file(s) removed; settings removed; your settings were kept."},
   };
   for (const Case& c : cases) {
     FakeJobWorld world;
     world.status.installed_version = c.installed;
     world.status.legacy = c.legacy;
+    world.other_copy = std::string_view(c.name).find("another copy") != std::string_view::npos;
     EXPECT_EQ(world.run(c.mode), c.result) << c.name;
     Log log = {"lock", "probe root true", "status"};
     if (!c.legacy.empty()) log.emplace_back("lanthorn");
@@ -435,8 +495,8 @@ TEST(RunJob, ARemovalThatStopsShortShowsWhatItDid) {
        "changed by another program since the install, left in place."},
       {"stopped before doing anything", {}, UninstallFailure("Damaged manifest."), "Damaged manifest."},
       {"after the older tool", {"paket.bak"}, UninstallFailure("Install.ini stays.", {"0 content file(s) removed"}),
-       "The older SCCT Lanthorn install was removed (paket.bak). Install.ini stays. Done so far: 0 content file(s) "
-       "removed."},
+       "Install.ini stays. Done so far: 0 content file(s) removed. The older SCCT Lanthorn install was removed "
+       "(paket.bak)."},
   };
   for (const auto& c : cases) {
     FakeJobWorld world;
@@ -459,6 +519,12 @@ TEST(RunJob, RemovalThroughTheHelper) {
       {"keep", JobMode::remove_keep_settings, R"({"ok":true,"notes":["System\\dsound.dll removed","settings kept"]})",
        0, true, "Uninstall: 1 spindle file(s) removed; settings kept; your settings were kept."},
       {"everything", JobMode::remove_everything, R"({"ok":true,"notes":[]})", 0, false, "Uninstall: ."},
+      // The helper's word that the per-user launcher.ini stayed follows the summary.
+      {"everything, another copy with the spindle", JobMode::remove_everything,
+       R"({"ok":true,"notes":["System\dsound.dll removed","settings removed","Your launcher.ini on this PC (with the Double Agent link) stays, since another copy of the game has the spindle."]})",
+       0, false,
+       "Uninstall: 1 spindle file(s) removed; settings removed. Your launcher.ini on this PC (with the Double Agent "
+       "link) stays, since another copy of the game has the spindle."},
       {"error", JobMode::remove_everything, R"({"ok":false,"code":1,"error":"Damaged manifest."})", 1, false,
        std::unexpected("Damaged manifest.")},
       // A stop after some work: the helper's reply carries the notes of what was done.

@@ -112,8 +112,8 @@ TEST_F(GameJobs, InstallAndRemoveEverythingFromTheWindow) {
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
   ASSERT_TRUE(run_until_idle());
-  EXPECT_EQ(status(), std::pair(std::string("Brisca Spindle v2.01 is in the game: spindle and settings written, 0 "
-                                            "loose content file(s) installed."),
+  EXPECT_EQ(status(), std::pair(std::string("Brisca Spindle v2.01 is in the game: spindle and settings written, no "
+                                            "content file is installed now."),
                                 StatusKind::note));
   for (const char* file : {"System\\d3d9.dll", "System\\BriscaSpindle\\install.ini",
                            "System\\BriscaSpindle\\BriscaSpindle.ini", "System\\BriscaSpindle\\launcher.ini"}) {
@@ -148,14 +148,14 @@ TEST_F(GameJobs, InstallAndRemoveEverythingThroughTheHelper) {
   SettingValues settings = default_setting_values();
   settings[1] = 1600;  // Width
 
-  const JobResult installed = run_job(JobRequest{root, Selection{}, settings, std::nullopt}, JobMode::install, services);
+  const JobResult installed = run_job(JobRequest{root, Selection{}, settings, std::nullopt, Selection{}, {}}, JobMode::install, services);
   EXPECT_EQ(installed, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written."));
   EXPECT_FALSE(fs::exists(job_settings_folder(services.temp_folder, services.process_id)));
   // The settings went through the helper's folder into the game.
   EXPECT_NE(testkit::read_text(testkit::game_path(root, "System\\BriscaSpindle\\BriscaSpindle.ini")).find("Width=1600"),
             std::string::npos);
 
-  const JobResult removed = run_job(JobRequest{root, Selection{}, settings, std::nullopt}, JobMode::remove_everything, services);
+  const JobResult removed = run_job(JobRequest{root, Selection{}, settings, std::nullopt, Selection{}, {}}, JobMode::remove_everything, services);
   ASSERT_TRUE(removed) << removed.error();
   EXPECT_TRUE(removed->starts_with("Uninstall: 3 spindle file(s) removed; ")) << *removed;
   expect_game_as_before();

@@ -6,18 +6,22 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <tuple>
 
 #include <fmt/format.h>
 
 #include "auswahl/selection_rules.h"
 #include "spindel/commands.h"
+#include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "text/utf8.h"
 #include "ui/colours.h"
 #include "ui/item_tables.h"
 #include "ui/pages.h"
 #include "ui/painter.h"
+#include "ui/painter_bars.h"
 #include "ui/preview_pictures.h"
+#include "ui/result_text.h"
 #include "ui/selection_summary.h"
 
 namespace bs::ui {
@@ -63,6 +67,9 @@ constexpr std::array<GalleryView, 4> kGalleryViews = {{
 static_assert(kGalleryModels.size() * kGalleryViews.size() == kGalleryCount);
 
 constexpr std::string_view kEmDash = "\u2014";
+
+// The message view is wider than the install overlay: long paths read better whole.
+constexpr std::int32_t kMessageWidth = 820;
 
 // The one line about administrator rights that both overlays end with.
 constexpr std::string_view kNeedsAdmin = "This game folder needs administrator rights. Windows will ask once.";
@@ -117,10 +124,16 @@ void add_enhanced_lines(Lines& lines, const UiState& state, const Selection& eff
   lines.add_wrapped(
       "Brisca Spindle's files go in beside Enhanced SCCT's, the ASI way; Enhanced SCCT's files are not changed.",
       colour::kLightGreen);
-  if (status.enhanced_version && status.enhanced_version->kind != "supported") {
+  // Only a version that was read can be called another one.
+  if (status.enhanced_version && status.enhanced_version->kind == "other") {
     lines.add_wrapped(
         "This Enhanced SCCT is another version than the one Brisca Spindle was made for. It may need an update "
         "of Brisca Spindle.",
+        colour::kAmber);
+  } else if (status.enhanced_version && status.enhanced_version->kind == "unknown") {
+    lines.add_wrapped(
+        "The version of this Enhanced SCCT could not be read, so whether Brisca Spindle was made for it is not "
+        "known.",
         colour::kAmber);
   }
   if (effective[kRowHud] != 0) {
@@ -133,15 +146,33 @@ void add_enhanced_lines(Lines& lines, const UiState& state, const Selection& eff
   }
 }
 
-// Whether the install builds anything: some row other than the one-outfit switch is chosen
-// and applies to the chosen weapons.
-bool builds_content(const Selection& effective) {
-  for (std::size_t row = 0; row < kSelectionRowCount; ++row) {
-    if (row == kRowOneOutfit || effective[row] == 0) continue;
-    const auto hint = selection_row_hint(effective, row);
-    if (!hint || hint->kind != HintKind::DoesNotApply) return true;
+// The plan of a job that is refused before it changes anything: why, and whether Windows asks.
+std::vector<TextLine> refused_plan(Lines& lines, const UiState& state, std::string_view why) {
+  lines.add_wrapped(why, colour::kAmber);
+  if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
+  return lines.take();
+}
+
+// What the plan says of the older tool's traces, for an install (first) or a removal (as well).
+void add_legacy_lines(Lines& lines, LegacyPlan legacy, bool removal) {
+  switch (legacy) {
+    case LegacyPlan::none:
+      return;
+    case LegacyPlan::traces_stay:
+      lines.add_wrapped(
+          "An older SCCT Lanthorn install was found. Its files stay: this program knows no original "
+          "System\\dynamic-pc.umd to check a restore against, so that file is not changed. The result says how to "
+          "take them out.",
+          colour::kAmber);
+      return;
+    case LegacyPlan::undo_checked:
+      lines.add_wrapped(fmt::format("An older SCCT Lanthorn install was found. It is undone {} when that gives back "
+                                    "the original System\\dynamic-pc.umd, checked before anything is written; "
+                                    "otherwise its files stay{}, and the result says how to take them out.",
+                                    removal ? "as well" : "first", removal ? "" : ", no content is built"),
+                        colour::kAmber);
+      return;
   }
-  return false;
 }
 
 // The characters of the normal font across an overlay of that design width less its margins.
@@ -207,18 +238,34 @@ bool gallery_model_coming_soon(const UiState& state, std::size_t index) {
 }
 
 std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m) {
+  const ContentPlan plan = content_plan_of(state);
   const Selection effective = effective_selection(state);
+  const LegacyPlan legacy = legacy_plan(state);
   Lines lines(m);
   lines.add("> GAME ............ " + game_folder_text(state, m >= 20 ? m - 20 : 0), colour::kLightGreen);
+  if (state.plan_facts.install_refusal) {
+    // The install refuses before it writes anything: nothing else of the plan happens.
+    lines.add("> SPINDLE ......... not installed - the folder's path is too long", colour::kAmber);
+    return refused_plan(lines, state,
+                        "The path of this game folder is too long for the spindle's files. CONTINUE changes nothing "
+                        "and tells how short the path must be.");
+  }
+  if (state.game_folder && content_path_refusal(*state.game_folder, effective)) {
+    // The job asks the same of the same selection before it writes anything.
+    lines.add("> CONTENT ......... not built - the folder's path is too long", colour::kAmber);
+    return refused_plan(lines, state,
+                        "The path of this game folder is too long for the content you chose. CONTINUE changes "
+                        "nothing and tells which content does not fit and how short the path must be; choosing the "
+                        "game's own for that content installs the rest.");
+  }
   lines.add(spindle_line(state), colour::kLightGreen);
   lines.add("> SETTINGS ........ saved to BriscaSpindle.ini", colour::kLightGreen);
   add_enhanced_lines(lines, state, effective);
-  if (has_legacy(state)) {
-    lines.add_wrapped("An older SCCT Lanthorn install was found; the original game file is restored first.",
-                      colour::kAmber);
-  }
+  add_legacy_lines(lines, legacy, false);
   lines.add("", colour::kGreen);
-  if (builds_content(effective)) {
+  if (legacy == LegacyPlan::traces_stay && plan.asks_for_content) {
+    lines.add_wrapped("> CONTENT ......... none - not built while SCCT Lanthorn's files stay", colour::kAmber);
+  } else if (plan.asks_for_content) {
     for (TextLine& line : selection_summary_lines(state)) lines.add(std::move(line.text), line.colour);
     lines.add_wrapped(kContentNotLoadedNote, colour::kAmber);
   } else if (const std::size_t installed = state.install_status ? state.install_status->content.size() : 0;
@@ -231,11 +278,16 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   } else {
     lines.add("> CONTENT ......... none - the game's own models", colour::kGreen);
   }
+  // Each stored choice that is not built, with why; it stays chosen in the game's launcher.ini.
+  for (const std::string& note : plan.not_built) lines.add_wrapped(note, colour::kAmber);
+  if (!plan.not_built.empty()) {
+    lines.add_wrapped("Choices not built stay chosen in the game's launcher.ini.", colour::kGreen);
+  }
   lines.add("", colour::kGreen);
-  // Restoring the original game file is the one change to the game's own files.
-  lines.add(has_legacy(state) ? "Apart from that restore, the game's own files are not changed."
-                              : "The game's own files are not changed.",
-            colour::kGreen);
+  lines.add_wrapped(legacy == LegacyPlan::undo_checked
+                        ? "Only that undo rewrites System\\dynamic-pc.umd; what is replaced is backed up."
+                        : "The game's container is not changed; what is replaced is backed up.",
+                    colour::kGreen);
   if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
   return lines.take();
 }
@@ -245,20 +297,39 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
   lines.add("Remove Brisca Spindle from this game?", colour::kPale);
   lines.add(game_folder_text(state, m), colour::kGreen);
   lines.add("", colour::kLightGreen);
+  if (state.plan_facts.removal_refused) {
+    // The removal refuses before it changes anything: nothing else of the plan happens.
+    return refused_plan(lines, state,
+                        "The game was moved since the install, and its path is now too long for some of the "
+                        "spindle's files. A removal changes nothing here and tells how to go on: move the game to a "
+                        "shorter path first.");
+  }
   lines.add_wrapped(
       "The spindle and the content it installed are taken out; files that were there before come back. The game's "
       "own save games are never touched.",
       colour::kLightGreen);
-  lines.add_wrapped(
-      "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING leaves nothing behind, on this "
-      "PC as well.",
-      colour::kLightGreen);
-  if (has_legacy(state)) {
-    lines.add_wrapped("An older SCCT Lanthorn install was found; the original game file is restored as well.",
-                      colour::kAmber);
-  }
+  // The per-user launcher.ini is shared by every copy of the game on this PC: the removal keeps
+  // it while another copy has the spindle.
+  lines.add_wrapped(state.plan_facts.other_copy_has_spindle
+                        ? "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING removes "
+                          "them from this game; your launcher.ini on this PC (with the Double Agent link) stays, since "
+                          "another copy of the game has the spindle."
+                        : "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING leaves "
+                          "nothing behind, on this PC as well.",
+                    colour::kLightGreen);
+  add_legacy_lines(lines, legacy_plan(state), true);
   if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
   return lines.take();
+}
+
+LegacyPlan legacy_plan(const UiState& state) {
+  if (!has_legacy(state)) return LegacyPlan::none;
+  // Backups and patch records hold pieces of the container: putting them back rewrites it, which
+  // the undo does only when the result is the known original.
+  const bool container_traces = std::ranges::any_of(state.install_status->legacy, [](const std::string& name) {
+    return name.ends_with(".original") || name.ends_with(".bak");
+  });
+  return container_traces && !state.plan_facts.original_known ? LegacyPlan::traces_stay : LegacyPlan::undo_checked;
 }
 
 void paint_gallery(const PaintContext& ctx, UiState& state) {
@@ -328,6 +399,47 @@ void paint_remove_overlay(const PaintContext& ctx, UiState& state) {
               action::kRemoveEverything, true, colour::kLightGreen);
   draw_button(ctx, state, {everything_right + gap, row.top, box.right - ctx.px(18), row.bottom}, "[ CANCEL ]",
               action::kRemoveCancel, true, colour::kLightGreen);
+}
+
+void paint_message_view(const PaintContext& ctx, UiState& state) {
+  const std::vector<std::string> lines = message_lines(state.status, overlay_chars(ctx, kMessageWidth));
+  const std::size_t total = lines.size();
+  const Rect box = overlay_box(ctx, kMessageWidth, ctx.px(20) + ctx.px(70), total);
+  const std::int32_t step = ctx.px(16);
+  const std::int32_t first_y = box.top + ctx.px(20);
+  // As many lines as keep clear of the buttons; the rest is reached by scrolling, and the view
+  // never scrolls past its last page.
+  const std::int32_t room = box.bottom - ctx.px(60) - first_y;
+  const std::size_t visible = room < step ? 1 : static_cast<std::size_t>(room / step);
+  const std::size_t last_first = total > visible ? total - visible : 0;
+  state.message_scroll = std::min(state.message_scroll, last_first);
+  draw_overlay_frame(ctx, box, "MESSAGE");
+  const Colour colour = status_colour(state.status_kind);
+  const std::int32_t x = box.left + ctx.px(18);
+  for (std::size_t i = 0; i < visible && state.message_scroll + i < total; ++i) {
+    draw_text_clipped(ctx, x, first_y + static_cast<std::int32_t>(i) * step, lines[state.message_scroll + i], colour,
+                      box.right - ctx.px(18));
+  }
+
+  const ButtonRow row = button_row(ctx, box);
+  const std::int32_t right = box.right - ctx.px(18);
+  const std::int32_t close_width = ctx.canvas.text_width("[ CLOSE ]") + ctx.px(24);
+  draw_button(ctx, state, {right - close_width, row.top, right, row.bottom}, "[ CLOSE ]", action::kMessageClose, true,
+              colour::kAmber);
+  if (total <= visible) return;
+  std::int32_t left = x;
+  for (const auto& [caption, id, enabled] :
+       {std::tuple{std::string_view("[ UP ]"), action::kMessageUp, state.message_scroll > 0},
+        std::tuple{std::string_view("[ DOWN ]"), action::kMessageDown, state.message_scroll < last_first}}) {
+    const std::int32_t width = ctx.canvas.text_width(caption) + ctx.px(24);
+    draw_button(ctx, state, {left, row.top, left + width, row.bottom}, caption, id, enabled, colour::kLightGreen);
+    left += width + ctx.px(10);
+  }
+  const std::string where = fmt::format("lines {}-{} of {}", state.message_scroll + 1,
+                                        std::min(state.message_scroll + visible, total), total);
+  if (left + ctx.canvas.text_width(where) < right - close_width - ctx.px(10)) {
+    ctx.canvas.draw_text(left, (row.top + row.bottom - ctx.line_height) / 2, where, colour::kGreen);
+  }
 }
 
 }  // namespace bs::ui

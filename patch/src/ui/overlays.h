@@ -4,6 +4,7 @@
 // for the state they are opened in. The drawing itself is in overlays.cpp (declared in pages.h).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,11 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
 
 // The remove overlay's lines for texts of at most m characters.
 std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m);
+
+// What a job does about the older tool SCCT Lanthorn's traces: none found; undone when that
+// gives back the original container, which the undo checks before it writes anything (else they
+// stay); or they stay for certain, as no original is known to check against.
+enum class LegacyPlan : std::uint8_t { none, undo_checked, traces_stay };
+LegacyPlan legacy_plan(const UiState& state);
 
 }  // namespace bs::ui

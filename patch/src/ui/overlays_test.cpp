@@ -132,7 +132,7 @@ const TextLine kWillInstall{"> SPINDLE ......... will be installed, v2.01", colo
 const TextLine kSettings{"> SETTINGS ........ saved to BriscaSpindle.ini", colour::kLightGreen};
 const TextLine kNoContent{"> CONTENT ......... none - the game's own models", colour::kGreen};
 const TextLine kBlank{"", colour::kGreen};
-const TextLine kUnchanged{"The game's own files are not changed.", colour::kGreen};
+const TextLine kUnchanged{"The game's container is not changed; what is replaced is backed up.", colour::kGreen};
 const TextLine kEnhanced{"> ENHANCED SCCT ... detected - compatible mode", colour::kPale};
 const TextLine kBeside{
     "Brisca Spindle's files go in beside Enhanced SCCT's, the ASI way; Enhanced SCCT's files are not changed.",
@@ -151,6 +151,18 @@ const TextLine kNotLoaded{
     "yet.",
     colour::kAmber};
 
+const TextLine kUndoFirst{
+    "An older SCCT Lanthorn install was found. It is undone first when that gives back the original "
+    "System\\dynamic-pc.umd, checked before anything is written; otherwise its files stay, no content is built, and "
+    "the result says how to take them out.",
+    colour::kAmber};
+const TextLine kTracesStay{
+    "An older SCCT Lanthorn install was found. Its files stay: this program knows no original "
+    "System\\dynamic-pc.umd to check a restore against, so that file is not changed. The result says how to take "
+    "them out.",
+    colour::kAmber};
+
+// The plan of an install, one case a row: what the overlay says it will do.
 TEST(InstallOverlay, LinesForEachInstallStatus) {
   const std::vector<TextLine> tail = {kBlank, kNoContent, kBlank, kUnchanged};
   struct Case {
@@ -186,21 +198,68 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
        with({kGameLine, kWillInstall, kSettings, kEnhanced, kBeside, kOtherVersion, kStale}, tail)},
       {"overwritten, no version known", [](UiState& s) { s.install_status->loader_mode = 3; },
        with({kGameLine, kWillInstall, kSettings, kEnhanced, kBeside}, tail)},
+      // A version that could not be read is not called another one.
+      {"beside an Enhanced SCCT whose version cannot be read",
+       [](UiState& s) {
+         s.install_status->loader_mode = 1;
+         s.install_status->enhanced_version = EnhancedVersionFact{"unknown", ""};
+       },
+       with({kGameLine, kWillInstall, kSettings, kEnhanced, kBeside,
+             {"The version of this Enhanced SCCT could not be read, so whether Brisca Spindle was made for it is "
+              "not known.",
+              colour::kAmber}},
+            tail)},
       {"Enhanced SCCT removed", [](UiState& s) { s.install_status->loader_mode = 4; },
        with({kGameLine, kWillInstall, kSettings,
              {"Enhanced SCCT was removed from this game; the spindle goes back to its own place.", colour::kAmber}},
             tail)},
       {"an unknown loader mode says nothing", [](UiState& s) { s.install_status->loader_mode = 9; },
        with({kGameLine, kWillInstall, kSettings}, tail)},
-      {"the older tool's leftovers and administrator rights",
+      // The plan of the older tool's traces: the undo is checked against the known original
+      // before it writes anything, and only it rewrites the container.
+      {"the older tool's traces with a known original, and administrator rights",
        [](UiState& s) {
-         s.install_status->legacy = {"SCCTLanthorn.ini"};
+         s.install_status->legacy = {"scct-torvel.txt", "Ingredients_Obj.usx.original", "paket.bak"};
+         s.plan_facts.original_known = true;
          s.needs_admin = true;
        },
-       with({kGameLine, kWillInstall, kSettings,
-             {"An older SCCT Lanthorn install was found; the original game file is restored first.", colour::kAmber}},
+       with({kGameLine, kWillInstall, kSettings, kUndoFirst},
             {kBlank, kNoContent, kBlank,
-             {"Apart from that restore, the game's own files are not changed.", colour::kGreen}, kAdmin})},
+             {"Only that undo rewrites System\\dynamic-pc.umd; what is replaced is backed up.", colour::kGreen},
+             kAdmin})},
+      // Without a known original the undo never rewrites the container: the traces stay, and no
+      // content is promised.
+      {"the older tool's container traces and no known original, with content chosen",
+       [](UiState& s) {
+         s.install_status->legacy = {"Ingredients_Obj.usx.original", "paket.bak"};
+         s.selection[kRowHud] = 1;
+       },
+       with({kGameLine, kWillInstall, kSettings, kTracesStay},
+            {kBlank, {"> CONTENT ......... none - not built while SCCT Lanthorn's files stay", colour::kAmber}, kBlank,
+             kUnchanged})},
+      {"only the older tool's marker, no known original: the undo is still tried",
+       [](UiState& s) { s.install_status->legacy = {"scct-torvel.txt"}; },
+       with({kGameLine, kWillInstall, kSettings, kUndoFirst}, {kBlank, kNoContent, kBlank,
+             {"Only that undo rewrites System\\dynamic-pc.umd; what is replaced is backed up.", colour::kGreen}})},
+      // A stored Double Agent choice without a linked Double Agent stays chosen and is not built.
+      {"a stored Double Agent knife without a link",
+       [](UiState& s) { s.selection[kRowKnife] = 2; },
+       with({kGameLine, kWillInstall, kSettings},
+            {kBlank, kNoContent,
+             {"Not built: Knife (Double Agent) needs your Double Agent, and none is linked. Link your "
+              "SplinterCell4.exe with LINK YOUR DOUBLE AGENT on the window's START page, or from a script set "
+              "double-agent-exe in section [launcher] of the per-user launcher.ini to its full path, then install "
+              "again.",
+              colour::kAmber},
+             {"Choices not built stay chosen in the game's launcher.ini.", colour::kGreen}, kBlank, kUnchanged})},
+      // The install refuses a folder whose path is too long before it writes anything.
+      {"a game folder whose path is too long",
+       [](UiState& s) { s.plan_facts.install_refusal = "The path of the game folder is too long."; },
+       {kGameLine,
+        {"> SPINDLE ......... not installed - the folder's path is too long", colour::kAmber},
+        {"The path of this game folder is too long for the spindle's files. CONTINUE changes nothing and tells how "
+         "short the path must be.",
+         colour::kAmber}}},
       // As after a restart with content installed and STANDARD chosen everywhere: APPLY takes the
       // content out, and the overlay says so.
       {"content installed and nothing chosen: the removal is named",
@@ -222,39 +281,63 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
   }
 }
 
+// A game folder whose path leaves no room for the chosen content: the overlay says the install
+// refuses, as the job refuses the same selection before it writes anything; without content
+// that is written there the same folder installs.
+TEST(InstallOverlay, AFolderTooLongForTheChosenContentIsRefused) {
+  const TextLine refused_content{"> CONTENT ......... not built - the folder's path is too long", colour::kAmber};
+  UiState state = clean_game();
+  // 195 characters: room for the spindle's files, not for the content's staged packages.
+  state.game_folder = "/games/" + std::string(188, 'x');
+  state.selection[kRowHud] = 1;
+  EXPECT_EQ(install_overlay_lines(state, kWide).at(1), kWillInstall) << "the HUD writes no package";
+  state.selection[kRowPistol] = kWeaponHighDetail;
+  const std::vector<TextLine> lines = install_overlay_lines(state, kWide);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], refused_content);
+  EXPECT_TRUE(lines[2].text.starts_with("The path of this game folder is too long for the content you chose."))
+      << lines[2].text;
+}
+
 TEST(InstallOverlay, ContentLinesOnlyForChoicesThatApply) {
   struct Case {
     const char* name;
     std::function<void(Selection&)> choose;
     bool builds;
+    bool all_built;  // every chosen row is built
   };
   const Case cases[] = {
-      {"nothing chosen", [](Selection&) {}, false},
-      {"only one outfit for all missions", [](Selection& s) { s[kRowOneOutfit] = 1; }, false},
+      {"nothing chosen", [](Selection&) {}, false, true},
+      {"only one outfit for all missions", [](Selection& s) { s[kRowOneOutfit] = 1; }, false, true},
       {"only parts of a rifle that is not chosen",
        [](Selection& s) {
          s[kRowRifleHdSight] = 1;
          s[kRowRifleFinish] = 1;
        },
-       false},
-      {"the HUD", [](Selection& s) { s[kRowHud] = 1; }, true},
+       false, false},
+      {"the HUD", [](Selection& s) { s[kRowHud] = 1; }, true, true},
       {"the high-detail rifle, which needs Double Agent", [](Selection& s) { s[kRowRifle] = kWeaponHighDetail; },
-       false},
+       false, false},
       {"the high-detail pistol with a finish",
        [](Selection& s) {
          s[kRowPistol] = kWeaponHighDetail;
          s[kRowPistolFinish] = 1;
        },
-       true},
+       true, true},
   };
   for (const Case& c : cases) {
     UiState state = clean_game();
     c.choose(state.selection);
     const std::vector<TextLine> lines = install_overlay_lines(state, kWide);
     const std::vector<TextLine> content(lines.begin() + 4, lines.end() - 2);
-    // Content that is built is listed, followed by where it goes and that the game does not load it.
-    EXPECT_EQ(content, c.builds ? with(selection_summary_lines(state), {kNotLoaded}) : std::vector{kNoContent})
-        << c.name;
+    // Content that is built is listed, followed by where it goes and that the game does not load
+    // it; then each chosen option or choice that is not built, with why, as --install says it.
+    std::vector<TextLine> expected = c.builds ? with(selection_summary_lines(state), {kNotLoaded}) : std::vector{kNoContent};
+    const std::vector<std::string> not_built = content_plan_of(state).not_built;
+    for (const std::string& note : not_built) expected.push_back({note, colour::kAmber});
+    if (!not_built.empty()) expected.push_back({"Choices not built stay chosen in the game's launcher.ini.", colour::kGreen});
+    EXPECT_EQ(content, expected) << c.name;
+    EXPECT_EQ(not_built.empty(), c.all_built) << c.name;
   }
 
   // With Enhanced SCCT the HUD skin gets its own line.
@@ -347,19 +430,45 @@ TEST(RemoveOverlay, Lines) {
       "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING leaves nothing behind, on this "
       "PC as well.",
       colour::kLightGreen};
-  const TextLine legacy{"An older SCCT Lanthorn install was found; the original game file is restored as well.",
-                        colour::kAmber};
+  const TextLine legacy{
+      "An older SCCT Lanthorn install was found. It is undone as well when that gives back the original "
+      "System\\dynamic-pc.umd, checked before anything is written; otherwise its files stay, and the result says how "
+      "to take them out.",
+      colour::kAmber};
+  const TextLine other_copy{
+      "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING removes them from this game; "
+      "your launcher.ini on this PC (with the Double Agent link) stays, since another copy of the game has the "
+      "spindle.",
+      colour::kLightGreen};
 
   UiState state = clean_game();
   const TextLine folder{"/games/scct", colour::kGreen};
   const TextLine blank{"", colour::kLightGreen};
   EXPECT_EQ(remove_overlay_lines(state, kWide), (std::vector{question, folder, blank, taken_out, keep}));
 
-  state.install_status->legacy = {"SCCTLanthorn.ini"};
+  state.install_status->legacy = {"scct-torvel.txt"};
   state.needs_admin = true;
   state.game_folder.reset();
   EXPECT_EQ(remove_overlay_lines(state, kWide),
             (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, keep, legacy, kAdmin}));
+
+  // Another copy of the game with the spindle keeps the per-user launcher.ini; without a known
+  // original the older tool's container traces stay.
+  state.plan_facts.other_copy_has_spindle = true;
+  state.install_status->legacy = {"HUD.original"};
+  state.needs_admin = false;
+  EXPECT_EQ(remove_overlay_lines(state, kWide),
+            (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, other_copy, kTracesStay}));
+
+  // A game moved to a path too long for the spindle's files: the removal refuses, and the
+  // overlay promises nothing else.
+  state.plan_facts.removal_refused = true;
+  EXPECT_EQ(remove_overlay_lines(state, kWide),
+            (std::vector{question, TextLine{"", colour::kGreen}, blank,
+                         TextLine{"The game was moved since the install, and its path is now too long for some of the "
+                                  "spindle's files. A removal changes nothing here and tells how to go on: move the "
+                                  "game to a shorter path first.",
+                                  colour::kAmber}}));
 
   state.game_folder = "/games/a long folder name/Splinter Cell Chaos Theory";
   EXPECT_EQ(remove_overlay_lines(state, 20)[1].text, "/game...Chaos Theory");

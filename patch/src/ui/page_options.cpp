@@ -142,6 +142,10 @@ class OptionPage {
       if (reason == UnavailableReason::double_agent_file_missing) {
         draw_missing_files(y + text_offset_, group.selection_row, k);
       }
+      // A stored choice that waits for a linked Double Agent stays chosen and says what it needs.
+      if (reason == UnavailableReason::needs_double_agent && selected) {
+        draw_badge(y + text_offset_, "NEEDS DOUBLE AGENT", colour::kAmber);
+      }
       // Registered while a job runs too: the action itself is refused then.
       register_region(state_, row, id);
     }

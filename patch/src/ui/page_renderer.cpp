@@ -39,16 +39,17 @@ struct FileRow {
   bool present;
 };
 
-// Beside Enhanced SCCT the spindle is d3d9.dll and the plugin; Enhanced SCCT's ASI loader and its
-// sound DLLs do the rest. Otherwise the status's own list of the spindle's DLLs.
+// Beside Enhanced SCCT the spindle is d3d9.dll and the plugin; Enhanced SCCT's ASI loader
+// (dinput8.dll) and its sound DLL (dsound.dll) do the rest, each shown as it is found in the
+// folder. Otherwise the status's own list of the spindle's DLLs.
 std::vector<FileRow> file_rows(const InstallStatus& status) {
   std::vector<FileRow> rows;
   if (static_cast<LoaderMode>(status.loader_mode) == LoaderMode::beside) {
     const std::filesystem::path system = status.root / "System";
     rows.push_back({"d3d9.dll", platform::is_file(system / "d3d9.dll")});
     rows.push_back({"BriscaSpindle.asi", platform::is_file(system / "plugins" / "BriscaSpindle.asi")});
-    rows.push_back({"loader: Enhanced SCCT", true});
-    rows.push_back({"sound: Enhanced SCCT", true});
+    rows.push_back({"loader: Enhanced SCCT", platform::is_file(system / "dinput8.dll")});
+    rows.push_back({"sound: Enhanced SCCT", platform::is_file(system / "dsound.dll")});
     return rows;
   }
   for (const auto& [name, present] : status.dlls) rows.push_back({name, present});

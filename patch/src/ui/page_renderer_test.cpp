@@ -227,6 +227,8 @@ TEST(RendererPage, SpindleFrameListsTheFilesAndTheInstalledVersion) {
   testkit::write_file(testkit::game_path(game.path(), "System\\d3d9.dll"), {1});
   // A folder where the plugin should be is not the plugin.
   std::filesystem::create_directories(testkit::game_path(game.path(), "System\\plugins\\BriscaSpindle.asi"));
+  // Enhanced SCCT's loader is there, its sound DLL is not: each row says what the folder holds.
+  testkit::write_file(testkit::game_path(game.path(), "System\\dinput8.dll"), {1});
 
   const auto present = [](std::int32_t y, std::string name) {
     return std::vector{text_at(552, y, std::move(name), colour::kLightGreen), text_at(800, y, "present", colour::kLightGreen)};
@@ -257,9 +259,9 @@ TEST(RendererPage, SpindleFrameListsTheFilesAndTheInstalledVersion) {
       {"the status's own list", plain,
        join({present(128, "d3d9.dll"), missing(146, "dinput8.dll"), present(164, "dsound.dll"),
              missing(182, "dsoal-aldrv.dll"), {text_at(536, 206, "installed version: v2.01", colour::kPale)}})},
-      {"beside Enhanced SCCT: the two files looked up, then what Enhanced SCCT brings", beside,
+      {"beside Enhanced SCCT: the spindle's two files, then Enhanced SCCT's loader and sound DLL looked up", beside,
        join({present(128, "d3d9.dll"), missing(146, "BriscaSpindle.asi"), present(164, "loader: Enhanced SCCT"),
-             present(182, "sound: Enhanced SCCT"), {text_at(536, 206, "not installed in this game", colour::kGreen)}})},
+             missing(182, "sound: Enhanced SCCT"), {text_at(536, 206, "not installed in this game", colour::kGreen)}})},
   };
   for (const Case& c : cases) {
     RendererPage page;

@@ -17,6 +17,7 @@
 #include "spindel/commands.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
+#include "text/sentence.h"
 #include "text/utf8.h"
 #include "ui/colours.h"
 #include "ui/pages.h"
@@ -144,8 +145,8 @@ void add_file_line(const AddLine& add, std::string_view name, DaFileState state,
       return;
     case DaFileState::unreadable:
       add(fmt::format("{}: unreadable ({}) - it does not read as Double Agent's {}; copy it again from your Double "
-                      "Agent installation. {}",
-                      name, path_to_utf8(path), name, closed),
+                      "Agent installation. {}.",
+                      name, path_to_utf8(path), name, capitalised(closed)),
           colour::kAmber);
       return;
   }
@@ -198,10 +199,10 @@ struct HowItem {
 constexpr std::array<HowItem, 7> kHowItWorks = {{
     {"1  ", "check the game on the left, set up RENDERER", colour::kLightGreen},
     {"2  ", "pick models and textures on the other tabs", colour::kLightGreen},
-    {"3  ", "INSTALL - the game's own files stay as they are", colour::kLightGreen},
+    {"3  ", "INSTALL - what it replaces is backed up first", colour::kLightGreen},
     {"   ", "UNINSTALL takes everything out again", colour::kLightGreen},
     {"", "", colour::kLightGreen},
-    {"", "Settings are saved for the game; this version does not apply them yet.", colour::kGreen},
+    {"", "Settings and content go into the game; this version does not apply or load them yet.", colour::kGreen},
     {"", "A tab with a * carries a choice of yours.", colour::kGreen},
 }};
 

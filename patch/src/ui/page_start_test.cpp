@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "text/sentence.h"
 #include "ui/colours.h"
 #include "ui/pages.h"
 #include "ui/paint_fixture_test.h"
@@ -297,8 +298,8 @@ TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
         colour::kGreen}},
       {"Common.lin damaged", unreadable, found,
        fmt::format("Common.lin: unreadable (D:\\DA\\Common.lin) - it does not read as Double Agent's Common.lin; "
-                   "copy it again from your Double Agent installation. {} CommonTex.lin: found",
-                   kWeaponsClosed),
+                   "copy it again from your Double Agent installation. {}. CommonTex.lin: found",
+                   capitalised(kWeaponsClosed)),
        {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kLightGreen}},
   };
   for (const Case& c : cases) {
@@ -361,7 +362,7 @@ TEST(StartPage, ShortWindowsEndTheFramesAtThePageLimitAndRecordTheFirstLineLeftO
       // and 314 end by 340).
       {"limit below the common bottom", 500, 342, 342,
        {"(line dropped) > KNIFE ........... STANDARD",
-        "(line dropped) 3  INSTALL - the game's own files stay as they are"}},
+        "(line dropped) 3  INSTALL - what it replaces is backed up first"}},
       // The limit 242 is above both frames' tops: each is as high as nothing.
       {"limit above the frames' tops", 400, 288, 286,
        {"(line dropped) > PISTOL .......... STANDARD",

@@ -130,7 +130,7 @@ TEST(PageTexts, SayWhatThisBuildDoes) {
   // The install overlay with content says where it goes and that the game does not load it;
   // with the older tool's leftovers it does not claim the game's files stay unchanged.
   EXPECT_NE(all.find("The content is in System\\BriscaSpindle\\content; this version of the"), std::string::npos);
-  EXPECT_NE(all.find("Apart from that restore, the game's own files are not changed."), std::string::npos);
+  EXPECT_NE(all.find("Only that undo rewrites System\\dynamic-pc.umd;"), std::string::npos);
   EXPECT_NE(all.find("The spindle and the content it installed are taken out"), std::string::npos);
   EXPECT_NE(all.find("Common.lin: found"), std::string::npos);
 }

@@ -32,5 +32,7 @@ void paint_gallery(const PaintContext& ctx, UiState& state);
 // drawn, so that only the overlay's own buttons can be clicked or focused.
 void paint_install_overlay(const PaintContext& ctx, UiState& state);
 void paint_remove_overlay(const PaintContext& ctx, UiState& state);
+// The last result whole, over the whole window, scrolled where it is longer than the box.
+void paint_message_view(const PaintContext& ctx, UiState& state);
 
 }  // namespace bs::ui

@@ -144,13 +144,15 @@ void paint_content(const PaintContext& ctx, UiState& state) {
 }
 
 void paint_overlays(const PaintContext& ctx, UiState& state) {
-  if (!state.install_overlay && !state.uninstall_overlay) return;
+  if (!state.install_overlay && !state.uninstall_overlay && !state.message_view) return;
   // While an overlay is open only its own buttons can be clicked or focused.
   state.regions.clear();
   if (state.install_overlay) {
     paint_install_overlay(ctx, state);
-  } else {
+  } else if (state.uninstall_overlay) {
     paint_remove_overlay(ctx, state);
+  } else {
+    paint_message_view(ctx, state);
   }
 }
 

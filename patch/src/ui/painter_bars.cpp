@@ -12,6 +12,7 @@
 #include "ui/item_tables.h"
 #include "ui/maker.h"
 #include "ui/painter.h"
+#include "ui/result_text.h"
 
 namespace bs::ui {
 
@@ -51,23 +52,11 @@ void paint_status_badge(const PaintContext& ctx, const UiState& state, const Bot
   ctx.canvas.draw_text(text_x, y, badge->text, badge->colour);
 }
 
-Colour status_colour(StatusKind kind) {
-  switch (kind) {
-    case StatusKind::hint:
-      return colour::kAmber;
-    case StatusKind::error:
-      return colour::kRed;
-    case StatusKind::note:
-      break;
-  }
-  return colour::kPale;
-}
-
 std::string scroller_text() {
   const std::array<std::string, 8> segments = {
       "*** BRISCA SPINDLE ***",
       "no, this is not a keygen - the game is already yours",
-      "the game file itself is never changed: uninstall takes everything out again",
+      "the content goes in as loose files, never into the game's container - uninstall takes it out again",
       "your settings wait in BriscaSpindle.ini - this version does not apply them in the game yet",
       "42 52 49 53 43 41 - read it as ASCII",
       fmt::format("new versions appear on {} first", kMakerWebAddress),
@@ -83,6 +72,18 @@ std::string scroller_text() {
 }
 
 }  // namespace
+
+Colour status_colour(StatusKind kind) {
+  switch (kind) {
+    case StatusKind::hint:
+      return colour::kAmber;
+    case StatusKind::error:
+      return colour::kRed;
+    case StatusKind::note:
+      break;
+  }
+  return colour::kPale;
+}
 
 bool tab_carries_choice(const UiState& state, std::size_t tab) {
   if (tab >= kTabCount) return false;
@@ -196,7 +197,7 @@ StatusLayout status_layout(const PaintContext& ctx, std::string_view text, std::
 
 }  // namespace
 
-bool paint_console_line(const PaintContext& ctx, const UiState& state) {
+bool paint_console_line(const PaintContext& ctx, UiState& state) {
   const std::int32_t x = ctx.px(kOuterMargin);
   const std::int32_t y = ctx.client_height - ctx.px(105);
   const std::int32_t right = ctx.client_width - ctx.px(kOuterMargin);
@@ -213,32 +214,58 @@ bool paint_console_line(const PaintContext& ctx, const UiState& state) {
     ctx.canvas.draw_text(x, y, "> ready. \u2588", colour::kGreen);
     return false;
   }
-  // The whole message is shown: in three lines above the scroller; when it needs more, down to
-  // the footer in place of the scroller; when it needs more still, in the small font. Only a
-  // message longer than all of that is shortened, and then it goes to the cut list.
-  const std::string text = fmt::format("> {}", state.status);
+  // The line tells the message's first sentence; the whole message is in the message view that
+  // the link behind it opens. The sentence is shown whole: in three lines above the scroller;
+  // when it needs more, down to the footer in place of the scroller; when it needs more still,
+  // in the small font. A first sentence longer than a headline, or than all of that room, gives
+  // way to a line that says by its kind whether it went through and points at the view.
+  const std::string_view generic = state.status_kind == StatusKind::error ? kSeeWhyInMessage : kSeeWhatInMessage;
+  bool more = has_more_than_first_sentence(state.status);
+  std::string text = fmt::format("> {}", first_sentence(state.status));
+  if (first_sentence(state.status).size() > kHeadlineCharacters) {
+    more = true;
+    text = std::string(generic);
+  }
   const std::int32_t above_scroller = ctx.client_height - ctx.px(56);
   const std::int32_t above_footer = ctx.client_height - ctx.px(24);
-  StatusLayout layout = status_layout(ctx, text, ctx.px(16), above_scroller);
+  const std::size_t link_chars = kWholeMessageLink.size() + 1;
+  // The link stands behind the last line when it has room there, else on a line of its own.
+  const auto layout_for = [&](std::int32_t pitch, std::int32_t bottom) {
+    StatusLayout layout = status_layout(ctx, text, pitch, bottom);
+    if (more && (layout.lines.empty() || layout.lines.back().size() + link_chars > layout.characters)) {
+      layout.lines.emplace_back();
+    }
+    return layout;
+  };
+  StatusLayout layout = layout_for(ctx.px(16), above_scroller);
   bool scroller_room = false;
   if (!layout.fits()) {
     scroller_room = true;
-    layout = status_layout(ctx, text, ctx.px(16), above_footer);
+    layout = layout_for(ctx.px(16), above_footer);
   }
   if (!layout.fits()) {
     ctx.canvas.select_font(Font::small);
-    layout = status_layout(ctx, text, std::max(ctx.canvas.measure_text("M").height, ctx.px(13)), above_footer);
+    layout = layout_for(std::max(ctx.canvas.measure_text("M").height, ctx.px(13)), above_footer);
   }
   if (!layout.fits()) {
-    record_cut_text(ctx.cuts, state.status);
-    layout.lines.resize(std::max<std::size_t>(layout.room, 1));
-    layout.lines.back() = shorten_end(fmt::format("{} ...", layout.lines.back()), layout.characters);
+    ctx.canvas.select_font(Font::normal);
+    more = true;
+    text = std::string(generic);
+    scroller_room = false;
+    layout = layout_for(ctx.px(16), above_scroller);
   }
   const Colour colour = status_colour(state.status_kind);
   for (std::size_t k = 0; k < layout.lines.size(); ++k) {
+    if (layout.lines[k].empty()) continue;  // the link's own line
     draw_text_clipped(ctx, x, y + static_cast<std::int32_t>(k) * layout.pitch, layout.lines[k], colour, right);
   }
   ctx.canvas.select_font(Font::normal);
+  if (more) {
+    const std::string& last = layout.lines.back();
+    const std::int32_t link_x = last.empty() ? x : x + ctx.canvas.text_width(last) + ctx.char_width;
+    const std::int32_t link_y = y + static_cast<std::int32_t>(layout.lines.size() - 1) * layout.pitch;
+    draw_link_text(ctx, state, link_x, link_y, kWholeMessageLink, action::kShowMessage);
+  }
   return scroller_room;
 }
 

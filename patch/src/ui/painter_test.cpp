@@ -7,9 +7,11 @@
 
 #include "platform/bitmap.h"
 #include "auswahl/catalogue.h"
+#include "ui/apply_action.h"
 #include "ui/colours.h"
 #include "ui/item_tables.h"
 #include "ui/paint_fixture_test.h"
+#include "ui/painter_bars.h"
 #include "ui/picture_tables.h"
 #include "ui/recording_canvas.h"
 #include "ui/linked_double_agent_test.h"
@@ -497,55 +499,87 @@ TEST(PainterFrame, ConsoleLineShowsTheSpinnerTheStatusOrReady) {
 
 }
 
-// The whole status shows: three lines above the scroller; more take the scroller's room down to
-// the footer (five lines of 106 characters here), then the small font (six lines of 852 / 7 = 121
-// characters, 13 apart). Only a longer one is shortened, and it goes to the cut list.
-TEST(PainterFrame, StatusLineShowsTheWholeMessageOrListsItAsCut) {
+// The status line tells the first sentence whole, with the link to the message view behind it
+// when the message says more (on the last line when it has room, else on a line of its own); a
+// first sentence longer than a headline gives way to a line that says by the message's kind
+// whether it went through. Nothing is cut, and the scroller keeps its room. Lines hold
+// (880 - 28) / 8 = 106 characters.
+TEST(PainterFrame, StatusLineTellsTheFirstSentenceAndLinksTheWholeMessage) {
   const std::string words =
       "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen "
-      "seventeen eighteen nineteen twenty twenty-one twenty-two twenty-three twenty-four twenty-five "
-      "twenty-six twenty-seven twenty-eight twenty-nine thirty thirty-one thirty-two thirty-three thirty-four "
-      "thirty-five thirty-six thirty-seven thirty-eight thirty-nine forty forty-one forty-two forty-three "
-      "forty-four forty-five forty-six forty-seven forty-eight forty-nine fifty";
+      "seventeen eighteen nineteen twenty twenty-one twenty-two twenty-three twenty-four twenty-five";
+  // At 660 x 600 (unit 72) lines hold (660 - 20) / 8 = 80 characters, 12 pixels apart from 522:
+  // a first sentence of two lines whose second leaves no room for the link.
+  const std::string headline = words.substr(0, 150) + ".";
+  const std::vector<std::string> wrapped = wrap_text("> " + headline, 80);
   struct Case {
     const char* name;
     std::string status;
-    std::size_t characters;
-    std::int32_t pitch;
-    bool scroller;
-    bool cut;
+    StatusKind kind;
+    std::vector<DrawCall> lines;
   };
   const Case cases[] = {
-      {"three lines", words.substr(0, 250), 106, 16, true, false},
-      {"five lines", words, 106, 16, false, false},
-      {"six lines in the small font", words + " " + words.substr(0, 150), 121, 13, false, false},
-      {"too long for anything", words + " " + words + " " + words, 121, 13, false, true},
+      {"one sentence alone", "Installed.", StatusKind::note, {text_at(14, 695, "> Installed.", colour::kPale)}},
+      {"more behind the first sentence", "Installed. Then more.", StatusKind::note,
+       {text_at(14, 695, "> Installed.", colour::kPale), text_at(14 + 12 * 8 + 8, 695, "[ WHOLE MESSAGE ]", colour::kAmber)}},
+      {"a two-line first sentence: the link on a line of its own", headline + " More.", StatusKind::note,
+       {text_at(10, 522, wrapped[0], colour::kPale), text_at(10, 534, wrapped[1], colour::kPale),
+        text_at(10, 546, "[ WHOLE MESSAGE ]", colour::kAmber)}},
+      {"a first sentence longer than a headline", words + words + " then more.", StatusKind::note,
+       {text_at(14, 695, std::string(kSeeWhatInMessage), colour::kPale),
+        text_at(14 + static_cast<std::int32_t>(kSeeWhatInMessage.size()) * 8 + 8, 695, "[ WHOLE MESSAGE ]",
+                colour::kAmber)}},
+      {"an error's first sentence longer than a headline", words + words + ".", StatusKind::error,
+       {text_at(14, 695, std::string(kSeeWhyInMessage), colour::kRed),
+        text_at(14 + static_cast<std::int32_t>(kSeeWhyInMessage.size()) * 8 + 8, 695, "[ WHOLE MESSAGE ]",
+                colour::kAmber)}},
   };
   for (const Case& c : cases) {
     Frame frame;
-    set_status(frame.state, c.status, StatusKind::note);
-    frame.paint();
-    std::vector<std::string> lines = wrap_text("> " + c.status, c.characters);
-    if (c.cut) {
-      ASSERT_GT(lines.size(), 6u) << c.name;
-      lines.resize(6);
-      lines.back() = shorten_end(lines.back() + " ...", c.characters);
-    }
-    std::vector<DrawCall> expected;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      expected.push_back(text_at(14, 695 + static_cast<std::int32_t>(k) * c.pitch, lines[k], colour::kPale,
-                                 c.pitch == 13 ? Font::small : Font::normal));
-    }
+    set_status(frame.state, c.status, c.kind);
+    const bool small = c.lines.front().rect.top == 522;
+    small ? frame.paint(660, 600) : frame.paint();
+    const std::int32_t top = small ? 522 : 695;
     std::vector<DrawCall> console;
     for (const DrawCall& call : frame.canvas.texts()) {
-      if (call.rect.top >= 695 && call.rect.top < 776 && !call.text.starts_with("   *** BRISCA")) {
+      if (call.rect.top >= top && call.rect.top < top + 60 && !call.text.starts_with("   *** BRISCA")) {
         console.push_back(call);
       }
     }
-    EXPECT_EQ(console, expected) << c.name;
-    EXPECT_EQ(frame.texts_starting("   *** BRISCA").size(), c.scroller ? 2u : 0u) << c.name;
-    EXPECT_EQ(frame.cuts, c.cut ? CutList{c.status} : CutList{}) << c.name;
+    EXPECT_EQ(console, c.lines) << c.name;
+    // Three lines at 660 x 600 take the scroller's room.
+    EXPECT_EQ(frame.texts_starting("   *** BRISCA").size(), small ? 0u : 2u) << c.name;
+    for (const std::string& cut : frame.cuts) EXPECT_EQ(c.status.find(cut), std::string::npos) << c.name;
+    const bool linked = c.lines.back().text == kWholeMessageLink;
+    EXPECT_EQ(frame.region(action::kShowMessage).has_value(), linked) << c.name;
   }
+}
+
+// The message view: the whole text over the window, scrolled by UP and DOWN where it is longer
+// than its box, never past its last page; only its own buttons can be clicked.
+TEST(PainterFrame, MessageViewShowsTheWholeTextAndScrolls) {
+  std::string text = "Done.";
+  for (int i = 1; i <= 60; ++i) text += " Sentence number " + std::to_string(i) + " of the message.";
+  Frame frame;
+  set_status(frame.state, text, StatusKind::note);
+  frame.state.message_view = true;
+  frame.state.message_scroll = 1000;  // beyond the end: the view stops at its last page
+  frame.paint();
+  EXPECT_TRUE(frame.cuts.empty());
+  EXPECT_EQ(frame.texts_equal("Sentence number 60 of the message.").size(), 1u);
+  EXPECT_EQ(frame.texts_equal("Done.").size(), 0u);
+  EXPECT_EQ(frame.ids(), (std::vector<ActionId>{action::kMessageClose, action::kMessageUp}));
+  const std::size_t last_page = frame.state.message_scroll;
+  EXPECT_GT(last_page, 0u);
+  frame.state.message_scroll = 0;
+  frame.paint();
+  EXPECT_EQ(frame.texts_equal("Done.").size(), 1u);
+  EXPECT_EQ(frame.ids(), (std::vector<ActionId>{action::kMessageClose, action::kMessageDown}));
+  // DOWN scrolls by a line; a new message closes the view.
+  apply_action(frame.state, action::kMessageDown, UiServices{});
+  EXPECT_EQ(frame.state.message_scroll, 1u);
+  set_status(frame.state, "Next.", StatusKind::note);
+  EXPECT_FALSE(frame.state.message_view);
 }
 
 TEST(PainterFrame, ScrollerRunsTwoCopiesInsideItsBox) {

@@ -37,6 +37,11 @@ class Summary {
 
   void add(std::string text) { lines_.push_back({std::move(text), colour::kPale}); }
 
+  // A stored choice that an install does not build now: it stays chosen, and the summary says so.
+  void add_not_built(const ItemGroup& group, std::uint8_t stored) {
+    lines_.push_back({fmt::format(">   {} chosen, not built now", group.choices[stored].label), colour::kAmber});
+  }
+
   void add_finish(std::size_t option_row) { add(fmt::format(">   finish .. {}", option_label(option_row))); }
 
   // The rifle's four parts: sight and magazine, then muzzle and finish or skin.
@@ -83,6 +88,8 @@ std::vector<TextLine> selection_summary_lines(const UiState& state) {
     const ItemGroup& group = item_groups()[g];
     const std::uint8_t chosen = chosen_index(selection, group.selection_row);
     summary.add_group_line(group, chosen);
+    const std::uint8_t stored = chosen_index(state.selection, group.selection_row);
+    if (stored != chosen && stored != 0) summary.add_not_built(group, stored);
     switch (g) {
       case kGroupPistol:
         if (chosen == kWeaponHighDetail) summary.add_finish(kOptionRowPistolFinish);

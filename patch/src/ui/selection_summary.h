@@ -11,7 +11,8 @@
 namespace bs::ui {
 
 // The summary in display order: each group's line (pale when chosen, green on its default),
-// followed by its own pale lines.
+// followed by its own pale lines; a stored choice that is not built now follows its group's
+// line in amber ("DOUBLE AGENT chosen, not built now").
 std::vector<TextLine> selection_summary_lines(const UiState& state);
 
 }  // namespace bs::ui

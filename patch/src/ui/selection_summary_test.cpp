@@ -59,10 +59,11 @@ TEST(SelectionSummary, ListsEachGroupWithItsOwnLines) {
         green("> KNIFE ........... STANDARD"), green("> SAM ............. ORIGINAL"),
         green("> GOGGLES ......... ORIGINAL"), green("> HUD ............. ORIGINAL"),
         green("> MAP IMAGES ...... ORIGINAL"), green("> LOADING SCREENS . ORIGINAL")}},
+      // The stored rifle stays chosen and the summary says it is not built now.
       {"without Double Agent its rifle and outfits are not built", false,
        {{kRowRifle, 2}, {kRowSight, 1}, {kRowOutfitA, 5}},
        {green("> PISTOL .......... STANDARD"), green("> RIFLE ........... STANDARD"),
-        green("> KNIFE ........... STANDARD"), green("> SAM ............. ORIGINAL"),
+        TextLine{">   DOUBLE AGENT chosen, not built now", colour::kAmber}, green("> KNIFE ........... STANDARD"), green("> SAM ............. ORIGINAL"),
         green("> GOGGLES ......... ORIGINAL"), green("> HUD ............. ORIGINAL"),
         green("> MAP IMAGES ...... ORIGINAL"), green("> LOADING SCREENS . ORIGINAL")}},
       {"Sam in high detail wears the high-detail goggles", false, {{kRowSam, 1}},

@@ -13,6 +13,7 @@
 #include "ui/snapshot_script.h"
 #include "ui/snapshot_sizes.h"
 #include "ui/state_cell.h"
+#include "ui/text_log_canvas.h"
 
 namespace bs::ui {
 
@@ -44,6 +45,17 @@ int write_cut_file(std::string_view png, const CutList& cuts) {
   return kSnapshotCut;
 }
 
+// Every text of the picture, one a line in paint order, beside the PNG. A text that holds a line
+// break (none does today) would read as two lines.
+bool write_text_file(std::string_view png, const std::vector<std::string>& painted) {
+  std::string text;
+  for (const std::string& line : painted) {
+    text += line;
+    text += "\r\n";
+  }
+  return !platform::write_file_replacing(path_from_utf8(text_file_path(png)), as_bytes(text));
+}
+
 // A failed snapshot says why on standard error, which never carries a reply.
 int failed(std::string_view why) {
   platform::write_diagnostic_line(fmt::format("snapshot: {}", why));
@@ -59,14 +71,16 @@ int render(std::span<const std::string> args, const SnapshotEnvironment& env) {
   }
   if (script.width < 100 || script.height < 100) return failed("the size is below 100 x 100");
 
+  std::vector<std::string> painted;
   std::unique_ptr<platform::Bitmap> bitmap = env.paint_offscreen(
-      script.width, script.height, [&](Canvas& canvas) { play_snapshot(cell, canvas, script, env); });
+      script.width, script.height, [&](Canvas& canvas) { painted = play_snapshot(cell, canvas, script, env); });
   cell.with_state([&](UiState& state) { free_fonts(state, env.delete_font); });
   if (!bitmap) return failed("the window could not be painted off-screen");
   const std::optional<RgbaImage> image = rgba_from_dib(*bitmap);
   bitmap.reset();
   if (!image) return failed("the painted picture could not be read");
   if (!save_png(path_from_utf8(args[1]), *image)) return failed(fmt::format("{} could not be written", args[1]));
+  if (!write_text_file(args[1], painted)) return failed(fmt::format("{} could not be written", text_file_path(args[1])));
   return write_cut_file(args[1], cell.cut_list());
 }
 
@@ -92,7 +106,8 @@ int snapshot_main(std::span<const std::string> args, const SnapshotEnvironment& 
 
 int snapshot_main(std::span<const std::string> args) { return snapshot_main(args, default_snapshot_environment()); }
 
-void play_snapshot(UiStateCell& cell, Canvas& canvas, const SnapshotScript& script, const SnapshotEnvironment& env) {
+std::vector<std::string> play_snapshot(UiStateCell& cell, Canvas& canvas, const SnapshotScript& script,
+                                       const SnapshotEnvironment& env) {
   CutList& cuts = cell.cut_list();
   cell.with_state([&](UiState& state) {
     snapshot_paint_with_targets(canvas, cuts, script.width, script.height, state, script.hover, script.focus);
@@ -106,7 +121,9 @@ void play_snapshot(UiStateCell& cell, Canvas& canvas, const SnapshotScript& scri
     }
     cell.with_state([&](UiState& state) { paint_ui(canvas, cuts, script.width, script.height, state); });
   }
-  cell.with_state([&](UiState& state) { snapshot_final_paint(canvas, cuts, script.width, script.height, state); });
+  TextLogCanvas logged(canvas);
+  cell.with_state([&](UiState& state) { snapshot_final_paint(logged, cuts, script.width, script.height, state); });
+  return logged.texts();
 }
 
 void snapshot_paint_with_targets(Canvas& canvas, CutList& cuts, std::int32_t width, std::int32_t height,
@@ -155,5 +172,7 @@ std::optional<RgbaImage> rgba_from_dib(const platform::Bitmap& bitmap) {
 }
 
 std::string cut_file_path(std::string_view png) { return std::string(png) + ".cut.txt"; }
+
+std::string text_file_path(std::string_view png) { return std::string(png) + ".txt"; }
 
 }  // namespace bs::ui

@@ -55,8 +55,10 @@ int snapshot_main(std::span<const std::string> args, const SnapshotEnvironment& 
 int snapshot_main(std::span<const std::string> args);
 
 // Every paint of a run onto one canvas: the first with the targets, one after each key letter
-// (the action a key asks for runs as it would without a window), and the last.
-void play_snapshot(UiStateCell& cell, Canvas& canvas, const SnapshotScript& script, const SnapshotEnvironment& env);
+// (the action a key asks for runs as it would without a window), and the last; gives the texts
+// the last paint drew, in paint order.
+std::vector<std::string> play_snapshot(UiStateCell& cell, Canvas& canvas, const SnapshotScript& script,
+                                       const SnapshotEnvironment& env);
 
 // The first paint, which records the click regions; then the mouse over the first region with
 // the hover id (nothing changes when none has it) and the focus on the first region with the
@@ -75,5 +77,8 @@ std::optional<RgbaImage> rgba_from_dib(const platform::Bitmap& bitmap);
 
 // The cut file beside a PNG: "<png>.cut.txt".
 std::string cut_file_path(std::string_view png);
+
+// The file of the texts painted beside a PNG: "<png>.txt".
+std::string text_file_path(std::string_view png);
 
 }  // namespace bs::ui

@@ -104,6 +104,9 @@ void apply_item(UiState& state, std::string_view key, std::string_view value, Sn
     script.height = script_size(value.substr(x + 1));
   } else if (key == "plan") {
     state.install_overlay = true;
+  } else if (key == "message") {
+    // The message view of the last result (after a `do`, or of a `status` or `error` text).
+    apply_action(state, action::kShowMessage, services);
   } else if (key == "remove") {
     state.uninstall_overlay = true;
   } else if (key == "admin") {

@@ -157,6 +157,38 @@ TEST_F(SnapshotFixture, CutFileListsWhatTheLastPaintCutAndGoesWhenNothingIs) {
   EXPECT_FALSE(std::filesystem::exists(cut_file_path(png)));
 }
 
+// Beside the picture: every text of the last paint, one a line in paint order. With `message`
+// after a job, the message view shows the job's result whole, and the text file holds it.
+TEST_F(SnapshotFixture, TextFileListsWhatTheLastPaintDrewAndMessageShowsTheResult) {
+  const std::string png = path("message.png");
+  char_width = 1;
+  env.jobs.run = [](const JobRequest&, JobMode) -> JobResult {
+    return std::string("Uninstall: 4 spindle file(s) removed; settings removed. Your launcher.ini on this PC stays.");
+  };
+  ASSERT_EQ(run({"start", png, "do=remove-all", "message"}), 0);
+  const std::string text = read_text(text_file_path(png));
+  ASSERT_TRUE(text.ends_with("\r\n"));
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  const std::vector<std::string> painted = [&] {
+    std::vector<std::string> out;
+    for (const DrawCall& call : canvas->texts()) out.push_back(call.text);
+    return out;
+  }();
+  // The recording canvas saw every paint; the file holds the last one, which ends the record.
+  ASSERT_LE(lines.size(), painted.size());
+  EXPECT_EQ(lines, std::vector<std::string>(painted.end() - static_cast<std::ptrdiff_t>(lines.size()), painted.end()));
+  const auto has = [&](std::string_view wanted) { return std::find(lines.begin(), lines.end(), wanted) != lines.end(); };
+  EXPECT_TRUE(has(" MESSAGE "));
+  EXPECT_TRUE(has("Uninstall: 4 spindle file(s) removed; settings removed."));
+  EXPECT_TRUE(has("Your launcher.ini on this PC stays."));
+  EXPECT_TRUE(has("[ CLOSE ]"));
+}
+
 // The paints of a run with its targets and keys, on a state with the game folder.
 struct PlayFixture : SnapshotFixture {
   UiStateCell cell{UiState{}};

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+
 #include "auswahl/double_agent_needs.h"
 #include "auswahl/selection_rules.h"
 #include "text/utf8.h"
@@ -55,7 +57,6 @@ void read_state_from_disk(UiState& state, const UiServices& services, bool with_
     set_game_folder(state, state.game_folder, services);
     return;
   }
-  drop_unavailable_choices(state.selection, state.double_agent.has_value(), closed_choices(state));
   recheck_install_status(state, services);
 }
 
@@ -72,6 +73,9 @@ void set_status(UiState& state, std::string_view text, StatusKind kind) {
   }
   state.status = std::move(cleaned);
   state.status_kind = kind;
+  // A new message closes the view of the old one.
+  state.message_view = false;
+  state.message_scroll = 0;
 }
 
 void set_game_folder(UiState& state, const std::optional<fs::path>& root, const UiServices& services) {
@@ -84,15 +88,61 @@ void set_game_folder(UiState& state, const std::optional<fs::path>& root, const 
     state.selection = Selection{};
     state.settings = default_setting_values();
   }
-  drop_unavailable_choices(state.selection, state.double_agent.has_value(), closed_choices(state));
+  // A stored choice that cannot be built now stays chosen: the page marks it, the plan says it is
+  // not built and why, and APPLY writes it back as it was.
   recheck_install_status(state, services);
 }
 
-void recheck_double_agent_files(UiState& state, const UiServices& services) {
-  state.double_agent_files = {};
-  if (state.double_agent && state.launcher.double_agent_exe) {
-    state.double_agent_files = services.find_double_agent_files(*state.launcher.double_agent_exe);
+namespace {
+
+// The stamp of the linked program's files; nothing without a linked program or a way to stamp.
+std::optional<DoubleAgentFilesStamp> linked_files_stamp(const UiState& state, const UiServices& services) {
+  if (!state.double_agent || !state.launcher.double_agent_exe || !services.double_agent_files_stamp) {
+    return std::nullopt;
   }
+  return services.double_agent_files_stamp(*state.launcher.double_agent_exe);
+}
+
+}  // namespace
+
+void recheck_double_agent_files(UiState& state, const UiServices& services) {
+  if (!state.double_agent || !state.launcher.double_agent_exe) {
+    state.double_agent_files = {};
+    state.double_agent_files_stamp.reset();
+    return;
+  }
+  const std::optional<DoubleAgentFilesStamp> stamp = linked_files_stamp(state, services);
+  if (stamp && stamp == state.double_agent_files_stamp) return;
+  state.double_agent_files = services.find_double_agent_files(*state.launcher.double_agent_exe);
+  state.double_agent_files_stamp = stamp;
+}
+
+void refresh_double_agent_files(UiState& state, const UiServices& services) {
+  if (!services.double_agent_files_stamp || !services.check_in_background) {
+    recheck_double_agent_files(state, services);
+    return;
+  }
+  if (state.double_agent_files_check.valid()) return;  // one check at a time; it is on its way
+  // Nothing linked: nothing to look at (the link's own change cleared the files).
+  const std::optional<DoubleAgentFilesStamp> stamp = linked_files_stamp(state, services);
+  if (!stamp || stamp == state.double_agent_files_stamp) return;
+  // The check reads nothing of the state: it gets its own copy of the program's path.
+  state.double_agent_files_check_stamp = *stamp;
+  state.double_agent_files_check = services.check_in_background(
+      [find = services.find_double_agent_files, exe = *state.launcher.double_agent_exe] { return find(exe); });
+}
+
+bool take_double_agent_files_check(UiState& state) {
+  std::future<DoubleAgentFiles>& check = state.double_agent_files_check;
+  if (!check.valid() || check.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  DoubleAgentFiles files = check.get();
+  // A link changed or dropped meanwhile makes the result stale: it is not taken.
+  if (!state.double_agent || state.launcher.double_agent_exe != state.double_agent_files_check_stamp.double_agent_exe) {
+    return false;
+  }
+  state.double_agent_files = std::move(files);
+  state.double_agent_files_stamp = state.double_agent_files_check_stamp;
+  return true;
 }
 
 ComingSoon closed_choices(const UiState& state) {
@@ -119,11 +169,23 @@ void update_needs_admin(UiState& state, bool for_removal, const UiServices& serv
                       services.helper_needed(path_to_utf8(*state.game_folder), for_removal).value_or(false);
 }
 
+ContentPlanFacts content_plan_facts(const UiState& state) {
+  ContentPlanFacts facts;
+  if (state.double_agent) {
+    // A link the window shows without a stored path (as the snapshot mode makes one) counts too.
+    facts.double_agent_exe = state.launcher.double_agent_exe.value_or("SplinterCell4.exe");
+    facts.double_agent_files = state.double_agent_files;
+  } else if (state.launcher.double_agent_rejected) {
+    facts.link_problem = state.launcher.double_agent_rejected;
+  }
+  facts.coming_soon = state.coming_soon;
+  return facts;
+}
+
+ContentPlan content_plan_of(const UiState& state) { return plan_content(state.selection, content_plan_facts(state)); }
+
 Selection effective_selection(const UiState& state) {
-  Selection selection = state.selection;
-  normalize_selection(selection);
-  drop_unavailable_choices(selection, state.double_agent.has_value(), closed_choices(state));
-  normalize_selection(selection);
+  Selection selection = content_plan_of(state).built;
   if (selection[kRowSam] == kWeaponHighDetail && selection[kRowGoggles] == kGogglesOriginal) {
     selection[kRowGoggles] = kWeaponHighDetail;
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "auswahl/catalogue.h"
+#include "auswahl/content_plan.h"
 #include "auswahl/launcher_settings.h"
 #include "bsini/settings_table.h"
 #include "platform/bitmap.h"
@@ -74,6 +75,11 @@ struct UiState {
   std::optional<InstallStatus> install_status;
   std::optional<std::string> double_agent;  // "<display name> -- <file name>" of the linked program
   DoubleAgentFiles double_agent_files;       // found beside the linked program; none without one
+  // The places, sizes and times the files had when `double_agent_files` was found for them.
+  std::optional<DoubleAgentFilesStamp> double_agent_files_stamp;
+  // A check of the files that runs off the window's thread, and the stamp it checks.
+  std::future<DoubleAgentFiles> double_agent_files_check;
+  DoubleAgentFilesStamp double_agent_files_check_stamp;
   std::size_t tab = 0;
   std::size_t settings_page = 0;
   std::size_t preview_index = 0;
@@ -89,6 +95,9 @@ struct UiState {
   std::int32_t font_unit = 0;  // the UI unit the fonts were made for
   bool install_overlay = false;
   bool uninstall_overlay = false;
+  JobPlanFacts plan_facts;          // looked up when the install or remove overlay opened
+  bool message_view = false;       // the last result shown whole
+  std::size_t message_scroll = 0;  // the message view's first line
   bool needs_admin = false;       // the next job runs through the elevated helper
   bool busy = false;              // a job runs; actions change nothing
   bool close_requested = false;   // closed while busy: close when the job ends
@@ -123,9 +132,18 @@ void set_game_folder(UiState& state, const std::optional<std::filesystem::path>&
 // Gathers the install status of the game folder again; absent without one or when it fails.
 void recheck_install_status(UiState& state, const UiServices& services);
 
-// Looks again for the linked Double Agent's Common.lin and CommonTex.lin; without a linked
-// program none is found.
+// Looks again for the linked Double Agent's Common.lin and CommonTex.lin on this thread, when
+// the link is made or a file's place, size or time changed since they were last checked; without
+// a linked program none is found.
 void recheck_double_agent_files(UiState& state, const UiServices& services);
+
+// The same when the window is activated, never on the window's thread: only the files' places,
+// sizes and times are looked at here; when they changed, the files are checked in the
+// background and `take_double_agent_files_check` takes the result.
+void refresh_double_agent_files(UiState& state, const UiServices& services);
+
+// Takes the result of a background check once it is there; gives whether it took one.
+bool take_double_agent_files_check(UiState& state);
 
 // The choices that cannot be picked as things stand, besides those needing a Double Agent that
 // is not linked: those this build cannot make, and with a linked Double Agent those whose
@@ -135,8 +153,15 @@ ComingSoon closed_choices(const UiState& state);
 // Whether the next install (or removal) will need the elevated helper run.
 void update_needs_admin(UiState& state, bool for_removal, const UiServices& services);
 
-// The selection that a job, the selection summary and the snapshot mode use: normalised, without
-// what cannot be had, and with the high-detail goggles that Sam in high detail is built with.
+// What the user's Double Agent link and this build allow, for the content plan.
+ContentPlanFacts content_plan_facts(const UiState& state);
+
+// The content plan of the stored selection: what an install builds, and each choice it does not
+// build with why, as --install decides it.
+ContentPlan content_plan_of(const UiState& state);
+
+// The selection that a job builds and the selection summary and the snapshot mode use: the
+// plan's, with the high-detail goggles that Sam in high detail is built with.
 Selection effective_selection(const UiState& state);
 
 // "<display name> -- <file name>" of a recognised Double Agent program.

@@ -65,17 +65,16 @@ TEST(UiStateNew, TakesTheGamesSelectionAndSettingsWithTheLinkedDoubleAgent) {
     Selection selection;
     std::size_t lookups;  // of the Double Agent files
   };
+  // The stored selection stays whole, also a choice that cannot be built now: the page marks
+  // it, and the plan and the job say it is not built and why.
   const Case cases[] = {
       {"Splinter Cell: Double Agent", both_double_agent_files_found(),
-       "Splinter Cell: Double Agent -- SplinterCell4.exe",
-       pick({{"knife", "double-agent"}, {"hud", "modernized"}, {"sam", "high-detail"}, {"goggles", "high-detail"}}),
+       "Splinter Cell: Double Agent -- SplinterCell4.exe", stored, 1},
+      // Without its Common.lin the Double Agent knife cannot be built; it stays chosen.
+      {"Splinter Cell: Double Agent", DoubleAgentFiles{}, "Splinter Cell: Double Agent -- SplinterCell4.exe", stored,
        1},
-      // Without its Common.lin the Double Agent knife cannot be had either.
-      {"Splinter Cell: Double Agent", DoubleAgentFiles{}, "Splinter Cell: Double Agent -- SplinterCell4.exe",
-       pick({{"hud", "modernized"}, {"sam", "high-detail"}, {"goggles", "high-detail"}}), 1},
-      // Without a linked program the Double Agent knife cannot be had, and no file is looked for.
-      {std::nullopt, both_double_agent_files_found(), std::nullopt,
-       pick({{"hud", "modernized"}, {"sam", "high-detail"}, {"goggles", "high-detail"}}), 0},
+      // Without a linked program no file is looked for; the knife stays chosen.
+      {std::nullopt, both_double_agent_files_found(), std::nullopt, stored, 0},
   };
   for (const Case& c : cases) {
     FakeWorld world;

@@ -59,7 +59,9 @@ WindowReaction WindowController::left_button_down(std::int32_t x, std::int32_t y
 WindowReaction WindowController::timer_tick() {
   return repaint_if(cell_.with_state([](UiState& state) {
     ++state.frame_counter;
-    return state.animate || state.busy;
+    // The result of a background check of the Double Agent's files shows once it is there.
+    const bool checked = take_double_agent_files_check(state);
+    return state.animate || state.busy || checked;
   }));
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// Which of a stored selection's choices a content build will make, and for each one it will not,
+// why: worked out once, before anything is written, from the selection as the game's
+// launcher.ini holds it and what is known of the user's Double Agent. `--install` and the
+// window's install job build `built` and tell the notes; the window's install overlay shows the
+// same notes before the job starts. The stored selection itself is never changed by this: a
+// choice that cannot be built now stays chosen in the file.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auswahl/catalogue.h"
+#include "auswahl/launcher_settings.h"
+
+namespace bs {
+
+// What the plan needs to know of the user's Double Agent and of this build.
+struct ContentPlanFacts {
+  // The linked program, when it is recognised as Double Agent's.
+  std::optional<std::filesystem::path> double_agent_exe;
+  // A stored program path that was not taken, with why; told once for every choice it costs.
+  std::optional<DoubleAgentLinkProblem> link_problem;
+  // Which of Common.lin and CommonTex.lin the linked Double Agent has; nothing when the build
+  // does not read the user's files.
+  std::optional<DoubleAgentFiles> double_agent_files;
+  // The choices this build cannot make.
+  ComingSoon coming_soon;
+  // The per-user launcher.ini, named in the note on choices that wait for a Double Agent link
+  // when it is known.
+  std::optional<std::filesystem::path> user_launcher_ini;
+};
+
+struct ContentPlan {
+  Selection built{};  // what the content build is given
+  // Options chosen for a weapon that is not chosen, and every choice not built with its
+  // reason, in the order --install tells them.
+  std::vector<std::string> not_built;
+  // Without CommonTex.lin the Double Agent weapons are built with the game's own sheets.
+  std::optional<std::string> game_sheets;
+  bool asks_for_content = false;  // some chosen row that applies is left to build
+};
+
+ContentPlan plan_content(const Selection& stored, const ContentPlanFacts& facts);
+
+// Whether some row other than the one-outfit switch holds a choice that applies to the chosen
+// weapons.
+bool selection_asks_for_content(const Selection& selection);
+
+}  // namespace bs

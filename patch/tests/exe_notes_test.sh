@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# What the commands tell the user, run as other programs run them: each row a situation and the
+# words of the reply that must say what is true and what to do, in English, once. A game moved to
+# a longer path after the install (--verify), a content file cut short (--verify), the Double
+# Agent choices with no Double Agent linked (--install), the older tool's files that the install
+# had to leave (--install, then --uninstall).
+# Usage: exe_notes_test.sh <emulator or ""> <program> <scratch folder>
+set -u
+emulator=$1 program=$2 scratch=$3
+rm -rf "$scratch" && mkdir -p "$scratch/user"
+. "$(dirname "$0")/exe_test_lib.sh"
+
+content='System\\BriscaSpindle\\content'  # as the JSON reply spells it
+# Lists content files and their folders in the manifest of an installed game, as an install of
+# content would.
+list_content() {  # list_content <game> <entry below the content folder...>
+  local manifest="$1/System/BriscaSpindle/install.ini" files="" dirs="" entry dir n=0 m=0
+  shift
+  for entry in "$@"; do
+    n=$((n + 1))
+    files+="$n=System\\BriscaSpindle\\content\\$entry"$'\r\n'
+  done
+  for dir in "" '\Data' '\Data\Maps' '\Data\StaticMeshes'; do
+    m=$((m + 1))
+    dirs+="$m=System\\BriscaSpindle\\content$dir"$'\r\n'
+  done
+  FILES=$files DIRS=$dirs awk '{ print }
+    /^\[content\]\r$/ { printf "%s", ENVIRON["FILES"] }
+    /^\[content-dirs\]\r$/ { printf "%s", ENVIRON["DIRS"] }' "$manifest" >"$manifest.new" && mv "$manifest.new" "$manifest"
+}
+# The length of the game folder's path as the program counts it.
+path_length() { local p; p=$(native_path "$1"); echo "${#p}"; }
+refute() {  # refute <name> <text the reply must not hold>
+  case "$out" in *"$2"*) check "$1" 1 "unwanted $2 in: $out" ;; *) check "$1" 0 "" ;; esac
+}
+
+# A game moved to a longer path: one line per entry that no longer fits, the content counted as
+# the manifest lists it, and what to do.
+game="$scratch/short"; make_game "$game"; arg=$(native_path "$game")
+run --install --game "$arg"; expect "moved: install" 0 '{"ok":true'
+mkdir -p "$game/System/BriscaSpindle/content/Data/Maps"
+printf 'a' >"$game/System/BriscaSpindle/content/Data/a.bin"
+printf 'b' >"$game/System/BriscaSpindle/content/Data/Maps/b.bin"
+list_content "$game" 'Data\a.bin' 'Data\Maps\b.bin'
+pad=$((225 - $(path_length "$scratch/")))
+moved="$scratch/$(printf 'm%.0s' $(seq 1 "$pad"))"
+mv "$game" "$moved"; arg=$(native_path "$moved")
+[ "$(path_length "$moved")" = 225 ]; check "moved: 225 characters" $? "$(path_length "$moved")"
+run --verify --game "$arg"
+expect "moved: verify" 1 '"error":"The installation does not match its manifest."' \
+  "\"$content\\\\Data\\\\a.bin: longer than Windows allows for a path, left alone\"" \
+  "\"$content\\\\Data\\\\Maps\\\\b.bin: longer than Windows allows for a path, left alone\"" \
+  '"content: 2 file(s) listed in the manifest, none read back"' \
+  "\"The game folder's path is too long for 2 of the files the install wrote, so they were not checked; the game was moved to a longer path since the install. Move it to a folder whose path has at most 214 characters (this one has 225), then run --verify again.\""
+refute "moved: each path once" 'left alone: '
+refute "moved: no content counted away" 'content: none installed'
+mv "$moved" "$game"; arg=$(native_path "$game")
+run --uninstall --game "$arg"; expect "moved back: uninstall" 0 '{"ok":true'
+
+# A content file cut short: the reader's failure in English, what is wrong and at which offset.
+game="$scratch/cut"; make_game "$game"; arg=$(native_path "$game")
+run --install --game "$arg"; expect "cut: install" 0 '{"ok":true'
+mkdir -p "$game/System/BriscaSpindle/content/Data/StaticMeshes"
+printf '\xC1\x83\x2A\x9E\x76' >"$game/System/BriscaSpindle/content/Data/StaticMeshes/Ingredients_Obj.usx"
+list_content "$game" 'Data\StaticMeshes\Ingredients_Obj.usx'
+run --verify --game "$arg"
+expect "cut: verify" 1 '"content: Data\\StaticMeshes\\Ingredients_Obj.usx does not read as a package (detail: the data ends too early: at offset 4, 2 byte(s) were needed and 1 remained). Install again to rebuild the content."'
+refute "cut: no debug form" 'Ende {'
+run --uninstall --game "$arg"; expect "cut: uninstall" 0 '{"ok":true'
+
+# Several Double Agent choices with no Double Agent linked: one note, saying how to link it.
+game="$scratch/unlinked"; make_game "$game"; arg=$(native_path "$game")
+mkdir -p "$game/System/BriscaSpindle"
+printf '[content]\r\npistol=double-agent\r\nrifle=double-agent\r\nknife=double-agent\r\ngoggles=double-agent\r\noutfit-a=swat\r\n' \
+  >"$game/System/BriscaSpindle/launcher.ini"
+run --install --game "$arg"
+expect "unlinked: install" 0 '"Not built: Outfit, slot A (SWAT) is not part of this version yet."' \
+  "\"Not built: Pistol (Double Agent), Rifle (Double Agent), Knife (Double Agent) and Goggles (Double Agent) need your Double Agent, and none is linked. Link your SplinterCell4.exe with LINK YOUR DOUBLE AGENT on the window's START page, or from a script set double-agent-exe in section [launcher] of the per-user launcher.ini ("
+case "$out" in *"needs your Double Agent: link"*) check "unlinked: one note" 1 "$out" ;; *) check "unlinked: one note" 0 "" ;; esac
+run --uninstall --game "$arg"; expect "unlinked: uninstall" 0 '{"ok":true'
+
+# The older tool's files, left by the install on a container that is not the known original: the
+# uninstall names them as the install does and gives the steps by hand.
+game="$scratch/older tool"; make_game "$game"; arg=$(native_path "$game")
+printf 'not a package' >"$game/System/ESam.ukx.original"
+run --install --game "$arg"
+expect "older tool: install leaves them" 0 "SCCT Lanthorn's files were left in place (System\\\\ESam.ukx.original)"
+run --uninstall --game "$arg"
+expect "older tool: uninstall" 0 \
+  "\"Files of the older tool SCCT Lanthorn are still in this game (System\\\\ESam.ukx.original); they are not the spindle's and stay. --install (or INSTALL in the window) undoes them where that gives back the original System\\\\dynamic-pc.umd of the Steam release, and otherwise leaves them and says so. To take them out by hand: put the game's own System\\\\dynamic-pc.umd back from its installer or its store's repair (the .original backups and .bak records hold pieces of that file, not files of their own); then delete System\\\\ESam.ukx.original.\""
+
+finish
