@@ -60,6 +60,19 @@ std::error_code write_new_file(const std::filesystem::path& root, const std::fil
   return ec;
 }
 
+std::error_code copy_file(const std::filesystem::path& root, const std::filesystem::path& from,
+                          const std::filesystem::path& to) {
+  // The copies are backups of the game's DLLs and settings files: small enough to hold, and
+  // written like every other new file, so a copy is on the disk before anyone renames it.
+  const auto bytes = read_file(root, from);
+  if (!bytes) return bytes.error();
+  if (const std::error_code ec = write_new_file(root, to, *bytes)) return ec;
+  if (const auto from_read_only = read_only(root, from); from_read_only && *from_read_only) {
+    return set_read_only(root, to, true);
+  }
+  return {};
+}
+
 std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& root,
                                                                     const std::filesystem::path& path) {
   auto file = open_file(root, path, Access::read);

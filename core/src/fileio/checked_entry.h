@@ -149,6 +149,11 @@ std::expected<std::vector<std::filesystem::path>, std::error_code> list(const st
 std::error_code write_new_file(const std::filesystem::path& root, const std::filesystem::path& path,
                                std::span<const std::uint8_t> bytes);
 
+// Copies a file to a name where nothing stands yet, as a new file flushed to the disk; a read-only
+// file gives a read-only copy, so that an original kept this way comes back as it was.
+std::error_code copy_file(const std::filesystem::path& root, const std::filesystem::path& from,
+                          const std::filesystem::path& to);
+
 // A whole file's bytes, read as `Access::read`.
 std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& root,
                                                                     const std::filesystem::path& path);

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "fileio/checked_entry.h"
 #include "text/utf8.h"
 
 namespace bs::platform {
@@ -100,13 +101,7 @@ std::error_code write_file_replacing(const std::filesystem::path& target, std::s
 }
 
 std::error_code copy_file_new(const std::filesystem::path& from, const std::filesystem::path& to) {
-  // The copies are backups of the game's DLLs: small enough to hold, and written like every
-  // other new file, so a copy is on the disk before anyone renames it into place.
-  const auto bytes = read_file(from);
-  if (!bytes) return bytes.error();
-  if (const std::error_code ec = write_new_file(to, *bytes)) return ec;
-  if (is_read_only(from)) return set_read_only(to, true);
-  return {};
+  return checked::copy_file({}, from, to);
 }
 
 ScreenSize primary_screen_size_or_default() {

@@ -58,16 +58,7 @@ std::expected<std::vector<std::uint8_t>, std::error_code> GameFileOps::read_file
 }
 
 std::error_code GameFileOps::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  // The copies are backups of the game's DLLs: small enough to hold, and written like every
-  // other new file, so a copy is on the disk before anyone renames it into place. A read-only
-  // source gives a read-only copy, so an original kept this way comes back as it was.
-  const auto bytes = checked::read_file(root_, from);
-  if (!bytes) return bytes.error();
-  if (const std::error_code ec = checked::write_new_file(root_, to, *bytes)) return ec;
-  if (const auto read_only = checked::read_only(root_, from); read_only && *read_only) {
-    return checked::set_read_only(root_, to, true);
-  }
-  return {};
+  return checked::copy_file(root_, from, to);
 }
 
 std::optional<std::uint64_t> GameFileOps::free_space(const std::filesystem::path& folder) {
