@@ -99,7 +99,7 @@ endfunction()
 # /dev/null so that a lingering wineserver never holds ctest's pipes open.
 if(WIN32)
   set(BS_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
-  set(BS_WINE_ENV "WINEPREFIX=${BS_WINEPREFIX}" "WINEDEBUG=-all")
+  set(BS_WINE_ENV "WINEPREFIX=${BS_WINEPREFIX}" "WINEDEBUG=-all,err+virtual")
   add_test(NAME wine_start COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh start "${BS_WINEPREFIX}")
   set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine)
   add_test(NAME wine_stop COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh stop "${BS_WINEPREFIX}")

@@ -108,6 +108,14 @@ run() {
   set +e
   wine "$exe" "$@" </dev/null >"$logs/$name.json" 2>"$logs/$name.err"
   code=$?
+  # Wine's own failure to start the program (its words on standard error, no reply) is no
+  # answer of the program's: the step is run once more.
+  if [ "$code" = 1 ] && [ ! -s "$logs/$name.json" ] &&
+    grep -qE '^(wine: |wine client error)|virtual_alloc_first_teb|failed to map the shared user data' "$logs/$name.err"; then
+    say "  Wine could not start the program (it said so on standard error); the step is run once more."
+    wine "$exe" "$@" </dev/null >"$logs/$name.json" 2>"$logs/$name.err"
+    code=$?
+  fi
   set -e
   reply=$(cat "$logs/$name.json")
   code=$(wine_exit_code "$code" "$reply" 2>>"$logs/$name.err")
@@ -158,7 +166,7 @@ say "    The shipped program (build/windows) knows only the container of the Ste
     "compiles with values of its own; every other source compiles as for build/windows, so once" \
     "build/windows is built the compiler cache serves them (a first build compiles them all)."
 
-export WINEPREFIX=$clone/build/demo/wineprefix WINEDEBUG=-all
+export WINEPREFIX=$clone/build/demo/wineprefix WINEDEBUG=-all,err+virtual
 export BRISCA_SPINDLE_DATA
 BRISCA_SPINDLE_DATA=$(winpath "$user")
 trap 'scripts/wine-prefix.sh stop "$WINEPREFIX"' EXIT

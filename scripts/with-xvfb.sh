@@ -27,7 +27,7 @@ if [ ! -s "$work/display" ]; then
   echo "with-xvfb: Xvfb did not start" >&2
   exit 1
 fi
-export DISPLAY=":$(head -n1 "$work/display")" WINEPREFIX=$prefix WINEDEBUG=-all
+export DISPLAY=":$(head -n1 "$work/display")" WINEPREFIX=$prefix WINEDEBUG=-all,err+virtual
 "$here/wine-prefix.sh" start "$prefix"
 # No window manager runs on the display: unmanaged windows never wait for one.
 wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f </dev/null >/dev/null 2>&1

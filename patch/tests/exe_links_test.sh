@@ -50,7 +50,7 @@ for row in "tool folder" "backup folder"; do
     "backup folder") mkdir -p "$tool"; link="$tool/backup" ;;
   esac
   ln -s "$outside" "$link"
-  run --install --game "$arg"; expect "$row linked before the install" 1 '"ok":false' 'symbolic link or junction'
+  run --install --game "$arg"; expect "$row linked before the install" 1 '"ok":false' ', a link to ' 'Remove the link itself'
   untouched "$row linked before the install"
   rm "$link"; rm -rf "$tool"
   as_before "$row linked before the install"
@@ -171,7 +171,16 @@ for place in "content file" "backup"; do
     if [ -L "$at" ]; then expect "$name: uninstall" 1 '"ok":false'; fi
     untouched "$name: uninstall"
     [ "$container_before" = "$(cksum <"$game/System/dynamic-pc.umd")" ]; check "$name: the container stays" $? ""
-    rm -f "$at"; mkdir -p "$(dirname "$at")"; mv "$kept" "$at"
+    if [ "$place $target" = "backup outside" ]; then
+      # The link leads to a copy of the original the install kept: the uninstall reads it and puts
+      # the original back itself. The link goes where the system can remove it; under Wine it
+      # stays, and the message asks for the link alone to go, never the copy it leads to.
+      expect "$name: the original is back" "$code" 'read from'
+      if [ -L "$at" ]; then expect "$name: uninstall" 1 'remove the link itself (never'; rm "$at"; fi
+      rm "$kept"
+    else
+      rm -f "$at"; mkdir -p "$(dirname "$at")"; mv "$kept" "$at"
+    fi
     run --uninstall --game "$arg"; expect "$name: uninstall finishes" 0 '{"ok":true'
     untouched "$name"
     [ "$place" = "content file" ] || as_before "$name"

@@ -35,12 +35,13 @@ snap_once() {
     "$emulator" "$program" --snapshot "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
   code=$?
 }
-# A failed snapshot says why on standard error; a run that ends with status 1 and wrote nothing
-# there never reached the program (Wine could not start it): it is said, and run once more.
+# A run that ends with status 1 and Wine's own words on standard error ("wine: ...", its line on
+# the shared user data) never reached the program: it is said, and run once more. Any other run
+# stands as it ended, a silent status 1 of the program's included.
 snap() {  # snap <arguments after --snapshot...>: the exit code in $code
   snap_once "$@"
-  if [ "$code" = 1 ] && ! grep -q '^snapshot: ' "$scratch/err"; then
-    echo "note: Wine ended a snapshot run with status 1 and no word of the program's; it is run once more. Wine wrote: $(head -c 2000 "$scratch/err")" >&2
+  if [ "$code" = 1 ] && wine_never_started; then
+    echo "note: Wine could not start a snapshot run; it is run once more. Wine wrote: $(head -c 2000 "$scratch/err")" >&2
     snap_once "$@"
   fi
 }

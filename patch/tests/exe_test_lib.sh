@@ -29,10 +29,16 @@ run_once() {  # run_once <arguments...>: as run, without the second try
 
 # The program answers every command line with a reply, a crash included. A run under Wine that
 # ends with status 1, no output at all, and a line of Wine's own on standard error saying that it
-# could not start or keep the program ("wine: ..." or "wine client error") never reached the
+# could not start or keep the program ("wine: ...", "wine client error", its line on the shared
+# user data below) never reached the
 # program: it is said, with what Wine wrote, and run once more. Any other run without a reply
 # fails its row.
-wine_never_started() { grep -qE '^(wine: |wine client error)' "$scratch/err"; }
+# Wine's failure to map a new process's shared user data (status c0000018, an address taken
+# by chance) ends the run with status 1 before the program starts; the tests run Wine with
+# WINEDEBUG=-all,err+virtual so that its line is on standard error.
+wine_never_started() {
+  grep -qE '^(wine: |wine client error)|err:virtual:virtual_alloc_first_teb|failed to map the shared user data' "$scratch/err"
+}
 run() {  # run <arguments...>: the reply in $out, the exit code in $code, standard error in $scratch/err
   run_once "$@"
   if [ -n "$emulator" ] && [ -z "$out" ] && [ "$code" = 1 ] && wine_never_started; then

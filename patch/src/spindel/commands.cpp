@@ -24,6 +24,8 @@
 #include "spindel/default_services.h"
 #include "spindel/lanthorn_removal.h"
 #include "spindel/game_lock.h"
+#include "spindel/game_paths.h"
+#include "spindel/link_words.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
@@ -41,18 +43,29 @@ constexpr std::string_view kHudSkinNote =
 
 // Copies one settings file of the --take-settings folder over its target. A source that is
 // missing, a folder or a link is skipped; a failed copy is the error reply.
-std::optional<CommandReply> take_settings_file(const fs::path& folder, const fs::path& target) {
+std::optional<CommandReply> take_settings_file(const fs::path& root, const fs::path& folder, const fs::path& target) {
   const fs::path source = folder / target.filename();
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(source, ec);
   if (ec || !fs::is_regular_file(status)) return std::nullopt;
   const auto failed = [&](std::error_code error) {
+    // A link in the settings file's place (or on its way) is never written through: what it
+    // leads to may be another copy's settings, or anybody's file.
+    if (error == platform::link_refused_error()) {
+      const fs::path link = first_link_level(root, target).value_or(target);
+      return error_reply(kCodeFailure,
+                         fmt::format("The settings could not be saved to {}: {}, which the tool does not write "
+                                     "through. Remove the link itself (never what it leads to), then install again.",
+                                     path_to_utf8(target), named_link(link)));
+    }
     return error_reply(kCodeFailure, fmt::format("The settings could not be saved to {}: {}.", path_to_utf8(target),
                                                  platform::io_error_text(error)));
   };
   const auto bytes = platform::read_file(source);
   if (!bytes) return failed(bytes.error());
-  if (const std::error_code written = platform::write_file_replacing(target, *bytes)) return failed(written);
+  GameFileOps game(root);
+  if (const std::error_code linked = check_no_link_below(root, target)) return failed(linked);
+  if (const std::error_code written = replace_file_with(target, *bytes, game)) return failed(written);
   return std::nullopt;
 }
 
@@ -106,7 +119,7 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
                                  const InstallServices& services, bool build_content_here) {
   if (settings) {
     for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
-      if (auto failed = take_settings_file(*settings, target)) return *failed;
+      if (auto failed = take_settings_file(root, *settings, target)) return *failed;
     }
   }
   const Selection& selection = plan.built;
@@ -271,6 +284,20 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   const bool takes_selection = settings && fs::is_regular_file(fs::symlink_status(taken, taken_error));
   if (takes_selection) std::erase(to_read, game_launcher_ini_path(root));
   if (auto unreadable = unreadable_ini_file(to_read)) return error_reply(kCodeFailure, *unreadable);
+  // The settings files that --take-settings copies over are never written through a link: one in
+  // their place is refused before anything is changed.
+  if (settings) {
+    for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
+      if (check_no_link_below(root, target) != platform::link_refused_error()) continue;
+      const fs::path link = first_link_level(root, target).value_or(target);
+      if (link != target) return error_reply(kCodeFailure, linked_folder_message(link));
+      return error_reply(kCodeFailure,
+                         fmt::format("The settings could not be saved to {}: {}, which the tool does not write "
+                                     "through. Nothing was changed. Remove the link itself (never what it leads to), "
+                                     "then install again.",
+                                     path_to_utf8(target), named_link(link)));
+    }
+  }
 
   // The selection is worked out from the file the install takes (the one --take-settings brings,
   // else the game's), so that content whose paths would not fit is refused before anything is
@@ -299,8 +326,10 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   notes.insert(notes.end(), stored->ignored.begin(), stored->ignored.end());
   notes.insert(notes.end(), plan.not_built.begin(), plan.not_built.end());
 
+  const bool listed_before = read_install_manifest(root).has_value();
   const auto manifest = install_spindle_files(game_path, spindle_files());
   if (!manifest) return game_running_reply(manifest.error());
+  if (!listed_before && !manifest->content.empty()) notes.push_back(adopted_content_note(manifest->content.size()));
   try {
     return apply_after_spindle(root, *manifest, settings, std::move(notes), std::move(plan), double_agent_folder,
                                services, build_content_here);

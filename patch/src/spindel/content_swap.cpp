@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "fileio/checked_entry.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "spindel/file_ops.h"
@@ -198,6 +199,19 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
   // the tool's own folder, and a manifest that no longer listed it would let an uninstall pass it
   // by), so it stays listed until the user removes the link.
   for (const std::string& entry : manifest.content) {
+    // An entry that no longer fits below a game folder moved to a longer path cannot be reached
+    // here, yet its file is still there: it stays listed, and the build stops until the game is
+    // where the entry fits again.
+    if (entry_too_long_here(root, entry)) {
+      const fs::path joined = join_path(root, entry);
+      return std::unexpected(fmt::format(
+          "The earlier content file {} cannot be set aside or removed: the game folder's path is now too long for it "
+          "({} characters with the game folder's, more than the {} Windows allows), since the game was moved to a "
+          "longer path after the install. It stays listed in {}. Move the game to a folder whose path has at most {} "
+          "characters (this one has {}), then install again.",
+          entry, path_length(joined), kMaxPathLength, path_to_utf8(manifest_path(root)),
+          fitting_root_length(root, joined), path_length(root)));
+    }
     auto path = content_entry_path(root, entry);
     if (!path) {
       notes.push_back(path.error());
@@ -262,19 +276,33 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
 
 std::expected<void, std::string> put_back_held_content(const fs::path& root, InstallManifest& manifest,
                                                        FileOps& ops) {
+  // What cannot be reached here (behind a link, or too long for a game folder moved since) is
+  // still there as far as anyone can tell: it stays listed.
+  const auto reachable = [&](const std::string& entry) -> std::optional<fs::path> {
+    const auto path = content_entry_path(root, entry);
+    if (!path || check_no_link_below(root, *path)) return std::nullopt;
+    return *path;
+  };
+  std::vector<std::string> back;
   for (const std::string& entry : manifest.content) {
     if (lists(*manifest.content_held, entry)) continue;
-    const auto path = content_entry_path(root, entry);
-    if (!path || check_no_link_below(root, *path) || !platform::is_file(*path)) continue;
+    const auto path = reachable(entry);
+    if (!path) {
+      if (entry_too_long_here(root, entry) || content_entry_path(root, entry)) back.push_back(entry);
+      continue;
+    }
+    if (!platform::is_file(*path)) continue;
     if (const std::error_code ec = ops.remove_file(*path)) {
       return std::unexpected(describe_io_error("The content file could not be removed:", *path, ec));
     }
   }
-  std::vector<std::string> back;
   for (std::size_t i = 0; i < manifest.content_held->size(); ++i) {
     const std::string& entry = (*manifest.content_held)[i];
-    const auto path = content_entry_path(root, entry);
-    if (!path || check_no_link_below(root, *path)) continue;
+    const auto path = reachable(entry);
+    if (!path) {
+      if (entry_too_long_here(root, entry) || content_entry_path(root, entry)) back.push_back(entry);
+      continue;
+    }
     const fs::path held = held_path(root, i, *path);
     if (!check_no_link_below(root, held) && platform::is_file(held)) {
       // What stands in its place is the cut-short build's file of the same name.
@@ -302,9 +330,11 @@ std::expected<InstallManifest, std::string> swap_content(const fs::path& root, c
 std::expected<void, std::string> clear_staging(const fs::path& root, FileOps& ops) {
   const auto removed = remove_tree(staging_folder(root), ops);
   if (removed) return {};
-  return std::unexpected(fmt::format("{} Remove it, then try again.",
-                                     describe_io_error("The staging folder could not be cleared:", removed.error().path,
-                                                       removed.error().error)));
+  const std::string what =
+      describe_io_error("The staging folder could not be cleared:", removed.error().path, removed.error().error);
+  // The reason of something the program cannot see says already what to do.
+  if (removed.error().error == checked::hidden_entry_error()) return std::unexpected(what);
+  return std::unexpected(fmt::format("{} Remove it, then try again.", what));
 }
 
 }  // namespace bs

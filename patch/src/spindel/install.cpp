@@ -12,11 +12,14 @@
 #include "loose/entry_path.h"
 #include "bsini/plugin_settings.h"
 #include "enhanced/enhanced_scct.h"
+#include "fileio/checked_entry.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "sha256/sha256.h"
 #include "spindel/game_lock.h"
 #include "spindel/game_paths.h"
+#include "spindel/link_words.h"
+#include "spindel/manifest.h"
 #include "spindel/uninstall.h"
 #include "text/spoken_list.h"
 #include "text/utf8.h"
@@ -149,12 +152,26 @@ std::expected<void, std::string> back_up(const std::filesystem::path& target, co
 
 // One install of the spindle's files into a located game: the new manifest it builds, what it
 // changed so far, and the roll-back of those changes.
+// The refusal of an install that meets a link on the way to `path`: the link, where it leads,
+// and the step that keeps what it leads to (which may be an original, or another program's file).
+std::string install_link_refusal(const std::filesystem::path& root, const std::filesystem::path& path) {
+  const std::filesystem::path link = first_link_level(root, path).value_or(path);
+  if (link == tool_folder(root) || link == backup_folder(root)) return linked_folder_message(link);
+  return fmt::format(
+      "{}, which the installer neither writes through nor removes. Nothing was changed. Another program (a mod "
+      "manager, for one) may have put it there: take it out with that program, or remove the link itself (never "
+      "what it leads to), then install again.",
+      named_link(link));
+}
+
 class SpindleInstall {
  public:
+  // `found` is what the tool's own folders hold that a manifest would list (taken in only where
+  // there is no manifest).
   SpindleInstall(const GameFolder& game, std::optional<InstallManifest> old, std::span<const SpindleFile> files,
-                 FileOps& ops)
+                 FileOps& ops, InstallManifest found)
       : root_(game.root), system_(game.system), old_(std::move(old)), files_(files), ops_(ops) {
-    next_ = old_.value_or(InstallManifest{});
+    next_ = old_.value_or(std::move(found));
     next_.version = std::string(kToolVersion);
     spindle_digests_ = spindle_file_digests(files);
   }
@@ -223,6 +240,7 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
   const std::string name = path_to_utf8(target.filename());
   // Never write through a link planted inside the game folder.
   if (const std::error_code ec = check_no_link_below(root_, target)) {
+    if (ec == platform::link_refused_error()) return std::unexpected(install_link_refusal(root_, target));
     return std::unexpected(describe_io_error("The file could not be written:", target, ec));
   }
   const ManifestFile* previous = old_ ? find_file_entry(*old_, rel) : nullptr;
@@ -287,6 +305,7 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
   // them (and, in the elevated run, the rights to write them) somewhere else.
   for (const std::filesystem::path& folder : {tool, backup_folder(root_)}) {
     if (const std::error_code ec = check_no_link_below(root_, folder)) {
+      if (ec == platform::link_refused_error()) return std::unexpected(install_link_refusal(root_, folder));
       return std::unexpected(describe_io_error("The folder could not be created:", folder, ec));
     }
   }
@@ -612,6 +631,42 @@ std::optional<std::string> content_path_refusal(const std::filesystem::path& roo
       fitting_root_length(root, *longest), path_length(root));
 }
 
+namespace {
+
+void take_in_content(const std::filesystem::path& root, const std::filesystem::path& folder, InstallManifest& found) {
+  const auto entries = checked::list(root, folder);
+  if (!entries) return;
+  found.content_dirs.push_back(manifest_relative_path(root, folder));
+  for (const std::filesystem::path& entry : *entries) {
+    const auto kind = checked::kind_of(root, entry);
+    if (!kind) continue;
+    if (*kind == checked::EntryKind::folder) {
+      take_in_content(root, entry, found);
+    } else {
+      // A link stays listed as well: the build and the removal then name it until it is gone.
+      found.content.push_back(manifest_relative_path(root, entry));
+    }
+  }
+}
+
+}  // namespace
+
+std::string adopted_content_note(std::size_t files) {
+  return fmt::format(
+      "{} file(s) in System\\BriscaSpindle\\content that no install manifest listed (content of an earlier install "
+      "whose manifest was lost) are listed in the new one: the next content build replaces them, and --uninstall "
+      "removes them.",
+      files);
+}
+
+InstallManifest unlisted_content(const std::filesystem::path& root) {
+  InstallManifest found;
+  const std::filesystem::path content = content_folder(root);
+  if (check_no_link_below(root, content) || !platform::is_folder(content)) return found;
+  take_in_content(root, content, found);
+  return found;
+}
+
 std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::string& game_path,
                                                                      std::span<const SpindleFile> files,
                                                                      FileOps& given_ops) {
@@ -627,7 +682,7 @@ std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::
   auto old = load_install_manifest(game->root, ops);
   if (!old) return std::unexpected(old.error());
 
-  SpindleInstall install(*game, std::move(*old), files, ops);
+  SpindleInstall install(*game, std::move(*old), files, ops, unlisted_content(game->root));
   try {
     auto manifest = install.run();
     if (!manifest) {

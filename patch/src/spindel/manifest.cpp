@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 
+#include "fileio/checked_entry.h"
 #include "game/game_folder.h"
 #include "ini/ini.h"
 #include "loose/entry_path.h"
@@ -12,6 +13,7 @@
 #include "sha256/sha256.h"
 #include "spindel/file_ops.h"
 #include "spindel/game_paths.h"
+#include "spindel/link_words.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -93,7 +95,37 @@ std::string unreadable_manifest_message(const std::filesystem::path& root, std::
       what, path_to_utf8(backup_folder(root)));
 }
 
+// What a run does where no manifest is: the way on once a link in its place is gone.
+constexpr std::string_view kWithoutManifest =
+    "remove it by hand (only the link, never what it leads to), then run again: without a manifest, --install takes "
+    "the spindle's files and the backups of the originals it finds into a new one, and --uninstall then removes them.";
+
+std::string linked_manifest_message(const std::filesystem::path& path) {
+  const auto target = link_target(path);
+  if (!target) return fmt::format("{}. The install manifest cannot be read through it; {}", named_link(path), kWithoutManifest);
+  return fmt::format(
+      "{}, which the tool neither reads nor writes through. If that file is this game's install manifest, put it in "
+      "the link's place: remove the link itself (not {}), then copy {} to {}. Otherwise remove only the link. Then "
+      "run again: without a manifest, --install takes the spindle's files and the backups of the originals it finds "
+      "into a new one.",
+      named_link(path), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(path));
+}
+
 }  // namespace
+
+std::string linked_folder_message(const std::filesystem::path& link) {
+  const auto target = link_target(link);
+  if (!target) {
+    return fmt::format("{}, which the tool does not follow, so nothing behind it is read or changed. Remove the link "
+                       "itself, then run again.",
+                       named_link(link));
+  }
+  return fmt::format(
+      "{}, which the tool does not follow, so nothing behind it is read or changed. Remove the link itself (never "
+      "{}); if {} is this game's {} folder moved away (it holds the install manifest or the backups of the game's "
+      "originals), move it back in the link's place. Then run again.",
+      named_link(link), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(link.filename()));
+}
 
 std::expected<std::optional<InstallManifest>, std::string> load_install_manifest(const std::filesystem::path& root,
                                                                                  FileOps& ops) {
@@ -110,19 +142,24 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
   // message names the link, since the manifest itself may be fine behind it.
   if (const std::error_code ec = check_no_link_below(root, path.parent_path())) {
     if (const auto link = first_link_level(root, path.parent_path()); link && ec == platform::link_refused_error()) {
-      return std::unexpected(fmt::format(
-          "{} is a symbolic link or junction, which the tool does not follow, so the install manifest behind it is not read. "
-          "Remove the link itself (not what it leads to), put the folder back in its place, then run again.",
-          path_to_utf8(*link)));
+      return std::unexpected(linked_folder_message(*link));
     }
     return failed(ec);
   }
+  // A link at the manifest itself is neither read nor written through: the file behind it may be
+  // this game's manifest moved away, or anybody's list of files.
   std::error_code error;
   const auto status = std::filesystem::symlink_status(path, error);
-  if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status) ||
-      std::filesystem::is_symlink(status) || platform::is_link(path)) {
-    return std::nullopt;
+  if (platform::is_link(path) || (!error && std::filesystem::is_symlink(status))) {
+    return std::unexpected(linked_manifest_message(path));
   }
+  if (checked::hidden_at(root, path)) {
+    return std::unexpected(fmt::format(
+        "{}: {}. The install manifest there cannot be read; {}", path_to_utf8(path),
+        "something that the program cannot see stands there (under Wine a link that leads nowhere)",
+        kWithoutManifest));
+  }
+  if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return std::nullopt;
   const auto bytes = ops.read_file(path);
   if (!bytes) return failed(bytes.error());
   if (bytes->empty()) return unreadable("it is empty");
@@ -144,6 +181,8 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
 
 std::optional<InstallManifest> read_install_manifest(const std::filesystem::path& root) {
   if (check_no_link_below(root, tool_folder(root))) return std::nullopt;
+  // A link in the manifest's place is no manifest of this game's.
+  if (platform::is_link(manifest_path(root))) return std::nullopt;
   auto manifest = load_install_manifest(root);
   if (!manifest) return InstallManifest{};
   return std::move(*manifest);
@@ -181,16 +220,10 @@ std::expected<void, std::string> write_install_manifest(const InstallManifest& m
     return std::unexpected(describe_io_error("The install manifest could not be written to", path, error));
   };
   // The manifest is only written while this run holds the game folder's lock: a temporary file
-  // of the manifest's that stands there already is what a run cut short left behind.
-  remove_leftover_temps(path, ops);
-  // The temporary file is always made new, under a name nothing else in the folder has.
-  const auto temp = platform::create_temp_file(path, [&](const std::filesystem::path& at) {
-    return ops.write_new_file(
-        at, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  });
-  if (!temp) return failed(temp.error().error);
-  if (const std::error_code error = ops.rename_file(*temp, path)) {
-    (void)ops.remove_file(*temp);
+  // of the manifest's that stands there already is what a run cut short left behind, and the new
+  // one is made under a name nothing else in the folder has.
+  if (const std::error_code error = replace_file_with(
+          path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), ops)) {
     return failed(error);
   }
   return {};

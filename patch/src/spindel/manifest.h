@@ -70,14 +70,21 @@ struct InstallManifest {
 std::filesystem::path manifest_path(const std::filesystem::path& root);
 
 // The manifest for a run that acts on it (install, removal, verification, content build):
-// nothing when there is none (or a folder or link stands in its place); an error message when
-// it cannot be read or is no manifest at all (empty, UTF-16 big-endian, lines ended by CR alone,
+// nothing when there is none (or a folder stands in its place); an error message, naming it with
+// where it leads and what to do, when a link stands in its place or something the system does
+// not show (under Wine a broken link); an error message when it cannot be read or is no manifest
+// at all (empty, UTF-16 big-endian, lines ended by CR alone,
 // not text, without its "[install]" section) or is reached through a linked folder, naming the
 // file, the reason and what the user can do. Such a manifest is never taken for an empty one:
 // acting on it would forget every backup it lists. Malformed file lines are read as they are:
 // a kind other than "created" or "replaced" (letter case aside) is `unknown`, no digest is empty.
 std::expected<std::optional<InstallManifest>, std::string> load_install_manifest(const std::filesystem::path& root,
                                                                                  FileOps& ops = platform_file_ops());
+
+// The refusal of a run that meets a link at the tool folder or the System folder (`link`, the
+// first level that is one): where it leads, and the step that keeps the manifest and the backups
+// of the originals that may lie behind it.
+std::string linked_folder_message(const std::filesystem::path& link);
 
 // The manifest for the views that only report (status, the game search, the write probe): as
 // `load_install_manifest`, but one that cannot be read counts as an empty one, so the game

@@ -10,6 +10,7 @@
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "report/reader_detail.h"
+#include "spindel/game_paths.h"
 #include "spindel/unlisted.h"
 #include "text/utf8.h"
 
@@ -86,11 +87,18 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   InstallStatus status;
   status.root = root;
   const std::optional<InstallManifest> manifest = read_install_manifest(root);
+  // A manifest that a run would refuse (a link in its place or at its folder, one that cannot be
+  // read) is named with what to do, the same words the install and the removal give; the spindle's
+  // files found without one are named only where no such manifest stands in the way.
+  const auto loaded = load_install_manifest(root);
+  if (!loaded) status.notes.push_back(loaded.error());
   if (manifest) {
     if (!manifest->version.empty()) status.installed_version = manifest->version;
     status.content = manifest->content;
-  } else if (auto found = unlisted_spindle_message(root, find_unlisted_spindle(root, services.spindle_digests))) {
-    status.notes.push_back(std::move(*found));
+  } else if (loaded) {
+    if (auto found = unlisted_spindle_message(root, find_unlisted_spindle(root, services.spindle_digests))) {
+      status.notes.push_back(std::move(*found));
+    }
   }
   status.running = is_game_running(root);
   for (const char* dll : kSpindleDlls) status.dlls.emplace_back(dll, platform::is_file(game->system / dll));

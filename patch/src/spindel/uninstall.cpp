@@ -8,10 +8,13 @@
 #include <system_error>
 
 #include "elevation/write_probe.h"
+#include "fileio/checked_entry.h"
 #include "fileio/io_reason.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
+#include "sha256/sha256.h"
 #include "spindel/game_paths.h"
+#include "spindel/link_words.h"
 #include "spindel/unlisted.h"
 #include "text/utf8.h"
 
@@ -36,6 +39,7 @@ struct Stuck {
   std::filesystem::path path;
   std::error_code error;
   bool folder = false;
+  std::string told{};  // what the user reads instead of the reason, for something that is not the tool's
 };
 
 void add_stuck(std::vector<Stuck>& stuck, Stuck item) {
@@ -122,9 +126,15 @@ std::optional<std::string> moved_game_message(const std::filesystem::path& root,
 
 // What the user reads about one thing that could not be deleted, with what to do about it.
 std::string stuck_sentence(const Stuck& item) {
+  if (!item.told.empty()) return item.told;
   const std::string path = path_to_utf8(item.path);
   if (!item.error) {
     return fmt::format("{} could not be removed completely: close any program that uses a file in it.", path);
+  }
+  if (item.error == checked::hidden_entry_error()) {
+    return fmt::format("{} could not be removed: something that the program cannot see stands {} (under Wine a link "
+                       "that leads nowhere); remove that by hand.",
+                       path, item.folder ? "in it" : "there");
   }
   if (item.error == platform::link_refused_error()) {
     return fmt::format("{} is a link or junction, which the tool neither follows nor can remove here; remove the link "
@@ -151,6 +161,58 @@ std::string stuck_sentence(const Stuck& item) {
       break;
   }
   return fmt::format("{} could not be removed: {}.", path, io_reason_text(item.error, platform::io_error_text(item.error)));
+}
+
+// The number of files below `folder` (links counted as files; nothing behind one is looked at).
+std::size_t files_below(const std::filesystem::path& root, const std::filesystem::path& folder) {
+  const auto entries = checked::list(root, folder);
+  if (!entries) return 0;
+  std::size_t count = 0;
+  for (const std::filesystem::path& entry : *entries) {
+    const auto kind = checked::kind_of(root, entry);
+    if (kind && *kind == checked::EntryKind::folder) {
+      count += files_below(root, entry);
+    } else if (kind) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The tool's folders of built content hold nothing but the tool's own files: what is left in them
+// beyond the manifest (content of an install whose manifest was lost, a build cut short) goes
+// too, through the checked operations, and the note says how much. Gives that note, if any.
+std::optional<std::string> remove_unlisted_content(const std::filesystem::path& root, FileOps& ops,
+                                                   std::vector<Stuck>& stuck) {
+  std::size_t removed = 0;
+  for (const std::filesystem::path& folder : {content_folder(root), staging_folder(root)}) {
+    if (!platform::entry_exists(folder)) continue;
+    const std::size_t files = files_below(root, folder);
+    if (auto cleared = remove_tree(folder, ops); !cleared) {
+      add_stuck(stuck, {cleared.error().path, cleared.error().error, platform::is_folder(cleared.error().path)});
+    } else if (folder == content_folder(root)) {
+      removed += files;
+    }
+  }
+  if (removed == 0) return std::nullopt;
+  return fmt::format("{} file(s) in {} that no install manifest listed (content of an earlier install) removed",
+                     removed, path_to_utf8(content_folder(root)));
+}
+
+// A link left in the tool folder once a removal has done all it knows keeps the folder from
+// going: it is named with what to do, and the removal is not done. (A file of the user's that
+// the tool never writes, such as one with a name of its own, stays without a word, as before.)
+void name_links_left(const std::filesystem::path& root, std::vector<Stuck>& stuck) {
+  const auto entries = checked::list(root, tool_folder(root));
+  if (!entries) return;
+  for (const std::filesystem::path& entry : *entries) {
+    const auto kind = checked::kind_of(root, entry);
+    if (!kind || *kind != checked::EntryKind::link) continue;
+    add_stuck(stuck, {entry, {}, false,
+                      fmt::format("{} stands in the tool's folder: remove the link itself (never what it leads to), "
+                                  "then run --uninstall again.",
+                                  named_link(entry))});
+  }
 }
 
 // How far a removal that stopped short came.
@@ -180,6 +242,64 @@ std::string unfinished_message(const std::filesystem::path& root, Reached reache
   if (!stuck.empty()) parts.emplace_back("Then run --uninstall again.");
   if (settings_wait) parts.emplace_back("Your settings stay until the uninstall has finished.");
   return fmt::format("{}", fmt::join(parts, " "));
+}
+
+// The original of `entry` where a link stands at its backup (or at the backup folder): the
+// link may lead to the only copy of the original, which is read and never changed. Where the
+// file it leads to is the original the install kept (its recorded digest), the original comes
+// back into the game from it; the link itself goes where the system can remove it as a link.
+// Otherwise nothing is changed, and the message names the link, where it leads and the step that
+// keeps every original.
+RestoreOutcome restore_through_link(const std::filesystem::path& root, const ManifestFile& entry,
+                                    const std::filesystem::path& file, const std::filesystem::path& backup,
+                                    const std::string* recorded, std::vector<std::string>& notes, FileOps& ops) {
+  const std::string& rel = entry.path;
+  const std::filesystem::path link = first_link_level(root, backup).value_or(backup);
+  const auto target = link_target(backup);
+  if (target && recorded) {
+    const auto bytes = platform::read_file(*target);
+    if (bytes && sha256_hex(*bytes) == *recorded) {
+      if (const std::error_code ec = replace_file_with(file, *bytes, ops)) {
+        return RestoreOutcome{fmt::format(
+            "{}: its original waits in {}, where {} leads, but could not be put back: {}. Nothing else was changed; "
+            "mend that, then run --uninstall again.",
+            rel, path_to_utf8(*target), path_to_utf8(link), io_reason_text(ec, platform::io_error_text(ec)))};
+      }
+      notes.push_back(fmt::format("{}: the file that was there before is back, read from {} (where {} leads)", rel,
+                                  path_to_utf8(*target), path_to_utf8(link)));
+      if (link == backup && !checked::remove(root, link, checked::Removal::link)) return RestoreOutcome{};
+      // The link stays (a linked backup folder, or a link the system cannot remove as a link): the
+      // entry stays listed with its original's digest until it is gone, so that no later removal
+      // passes the backup by.
+      if (link != backup) return RestoreOutcome{fmt::format("{}: {}", rel, linked_folder_message(link))};
+      return RestoreOutcome{fmt::format(
+          "{}: its original is back in the game, read from {}; {} stays: remove the link itself (never {}), then run "
+          "--uninstall again.",
+          rel, path_to_utf8(*target), named_link(link), path_to_utf8(*target))};
+    }
+  }
+  if (link != backup) {
+    return RestoreOutcome{fmt::format("{}: {}", rel, linked_folder_message(link))};
+  }
+  if (!target) {
+    return RestoreOutcome{fmt::format(
+        "{}: {} stands in the way of its original, so the original it held is not there. Put the game's own file "
+        "back (verify the game files in Steam), remove the link itself, then run --uninstall again.",
+        rel, named_link(link))};
+  }
+  if (recorded) {
+    return RestoreOutcome{fmt::format(
+        "{}: {} stands in the way of its original, and {} is not the original the install kept. Nothing was "
+        "changed. Put the game's own file back (verify the game files in Steam), remove the link itself (never what "
+        "it leads to), then run --uninstall again.",
+        rel, named_link(link), path_to_utf8(*target))};
+  }
+  // Without a recorded digest nothing tells whether what the link leads to is the original: it
+  // may be the only copy, so it is put where the tool reads backups, never removed.
+  return RestoreOutcome{fmt::format(
+      "{}: {} stands in the way of its original, which may be what the link leads to. Nothing was changed. Put that "
+      "file in the link's place: remove the link itself (not {}), copy {} to {}, then run --uninstall again.",
+      rel, named_link(link), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(link))};
 }
 
 }  // namespace
@@ -258,9 +378,15 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
     // The original comes back from the backup folder only when no link leads there.
     if (const std::error_code ec = check_no_link_below(root, backup)) {
       notes.push_back(fmt::format("{}: {}", rel, ec.message()));
-      return RestoreOutcome{fmt::format("{}: a link or junction stands at its backup {}. Remove the link, then run "
-                                        "--uninstall again.",
-                                        rel, path_to_utf8(backup))};
+      return restore_through_link(root, entry, file, backup, recorded, notes, ops);
+    }
+    if (checked::hidden_at(root, backup)) {
+      notes.push_back(fmt::format("{}: its backup is a link that leads nowhere, the file was left in place", rel));
+      return RestoreOutcome{fmt::format(
+          "{}: something that the program cannot see stands at its backup {} (under Wine a link that leads nowhere), "
+          "so the original it held is not there. Put the game's own file back (verify the game files in Steam), "
+          "remove that link by hand, then run --uninstall again.",
+          rel, path_to_utf8(backup))};
     }
     if (!platform::is_file(backup)) {
       notes.push_back(fmt::format("{}: its backup is missing, the file was left in place", rel));
@@ -334,6 +460,9 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   const std::filesystem::path tool = tool_folder(root);
   // Everything below is deleted by name in the tool folder; a link there would lead it elsewhere.
   if (const std::error_code ec = check_no_link_below(root, tool)) {
+    if (const auto link = first_link_level(root, tool); link && ec == platform::link_refused_error()) {
+      return std::unexpected(linked_folder_message(*link));
+    }
     return std::unexpected(describe_io_error("The spindle's folder could not be removed:", tool, ec));
   }
   const auto loaded = load_install_manifest(root, ops);
@@ -395,7 +524,7 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
     }
     take_listed_folders(root, manifest->content_dirs, ops, stuck);
     if (auto cleared = remove_tree(staging_folder(root), ops); !cleared) {
-      add_stuck(stuck, {cleared.error().path, cleared.error().error, false});
+      add_stuck(stuck, {cleared.error().path, cleared.error().error, platform::is_folder(cleared.error().path)});
     }
     notes.push_back(fmt::format("{} content file(s) removed", removed));
 
@@ -455,6 +584,12 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
     for (const std::filesystem::path& probe : stale_write_probes(folder)) take_file(probe, ops, stuck);
   }
 
+  // Only where nothing else stands in the way: a link refused above is named, never swept away in
+  // the same run.
+  if (stuck.empty()) {
+    if (auto swept = remove_unlisted_content(root, ops, stuck)) notes.push_back(std::move(*swept));
+  }
+
   // The settings go only when everything else has gone: a removal that stops short keeps them
   // (and the link to the user's Double Agent in the per-user settings) for the run that finishes.
   const bool finished = left.empty() && stuck.empty();
@@ -493,6 +628,7 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   // An install cut short before its first manifest leaves these two empty and unlisted.
   take_empty_folder(backup_folder(root), ops, stuck);
   take_empty_folder(tool, ops, stuck);
+  if (left.empty() && stuck.empty() && platform::is_folder(tool)) name_links_left(root, stuck);
   if (!left.empty() || !stuck.empty()) {
     const Reached reached = !manifest                                    ? Reached::nothing_installed
                             : platform::entry_exists(manifest_path(root)) ? Reached::manifest_kept

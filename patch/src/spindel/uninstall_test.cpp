@@ -466,8 +466,9 @@ TEST_F(Uninstall, HostileManifestsNeverReachOutsideNorDeleteGameFiles) {
     testkit::TempDir fresh;
     root_ = testkit::make_game_folder(fresh.path() / "game");
     put("System\\d3d9.dll", "the game's d3d9");
-    put("System\\BriscaSpindle\\content\\Data\\keep.utx", "kept");
     const auto game_before = snapshot(root_);
+    // A file in the tool's content folder is the tool's own, listed or not: it goes as well.
+    put("System\\BriscaSpindle\\content\\Data\\keep.utx", "built before");
     const auto beside_before = snapshot(beside);
     put("System\\BriscaSpindle\\install.ini", "[install]\r\nversion=2.01\r\n[files]\r\n" + row.files +
                                                   "[content]\r\n" + row.content);

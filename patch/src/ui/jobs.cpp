@@ -20,6 +20,7 @@
 #include "spindel/commands.h"
 #include "spindel/default_services.h"
 #include "spindel/file_ops.h"
+#include "spindel/install.h"
 #include "spindel/lanthorn_removal.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
@@ -99,8 +100,10 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
     details.push_back(std::move(removed->note));
     build = !removed->container_not_original;
   }
+  const bool listed_before = read_install_manifest(root).has_value();
   const auto manifest = s.install_spindle_files(path_to_utf8(root));
   if (!manifest) return failed(take_error_or_running(manifest.error()));
+  if (!listed_before && !manifest->content.empty()) details.push_back(adopted_content_note(manifest->content.size()));
   if (auto saved = s.save_plugin_settings(request.settings, root); !saved) return failed(std::move(saved.error()));
   if (auto saved = s.save_selection(root, request.stored_selection); !saved) return failed(std::move(saved.error()));
   const auto told = [&](std::string first) {

@@ -265,6 +265,7 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
        [](FakeJobWorld& w) {
          w.build_failure = BuildFailure{"Not the original."};
          w.installed_content = {"a.usx", "b.utx", "c.ukx", "d.utx"};
+         testkit::write_text(manifest_path(w.root), "[install]\r\nversion=2.01\r\n");  // the earlier install's
          w.status.legacy = {"paket.bak"};
        },
        kSpindleIn +
