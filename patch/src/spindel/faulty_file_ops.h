@@ -4,6 +4,7 @@
 // claim any amount of free space. It can also stand for a process killed after a number of
 // changes: from then on nothing more reaches the disk. Used by the tests only.
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <new>
@@ -55,6 +56,10 @@ class FaultyFileOps final : public FileOps {
   // Reads of matching paths give the bytes with the first one changed (or one added).
   void corrupt_reads(Match match) { faults_.push_back({Op::read, std::move(match), {}, 0, true, false}); }
   void set_free_space(std::optional<std::uint64_t> bytes) { free_space_ = bytes; }
+  // Removals of matching files answer success and leave the file where it is, as Windows does
+  // for a file that another program holds open with delete sharing: it is only marked for
+  // deletion and stays until that program closes it.
+  void only_mark_removals(Match match) { marked_.push_back(std::move(match)); }
 
   // The process dies during its change number `changes` + 1: a write or copy of that change
   // leaves the first half of its bytes, and neither it nor any later change (the roll-back's
@@ -133,6 +138,7 @@ class FaultyFileOps final : public FileOps {
   std::error_code remove_file(const std::filesystem::path& path) override {
     if (dies()) return killed_error();
     if (auto ec = check(Op::remove, path)) return ec;
+    if (std::ranges::any_of(marked_, [&](const Match& marked) { return marked(path); })) return {};
     return platform_file_ops().remove_file(path);
   }
   std::error_code remove_empty_folder(const std::filesystem::path& path) override {
@@ -197,6 +203,7 @@ class FaultyFileOps final : public FileOps {
   static std::error_code killed_error() { return std::make_error_code(std::errc::operation_canceled); }
 
   std::vector<Fault> faults_;
+  std::vector<Match> marked_;
   std::optional<std::uint64_t> free_space_;
   std::optional<int> changes_left_;
   bool killed_ = false;
