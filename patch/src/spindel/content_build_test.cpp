@@ -263,6 +263,49 @@ TEST_F(ContentBuild, AWayBackThatFailsIsFinishedByTheNextBuild) {
   uninstall_to_pristine();
 }
 
+// Earlier files set aside wait in folders of a hundred each. When the way back fails for the
+// last of 150, the manifest keeps them all listed as held and the next build puts every one back
+// from where it waits, also files of one name from different folders; one that an earlier version
+// set aside in the holding folder itself comes back the same way.
+TEST_F(ContentBuild, EarlierFilesSetAsideComeBackFromEveryFolderTheyWaitIn) {
+  using Op = FaultyFileOps::Op;
+  std::vector<std::string> earlier;
+  for (int i = 0; i < 150; ++i) {
+    earlier.push_back(fmt::format("System\\BriscaSpindle\\content\\Data\\{}\\f{:03}.utx", i % 2 ? "A" : "B", i / 2));
+  }
+  fs::create_directories(tool_folder(root_));
+  install(earlier, {"System\\BriscaSpindle\\content", "System\\BriscaSpindle\\content\\Data",
+                    "System\\BriscaSpindle\\content\\Data\\A", "System\\BriscaSpindle\\content\\Data\\B"});
+  for (const std::string& rel : earlier) testkit::write_text(game_path(root_, rel), rel);
+  const testkit::TreeSnapshot installed = testkit::snapshot_tree(root_);
+
+  build_.files = {{"Data\\New\\n.dds", "N2"}};
+  FaultyFileOps faulty;
+  faulty.fail(Op::rename, FaultyFileOps::named("n.dds"), access_denied_error());
+  // The last file set aside (in the second folder of the holding folder) cannot go back.
+  faulty.fail(Op::rename, [](const fs::path& p) { return p.filename() == "f074.utx" && p.parent_path().filename() == "A"; },
+              in_use_error());
+  services_.files = &faulty;
+  ASSERT_FALSE(build().has_value());
+  services_.files = nullptr;
+  EXPECT_TRUE(fs::is_regular_file(staging_folder(root_) / "previous-content" / "2" / "150-f074.utx"));
+  EXPECT_EQ(read_install_manifest(root_).value().content_held, earlier);
+
+  build_.error = "Kontrolle: kaputt";
+  ASSERT_FALSE(build().has_value());
+  EXPECT_EQ(testkit::snapshot_diff(installed, testkit::snapshot_tree(root_)), "");
+
+  // Set aside by an earlier version, in the holding folder itself.
+  InstallManifest flat = read_install_manifest(root_).value();
+  flat.content_held = earlier;
+  ASSERT_TRUE(write_install_manifest(flat, root_).has_value());
+  fs::create_directories(staging_folder(root_) / "previous-content");
+  fs::rename(game_path(root_, earlier[1]), staging_folder(root_) / "previous-content" / "2-f000.utx");
+  ASSERT_FALSE(build().has_value());
+  EXPECT_EQ(testkit::snapshot_diff(installed, testkit::snapshot_tree(root_)), "");
+  uninstall_to_pristine();
+}
+
 // A file at a place the manifest lists is the tool's, also when a build that was cut short put
 // it there without getting further: the next build replaces it.
 TEST_F(ContentBuild, AListedFileInTheWayIsTheToolsOwn) {

@@ -158,7 +158,7 @@ TEST_F(ContentInstall, ASecondBuildThatMeetsTroubleKeepsTheFirstBuildsContent) {
          // Setting it aside, the first step towards its removal, is what the other program prevents.
          f.fail(Op::rename,
                 [](const fs::path& p) {
-                  return p.parent_path().filename() == "previous-content" &&
+                  return p.parent_path().parent_path().filename() == "previous-content" &&
                          path_to_utf8(p.filename()).ends_with("ESam.ukx");
                 },
                 in_use_error());

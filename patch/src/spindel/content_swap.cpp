@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <unordered_set>
 
 #include "fileio/checked_entry.h"
 #include "game/game_folder.h"
@@ -22,18 +24,57 @@ namespace fs = std::filesystem;
 // and every removal deletes whole.
 constexpr std::string_view kHeldFolder = "previous-content";
 
-// Where the earlier content file number `index` (from 0) of the manifest's held list waits:
+// How many earlier content files wait in one folder of the holding folder. Under Wine every
+// look for a name that is not there reads the whole folder (names are matched without regard to
+// letter case), and each file set aside is such a look: in folders of a bounded size, setting
+// aside tens of thousands of files takes time in proportion to their number.
+constexpr std::size_t kHeldPerFolder = 100;
+
+// The name of the earlier content file number `index` (from 0) of the manifest's held list:
 // numbered, so that files of one name from different folders never meet, and named after the
 // file, so that someone who looks can tell them apart.
-fs::path held_path(const fs::path& root, std::size_t index, const fs::path& file) {
+fs::path held_name(std::size_t index, const fs::path& file) {
   fs::path name = std::to_string(index + 1) + "-";
   name += file.filename();
-  return staging_folder(root) / kHeldFolder / name;
+  return name;
 }
 
-bool lists(const std::vector<std::string>& entries, std::string_view entry) {
-  return std::ranges::any_of(entries, [&](const std::string& e) { return same_entry(e, entry); });
+// The folder of the holding folder where file number `index` waits: "1" for the first hundred,
+// "2" for the next, and so on.
+fs::path held_group(const fs::path& root, std::size_t index) {
+  return staging_folder(root) / kHeldFolder / std::to_string(index / kHeldPerFolder + 1);
 }
+
+// Where the earlier content file number `index` waits while it is set aside.
+fs::path held_path(const fs::path& root, std::size_t index, const fs::path& file) {
+  return held_group(root, index) / held_name(index, file);
+}
+
+// Where a build cut short left the earlier content file number `index`: in its group's folder,
+// or, set aside by an earlier version that kept them all in the holding folder itself, there.
+fs::path held_file_left(const fs::path& root, std::size_t index, const fs::path& file) {
+  const fs::path grouped = held_path(root, index, file);
+  if (platform::entry_exists(grouped)) return grouped;
+  const fs::path flat = staging_folder(root) / kHeldFolder / held_name(index, file);
+  return platform::entry_exists(flat) ? flat : grouped;
+}
+
+// Manifest paths by their `entry_key`: a content list of tens of thousands of files is matched
+// in one pass, not one comparison per pair.
+class EntrySet {
+ public:
+  EntrySet() = default;
+  explicit EntrySet(const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) add(entry);
+  }
+  // Whether the set holds a path that names the same file (see `same_entry`).
+  bool holds(std::string_view entry) const { return keys_.contains(entry_key(entry)); }
+  // Adds the path; false when the set held it already.
+  bool add(std::string_view entry) { return keys_.insert(entry_key(entry)).second; }
+
+ private:
+  std::unordered_set<std::string> keys_;
+};
 
 // Drops the listed folders that are no longer there.
 void forget_missing_dirs(const fs::path& root, std::vector<std::string>& dirs) {
@@ -71,16 +112,19 @@ class ContentSwap {
 
   std::expected<InstallManifest, std::string> run() {
     std::vector<std::string> fresh;
+    EntrySet fresh_listed;
     for (const NewFile& file : plan_.fresh) {
-      if (!lists(fresh, file.entry)) fresh.push_back(file.entry);
+      if (fresh_listed.add(file.entry)) fresh.push_back(file.entry);
     }
     InstallManifest record = before_;
+    EntrySet listed(record.content);
     for (const std::string& entry : fresh) {
-      if (!lists(record.content, entry)) record.content.push_back(entry);
+      if (listed.add(entry)) record.content.push_back(entry);
     }
+    std::unordered_set<std::string> dirs_listed(record.content_dirs.begin(), record.content_dirs.end());
     for (const fs::path& level : plan_.levels) {
-      const std::string dir = manifest_relative_path(root_, level);
-      if (std::ranges::find(record.content_dirs, dir) == record.content_dirs.end()) record.content_dirs.push_back(dir);
+      std::string dir = manifest_relative_path(root_, level);
+      if (dirs_listed.insert(dir).second) record.content_dirs.push_back(std::move(dir));
     }
     record.content_held.emplace();
     for (const OldFile& file : plan_.old) record.content_held->push_back(file.entry);
@@ -97,6 +141,12 @@ class ContentSwap {
       }
     }
     for (const OldFile& file : plan_.old) {
+      if (held_ % kHeldPerFolder == 0) {
+        const fs::path group = held_group(root_, held_);
+        if (const std::error_code ec = ops_.create_directory(group)) {
+          return undo(describe_io_error("The folder could not be created:", group, ec));
+        }
+      }
       if (const std::error_code ec = ops_.rename_file(file.path, held_path(root_, held_, file.path))) {
         return undo(describe_io_error("The old content file could not be removed:", file.path, ec));
       }
@@ -193,6 +243,7 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
                                                const std::vector<std::string>& loose,
                                                const JoinEntryPath& join_entry_path, std::vector<std::string>& notes) {
   SwapPlan plan;
+  EntrySet set_aside;
   // The earlier build's files. The manifest is a file anyone can edit: an entry outside the
   // content folder and one that names a folder are left alone with a note. One that is a link,
   // or lies behind one, stops the build: it can be neither set aside nor forgotten (it stands in
@@ -229,7 +280,7 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
       notes.push_back(fmt::format("{}: a folder, not a content file, left alone", entry));
       continue;
     }
-    if (std::ranges::any_of(plan.old, [&](const OldFile& o) { return same_entry(o.entry, entry); })) continue;
+    if (!set_aside.add(entry)) continue;
     plan.old.push_back({entry, *path});
   }
   if (!plan.old.empty()) {
@@ -241,6 +292,7 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
 
   const fs::path staging = staging_folder(root);
   const fs::path content = content_folder(root);
+  std::set<fs::path> levels_planned;
   for (const std::string& name : loose) {
     auto source = join_entry_path(staging, name);
     if (!source) return std::unexpected(source.error());
@@ -259,7 +311,7 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
     std::string entry = manifest_relative_path(root, *target);
     // A file the manifest lists is this tool's, also when a build that was cut short put it
     // there; anything else is the user's.
-    const bool earlier = std::ranges::any_of(plan.old, [&](const OldFile& o) { return same_entry(o.entry, entry); });
+    const bool earlier = set_aside.holds(entry);
     if (!earlier && platform::entry_exists(*target)) {
       return std::unexpected(fmt::format(
           "{} already exists and was not created by this tool. Move it away and try again.", path_to_utf8(*target)));
@@ -267,7 +319,7 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
     auto levels = missing_folder_levels(target->parent_path());
     if (!levels) return std::unexpected(levels.error());
     for (fs::path& level : *levels) {
-      if (std::ranges::find(plan.levels, level) == plan.levels.end()) plan.levels.push_back(std::move(level));
+      if (levels_planned.insert(level).second) plan.levels.push_back(std::move(level));
     }
     plan.fresh.push_back({std::move(entry), std::move(*source), std::move(*target)});
   }
@@ -283,9 +335,10 @@ std::expected<void, std::string> put_back_held_content(const fs::path& root, Ins
     if (!path || check_no_link_below(root, *path)) return std::nullopt;
     return *path;
   };
+  const EntrySet held(*manifest.content_held);
   std::vector<std::string> back;
   for (const std::string& entry : manifest.content) {
-    if (lists(*manifest.content_held, entry)) continue;
+    if (held.holds(entry)) continue;
     const auto path = reachable(entry);
     if (!path) {
       if (entry_too_long_here(root, entry) || content_entry_path(root, entry)) back.push_back(entry);
@@ -303,15 +356,15 @@ std::expected<void, std::string> put_back_held_content(const fs::path& root, Ins
       if (entry_too_long_here(root, entry) || content_entry_path(root, entry)) back.push_back(entry);
       continue;
     }
-    const fs::path held = held_path(root, i, *path);
-    if (!check_no_link_below(root, held) && platform::is_file(held)) {
+    const fs::path held_file = held_file_left(root, i, *path);
+    if (!check_no_link_below(root, held_file) && platform::is_file(held_file)) {
       // What stands in its place is the cut-short build's file of the same name.
       if (platform::is_file(*path)) {
         if (const std::error_code ec = ops.remove_file(*path)) {
           return std::unexpected(describe_io_error("The content file could not be removed:", *path, ec));
         }
       }
-      if (auto put = put_back(root, held, *path, ops); !put) return put;
+      if (auto put = put_back(root, held_file, *path, ops); !put) return put;
     }
     if (platform::is_file(*path)) back.push_back(entry);
   }

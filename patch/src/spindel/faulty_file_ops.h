@@ -4,6 +4,7 @@
 // claim any amount of free space. It can also stand for a process killed after a number of
 // changes: from then on nothing more reaches the disk. Used by the tests only.
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <new>
@@ -55,6 +56,10 @@ class FaultyFileOps final : public FileOps {
   // Reads of matching paths give the bytes with the first one changed (or one added).
   void corrupt_reads(Match match) { faults_.push_back({Op::read, std::move(match), {}, 0, true, false}); }
   void set_free_space(std::optional<std::uint64_t> bytes) { free_space_ = bytes; }
+  // Removals of matching files answer success and leave the file where it is, as Windows does
+  // for a file that another program holds open with delete sharing: it is only marked for
+  // deletion and stays until that program closes it.
+  void only_mark_removals(Match match) { marked_.push_back(std::move(match)); }
 
   // The process dies during its change number `changes` + 1: a write or copy of that change
   // leaves the first half of its bytes, and neither it nor any later change (the roll-back's
@@ -65,7 +70,10 @@ class FaultyFileOps final : public FileOps {
   // A change made elsewhere than through these operations (a test's writer of the rewritten
   // container): counted like the others, and true when the process is dead by then, so that the
   // change must not reach the disk.
-  bool change_dies() { return dies(); }
+  bool change_dies() { return dies(Op::write); }
+  // The kind of every change the run made or tried, in order, the one it died in included: the
+  // change that `kill_after(n)` dies in is number n (from 0) of a whole run's list.
+  const std::vector<Op>& changes() const { return changes_; }
 
   static Match any() {
     return [](const std::filesystem::path&) { return true; };
@@ -97,7 +105,7 @@ class FaultyFileOps final : public FileOps {
     return bytes;
   }
   std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
-    if (dies(path, bytes)) return killed_error();
+    if (dies(Op::write, path, bytes)) return killed_error();
     if (auto ec = check(Op::write, path)) return ec;
     return platform_file_ops().write_new_file(path, bytes);
   }
@@ -106,10 +114,10 @@ class FaultyFileOps final : public FileOps {
   std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (changes_left_ && *changes_left_ <= 0) {
       const auto bytes = platform_file_ops().read_file(from);
-      (void)dies(to, bytes ? std::span<const std::uint8_t>(*bytes) : std::span<const std::uint8_t>());
+      (void)dies(Op::copy, to, bytes ? std::span<const std::uint8_t>(*bytes) : std::span<const std::uint8_t>());
       return killed_error();
     }
-    (void)dies();  // counts the change
+    (void)dies(Op::copy);  // counts the change
     if (auto ec = check(Op::copy, to)) {
       if (auto bytes = platform_file_ops().read_file(from)) {
         (void)platform_file_ops().write_new_file(to, std::span(*bytes).first(bytes->size() / 2));
@@ -119,34 +127,35 @@ class FaultyFileOps final : public FileOps {
     return platform_file_ops().copy_file(from, to);
   }
   std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    if (dies()) return killed_error();
+    if (dies(Op::rename)) return killed_error();
     if (auto ec = check(Op::rename, to)) return ec;
     return platform_file_ops().rename_file(from, to);
   }
   // A failing positioned write leaves the file as it was.
   std::error_code write_at(const std::filesystem::path& path, std::uint64_t offset,
                            std::span<const std::uint8_t> bytes) override {
-    if (dies()) return killed_error();
+    if (dies(Op::write_at)) return killed_error();
     if (auto ec = check(Op::write_at, path)) return ec;
     return platform_file_ops().write_at(path, offset, bytes);
   }
   std::error_code remove_file(const std::filesystem::path& path) override {
-    if (dies()) return killed_error();
+    if (dies(Op::remove)) return killed_error();
     if (auto ec = check(Op::remove, path)) return ec;
+    if (std::ranges::any_of(marked_, [&](const Match& marked) { return marked(path); })) return {};
     return platform_file_ops().remove_file(path);
   }
   std::error_code remove_empty_folder(const std::filesystem::path& path) override {
-    if (dies()) return killed_error();
+    if (dies(Op::remove_folder)) return killed_error();
     if (auto ec = check(Op::remove_folder, path)) return ec;
     return platform_file_ops().remove_empty_folder(path);
   }
   std::error_code create_directory(const std::filesystem::path& path) override {
-    if (dies()) return killed_error();
+    if (dies(Op::create_directory)) return killed_error();
     if (auto ec = check(Op::create_directory, path)) return ec;
     return platform_file_ops().create_directory(path);
   }
   std::error_code create_folders(const std::filesystem::path& folder) override {
-    if (dies()) return killed_error();
+    if (dies(Op::create_folders)) return killed_error();
     if (auto ec = check(Op::create_folders, folder)) return ec;
     return platform_file_ops().create_folders(folder);
   }
@@ -184,7 +193,8 @@ class FaultyFileOps final : public FileOps {
 
   // Whether this change finds the process dead. The change that dies with it and writes bytes
   // leaves half of them at `path`.
-  bool dies(const std::filesystem::path& path = {}, std::span<const std::uint8_t> bytes = {}) {
+  bool dies(Op op, const std::filesystem::path& path = {}, std::span<const std::uint8_t> bytes = {}) {
+    if (!killed_) changes_.push_back(op);
     if (!changes_left_) return false;
     if (*changes_left_ > 0) {
       --*changes_left_;
@@ -197,9 +207,33 @@ class FaultyFileOps final : public FileOps {
   static std::error_code killed_error() { return std::make_error_code(std::errc::operation_canceled); }
 
   std::vector<Fault> faults_;
+  std::vector<Match> marked_;
+  std::vector<Op> changes_;
   std::optional<std::uint64_t> free_space_;
   std::optional<int> changes_left_;
   bool killed_ = false;
 };
+
+// The cut points a table of runs cut short goes through, for a run whose whole list of changes
+// is `kinds` (`FaultyFileOps::changes()`): natively every one; under Wine, where each costs many
+// times more, the first cut of each kind of change and a fixed spread of the rest (every
+// `stride`-th, from `offset`, so that tables that pass the same points with other offsets cover
+// others). In order, and the same on every run.
+inline std::vector<int> cut_points(const std::vector<FaultyFileOps::Op>& kinds, int offset = 0, int stride = 6) {
+  std::vector<int> points;
+  std::vector<FaultyFileOps::Op> seen;
+  for (int change = 0; change < static_cast<int>(kinds.size()); ++change) {
+    const bool first = std::ranges::find(seen, kinds[change]) == seen.end();
+    if (first) seen.push_back(kinds[change]);
+#ifdef _WIN32
+    if (!first && change % stride != offset % stride) continue;
+#else
+    (void)offset;
+    (void)stride;
+#endif
+    points.push_back(change);
+  }
+  return points;
+}
 
 }  // namespace bs

@@ -148,7 +148,9 @@ TEST_F(Interrupted, AWayChangeCutShortEndsWhereAWholeOneWould) {
 
 
 // Content builds cut short anywhere: while the loose files go into the staging folder, the
-// earlier content is set aside, the new files move in, or the manifest is written.
+// earlier content is set aside, the new files move in, or the manifest is written. Natively at
+// every change; under Wine, where each cut costs many times more, at the first change of each
+// kind and a fixed spread of the rest (`cut_points`).
 class InterruptedContent : public Interrupted {
  protected:
   using Files = std::vector<std::pair<std::string, std::string>>;
@@ -225,8 +227,12 @@ TEST_F(InterruptedContent, ABuildCutShortIsUndoneByTheUninstallOrEndedByTheNextB
     const Snapshot installed = snapshot(root_);
     testkit::TempDir stock;
     std::filesystem::copy(root_, stock.path() / "game", std::filesystem::copy_options::recursive);
-    ASSERT_TRUE(build(built, scenario.builds));
+    // The whole build, with the kind of each of its changes.
+    FaultyFileOps counted;
+    ASSERT_TRUE(build(built, scenario.builds, counted));
     const Snapshot whole = snapshot(root_);
+    const std::vector<FaultyFileOps::Op> changes = counted.changes();
+    EXPECT_GT(changes.size(), scenario.builds ? 30u : 12u);
     const auto prepare = [&] {
       fresh_game();
       std::filesystem::remove_all(root_);
@@ -236,18 +242,18 @@ TEST_F(InterruptedContent, ABuildCutShortIsUndoneByTheUninstallOrEndedByTheNextB
 
     for (const After after : {After::uninstall, After::build_again, After::failing_build}) {
       if (after == After::failing_build && !scenario.builds) continue;
-      int changes = 0;
-      for (;; ++changes) {
+      // Under Wine each of the three goes through its own spread of the cut points.
+      for (const int cut : cut_points(changes, static_cast<int>(after))) {
         SCOPED_TRACE(testing::Message() << scenario.name << ", then "
                                         << (after == After::uninstall     ? "uninstall"
                                             : after == After::build_again ? "build again"
                                                                           : "a failing build")
-                                        << ", cut short after " << changes);
+                                        << ", cut short after " << cut);
         prepare();
         FaultyFileOps killed;
-        killed.kill_after(changes);
+        killed.kill_after(cut);
         (void)build(built, scenario.builds, killed);
-        if (!killed.killed()) break;
+        ASSERT_TRUE(killed.killed());
         expect_content_listed();
 
         if (after == After::build_again) {
@@ -274,7 +280,6 @@ TEST_F(InterruptedContent, ABuildCutShortIsUndoneByTheUninstallOrEndedByTheNextB
         EXPECT_EQ(snapshot_diff(pristine, snapshot(root_)), "");
         if (HasFailure()) return;
       }
-      EXPECT_GT(changes, scenario.builds ? 30 : 12);
     }
   }
 }

@@ -108,6 +108,11 @@ std::expected<void, std::string> write_install_manifest(const InstallManifest& m
 // ("System.\d3d9.dll" is "system\D3D9.DLL").
 bool same_entry(std::string_view a, std::string_view b);
 
+// The one spelling of a manifest path that every path `same_entry` calls the same shares (its
+// levels as Windows names them, in lower case, joined by "\"), so that long lists are matched
+// through a set rather than one comparison per pair.
+std::string entry_key(std::string_view path);
+
 // The first `files` entry that names `path` (see `same_entry`), or nothing.
 const ManifestFile* find_file_entry(const InstallManifest& manifest, std::string_view path);
 

@@ -270,7 +270,7 @@ namespace bs {
 namespace {
 
 // Manifest paths name one file as Windows does: "System.\d3d9.dll", "system\D3D9.DLL" and
-// "System/d3d9.dll" are the same entry.
+// "System/d3d9.dll" are the same entry. Their keys, by which long lists are matched, agree.
 TEST(SameEntry, ComparesAsWindowsComparesNames) {
   const struct {
     std::string_view a, b;
@@ -286,11 +286,16 @@ TEST(SameEntry, ComparesAsWindowsComparesNames) {
       {"System\\d3d9.dll", "System\\plugins\\d3d9.dll", false},
       {"System\\d3d9.dll", "d3d9.dll", false},
       {"System\\...", "System\\...", true},
+      {"System\\...", "System\\..", false},
+      {"System\\a b", "System\\a\\b", false},
+      {"System\\ab", "System\\a\\b", false},
       {"", "", true},
+      {"", ".", true},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(same_entry(row.a, row.b), row.same) << row.a << " | " << row.b;
     EXPECT_EQ(same_entry(row.b, row.a), row.same) << row.b << " | " << row.a;
+    EXPECT_EQ(entry_key(row.a) == entry_key(row.b), row.same) << row.a << " | " << row.b;
   }
 }
 

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
 #include <system_error>
+#include <unordered_set>
 
 #include "elevation/write_probe.h"
 #include "fileio/checked_entry.h"
@@ -60,6 +63,31 @@ std::error_code remove_own_file(const std::filesystem::path& path, FileOps& ops)
   if (!ec || !platform::entry_exists(path)) return {};
   if (read_only) (void)platform::set_read_only(path, true);
   return ec;
+}
+
+// Which of the deleted files are still there: one that another program holds open with delete
+// sharing is only marked for deletion and stays, with its folder, until that program closes it.
+// Each folder is listed once, and only a name it still lists is looked at again: under Wine a
+// look for a name that is gone reads the whole folder, which for every file deleted from a folder
+// of thousands made the removal take time with the square of their number.
+std::vector<bool> still_there(const std::vector<std::filesystem::path>& deleted) {
+  std::map<std::filesystem::path, std::optional<std::unordered_set<std::string>>> listed;
+  std::vector<bool> there;
+  there.reserve(deleted.size());
+  for (const std::filesystem::path& path : deleted) {
+    auto [folder, first] = listed.try_emplace(path.parent_path());
+    if (first) {
+      const std::vector<std::filesystem::path> entries = platform::list_folder(folder->first);
+      // An empty or unlistable folder is asked name by name, which costs little there.
+      if (!entries.empty()) {
+        folder->second.emplace();
+        for (const std::filesystem::path& entry : entries) folder->second->insert(entry_key(path_to_utf8(entry.filename())));
+      }
+    }
+    const bool listed_there = !folder->second || folder->second->contains(entry_key(path_to_utf8(path.filename())));
+    there.push_back(listed_there && platform::entry_exists(path));
+  }
+  return there;
 }
 
 void take_file(const std::filesystem::path& path, FileOps& ops, std::vector<Stuck>& stuck) {
@@ -491,6 +519,9 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
     notes.push_back("nothing was installed by this tool");
   } else {
     std::size_t removed = 0;
+    // What the content's removal leaves, in the order met: links, and files deleted, which
+    // count only while they are still there (asked once all are deleted, see `still_there`).
+    std::vector<std::pair<Stuck, bool>> content_left;  // with whether it is a file deleted
     for (const std::string& rel : manifest->content) {
       const auto checked = content_entry_path(root, rel);
       if (!checked) {
@@ -504,7 +535,7 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
         // stands there (nothing behind it is touched).
         // The link may be gone again by now (swapped back by another program): the entry stays
         // listed all the same, named by the link where it is still there.
-        add_stuck(stuck, {first_link_level(root, path).value_or(path), ec, false});
+        content_left.push_back({{first_link_level(root, path).value_or(path), ec, false}, false});
         continue;
       }
       if (!platform::entry_exists(path)) continue;
@@ -515,12 +546,17 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
       if (const std::error_code ec = ops.remove_file(path)) {
         return stopped(describe_io_error("The content file could not be removed:", path, ec));
       }
-      // A file another program holds open with delete sharing is only marked for deletion and
-      // stays, with its folder, until that program closes it.
-      if (platform::entry_exists(path)) {
-        add_stuck(stuck, {path, std::make_error_code(std::errc::device_or_resource_busy), false});
-      }
+      content_left.push_back({{path, std::make_error_code(std::errc::device_or_resource_busy), false}, true});
       ++removed;
+    }
+    std::vector<std::filesystem::path> deleted;
+    for (const auto& [item, was_deleted] : content_left) {
+      if (was_deleted) deleted.push_back(item.path);
+    }
+    const std::vector<bool> there = still_there(deleted);
+    std::size_t next = 0;
+    for (auto& [item, was_deleted] : content_left) {
+      if (!was_deleted || there[next++]) add_stuck(stuck, std::move(item));
     }
     take_listed_folders(root, manifest->content_dirs, ops, stuck);
     if (auto cleared = remove_tree(staging_folder(root), ops); !cleared) {

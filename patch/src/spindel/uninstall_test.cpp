@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -190,6 +192,49 @@ TEST_F(Uninstall, ContentFilesAndEntriesThatLeaveTheGameFolder) {
                              "settings removed"}));
   EXPECT_EQ(testkit::read_text(temp_.path() / "outside.dll"), "not ours");
   EXPECT_FALSE(has("System\\BriscaSpindle"));
+}
+
+// A content file that another program reads with delete sharing is only marked for deletion
+// and stays, with its folder, until that program closes it. Among many files the removal names
+// exactly those still there, in the manifest's order, and keeps the manifest; the next removal,
+// once the program has let go, finishes.
+TEST_F(Uninstall, ContentFilesOnlyMarkedForDeletionAreNamedAndTheNextRemovalFinishes) {
+  const auto before = snapshot(root_);
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  InstallManifest manifest = *read_install_manifest(root_);
+  const std::string content = "System\\BriscaSpindle\\content";
+  manifest.content_dirs = {content, content + "\\Data", content + "\\Data\\Maps", content + "\\Data\\Sam"};
+  for (int i = 0; i < 40; ++i) {
+    manifest.content.push_back(fmt::format("{}\\Data\\Maps\\m{:02}.bin", content, i));
+    if (i == 20) manifest.content.push_back(content + "\\Data\\Sam\\s.ukx");
+  }
+  for (const std::string& rel : manifest.content) put(rel, "content");
+  write_manifest(manifest);
+
+  FaultyFileOps held;
+  held.only_mark_removals(FaultyFileOps::named("m07.bin"));
+  held.only_mark_removals(FaultyFileOps::named("s.ukx"));
+  const auto removal = uninstall_from_game(game(), options(false), held);
+  ASSERT_FALSE(removal);
+  const auto in_use = [this](std::string_view rel) {
+    return path_to_utf8(at(rel)) + " could not be removed: the file is in use by another program; close that program. ";
+  };
+  EXPECT_EQ(removal.error(), "The spindle was not removed completely. " +
+                                 path_to_utf8(at("System\\BriscaSpindle\\install.ini")) +
+                                 " keeps what is left, so that a later --uninstall can finish: " +
+                                 in_use(content + "\\Data\\Maps\\m07.bin") + in_use(content + "\\Data\\Sam\\s.ukx") +
+                                 "Then run --uninstall again. Your settings stay until the uninstall has finished.");
+  ASSERT_FALSE(removal.error().notes.empty());
+  EXPECT_EQ(removal.error().notes.front(), "41 content file(s) removed");
+  for (const std::string& rel : manifest.content) {
+    EXPECT_EQ(has(rel), rel.ends_with("m07.bin") || rel.ends_with("s.ukx")) << rel;
+  }
+  EXPECT_TRUE(has("System\\BriscaSpindle\\install.ini"));
+
+  const auto again = uninstall_from_game(game(), options(false));
+  ASSERT_TRUE(again) << again.error().value_or("running");
+  EXPECT_EQ(again->front(), "2 content file(s) removed");
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
 }
 
 TEST_F(Uninstall, AFailedRemovalStopsAndKeepsTheManifest) {
