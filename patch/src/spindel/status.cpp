@@ -10,6 +10,7 @@
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "report/reader_detail.h"
+#include "spindel/game_paths.h"
 #include "spindel/unlisted.h"
 #include "text/utf8.h"
 
