@@ -192,6 +192,38 @@ TEST_F(ContentInstall, ASecondBuildThatMeetsTroubleKeepsTheFirstBuildsContent) {
   expect_uninstalled();
 }
 
+// A link planted in the staging folder while the build runs (a level of it leading to a folder of
+// the user's): the build writes nothing through it, the install says the content was not built,
+// and the next install builds it.
+TEST_F(ContentInstall, TheBuildWritesNothingThroughALinkInTheStagingFolder) {
+  const fs::path outside = dir_.path() / "outside";
+  fs::create_directories(outside);
+  std::error_code ec;
+  fs::create_directory_symlink(outside, dir_.path() / "probe", ec);
+  if (ec) GTEST_SKIP() << "this system makes no links";
+  tk::write_text(outside / "mine.txt", "the user's");
+  const auto outside_before = tk::snapshot_tree(outside);
+  const auto content_build = services_.content_build;
+  services_.content_build = [&](const Selection& selection, const std::optional<fs::path>& da_folder) {
+    ContentBuildServices content = content_build(selection, da_folder);
+    content.run_content_build = [this, &outside](const GameFolder& game) {
+      fs::create_directories(*game.staging);
+      fs::create_directory_symlink(outside, *game.staging / "Data");
+      return run_content_build(game, [this] { return std::expected<BuildOptions, std::string>(options_); }, *files_);
+    };
+    return content;
+  };
+  const CommandReply reply = install();
+  EXPECT_NE(reply.json.find("Content not built: "), std::string::npos) << reply.json;
+  EXPECT_EQ(tk::snapshot_diff(outside_before, tk::snapshot_tree(outside)), "");
+
+  services_.content_build = content_build;
+  const CommandReply next = install();
+  EXPECT_NE(next.json.find("\"6 loose content file(s) installed\""), std::string::npos) << next.json;
+  EXPECT_EQ(tk::snapshot_diff(outside_before, tk::snapshot_tree(outside)), "");
+  expect_uninstalled();
+}
+
 // A second install cut short anywhere: the manifest lists every content file there is, the next
 // install builds the content a whole one would have, and the uninstall leaves nothing behind.
 TEST_F(ContentInstall, ASecondBuildCutShortIsEndedByTheNextInstall) {
