@@ -22,6 +22,7 @@
 #include "search/game_search.h"
 #include "sha256/sha256.h"
 #include "spindel/default_services.h"
+#include "spindel/file_ops.h"
 #include "spindel/lanthorn_removal.h"
 #include "spindel/game_lock.h"
 #include "spindel/install.h"
@@ -41,7 +42,7 @@ constexpr std::string_view kHudSkinNote =
 
 // Copies one settings file of the --take-settings folder over its target. A source that is
 // missing, a folder or a link is skipped; a failed copy gives the error's message.
-std::optional<std::string> take_settings_file(const fs::path& folder, const fs::path& target) {
+std::optional<std::string> take_settings_file(const fs::path& folder, const fs::path& root, const fs::path& target) {
   const fs::path source = folder / target.filename();
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(source, ec);
@@ -52,7 +53,9 @@ std::optional<std::string> take_settings_file(const fs::path& folder, const fs::
   };
   const auto bytes = platform::read_file(source);
   if (!bytes) return failed(bytes.error());
-  if (const std::error_code written = platform::write_file_replacing(target, *bytes)) return failed(written);
+  // Written through the operations anchored at the game folder: no level below it may be a link.
+  GameFileOps ops(root);
+  if (const std::error_code written = platform::write_file_replacing(target, *bytes, ops)) return failed(written);
   return std::nullopt;
 }
 
@@ -120,7 +123,7 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
                                  const InstallServices& services, const std::optional<LanthornRemoval>& undone) {
   if (settings) {
     for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
-      if (auto failed = take_settings_file(*settings, target)) return failed_reply(*failed, undone, notes);
+      if (auto failed = take_settings_file(*settings, root, target)) return failed_reply(*failed, undone, notes);
     }
   }
   // Where the older tool's traces stay on a container that is not the known original, no content

@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 #include <system_error>
+#include <type_traits>
 
 #include "auswahl/selection_file.h"
 #include "auswahl/selection_rules.h"
@@ -660,60 +661,55 @@ std::optional<std::string> content_path_refusal(const std::filesystem::path& roo
 
 namespace {
 
-// The refusals of an install before it looks at its targets: the running game, a path too long,
-// too little space, a manifest that cannot be read; else the manifest (or none).
-std::expected<std::optional<InstallManifest>, InstallFailure> install_prelude(const GameFolder& game,
-                                                                             std::span<const SpindleFile> files,
-                                                                             FileOps& ops) {
-  if (is_game_running(game.root)) return std::unexpected(std::nullopt);
-  if (auto refused = install_path_refusal(game.root, files)) return std::unexpected(std::move(*refused));
-  if (auto space = check_free_space(game.system, kSpindleSpaceNeeded, "for the spindle", ops); !space) {
+// Locates the game, anchors the operations at it, makes the refusals an install makes before it
+// looks at its targets (the running game, a path too long, too little space, a manifest that
+// cannot be read) and hands the install ready to go to `act`.
+template <typename Result, typename Act>
+std::expected<Result, InstallFailure> with_install(const std::string& game_path, std::span<const SpindleFile> files,
+                                                   FileOps& given_ops, Act&& act) {
+  const auto game = locate_game_folder(path_from_utf8(game_path));
+  if (!game) return std::unexpected(not_a_game_folder_message(game_path));
+  GameOps game_ops(given_ops, game->root);
+  FileOps& ops = game_ops.get();
+  if (is_game_running(game->root)) return std::unexpected(std::nullopt);
+  if (auto refused = install_path_refusal(game->root, files)) return std::unexpected(std::move(*refused));
+  if (auto space = check_free_space(game->system, kSpindleSpaceNeeded, "for the spindle", ops); !space) {
     return std::unexpected(space.error());
   }
-  auto old = load_install_manifest(game.root, ops);
+  auto old = load_install_manifest(game->root, ops);
   if (!old) return std::unexpected(old.error());
-  return std::move(*old);
+  SpindleInstall install(*game, std::move(*old), files, ops);
+  auto done = act(install);
+  if (!done) return std::unexpected(std::move(done.error()));
+  if constexpr (std::is_void_v<Result>) {
+    return {};
+  } else {
+    return std::move(*done);
+  }
 }
 
 }  // namespace
 
 std::expected<void, InstallFailure> check_spindle_install(const std::string& game_path,
                                                           std::span<const SpindleFile> files, FileOps& given_ops) {
-  const auto game = locate_game_folder(path_from_utf8(game_path));
-  if (!game) return std::unexpected(not_a_game_folder_message(game_path));
-  GameOps game_ops(given_ops, game->root);
-  FileOps& ops = game_ops.get();
-  auto old = install_prelude(*game, files, ops);
-  if (!old) return std::unexpected(std::move(old.error()));
-  const SpindleInstall install(*game, std::move(*old), files, ops);
-  if (auto checked = install.check(); !checked) return std::unexpected(std::move(checked.error()));
-  return {};
+  return with_install<void>(game_path, files, given_ops, [](const SpindleInstall& install) { return install.check(); });
 }
 
 std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::string& game_path,
                                                                      std::span<const SpindleFile> files,
                                                                      FileOps& given_ops) {
-  const auto game = locate_game_folder(path_from_utf8(game_path));
-  if (!game) return std::unexpected(not_a_game_folder_message(game_path));
-  GameOps game_ops(given_ops, game->root);
-  FileOps& ops = game_ops.get();
-  auto old = install_prelude(*game, files, ops);
-  if (!old) return std::unexpected(std::move(old.error()));
-
-  SpindleInstall install(*game, std::move(*old), files, ops);
-  try {
-    auto manifest = install.run();
-    if (!manifest) {
+  return with_install<InstallManifest>(game_path, files, given_ops, [](SpindleInstall& install) {
+    try {
+      auto manifest = install.run();
+      if (!manifest) install.roll_back();
+      return manifest;
+    } catch (...) {
+      // Out of memory or any other surprise: the game goes back to how it was, then the caller
+      // learns of it.
       install.roll_back();
-      return std::unexpected(std::move(manifest.error()));
+      throw;
     }
-    return std::move(*manifest);
-  } catch (...) {
-    // Out of memory or any other surprise: the game goes back to how it was, then the caller
-    // learns of it.
-    install.roll_back();
-    throw;
-  }
+  });
 }
 
 }  // namespace bs

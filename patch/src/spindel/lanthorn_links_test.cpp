@@ -77,6 +77,15 @@ class LanthornLinks : public testing::Test {
     if (!plant_link(outside_, dir_.path() / "probe", true)) GTEST_SKIP() << "this system makes no links";
   }
 
+  // A new game with the traces at `root`, and an empty folder of the user's outside it.
+  testkit::LanthornGame fresh(const fs::path& root, const std::vector<T>& traces) {
+    remove_planted_links(dir_.path());
+    fs::remove_all(root);
+    fs::remove_all(outside_);
+    fs::create_directories(outside_);
+    return testkit::make_lanthorn_game(root, traces);
+  }
+
   testkit::TempDir dir_{"lanthorn-links"};
   fs::path outside_ = dir_.path() / "outside";
 };
@@ -127,11 +136,7 @@ TEST_F(LanthornLinks, AreRefusedWithTheStepThatKeepsEveryOriginal) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const fs::path root = dir_.path() / "SCCT";
-    remove_planted_links(dir_.path());
-    fs::remove_all(root);
-    fs::remove_all(outside_);
-    fs::create_directories(outside_);
-    const auto game = testkit::make_lanthorn_game(root, row.traces);
+    const auto game = fresh(root, row.traces);
     const fs::path link = testkit::game_path(root, row.at);
     const fs::path target = outside_ / link.filename();
     const bool folder = fs::is_directory(link);
@@ -227,11 +232,7 @@ TEST_F(LanthornLinks, EachUndoStepChangesNothingBehindALinkOnItsOwn) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const fs::path root = dir_.path() / "SCCT";
-    remove_planted_links(dir_.path());
-    fs::remove_all(root);
-    fs::remove_all(outside_);
-    fs::create_directories(outside_);
-    const auto game = testkit::make_lanthorn_game(root, row.traces);
+    const auto game = fresh(root, row.traces);
     const fs::path link = testkit::game_path(root, row.at);
     fs::rename(link, outside_ / link.filename());
     ASSERT_TRUE(plant_link(outside_ / link.filename(), link, true));

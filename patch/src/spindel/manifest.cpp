@@ -184,13 +184,8 @@ std::expected<void, std::string> write_install_manifest(const InstallManifest& m
   // of the manifest's that stands there already is what a run cut short left behind.
   remove_leftover_temps(path, ops);
   // The temporary file is always made new, under a name nothing else in the folder has.
-  const auto temp = platform::create_temp_file(path, [&](const std::filesystem::path& at) {
-    return ops.write_new_file(
-        at, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  });
-  if (!temp) return failed(temp.error().error);
-  if (const std::error_code error = ops.rename_file(*temp, path)) {
-    (void)ops.remove_file(*temp);
+  if (const std::error_code error = platform::write_file_replacing(
+          path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), ops)) {
     return failed(error);
   }
   return {};
