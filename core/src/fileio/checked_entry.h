@@ -111,6 +111,18 @@ enum class Access : std::uint8_t {
 // What an entry is, asked through a handle (`no_such_file_or_directory` when nothing is shown).
 std::expected<EntryKind, std::error_code> kind_of(const std::filesystem::path& root, const std::filesystem::path& path);
 
+// What an entry opened elsewhere (`native`, a HANDLE on Windows, a descriptor on POSIX) is, by
+// the one rule: its folder is where the levels from `root` say, and the handle's entry is no link
+// and really is the entry at `path` (a Unix link under Wine opens as its target). For a handle
+// that a caller must open in a way of its own, such as a lock without any sharing.
+std::expected<EntryKind, std::error_code> kind_of_open(const std::filesystem::path& root,
+                                                       const std::filesystem::path& path, std::intptr_t native);
+
+// Whether something the system does not show stands at `path` while the name is taken (under
+// Wine a broken link, which no listing shows and no "create new" gets past). Asked by creating a
+// file there that is gone again when its handle closes; false where the name is free or shown.
+bool hidden_at(const std::filesystem::path& root, const std::filesystem::path& path);
+
 // Opens an existing file for `access`. A folder gives the system's "access denied", a link
 // `link_refused_error()`.
 std::expected<OpenEntry, std::error_code> open_file(const std::filesystem::path& root, const std::filesystem::path& path,

@@ -156,6 +156,24 @@ std::expected<OpenEntry, std::error_code> open_file(const std::filesystem::path&
   return OpenEntry(std::make_unique<OpenEntry::State>(fd, *kind));
 }
 
+std::expected<EntryKind, std::error_code> kind_of_open(const std::filesystem::path& root,
+                                                       const std::filesystem::path& path, std::intptr_t native) {
+  auto kind = checked_kind(root, path);
+  if (!kind) return std::unexpected(kind.error());
+  // The descriptor's file must be the one at the path: one opened through a link that was
+  // swapped in meanwhile is another.
+  struct stat held {};
+  struct stat at_path {};
+  if (::fstat(static_cast<int>(native), &held) != 0 || ::lstat(path.c_str(), &at_path) != 0) {
+    return std::unexpected(errno_code());
+  }
+  if (held.st_dev != at_path.st_dev || held.st_ino != at_path.st_ino) return EntryKind::link;
+  return *kind;
+}
+
+// Every entry here, a broken link included, is shown by lstat.
+bool hidden_at(const std::filesystem::path&, const std::filesystem::path&) { return false; }
+
 std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::path& root,
                                                       const std::filesystem::path& path) {
   if (const std::error_code ec = check_chain(root, folder_of(path))) return std::unexpected(ec);

@@ -5,6 +5,7 @@
 
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
+#include "testkit/links.h"
 
 namespace bs::checked {
 namespace {
@@ -59,9 +60,9 @@ TEST(CheckedEntryOps, RefuseLinksAtTheEntryAndBelowTheRoot) {
   testkit::write_text(outside / "canary.txt", "canary");
   testkit::write_text(root / "real" / "file.txt", "mine");
   std::error_code ec;
-  fs::create_directory_symlink(outside, root / "linked", ec);
+  ec = testkit::make_link(outside, root / "linked", true);
   if (ec) GTEST_SKIP() << "this system makes no links";
-  fs::create_symlink(outside / "canary.txt", root / "real" / "file link");
+  ASSERT_FALSE(testkit::make_link(outside / "canary.txt", root / "real" / "file link"));
   const fs::path through = root / "linked" / "canary.txt";
   const fs::path file_link = root / "real" / "file link";
   const std::uint8_t byte[] = {'x'};
@@ -87,10 +88,47 @@ TEST(CheckedEntryOps, RefuseLinksAtTheEntryAndBelowTheRoot) {
   EXPECT_EQ(create_folder(root, root / "linked" / "new"), link_refused_error());
   EXPECT_EQ(testkit::read_text(outside / "canary.txt"), "canary");
   EXPECT_EQ(testkit::read_text(root / "real" / "file.txt"), "mine");
-  // The link itself goes as a link.
-  EXPECT_FALSE(remove(root, file_link, Removal::link));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(file_link)));
+  // The link itself goes as a link. Under Wine a Unix link to a file opens as its target, and a
+  // removal through that handle would delete the target: it is refused and stays.
+  if (testkit::running_under_wine()) {
+    EXPECT_EQ(remove(root, file_link, Removal::link), link_refused_error());
+  } else {
+    EXPECT_FALSE(remove(root, file_link, Removal::link));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file_link)));
+  }
   EXPECT_EQ(testkit::read_text(outside / "canary.txt"), "canary");
+}
+
+// A broken link is named for what it is: natively a link, which every system shows; under Wine
+// something the program cannot see (no listing shows a dangling Unix link, yet its name is taken
+// and its folder cannot be removed), with what to do. Neither is ever taken for a missing entry.
+TEST(CheckedEntryOps, BrokenLinksAreNamedNeverTakenForNothing) {
+  testkit::TempDir dir("checked");
+  const fs::path root = dir.path() / "game";
+  const fs::path folder = root / "System" / "content";
+  const fs::path broken = folder / "gone.usx";
+  fs::create_directories(folder);
+  if (testkit::make_link(dir.path() / "nowhere", broken)) GTEST_SKIP() << "this system makes no links";
+  const bool wine = testkit::running_under_wine();
+
+  EXPECT_EQ(hidden_at(root, broken), wine);
+  EXPECT_FALSE(hidden_at(root, folder / "free.usx"));
+  EXPECT_FALSE(fs::exists(folder / "free.usx"));
+  EXPECT_EQ(create_file(root, broken).error(), wine ? hidden_entry_error() : link_refused_error());
+  EXPECT_EQ(write_new_file(root, broken, std::vector<std::uint8_t>{1}),
+            wine ? hidden_entry_error() : link_refused_error());
+  const std::error_code removed = remove(root, folder, Removal::empty_folder);
+  if (wine) {
+    EXPECT_EQ(removed, hidden_entry_error());
+    EXPECT_NE(removed.message().find("remove it by hand"), std::string::npos) << removed.message();
+  } else {
+    EXPECT_EQ(removed, std::errc::directory_not_empty);
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+
+  // Once the link is gone, the folder goes.
+  testkit::remove_links_below(broken);
+  EXPECT_FALSE(remove(root, folder, Removal::empty_folder));
 }
 
 // The plain paths work: a new file, a write in place, a rename over a file, a listing and the

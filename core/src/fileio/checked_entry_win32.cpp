@@ -409,6 +409,29 @@ std::expected<OpenEntry, std::error_code> open_file(const std::filesystem::path&
       OpenEntry::State{std::move(opened->chain), std::move(opened->handle), opened->kind}));
 }
 
+std::expected<EntryKind, std::error_code> kind_of_open(const std::filesystem::path& root,
+                                                       const std::filesystem::path& given, std::intptr_t native) {
+  const std::filesystem::path path = without_trailing_separator(given);
+  auto chain = hold_chain(root, folder_of(path));
+  if (!chain) return std::unexpected(chain.error());
+  const auto handle = reinterpret_cast<HANDLE>(native);
+  auto facts = facts_of(handle);
+  if (!facts) return std::unexpected(facts.error());
+  facts->at_meant_place = at_place(*chain, handle, path.filename().native());
+  return classify(*facts);
+}
+
+bool hidden_at(const std::filesystem::path& root, const std::filesystem::path& path) {
+  if (shown(path)) return false;
+  auto chain = hold_chain(root, folder_of(path));
+  if (!chain) return false;
+  Handle probe(CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (probe.valid()) return false;  // the name was free: the probe goes again as it closes
+  const DWORD code = GetLastError();
+  return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+}
+
 std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::path& root,
                                                       const std::filesystem::path& path) {
   auto chain = hold_chain(root, folder_of(path));
@@ -468,8 +491,11 @@ std::error_code remove(const std::filesystem::path& root, const std::filesystem:
       break;
   }
   const std::error_code ec = delete_through(opened->handle.get());
-  if (ec == std::error_code(ERROR_DIR_NOT_EMPTY, std::system_category()) && lists_empty(path)) {
-    return hidden_entry_error();
+  if (ec == std::error_code(ERROR_DIR_NOT_EMPTY, std::system_category())) {
+    // The folder is listed only once the handle that asked for its deletion is closed: Wine
+    // refuses to list a folder while a handle with delete access is open on it.
+    opened->handle.close();
+    if (lists_empty(path)) return hidden_entry_error();
   }
   return ec;
 }

@@ -264,8 +264,11 @@ std::error_code remove_link(const std::filesystem::path& path);
 class FileLock {
  public:
   // Takes the lock at once or fails: `std::errc::device_or_resource_busy` while another holder
-  // has it, `link_refused_error()` when a link stands at the path, else the system's error.
-  static std::expected<FileLock, std::error_code> acquire(const std::filesystem::path& path);
+  // has it, `link_refused_error()` when a link stands at the path or at a level below `root`
+  // (empty: the lock's own folder only), the hidden-entry error when a name is taken that the
+  // system does not show (under Wine a broken link), else the system's error.
+  static std::expected<FileLock, std::error_code> acquire(const std::filesystem::path& path,
+                                                          const std::filesystem::path& root = {});
 
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;

@@ -389,7 +389,8 @@ int open_new_locked(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path) {
+std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path,
+                                                          const std::filesystem::path&) {
   // A holder that made the file removes it when it is done. Whoever opened the old file just
   // before that may then get a lock on a file that is no longer at the path; it checks and
   // starts over. A file that was there before is locked as it is and never removed.

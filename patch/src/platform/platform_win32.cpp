@@ -421,7 +421,8 @@ std::error_code remove_link(const std::filesystem::path& path) {
   return checked::remove({}, path, checked::Removal::link);
 }
 
-std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path) {
+std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path,
+                                                          const std::filesystem::path& root) {
   // No sharing: every other open of the file fails with a sharing violation while it is held.
   // A file made here is deleted by the system when the handle closes, also when the process is
   // killed; one that was there before is opened as it is and kept. Between the two attempts the
@@ -449,13 +450,20 @@ std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem
         Sleep(1);
         continue;
       }
+      // A name that stays taken for "create new" and missing for "open" is no holder's file
+      // passing away: something the system does not show stands there (under Wine a broken link).
+      if (code == ERROR_FILE_NOT_FOUND && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return std::unexpected(checked::hidden_entry_error());
+      }
       return std::unexpected(std::error_code(static_cast<int>(code), std::system_category()));
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      // The handle is the link's own: closing it never touches what the link leads to.
+    // The handle must be the lock file itself: a link's own handle, or one that the system opened
+    // at a link's target (Wine with a Unix link), is closed again without touching what it leads
+    // to (only a file made here is deleted as it closes, and a made file is never a link's target).
+    const auto kind = checked::kind_of_open(root, path, reinterpret_cast<std::intptr_t>(file));
+    if (!kind || *kind != checked::EntryKind::file) {
       CloseHandle(file);
-      return std::unexpected(link_refused_error());
+      return std::unexpected(kind ? link_refused_error() : kind.error());
     }
     return FileLock(reinterpret_cast<std::uintptr_t>(file), path, made);
   }

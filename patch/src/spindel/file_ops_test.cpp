@@ -6,6 +6,7 @@
 #include "spindel/faulty_file_ops.h"
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
+#include "testkit/links.h"
 
 namespace bs {
 namespace {
@@ -28,16 +29,23 @@ TEST(RemoveTree, NeverEntersALink) {
   testkit::TempDir dir("tree");
   const fs::path outside = dir.path() / "outside";
   testkit::write_text(outside / "canary.txt", "canary");
-  std::error_code ec;
-  fs::create_directory_symlink(outside, dir.path() / "probe", ec);
-  if (ec || !platform::is_link(dir.path() / "probe")) GTEST_SKIP() << "this system makes no links";
+  if (!testkit::links_can_be_made(dir.path())) GTEST_SKIP() << "this system makes no links";
+  ASSERT_FALSE(testkit::make_link(outside, dir.path() / "probe", true));
   fs::create_directories(dir.path() / "tree" / "sub");
-  fs::create_directory_symlink(outside, dir.path() / "tree" / "sub" / "folder link");
-  fs::create_symlink(outside / "canary.txt", dir.path() / "tree" / "file link");
+  ASSERT_FALSE(testkit::make_link(outside, dir.path() / "tree" / "sub" / "folder link", true));
+  ASSERT_FALSE(testkit::make_link(outside / "canary.txt", dir.path() / "tree" / "file link"));
   for (const fs::path& path : {dir.path() / "probe", dir.path() / "tree"}) {
     SCOPED_TRACE(path.string());
-    EXPECT_TRUE(remove_tree(path));
-    EXPECT_FALSE(platform::entry_exists(path));
+    const auto removed = remove_tree(path);
+    if (testkit::running_under_wine()) {
+      // A Unix link stays and is the failure: named, and nothing behind it touched.
+      ASSERT_FALSE(removed);
+      EXPECT_EQ(removed.error().error, platform::link_refused_error());
+      EXPECT_TRUE(platform::entry_exists(path));
+    } else {
+      EXPECT_TRUE(removed);
+      EXPECT_FALSE(platform::entry_exists(path));
+    }
     EXPECT_EQ(testkit::read_text(outside / "canary.txt"), "canary");
   }
 }

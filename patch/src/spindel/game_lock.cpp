@@ -14,7 +14,7 @@ std::filesystem::path game_lock_path(const std::filesystem::path& root) {
 
 std::expected<platform::FileLock, GameLockRefusal> try_lock_game_folder(const std::filesystem::path& root) {
   const std::filesystem::path path = game_lock_path(root);
-  auto lock = platform::FileLock::acquire(path);
+  auto lock = platform::FileLock::acquire(path, root);
   if (lock) return std::move(*lock);
   if (lock.error() == std::errc::device_or_resource_busy) {
     return std::unexpected(GameLockRefusal{fmt::format("Another run of Brisca Spindle is changing this game folder: "

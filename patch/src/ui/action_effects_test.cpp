@@ -14,6 +14,7 @@
 #include "game/game_folder.h"
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
+#include "testkit/links.h"
 #include "text/utf8.h"
 #include "ui/maker.h"
 #include "ui/ui_fakes_test.h"
@@ -295,9 +296,9 @@ struct PlayTarget : testing::Test {
   void link(const fs::path& target, const fs::path& at, bool folder) {
     std::error_code error;
     if (folder) {
-      fs::create_directory_symlink(target, at, error);
+      error = testkit::make_link(target, at, true);
     } else {
-      fs::create_symlink(target, at, error);
+      error = testkit::make_link(target, at);
     }
     if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
   }

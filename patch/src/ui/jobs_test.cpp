@@ -18,6 +18,7 @@
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
 #include "testkit/temp_dir.h"
+#include "testkit/links.h"
 #include "text/utf8.h"
 
 namespace bs::ui {
@@ -399,23 +400,32 @@ TEST(RunJob, HelperInstallFollowsNoLinkWhereTheSettingsFolderGoes) {
   world.needs_helper = true;
   const fs::path outside = world.temp.path() / "outside";
   testkit::write_text(outside / "BriscaSpindle.ini", "not mine");
-  std::error_code ec;
-  fs::create_directory_symlink(outside, world.temp.path() / "probe", ec);
-  if (ec || !platform::is_link(world.temp.path() / "probe")) GTEST_SKIP() << "this system makes no links";
+  if (!testkit::links_can_be_made(world.temp.path())) GTEST_SKIP() << "this system makes no links";
 
-  // A link inside the old folder, where the settings go, to a folder outside.
-  fs::create_directories(world.job_folder() / "System");
-  fs::create_directory_symlink(outside, world.job_folder() / "System" / "BriscaSpindle");
-  EXPECT_TRUE(world.run(JobMode::install).has_value());
-  EXPECT_EQ(world.helper_saw.size(), 2u);
-  // The folder itself a link: it goes as a link, and the job makes its own.
-  fs::create_directory_symlink(outside, world.job_folder());
-  world.helper_saw.clear();
-  EXPECT_TRUE(world.run(JobMode::install).has_value());
-  EXPECT_EQ(world.helper_saw.size(), 2u);
-
-  EXPECT_EQ(testkit::read_text(outside / "BriscaSpindle.ini"), "not mine");
-  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+  // A link inside the old folder, where the settings go, to a folder outside; then the folder
+  // itself a link. Each goes as a link and the job makes its own folder; under Wine, where a Unix
+  // link cannot be removed without reaching its target, the job stops before the helper and
+  // names the link.
+  const fs::path links[] = {world.job_folder() / "System" / "BriscaSpindle", world.job_folder()};
+  for (const fs::path& link : links) {
+    SCOPED_TRACE(path_to_utf8(link));
+    testkit::remove_links_below(world.job_folder());
+    fs::remove_all(world.job_folder());
+    fs::create_directories(link.parent_path());
+    ASSERT_FALSE(testkit::make_link(outside, link, true));
+    world.helper_saw.clear();
+    const JobResult result = world.run(JobMode::install);
+    if (testkit::running_under_wine()) {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_NE(result.error().find(path_to_utf8(link)), std::string::npos) << result.error();
+      EXPECT_TRUE(world.helper_saw.empty());
+    } else {
+      EXPECT_TRUE(result.has_value());
+      EXPECT_EQ(world.helper_saw.size(), 2u);
+    }
+    EXPECT_EQ(testkit::read_text(outside / "BriscaSpindle.ini"), "not mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+  }
 }
 
 TEST(RunJob, HelperInstallWithoutASettingsFolderStopsBeforeTheHelper) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <string>
 
+#include "testkit/links.h"
+
 namespace bs::testkit {
 
 TempDir::TempDir(std::string_view label) {
@@ -17,6 +19,8 @@ TempDir::TempDir(std::string_view label) {
 }
 
 TempDir::~TempDir() {
+  // Links that a test made go first as links, so that the removal never follows one.
+  remove_links_below(path_);
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }
