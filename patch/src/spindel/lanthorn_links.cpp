@@ -124,15 +124,20 @@ std::vector<fs::path> paths_of_the_undo(const GameFolder& game) {
 
 }  // namespace
 
-std::optional<std::string> lanthorn_link_refusal(const GameFolder& game) {
+std::vector<std::string> lanthorn_link_steps(const GameFolder& game) {
   std::vector<fs::path> links;
   for (const fs::path& path : paths_of_the_undo(game)) {
     const auto link = first_link_level(game.root, path);
     if (link && std::ranges::find(links, *link) == links.end()) links.push_back(*link);
   }
-  if (links.empty()) return std::nullopt;
-  std::vector<std::string> items;
-  for (const fs::path& link : links) items.push_back(linked_trace_text(link));
+  std::vector<std::string> steps;
+  for (const fs::path& link : links) steps.push_back(linked_trace_text(link));
+  return steps;
+}
+
+std::optional<std::string> lanthorn_link_refusal(const GameFolder& game) {
+  const std::vector<std::string> items = lanthorn_link_steps(game);
+  if (items.empty()) return std::nullopt;
   return fmt::format(
       "The older install could not be restored: the undo changes nothing through a link or junction. Nothing was "
       "changed. "

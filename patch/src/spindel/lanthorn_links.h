@@ -9,10 +9,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/game_folder.h"
 
 namespace bs {
+
+// For each link that stands at, or above, one of the paths the undo acts on: one sentence naming
+// it, where it leads and the step that keeps every file. Empty when no link stands there.
+std::vector<std::string> lanthorn_link_steps(const GameFolder& game);
 
 // The refusal of the undo when a link stands at, or above, one of the paths it acts on (the
 // container, the older tool's files in System, its loose Data\StaticMeshes\Ingredients_Obj.usx

@@ -206,23 +206,15 @@ namespace {
 // Why the undo left `remaining` (names as `list_container_leftovers` gives them) and what the user
 // does about it.
 std::string why_left(const GameFolder& game, const std::vector<std::string>& remaining) {
-  std::vector<std::string> links;
   bool undecided = false;
   for (const std::string& name : remaining) {
-    const bool in_data = name.starts_with("Data\\");
-    const fs::path path = in_data ? game.root / path_from_utf8(name) : game.system / path_from_utf8(name);
-    if (platform::is_link(path)) {
-      links.push_back(name);
-    } else if (in_data && platform::entry_exists(game.root / "Data" / "StaticMeshes" / "Ingredients_Obj.usx")) {
+    if (name.starts_with("Data\\") && platform::entry_exists(game.root / "Data" / "StaticMeshes" / "Ingredients_Obj.usx")) {
       undecided = true;
     }
   }
+  // A link that came while the undo ran: named with the step that keeps what it leads to.
   std::string why;
-  if (!links.empty()) {
-    why += fmt::format("{} {} a link, which the tool neither follows nor removes: remove the link itself (not what it "
-                       "leads to) by hand. ",
-                       spoken_list(links), links.size() == 1 ? "is" : "are");
-  }
+  for (const std::string& step : lanthorn_link_steps(game)) why += step + " ";
   if (undecided) {
     why += "Data\\StaticMeshes\\Ingredients_Obj.usx stands beside Ingredients_Obj.usx.vorher without the older tool's "
            "marker, so which of the two is the game's own cannot be told: keep the game's own as Ingredients_Obj.usx "
