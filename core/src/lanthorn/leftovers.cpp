@@ -34,6 +34,8 @@ constexpr std::string_view kStrandedEarlier = "Data\\StaticMeshes\\Ingredients_O
 
 }  // namespace
 
+std::span<const std::string_view> container_leftover_names() { return kLeftovers; }
+
 LooseFileTrace loose_file_trace(const std::filesystem::path& static_meshes, bool marker_ours) {
   const bool loose = entry_present(static_meshes / "Ingredients_Obj.usx");
   const bool earlier = entry_present(static_meshes / "Ingredients_Obj.usx.vorher");

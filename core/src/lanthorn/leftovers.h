@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bs {
@@ -32,6 +34,9 @@ LooseFileTrace loose_file_trace(const std::filesystem::path& static_meshes, bool
 // `system_folder`) when `loose_file_trace` finds it alone or undecided (the marker counted as the
 // older tool's when System\scct-torvel.txt is there).
 std::vector<std::string> list_container_leftovers(const std::filesystem::path& system_folder);
+
+// The names `list_container_leftovers` looks for in the System folder, in its fixed order.
+std::span<const std::string_view> container_leftover_names();
 
 // Whether a backup of a package or of pictures exists that a container rewrite would restore:
 // Ingredients_Obj.usx.original, ESam.ukx.original, HUD.original, Maps.original or

@@ -474,8 +474,9 @@ std::string game_relative(const BuildGame& game, const fs::path& path) {
   return relative;
 }
 
-// Whether the spindle's install lists the loose file with the digest it has now.
-bool installed_by_spindle(const BuildGame& game, std::span<const InstalledFileDigest> installed) {
+// Whether the spindle's install lists the loose file with the digest it has now, read through
+// `files` like every file the undo acts on.
+bool installed_by_spindle(const BuildGame& game, std::span<const InstalledFileDigest> installed, FileOps& files) {
   const std::string relative = game_relative(game, game.ingredients_obj);
   for (const InstalledFileDigest& file : installed) {
     std::string listed = file.path;
@@ -483,8 +484,8 @@ bool installed_by_spindle(const BuildGame& game, std::span<const InstalledFileDi
       if (c == '/') c = '\\';
     }
     if (!iequals_ascii(listed, relative)) continue;
-    const auto digest = sha256_file(game.ingredients_obj);
-    if (digest && iequals_ascii(digest_text(*digest), file.sha256)) return true;
+    const auto bytes = files.read_file(game.ingredients_obj);
+    if (bytes && iequals_ascii(sha256_hex(*bytes), file.sha256)) return true;
   }
   return false;
 }
@@ -517,7 +518,7 @@ std::expected<UndoReport, UndoFailure> delivery_state(const BuildGame& game,
   const bool traced = loose_file_trace(game.static_meshes, marker_ours) == LooseFileTrace::marked;
   bool keep = false;
   if (present(loose)) {
-    if (installed_by_spindle(game, installed)) {
+    if (installed_by_spindle(game, installed, files)) {
       keep = true;
       report.push_back(fmt::format("Behalten: {} (von Brisca Spindle installiert)", path_to_utf8(loose)));
     } else if (!traced) {

@@ -8,6 +8,7 @@
 #include "auswahl/selection_rules.h"
 #include "game/game_folder.h"
 #include "ini/ini.h"
+#include "spindel/file_ops.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -118,7 +119,9 @@ std::expected<void, std::string> save_selection(const std::filesystem::path& gam
     const SelectionRow& r = selection_rows()[row];
     ini_set(lines, kContentSection, r.id, r.choices[chosen_index(selection, row)].id);
   }
-  if (auto written = write_ini_lines(path, lines); !written) {
+  // Written through the operations anchored at the game folder: no level below it may be a link.
+  GameFileOps ops(game_root);
+  if (auto written = write_ini_lines(path, lines, ops); !written) {
     return std::unexpected(
         fmt::format("The selection could not be saved to {}: {}.", path_to_utf8(path), written.error().message()));
   }

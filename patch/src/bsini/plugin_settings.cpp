@@ -7,6 +7,7 @@
 #include "bsini/setting_values.h"
 #include "game/game_folder.h"
 #include "ini/ini.h"
+#include "spindel/file_ops.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -42,7 +43,9 @@ std::expected<void, std::string> save_plugin_settings(const SettingValues& value
     const SettingRow& r = setting_rows()[row];
     ini_set(lines, r.section, r.key, fmt::format("{}", values[row]));
   }
-  if (auto written = write_ini_lines(path, lines); !written) {
+  // Written through the operations anchored at the game folder: no level below it may be a link.
+  GameFileOps ops(game_root);
+  if (auto written = write_ini_lines(path, lines, ops); !written) {
     return std::unexpected(
         fmt::format("The settings could not be saved to {}: {}.", path_to_utf8(path), written.error().message()));
   }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "auswahl/selection_file.h"
 #include "bsini/setting_values.h"
 #include "bsini/settings_rows_test.h"
 #include "testkit/files.h"
+#include "testkit/links.h"
 #include "text/utf8.h"
 #include "testkit/temp_dir.h"
 
@@ -149,6 +151,19 @@ TEST_F(PluginSettings, AFailedSaveNamesTheFile) {
   const std::string prefix = "The settings could not be saved to " + path_to_utf8(file()) + ": ";
   EXPECT_TRUE(saved.error().starts_with(prefix)) << saved.error();
   EXPECT_TRUE(saved.error().ends_with(".")) << saved.error();
+}
+
+// The tool folder swapped for a link to a folder of the user's: the settings and the selection
+// are written through the operations anchored at the game folder, so neither lands there.
+TEST_F(PluginSettings, NothingIsWrittenThroughALinkedToolFolder) {
+  if (!testkit::links_can_be_made(dir_.path())) GTEST_SKIP() << "this system makes no links";
+  const std::filesystem::path outside = dir_.path() / "outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directories(dir_.path() / "System");
+  ASSERT_FALSE(testkit::make_link(outside, dir_.path() / "System" / "BriscaSpindle", true));
+  EXPECT_FALSE(save_plugin_settings(default_setting_values(), dir_.path()));
+  EXPECT_FALSE(save_selection(dir_.path(), Selection{}));
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
 }
 
 }  // namespace

@@ -306,4 +306,16 @@ std::expected<void, std::error_code> write_ini_lines(const std::filesystem::path
   return {};
 }
 
+std::expected<void, std::error_code> write_ini_lines(const std::filesystem::path& path, const IniLines& lines,
+                                                     FileOps& ops) {
+  if (path.has_parent_path()) {
+    if (const std::error_code error = ops.create_folders(path.parent_path())) return std::unexpected(error);
+  }
+  const std::string text = ini_text(lines);
+  const std::error_code error = platform::write_file_replacing(
+      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), ops);
+  if (error) return std::unexpected(error);
+  return {};
+}
+
 }  // namespace bs

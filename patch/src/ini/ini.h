@@ -22,6 +22,8 @@
 #include <system_error>
 #include <vector>
 
+#include "loose/file_ops.h"
+
 namespace bs {
 
 using IniLines = std::vector<std::string>;
@@ -106,5 +108,9 @@ std::string ini_text(const IniLines& lines);
 // parent folders. The bytes go to a temporary file in the same folder (extension "bs-tmp")
 // which then replaces the file, so a failure never leaves a half-written file behind.
 std::expected<void, std::error_code> write_ini_lines(const std::filesystem::path& path, const IniLines& lines);
+// The same through `ops` (the operations anchored at the game folder, for a file in it): the
+// missing folders and the file are made through them, so nothing is written through a link.
+std::expected<void, std::error_code> write_ini_lines(const std::filesystem::path& path, const IniLines& lines,
+                                                     FileOps& ops);
 
 }  // namespace bs

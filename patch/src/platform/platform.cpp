@@ -100,6 +100,18 @@ std::error_code write_file_replacing(const std::filesystem::path& target, std::s
   return {};
 }
 
+std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                                     FileOps& ops) {
+  const auto temp =
+      create_temp_file(target, [&](const std::filesystem::path& path) { return ops.write_new_file(path, bytes); });
+  if (!temp) return temp.error().error;
+  if (const std::error_code ec = ops.rename_file(*temp, target)) {
+    (void)ops.remove_file(*temp);
+    return ec;
+  }
+  return {};
+}
+
 std::error_code copy_file_new(const std::filesystem::path& from, const std::filesystem::path& to) {
   return checked::copy_file({}, from, to);
 }

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "loose/file_ops.h"
+
 namespace bs::platform {
 
 // The process's command-line arguments without the program's own path. On Windows they are
@@ -65,6 +67,11 @@ void reply_on_crash(std::string_view reply, int code);
 // the user's, a link) is written into or removed. On failure the temporary file is removed and
 // the operating system's error is given.
 std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+// The same through `ops` (the operations anchored at the game folder, for a file in it): the
+// temporary file is made, renamed over the target and on a failure removed again by them.
+std::error_code write_file_replacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                                     FileOps& ops);
 
 // Creates a new file with the bytes, flushed to the disk. Fails when anything stands at the
 // path already: a file, a folder, or a symbolic link or junction, which is never followed (that

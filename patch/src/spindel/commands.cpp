@@ -22,6 +22,7 @@
 #include "search/game_search.h"
 #include "sha256/sha256.h"
 #include "spindel/default_services.h"
+#include "spindel/file_ops.h"
 #include "spindel/lanthorn_removal.h"
 #include "spindel/game_lock.h"
 #include "spindel/game_paths.h"
@@ -42,8 +43,8 @@ constexpr std::string_view kHudSkinNote =
     "HUD skin: drawn in Enhanced SCCT's widescreen HUD and menus. Apply again after an Enhanced SCCT update.";
 
 // Copies one settings file of the --take-settings folder over its target. A source that is
-// missing, a folder or a link is skipped; a failed copy is the error reply.
-std::optional<CommandReply> take_settings_file(const fs::path& root, const fs::path& folder, const fs::path& target) {
+// missing, a folder or a link is skipped; a failed copy gives the error's message.
+std::optional<std::string> take_settings_file(const fs::path& folder, const fs::path& root, const fs::path& target) {
   const fs::path source = folder / target.filename();
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(source, ec);
@@ -53,19 +54,19 @@ std::optional<CommandReply> take_settings_file(const fs::path& root, const fs::p
     // leads to may be another copy's settings, or anybody's file.
     if (error == platform::link_refused_error()) {
       const fs::path link = first_link_level(root, target).value_or(target);
-      return error_reply(kCodeFailure,
-                         fmt::format("The settings could not be saved to {}: {}, which the tool does not write "
-                                     "through. Remove the link itself (never what it leads to), then install again.",
-                                     path_to_utf8(target), named_link(link)));
+      return fmt::format("The settings could not be saved to {}: {}, which the tool does not write through. Remove "
+                         "the link itself (never what it leads to), then install again.",
+                         path_to_utf8(target), named_link(link));
     }
-    return error_reply(kCodeFailure, fmt::format("The settings could not be saved to {}: {}.", path_to_utf8(target),
-                                                 platform::io_error_text(error)));
+    return fmt::format("The settings could not be saved to {}: {}.", path_to_utf8(target),
+                       platform::io_error_text(error));
   };
   const auto bytes = platform::read_file(source);
   if (!bytes) return failed(bytes.error());
-  GameFileOps game(root);
+  // Written through the operations anchored at the game folder: no level below it may be a link.
+  GameFileOps ops(root);
   if (const std::error_code linked = check_no_link_below(root, target)) return failed(linked);
-  if (const std::error_code written = replace_file_with(target, *bytes, game)) return failed(written);
+  if (const std::error_code written = platform::write_file_replacing(target, *bytes, ops)) return failed(written);
   return std::nullopt;
 }
 
@@ -85,14 +86,28 @@ std::optional<CommandReply> refuse_oversized_settings(const std::vector<fs::path
   return std::nullopt;
 }
 
+// The reply of a step that failed after the older tool's undo (`undone`) had changed the game:
+// the failure's words, then what the undo did, which stays done, also among the notes so far.
+// Without an undo the reply is the failure's own.
+CommandReply failed_reply(const std::optional<std::string>& message, const std::optional<LanthornRemoval>& undone,
+                          const std::vector<std::string>& notes) {
+  if (!undone) return game_running_reply(message);
+  const int code = message ? kCodeFailure : kCodeGameRunning;
+  const std::string text = failed_after_undo(message.value_or(std::string(kGameRunningMessage)), *undone);
+  return {fmt::format("{{\"ok\":false,\"code\":{},\"error\":{},\"notes\":{}}}", code, json_escape(text),
+                      json_string_list(notes)),
+          code};
+}
+
 // The reply of an install that ran out of memory (or stopped on another exception) after the
 // spindle's files were in place: they stay installed, and the rest was not finished.
-CommandReply install_stopped_after_spindle(std::string_view reason) {
-  return error_reply(kCodeFailure,
-                     fmt::format("The install stopped after the spindle's files were installed: {}. The spindle is "
-                                 "installed; its settings, selection and content may not all be applied. Run --install "
-                                 "again, or --uninstall to take it out.",
-                                 reason));
+CommandReply install_stopped_after_spindle(std::string_view reason, const std::optional<LanthornRemoval>& undone,
+                                           const std::vector<std::string>& notes) {
+  return failed_reply(fmt::format("The install stopped after the spindle's files were installed: {}. The spindle is "
+                                  "installed; its settings, selection and content may not all be applied. Run "
+                                  "--install again, or --uninstall to take it out.",
+                                  reason),
+                      undone, notes);
 }
 
 // What the content plan needs of the user's Double Agent and of this build, as the services
@@ -116,12 +131,15 @@ ContentPlanFacts install_plan_facts(const InstallServices& services) {
 CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& manifest,
                                  const std::optional<fs::path>& settings, std::vector<std::string> notes,
                                  ContentPlan plan, const std::optional<fs::path>& double_agent_folder,
-                                 const InstallServices& services, bool build_content_here) {
+                                 const InstallServices& services, const std::optional<LanthornRemoval>& undone) {
   if (settings) {
     for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
-      if (auto failed = take_settings_file(root, *settings, target)) return *failed;
+      if (auto failed = take_settings_file(*settings, root, target)) return failed_reply(*failed, undone, notes);
     }
   }
+  // Where the older tool's traces stay on a container that is not the known original, no content
+  // is built; the undo's note says so.
+  const bool build_content_here = !undone || !undone->container_not_original;
   const Selection& selection = plan.built;
   const bool asks_for_content = plan.asks_for_content;
   // With nothing selected the build still runs when content was installed before: it removes it.
@@ -311,15 +329,20 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   std::optional<fs::path> double_agent_folder;
   if (facts.double_agent_exe) double_agent_folder = facts.double_agent_exe->parent_path();
 
+  // Every check that can refuse the install comes before its first change, the older tool's undo.
+  std::optional<ContentBuildServices> undo_services;
+  if (!status->legacy.empty()) undo_services = services.content_build(Selection{}, std::nullopt);
+  if (auto refused = check_install_before_changes(game_path, undo_services ? &*undo_services : nullptr); !refused) {
+    return game_running_reply(refused.error());
+  }
   // Where the older tool's traces stay on a container that is not the known original, the
   // spindle is installed all the same and no content is built; the note says so.
-  bool build_content_here = true;
-  if (!status->legacy.empty()) {
-    const auto removed =
-        remove_lanthorn_install(path_from_utf8(game_path), services.content_build(Selection{}, std::nullopt));
+  std::optional<LanthornRemoval> undone;
+  if (undo_services) {
+    auto removed = remove_lanthorn_install(path_from_utf8(game_path), *undo_services);
     if (!removed) return game_running_reply(removed.error().message);
     notes.push_back(removed->note);
-    build_content_here = !removed->container_not_original;
+    undone = std::move(*removed);
   }
 
   // What the stored selection ignores and what the plan does not build follow the undo's note.
@@ -328,16 +351,29 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
 
   const bool listed_before = read_install_manifest(root).has_value();
   const auto manifest = install_spindle_files(game_path, spindle_files());
-  if (!manifest) return game_running_reply(manifest.error());
+  if (!manifest) return failed_reply(manifest.error(), undone, notes);
   if (!listed_before && !manifest->content.empty()) notes.push_back(adopted_content_note(manifest->content.size()));
   try {
-    return apply_after_spindle(root, *manifest, settings, std::move(notes), std::move(plan), double_agent_folder,
-                               services, build_content_here);
+    return apply_after_spindle(root, *manifest, settings, notes, std::move(plan), double_agent_folder, services,
+                               undone);
   } catch (const std::bad_alloc&) {
-    return install_stopped_after_spindle("there was not enough memory");
+    return install_stopped_after_spindle("there was not enough memory", undone, notes);
   } catch (const std::exception& e) {
-    return install_stopped_after_spindle(fmt::format("an unexpected error ({})", e.what()));
+    return install_stopped_after_spindle(fmt::format("an unexpected error ({})", e.what()), undone, notes);
   }
+}
+
+std::expected<void, std::optional<std::string>> check_install_before_changes(
+    const std::string& game_path, const ContentBuildServices* undo_services) {
+  if (undo_services) {
+    if (auto refused = check_lanthorn_removal(path_from_utf8(game_path), *undo_services); !refused) {
+      return std::unexpected(std::move(refused.error().message));
+    }
+  }
+  if (auto refused = check_spindle_install(game_path, spindle_files()); !refused) {
+    return std::unexpected(std::move(refused.error()));
+  }
+  return {};
 }
 
 CommandReply uninstall_reply(const std::expected<std::vector<std::string>, UninstallFailure>& removal) {

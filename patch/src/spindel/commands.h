@@ -97,6 +97,14 @@ inline constexpr std::string_view kContentNotLoadedNote =
 // leaves that content in place, and it was built for the earlier selection.
 std::string earlier_content_kept_note(std::size_t files);
 
+// Every check of an install that can refuse it, asked before anything in the game is changed:
+// where the older tool's traces are in the game, those of their undo through `undo_services`
+// (`check_lanthorn_removal`; null: no traces), then those of the spindle's install
+// (`check_spindle_install`). The failure is a message, or nothing when the game is running.
+// --install and the window's install job ask them in this order before the undo.
+std::expected<void, std::optional<std::string>> check_install_before_changes(
+    const std::string& game_path, const ContentBuildServices* undo_services);
+
 // Installs the spindle's files, takes the settings of --take-settings, applies the game's
 // selection and builds its content: {"ok":true,"installiert":"2.01","notes":[...]}, or an
 // error reply (code 1, or 3 when the game is running). The notes tell every value of the stored

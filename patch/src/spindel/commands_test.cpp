@@ -399,6 +399,7 @@ TEST_F(InstallCommand, TakesSettingsFromAFolder) {
   fs::create_directories(settings);
   Selection chosen{};
   chosen[kRowHud] = kHudModernized;
+  fs::create_directories(settings.parent_path() / "other-game");
   ASSERT_TRUE(save_selection(settings.parent_path() / "other-game", chosen));
   fs::copy_file(game_launcher_ini_path(settings.parent_path() / "other-game"), settings / "launcher.ini");
   built_files_ = {"Data\\StaticMeshes\\Ingredients_Obj.usx"};

@@ -84,8 +84,11 @@ ContentBuildResult run_content_build(const GameFolder& game,
   if (!game.staging) return std::unexpected(std::string("No staging folder was given for the loose files"));
   auto options = resolve_options();
   if (!options) return std::unexpected(options.error());
+  // The build writes into the staging folder through the operations anchored at the game folder,
+  // so that no level of it may be a link.
+  GameOps anchored(files, game.root);
   BuildGame build = build_game_of(game);
-  build.files = &files;
+  build.files = &anchored.get();
   return einbau_install(build, *options);
 }
 

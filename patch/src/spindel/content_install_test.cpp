@@ -18,6 +18,7 @@
 #include "testkit/content_game.h"
 #include "testkit/da_mesh_kit.h"
 #include "testkit/files.h"
+#include "testkit/links.h"
 #include "testkit/prebuilt_writer.h"
 #include "testkit/sheet_assets.h"
 #include "testkit/temp_dir.h"
@@ -189,6 +190,39 @@ TEST_F(ContentInstall, ASecondBuildThatMeetsTroubleKeepsTheFirstBuildsContent) {
     EXPECT_EQ(spindel_test::snapshot_diff(installed, spindel_test::snapshot(root_)), "");
     expect_verified();
   }
+  expect_uninstalled();
+}
+
+// A link planted in the staging folder while the build runs (a level of it leading to a folder of
+// the user's): the build writes nothing through it, the install says the content was not built,
+// and the next install builds it.
+TEST_F(ContentInstall, TheBuildWritesNothingThroughALinkInTheStagingFolder) {
+  if (!tk::links_can_be_made(dir_.path())) GTEST_SKIP() << "this system makes no links";
+  const fs::path outside = dir_.path() / "outside";
+  fs::create_directories(outside);
+  tk::write_text(outside / "mine.txt", "the user's");
+  const auto outside_before = tk::snapshot_tree(outside);
+  const auto content_build = services_.content_build;
+  services_.content_build = [&](const Selection& selection, const std::optional<fs::path>& da_folder) {
+    ContentBuildServices content = content_build(selection, da_folder);
+    content.run_content_build = [this, &outside](const GameFolder& game) {
+      fs::create_directories(*game.staging);
+      EXPECT_FALSE(tk::make_link(outside, *game.staging / "Data", true));
+      return run_content_build(game, [this] { return std::expected<BuildOptions, std::string>(options_); }, *files_);
+    };
+    return content;
+  };
+  const CommandReply reply = install();
+  EXPECT_NE(reply.json.find("Content not built: "), std::string::npos) << reply.json;
+  EXPECT_EQ(tk::snapshot_diff(outside_before, tk::snapshot_tree(outside)), "");
+
+  // Where the system cannot remove the link as a link (Wine), it stays and the note says to
+  // remove it: the user does.
+  tk::remove_links_below(root_);
+  services_.content_build = content_build;
+  const CommandReply next = install();
+  EXPECT_NE(next.json.find("\"6 loose content file(s) installed\""), std::string::npos) << next.json;
+  EXPECT_EQ(tk::snapshot_diff(outside_before, tk::snapshot_tree(outside)), "");
   expect_uninstalled();
 }
 

@@ -85,17 +85,23 @@ ContentBuildServices default_content_build_services(const Selection& selection,
     return run_content_build(game, selection, double_agent_folder, *ops);
   };
   services.join_entry_path = [](const fs::path& base, std::string_view name) { return join_entry_path(base, name); };
+  // Every step of the undo acts through the operations anchored at the game folder: a link at
+  // any level below it (System, Data, Data\StaticMeshes, a backup) is refused, never followed.
   services.undo_container_rebuild = [ops, output](const GameFolder& game, const std::optional<OriginalUmd>& original) {
-    return undo_container_rebuild_checked(build_game_of(game), expected_container(original), *ops, output);
+    GameOps anchored(*ops, game.root);
+    return undo_container_rebuild_checked(build_game_of(game), expected_container(original), anchored.get(), output);
   };
   services.undo_fast_path_patch = [ops](const GameFolder& game, const std::optional<OriginalUmd>& original) {
-    return undo_fast_path_patch_checked(build_game_of(game), expected_container(original), *ops);
+    GameOps anchored(*ops, game.root);
+    return undo_fast_path_patch_checked(build_game_of(game), expected_container(original), anchored.get());
   };
   services.restore_delivery_state = [ops](const GameFolder& game, const std::optional<OriginalUmd>& original)
       -> std::expected<ReportLines, UndoFailure> {
-    const auto installed = installed_files(game.root, *ops);
+    GameOps anchored(*ops, game.root);
+    const auto installed = installed_files(game.root, anchored.get());
     if (!installed) return std::unexpected(UndoFailure(installed.error()));
-    return restore_delivery_state_checked(build_game_of(game), *installed, expected_container(original), *ops);
+    return restore_delivery_state_checked(build_game_of(game), *installed, expected_container(original),
+                                          anchored.get());
   };
   return services;
 }

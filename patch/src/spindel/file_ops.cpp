@@ -103,19 +103,6 @@ std::expected<void, RemovalFailure> remove_tree(const std::filesystem::path& pat
   return result;
 }
 
-std::error_code replace_file_with(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                                  FileOps& ops) {
-  remove_leftover_temps(target, ops);
-  const auto temp = platform::create_temp_file(
-      target, [&](const std::filesystem::path& path) { return ops.write_new_file(path, bytes); });
-  if (!temp) return temp.error().error;
-  if (const std::error_code ec = ops.rename_file(*temp, target)) {
-    (void)ops.remove_file(*temp);
-    return ec;
-  }
-  return {};
-}
-
 bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b, FileOps& ops) {
   const auto first = ops.read_file(a);
   if (!first) return false;

@@ -74,12 +74,6 @@ struct RemovalFailure {
 std::expected<void, RemovalFailure> remove_tree(const std::filesystem::path& path,
                                                 FileOps& ops = platform_file_ops());
 
-// Writes `bytes` as the whole new content of `target` through `ops`: into a new temporary file
-// beside it, then renamed over it in one step, so the target is never half written and nothing
-// else beside it is touched. On failure the temporary file goes again.
-std::error_code replace_file_with(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                                  FileOps& ops);
-
 // Whether two files hold the same bytes; false when either cannot be read.
 bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b, FileOps& ops);
 

@@ -77,7 +77,9 @@ std::optional<std::filesystem::path> first_link_level(const std::filesystem::pat
   std::filesystem::path at = path;
   std::optional<std::filesystem::path> found;
   while (lies_below(root, at)) {
-    if (check_no_link_below(root, at) && !check_no_link_below(root, at.parent_path())) found = at;
+    // The level right below the root has only the root above it, which may be reached through links.
+    const bool above_clear = !lies_below(root, at.parent_path()) || !check_no_link_below(root, at.parent_path());
+    if (above_clear && check_no_link_below(root, at)) found = at;
     at = at.parent_path();
   }
   return found;

@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 #include <system_error>
+#include <type_traits>
 
 #include "auswahl/selection_file.h"
 #include "auswahl/selection_rules.h"
@@ -178,6 +179,11 @@ class SpindleInstall {
 
   std::expected<InstallManifest, std::string> run();
 
+  // What `run` would refuse before it changes anything, asked without changing anything: a link
+  // in the way of a folder or target, a file at a folder's place, a target that cannot be read, a
+  // backup the manifest does not account for.
+  std::expected<void, std::string> check() const;
+
   // Undoes the files of this run, last first, puts the manifest back as it was before (unless
   // the undo of stale entries had begun, which leaves it as last written) and removes the
   // folders this run created when they are empty. A step of the undo that fails (the original
@@ -191,7 +197,18 @@ class SpindleInstall {
     std::span<const std::uint8_t> bytes;
   };
 
+  // What becomes of one payload's target, worked out before anything is touched.
+  struct Placing {
+    std::filesystem::path target;
+    std::filesystem::path backup;
+    std::string name;
+    TargetPlan plan;
+    std::vector<std::filesystem::path> to_make;  // the folders still to make, outermost first
+  };
+
   std::vector<Payload> payloads(bool asi_way) const;
+  std::expected<void, std::string> check_folders() const;
+  std::expected<Placing, std::string> plan_place(const Payload& payload, const std::string& rel) const;
   std::expected<void, std::string> place(const Payload& payload, const std::string& rel);
   std::expected<void, std::string> save();
   // Undoes one file of this run; false when the game is not as before at that target and this
@@ -235,52 +252,67 @@ std::expected<void, std::string> SpindleInstall::save() {
   return write_install_manifest(next_, root_, ops_);
 }
 
-std::expected<void, std::string> SpindleInstall::place(const Payload& payload, const std::string& rel) {
-  const std::filesystem::path target = join_path(system_, payload.target_name);
-  const std::string name = path_to_utf8(target.filename());
+std::expected<SpindleInstall::Placing, std::string> SpindleInstall::plan_place(const Payload& payload,
+                                                                              const std::string& rel) const {
+  Placing placing;
+  placing.target = join_path(system_, payload.target_name);
+  placing.name = path_to_utf8(placing.target.filename());
   // Never write through a link planted inside the game folder.
-  if (const std::error_code ec = check_no_link_below(root_, target)) {
-    if (ec == platform::link_refused_error()) return std::unexpected(install_link_refusal(root_, target));
-    return std::unexpected(describe_io_error("The file could not be written:", target, ec));
+  if (const std::error_code ec = check_no_link_below(root_, placing.target)) {
+    if (ec == platform::link_refused_error()) return std::unexpected(install_link_refusal(root_, placing.target));
+    return std::unexpected(describe_io_error("The file could not be written:", placing.target, ec));
   }
   const ManifestFile* previous = old_ ? find_file_entry(*old_, rel) : nullptr;
   if (previous && previous->origin == FileOrigin::unknown) previous = nullptr;
   const std::filesystem::path backup_dir = backup_folder(root_);
-  const std::filesystem::path backup = backup_dir / target.filename();
-  const auto plan = plan_target(target, backup_dir, backup, name, previous, spindle_digests_, ops_);
+  placing.backup = backup_dir / placing.target.filename();
+  auto plan = plan_target(placing.target, backup_dir, placing.backup, placing.name, previous, spindle_digests_, ops_);
   if (!plan) return std::unexpected(plan.error());
+  placing.plan = std::move(*plan);
   // The folders still to make: the target's (System\plugins on the ASI way) and the backup folder.
-  auto to_make = missing_folder_levels(target.parent_path());
+  auto to_make = missing_folder_levels(placing.target.parent_path());
   if (!to_make) return std::unexpected(to_make.error());
-  if (plan->make_backup) {
+  placing.to_make = std::move(*to_make);
+  if (placing.plan.make_backup) {
     auto backup_levels = missing_folder_levels(backup_dir);
     if (!backup_levels) return std::unexpected(backup_levels.error());
-    to_make->insert(to_make->end(), backup_levels->begin(), backup_levels->end());
+    placing.to_make.insert(placing.to_make.end(), backup_levels->begin(), backup_levels->end());
   }
+  return placing;
+}
+
+std::expected<void, std::string> SpindleInstall::place(const Payload& payload, const std::string& rel) {
+  auto placing = plan_place(payload, rel);
+  if (!placing) return std::unexpected(placing.error());
+  const std::filesystem::path& target = placing->target;
+  const std::filesystem::path& backup = placing->backup;
+  const std::string& name = placing->name;
+  const TargetPlan& plan = placing->plan;
+  const std::vector<std::filesystem::path>& to_make = placing->to_make;
 
   // The manifest learns of the target and of its folders before anything is touched: a run cut
   // short from here on is finished or undone by the next install or the uninstall, which find
   // its backup and its folders listed.
   std::erase_if(next_.files, [&](const ManifestFile& f) { return same_entry(f.path, rel); });
-  next_.files.push_back({rel, plan->origin, sha256_hex(payload.bytes)});
-  if (plan->original_digest) {
-    set_original_digest(next_, rel, *plan->original_digest);
-  } else if (plan->origin == FileOrigin::replaced && !original_digest(next_, rel)) {
+  next_.files.push_back({rel, plan.origin, sha256_hex(payload.bytes)});
+  if (plan.original_digest) {
+    set_original_digest(next_, rel, *plan.original_digest);
+  } else if (plan.origin == FileOrigin::replaced && !original_digest(next_, rel)) {
     // A manifest of an earlier build kept no digest of its originals: the backup's bytes, as
     // they are now, are what the uninstall will check it against.
     if (const auto kept = file_sha256_hex(backup)) set_original_digest(next_, rel, *kept);
   }
-  for (const std::filesystem::path& level : *to_make) {
+  for (const std::filesystem::path& level : to_make) {
     const std::string dir = manifest_relative_path(root_, level);
     if (std::ranges::find(next_.dirs, dir) == next_.dirs.end()) next_.dirs.push_back(dir);
   }
   if (auto saved = save(); !saved) return saved;
-  if (auto made = create_folder_levels(root_, *to_make, created_, ops_); !made) return made;
+  if (auto made = create_folder_levels(root_, to_make, created_, ops_); !made) return made;
 
-  if (plan->make_backup) {
+  if (plan.make_backup) {
     if (auto copied = back_up(target, backup, name, ops_); !copied) return copied;
   }
-  written_.push_back({rel, target, backup, plan->make_backup, plan->backup_held, platform::entry_exists(target), {}});
+  written_.push_back({rel, target, backup, plan.make_backup, plan.backup_held, platform::entry_exists(target), {}});
 
   // Temporary files of ours that a run cut short left beside the target go; the new one is made
   // under a name of its own, so nothing else standing beside the target is ever touched.
@@ -299,16 +331,31 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
   return {};
 }
 
-std::expected<InstallManifest, std::string> SpindleInstall::run() {
-  const std::filesystem::path tool = tool_folder(root_);
+std::expected<void, std::string> SpindleInstall::check_folders() const {
   // The backups and the manifest go into these folders: a link planted at either would send
   // them (and, in the elevated run, the rights to write them) somewhere else.
-  for (const std::filesystem::path& folder : {tool, backup_folder(root_)}) {
+  for (const std::filesystem::path& folder : {tool_folder(root_), backup_folder(root_)}) {
     if (const std::error_code ec = check_no_link_below(root_, folder)) {
       if (ec == platform::link_refused_error()) return std::unexpected(install_link_refusal(root_, folder));
       return std::unexpected(describe_io_error("The folder could not be created:", folder, ec));
     }
   }
+  return {};
+}
+
+std::expected<void, std::string> SpindleInstall::check() const {
+  if (auto folders = check_folders(); !folders) return folders;
+  if (auto levels = missing_folder_levels(tool_folder(root_)); !levels) return std::unexpected(levels.error());
+  for (const Payload& payload : payloads(is_asi_way(detect_loader_mode(root_, old_)))) {
+    const std::string rel = manifest_relative_path(root_, join_path(system_, payload.target_name));
+    if (auto placing = plan_place(payload, rel); !placing) return std::unexpected(placing.error());
+  }
+  return {};
+}
+
+std::expected<InstallManifest, std::string> SpindleInstall::run() {
+  const std::filesystem::path tool = tool_folder(root_);
+  if (auto folders = check_folders(); !folders) return std::unexpected(folders.error());
   if (auto made = create_dir_chain(root_, tool, created_, ops_); !made) return std::unexpected(made.error());
   remove_leftover_temps(manifest_path(root_), ops_);
 
@@ -667,9 +714,14 @@ InstallManifest unlisted_content(const std::filesystem::path& root) {
   return found;
 }
 
-std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::string& game_path,
-                                                                     std::span<const SpindleFile> files,
-                                                                     FileOps& given_ops) {
+namespace {
+
+// Locates the game, anchors the operations at it, makes the refusals an install makes before it
+// looks at its targets (the running game, a path too long, too little space, a manifest that
+// cannot be read) and hands the install ready to go to `act`.
+template <typename Result, typename Act>
+std::expected<Result, InstallFailure> with_install(const std::string& game_path, std::span<const SpindleFile> files,
+                                                   FileOps& given_ops, Act&& act) {
   const auto game = locate_game_folder(path_from_utf8(game_path));
   if (!game) return std::unexpected(not_a_game_folder_message(game_path));
   GameOps game_ops(given_ops, game->root);
@@ -681,21 +733,38 @@ std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::
   }
   auto old = load_install_manifest(game->root, ops);
   if (!old) return std::unexpected(old.error());
-
   SpindleInstall install(*game, std::move(*old), files, ops, unlisted_content(game->root));
-  try {
-    auto manifest = install.run();
-    if (!manifest) {
-      install.roll_back();
-      return std::unexpected(std::move(manifest.error()));
-    }
-    return std::move(*manifest);
-  } catch (...) {
-    // Out of memory or any other surprise: the game goes back to how it was, then the caller
-    // learns of it.
-    install.roll_back();
-    throw;
+  auto done = act(install);
+  if (!done) return std::unexpected(std::move(done.error()));
+  if constexpr (std::is_void_v<Result>) {
+    return {};
+  } else {
+    return std::move(*done);
   }
+}
+
+}  // namespace
+
+std::expected<void, InstallFailure> check_spindle_install(const std::string& game_path,
+                                                          std::span<const SpindleFile> files, FileOps& given_ops) {
+  return with_install<void>(game_path, files, given_ops, [](const SpindleInstall& install) { return install.check(); });
+}
+
+std::expected<InstallManifest, InstallFailure> install_spindle_files(const std::string& game_path,
+                                                                     std::span<const SpindleFile> files,
+                                                                     FileOps& given_ops) {
+  return with_install<InstallManifest>(game_path, files, given_ops, [](SpindleInstall& install) {
+    try {
+      auto manifest = install.run();
+      if (!manifest) install.roll_back();
+      return manifest;
+    } catch (...) {
+      // Out of memory or any other surprise: the game goes back to how it was, then the caller
+      // learns of it.
+      install.roll_back();
+      throw;
+    }
+  });
 }
 
 }  // namespace bs

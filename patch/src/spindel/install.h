@@ -98,6 +98,15 @@ std::string adopted_content_note(std::size_t files);
 
 using InstallFailure = std::optional<std::string>;
 
+// The checks of `install_spindle_files` that can refuse it, made without changing anything, so
+// that a caller can ask them before its own first change (the older tool's undo): the game
+// located and not running, the path's length, the free space, the manifest, and what stands at
+// the tool and backup folders and at each target (a link, a file at a folder's place, a file
+// that cannot be read, a backup the manifest does not account for).
+std::expected<void, InstallFailure> check_spindle_install(const std::string& game_path,
+                                                          std::span<const SpindleFile> files,
+                                                          FileOps& ops = platform_file_ops());
+
 // Installs the spindle's files into the game that `game_path` names and gives the new manifest.
 // `game_path` is the path as the user gave it (UTF-8). A game folder whose path is too long
 // (`install_path_refusal`) is refused before anything is written. The manifest is written before

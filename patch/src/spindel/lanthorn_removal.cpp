@@ -13,6 +13,9 @@
 #include "platform/platform.h"
 #include "sha256/sha256.h"
 #include "spindel/file_ops.h"
+#include "spindel/lanthorn_links.h"
+#include "spindel/manifest.h"
+#include "text/sentence.h"
 #include "text/spoken_list.h"
 #include "text/utf8.h"
 
@@ -108,6 +111,7 @@ std::string failure_message(const UndoFailure& failure, bool changed) {
     case UndoFailure::Kind::other:
       break;
   }
+  if (changed) return fmt::format("{}{} {}", kCouldNotRestore, closed_sentence(failure.text), kPartWay);
   return fmt::format("{}{}", kCouldNotRestore, failure.text);
 }
 
@@ -202,23 +206,15 @@ namespace {
 // Why the undo left `remaining` (names as `list_container_leftovers` gives them) and what the user
 // does about it.
 std::string why_left(const GameFolder& game, const std::vector<std::string>& remaining) {
-  std::vector<std::string> links;
   bool undecided = false;
   for (const std::string& name : remaining) {
-    const bool in_data = name.starts_with("Data\\");
-    const fs::path path = in_data ? game.root / path_from_utf8(name) : game.system / path_from_utf8(name);
-    if (platform::is_link(path)) {
-      links.push_back(name);
-    } else if (in_data && platform::entry_exists(game.root / "Data" / "StaticMeshes" / "Ingredients_Obj.usx")) {
+    if (name.starts_with("Data\\") && platform::entry_exists(game.root / "Data" / "StaticMeshes" / "Ingredients_Obj.usx")) {
       undecided = true;
     }
   }
+  // A link that came while the undo ran: named with the step that keeps what it leads to.
   std::string why;
-  if (!links.empty()) {
-    why += fmt::format("{} {} a link, which the tool neither follows nor removes: remove the link itself (not what it "
-                       "leads to) by hand. ",
-                       spoken_list(links), links.size() == 1 ? "is" : "are");
-  }
+  for (const std::string& step : lanthorn_link_steps(game)) why += step + " ";
   if (undecided) {
     why += "Data\\StaticMeshes\\Ingredients_Obj.usx stands beside Ingredients_Obj.usx.vorher without the older tool's "
            "marker, so which of the two is the game's own cannot be told: keep the game's own as Ingredients_Obj.usx "
@@ -231,8 +227,8 @@ std::string why_left(const GameFolder& game, const std::vector<std::string>& rem
 // A sentence (ending in a blank) for a marker of the older tool that names the game at another
 // place: the game was moved or copied after the older tool ran. Empty when the marker names this
 // game, also where the game is reached through a link and the two names lead to one folder.
-std::string moved_marker_note(const GameFolder& game) {
-  const auto bytes = platform::read_file(game.system / "scct-torvel.txt");
+std::string moved_marker_note(const GameFolder& game, FileOps& files) {
+  const auto bytes = files.read_file(game.system / "scct-torvel.txt");
   if (!bytes) return {};
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const auto target = torvel_marker_target(text);
@@ -246,7 +242,62 @@ std::string moved_marker_note(const GameFolder& game) {
                      *target);
 }
 
+// The checks that can stop the undo, made before it changes anything.
+std::expected<void, BuildFailure> refusal_before_undo(const GameFolder& game, const ContentBuildServices& services,
+                                                      FileOps& files) {
+  // Nothing is done through a link: one in the undo's way is named with the step that keeps every
+  // file before anything else is looked at (a linked marker would otherwise pass for somebody
+  // else's file).
+  if (auto linked = lanthorn_link_refusal(game)) return std::unexpected(fail(std::move(*linked)));
+  // A marker with another text is somebody else's file: it is no trace to act on, and the
+  // loose file it would vouch for may be the game's own.
+  if (has_foreign_marker(build_game_of(game), files)) {
+    return std::unexpected(fail(fmt::format(
+        "{} is not the marker SCCT Lanthorn writes for this game, so it is not taken for a trace of the older tool. "
+        "Nothing was changed; move that file away and try again.",
+        path_to_utf8(game.system / "scct-torvel.txt"))));
+  }
+  // The undo keeps the loose file the spindle's manifest lists: a manifest it cannot read stops it
+  // here, before the container is rewritten, not on its last step.
+  if (auto manifest = load_install_manifest(game.root, files); !manifest) {
+    return std::unexpected(fail(std::move(manifest.error())));
+  }
+  if (services.has_container_backups(game.system)) {
+    // The rewritten container is about as large as the original; where its size is not known,
+    // the container's present size stands for it (a file that cannot be measured fails the
+    // restore's own read of it).
+    std::optional<std::uint64_t> original_size = services.original_umd ? services.original_umd->size : std::nullopt;
+    if (!original_size) {
+      std::error_code ec;
+      const std::uintmax_t present = fs::file_size(game.container, ec);
+      original_size = ec ? 0 : present;
+    }
+    if (auto space = services.check_free_space(game.system, *original_size + kRestoreExtraSpace,
+                                               "to restore the original game file");
+        !space) {
+      return std::unexpected(fail(fmt::format("{} Nothing was changed; free some space on the drive of {}, then "
+                                              "install again.",
+                                              space.error(), path_to_utf8(game.system))));
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+std::expected<void, BuildFailure> check_lanthorn_removal(const fs::path& game_path,
+                                                         const ContentBuildServices& services) {
+  const auto game = locate_game_folder(game_path);
+  if (!game) return std::unexpected(fail(not_a_game_folder_message(path_to_utf8(game_path))));
+  if (is_game_running(game->root)) return std::unexpected(BuildFailure{});
+  if (services.list_leftovers(game->system).empty()) return {};
+  GameOps game_ops(ops_of(services), game->root);
+  return refusal_before_undo(*game, services, game_ops.get());
+}
+
+std::string failed_after_undo(std::string_view message, const LanthornRemoval& removal) {
+  return fmt::format("{} Done before that, and it stays done: {}", message, removal.note);
+}
 
 std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::path& game_path,
                                                                      const ContentBuildServices& services) {
@@ -256,35 +307,12 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
 
   const std::vector<std::string> found = services.list_leftovers(game->system);
   if (found.empty()) return LanthornRemoval("No older SCCT Lanthorn install was found; there was nothing to restore.");
-  // A marker with another text is somebody else's file: it is no trace to act on, and the
-  // loose file it would vouch for may be the game's own.
-  if (has_foreign_marker(build_game_of(*game), platform_file_ops())) {
-    return std::unexpected(fail(fmt::format(
-        "{} is not the marker SCCT Lanthorn writes for this game, so it is not taken for a trace of the older tool. "
-        "Nothing was changed; move that file away and try again.",
-        path_to_utf8(game->system / "scct-torvel.txt"))));
-  }
+  GameOps game_ops(ops_of(services), game->root);
+  FileOps& files = game_ops.get();
+  if (auto refused = refusal_before_undo(*game, services, files); !refused) return std::unexpected(refused.error());
 
-  const std::string moved = moved_marker_note(*game);
+  const std::string moved = moved_marker_note(*game, files);
 
-  if (services.has_container_backups(game->system)) {
-    // The rewritten container is about as large as the original; where its size is not known,
-    // the container's present size stands for it (a file that cannot be measured fails the
-    // restore's own read of it).
-    std::optional<std::uint64_t> original_size = services.original_umd ? services.original_umd->size : std::nullopt;
-    if (!original_size) {
-      std::error_code ec;
-      const std::uintmax_t present = fs::file_size(game->container, ec);
-      original_size = ec ? 0 : present;
-    }
-    if (auto space = services.check_free_space(game->system, *original_size + kRestoreExtraSpace,
-                                               "to restore the original game file");
-        !space) {
-      return std::unexpected(fail(fmt::format("{} Nothing was changed; free some space on the drive of {}, then "
-                                              "install again.",
-                                              space.error(), path_to_utf8(game->system))));
-    }
-  }
   // Whether the game was changed before a step stopped: the rebuild reports nothing when it
   // changed nothing, the patch records' step only its closing line.
   bool changed = false;
@@ -298,8 +326,6 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
     if (!done) return std::unexpected(fail(failure_message(done.error(), changed || done.error().changed)));
     changed = changed || done->size() > (i == 0 ? 0u : 1u);
   }
-  GameOps game_ops(ops_of(services), game->root);
-  FileOps& files = game_ops.get();
   if (platform::entry_exists(game->system / "dynamic-pc.umd.neu")) {
     (void)files.remove_file(game->system / "dynamic-pc.umd.neu");
   }

@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/game_folder.h"
@@ -36,6 +37,18 @@ std::vector<std::string> game_relative_traces(const GameFolder& game, const std:
 // its other files deleted.
 std::string lanthorn_steps_by_hand(const GameFolder& game, const std::vector<std::string>& leftovers,
                                    bool hidden_entry);
+
+// The checks that can stop the undo, all made before it changes anything: the game located and
+// not running, and where the older tool's traces are there, no link in the undo's way
+// (`lanthorn_link_refusal`), no marker of somebody else's, a manifest of the spindle's that can be
+// read (the undo keeps the files it lists) and room for the rewritten container. The failure is a
+// message, or nothing when the game is running. `remove_lanthorn_install` makes them first too.
+std::expected<void, BuildFailure> check_lanthorn_removal(const std::filesystem::path& game_path,
+                                                         const ContentBuildServices& services);
+
+// The message of a step that failed after the undo, with what the undo did, which stays done:
+// "{message} Done before that, and it stays done: {note}".
+std::string failed_after_undo(std::string_view message, const LanthornRemoval& removal);
 
 // Undoes the older tool's traces through the undo steps of `services` and gives the note for the
 // user. A container that would not come out as the known original (another release, damaged

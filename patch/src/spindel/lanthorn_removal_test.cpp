@@ -687,5 +687,120 @@ TEST_F(LanthornRemoval, TheWindowAndInstallAgree) {
   }
 }
 
+// The window's install job on `game`, run in this process with the real undo (the synthetic
+// game's container as the known original).
+ui::JobResult window_install(const testkit::LanthornGame& game, ui::JobServices jobs = ui::default_job_services()) {
+  jobs.helper_needed = [](const std::string&, bool) -> std::expected<bool, std::string> { return false; };
+  jobs.remove_lanthorn_install = [&](const fs::path& root) { return remove_lanthorn_install(root, services_for(game)); };
+  return run_job({game.root, Selection{}, SettingValues{}, std::nullopt}, ui::JobMode::install, jobs);
+}
+
+// Every check that can refuse an install comes before the older tool's undo: --install and the
+// window's install job refuse with the game as it was, the container still the older tool's;
+// once the user has done what the message asks, the next install undoes the traces and goes in.
+TEST_F(LanthornRemoval, ARefusedInstallChangesNothingAndItsRemedyEndsWell) {
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path& root)> spoil;
+    std::function<std::string(const fs::path& root)> message;
+    std::function<void(const fs::path& root, const fs::path& away)> remedy;  // what the message asks for
+  };
+  const auto manifest = [](const fs::path& root) { return root / "System" / "BriscaSpindle" / "install.ini"; };
+  const auto backup = [](const fs::path& root) { return root / "System" / "BriscaSpindle" / "backup" / "d3d9.dll"; };
+  const auto move_away = [](std::function<fs::path(const fs::path&)> file) {
+    return [file](const fs::path& root, const fs::path& away) {
+      fs::create_directories(away);
+      fs::rename(file(root), away / file(root).filename());
+    };
+  };
+  const std::vector<Row> rows = {
+      {"an install manifest that cannot be read",
+       [&](const fs::path& root) { testkit::write_text(manifest(root), "not a manifest"); },
+       [&](const fs::path& root) {
+         return "The install manifest could not be read: " + path_to_utf8(manifest(root)) +
+                ": it has no [install] section. Nothing was changed: the originals it lists stay in " +
+                path_to_utf8(backup(root).parent_path()) +
+                ". Save it again as UTF-8 text with CR LF line ends, or move it away and run --install, which takes "
+                "stock of the spindle's files and backups again; --status shows what is in the game.";
+       },
+       move_away(manifest)},
+      {"a backup of the game's own d3d9.dll that no manifest accounts for",
+       [&](const fs::path& root) {
+         testkit::write_text(root / "System" / "d3d9.dll", "the game's own d3d9.dll");
+         testkit::write_text(backup(root), "some other d3d9.dll");
+       },
+       [&](const fs::path& root) {
+         return path_to_utf8(backup(root).parent_path()) +
+                " already holds a backup of d3d9.dll that is not in the install manifest. Nothing was changed; move "
+                "that backup away first.";
+       },
+       move_away(backup)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const bool window : {false, true}) {
+      SCOPED_TRACE(window ? "the window's install job" : "--install");
+      const fs::path root = dir_.path() / "Refused";
+      fs::remove_all(root);
+      fs::remove_all(dir_.path() / "away");
+      const auto game = make(root);
+      row.spoil(root);
+      const auto before = testkit::snapshot_tree(root);
+      const InstallServices install = install_services([&] { return services_for(game); });
+      const auto run = [&]() -> std::expected<std::string, std::string> {
+        if (window) return window_install(game);
+        const CommandReply reply = cmd_install(path_to_utf8(root), std::nullopt, install);
+        if (reply.code == kCodeSuccess) return reply.json;
+        return std::unexpected(json_string_value(reply.json, "error").value_or(reply.json));
+      };
+
+      const auto refused = run();
+      EXPECT_EQ(refused, (std::expected<std::string, std::string>(std::unexpect, row.message(root))));
+      EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(root)), "");
+
+      row.remedy(root, dir_.path() / "away");
+      const auto installed = run();
+      ASSERT_TRUE(installed.has_value()) << installed.error();
+      EXPECT_NE(installed->find("The older SCCT Lanthorn install was removed"), std::string::npos) << *installed;
+      EXPECT_EQ(testkit::read_file(root / "System" / "dynamic-pc.umd"), game.original_container);
+      EXPECT_TRUE(list_container_leftovers(root / "System").empty());
+    }
+  }
+}
+
+// A step that fails after the undo changed the game says what the undo did, which stays done: on
+// the command line beside the notes so far, in the window after the failure's own words.
+TEST_F(LanthornRemoval, AFailureAfterTheUndoSaysWhatTheUndoDid) {
+  const std::string undone =
+      " Done before that, and it stays done: The older SCCT Lanthorn install was removed (" + kFound +
+      "); dynamic-pc.umd is the original again.";
+  // The settings taken from a folder cannot be saved: a folder stands at the spindle's settings file.
+  const fs::path settings = dir_.path() / "settings";
+  testkit::write_text(settings / "BriscaSpindle.ini", "[Display]\r\n");
+  const fs::path target = game_.root / "System" / "BriscaSpindle" / "BriscaSpindle.ini";
+  fs::create_directories(target);
+  const CommandReply reply =
+      cmd_install(path_to_utf8(game_.root), path_to_utf8(settings), install_services([this] { return services(); }));
+  EXPECT_EQ(reply.code, kCodeFailure) << reply.json;
+  const std::string error = json_string_value(reply.json, "error").value_or("");
+  EXPECT_TRUE(error.starts_with("The settings could not be saved to " + path_to_utf8(target) + ": ")) << error;
+  EXPECT_TRUE(error.ends_with(undone)) << error;
+  EXPECT_EQ(json_string_array(reply.json, "notes"),
+            std::vector<std::string>{"The older SCCT Lanthorn install was removed (" + kFound +
+                                     "); dynamic-pc.umd is the original again."});
+  EXPECT_EQ(testkit::read_file(container()), game_.original_container);
+
+  // The window's job, whose spindle install fails after the undo.
+  fs::remove_all(game_.root);
+  const auto game = make(game_.root);
+  ui::JobServices jobs = ui::default_job_services();
+  jobs.install_spindle_files = [](const std::string&) -> std::expected<InstallManifest, InstallFailure> {
+    return std::unexpected(std::string("The file could not be written: X: the disk is full."));
+  };
+  EXPECT_EQ(window_install(game, jobs),
+            ui::JobResult(std::unexpect, "The file could not be written: X: the disk is full." + undone));
+  EXPECT_EQ(testkit::read_file(container()), game.original_container);
+}
+
 }  // namespace
 }  // namespace bs

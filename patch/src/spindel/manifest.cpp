@@ -220,9 +220,10 @@ std::expected<void, std::string> write_install_manifest(const InstallManifest& m
     return std::unexpected(describe_io_error("The install manifest could not be written to", path, error));
   };
   // The manifest is only written while this run holds the game folder's lock: a temporary file
-  // of the manifest's that stands there already is what a run cut short left behind, and the new
-  // one is made under a name nothing else in the folder has.
-  if (const std::error_code error = replace_file_with(
+  // of the manifest's that stands there already is what a run cut short left behind.
+  remove_leftover_temps(path, ops);
+  // The temporary file is always made new, under a name nothing else in the folder has.
+  if (const std::error_code error = platform::write_file_replacing(
           path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), ops)) {
     return failed(error);
   }

@@ -54,7 +54,7 @@ class Remedies : public spindel_test::GameFixture {
 };
 
 // What a refusal must say, and what the user then does.
-struct Step {
+struct Advice {
   std::string says;
   std::function<void()> then;
 };
@@ -67,7 +67,7 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
   struct Row {
     const char* name;
     std::function<void()> plant;  // after the install
-    std::vector<Step> steps;      // one for each refusal of the removal
+    std::vector<Advice> steps;      // one for each refusal of the removal
   };
   const Row rows[] = {
       {"the backup is a link to a copy of the original",
@@ -157,7 +157,7 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
       if (removed) break;
       ASSERT_TRUE(removed.error());
       ASSERT_LT(refusals, row.steps.size()) << "refused once more than the advice covers: " << *removed.error();
-      const Step& step = row.steps[refusals++];
+      const Advice& step = row.steps[refusals++];
       EXPECT_NE(removed.error()->find(step.says), std::string::npos) << *removed.error();
       EXPECT_EQ(text("System\\dsound.dll").empty(), false);
       step.then();

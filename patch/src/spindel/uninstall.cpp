@@ -287,7 +287,8 @@ RestoreOutcome restore_through_link(const std::filesystem::path& root, const Man
   if (target && recorded) {
     const auto bytes = platform::read_file(*target);
     if (bytes && sha256_hex(*bytes) == *recorded) {
-      if (const std::error_code ec = replace_file_with(file, *bytes, ops)) {
+      remove_leftover_temps(file, ops);
+      if (const std::error_code ec = platform::write_file_replacing(file, *bytes, ops)) {
         return RestoreOutcome{fmt::format(
             "{}: its original waits in {}, where {} leads, but could not be put back: {}. Nothing else was changed; "
             "mend that, then run --uninstall again.",

@@ -88,24 +88,39 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
   if (auto refused = install_path_refusal(root, spindle_files())) return failed(std::move(*refused));
   if (auto refused = content_path_refusal(root, request.selection)) return failed(std::move(*refused));
   if (auto unreadable = unreadable_settings(root)) return failed(std::move(*unreadable));
+  // As on the command line, every other check that can refuse the install comes before its
+  // first change, the older tool's undo.
+  if (s.check_install) {
+    if (auto refused = s.check_install(root, !status.legacy.empty()); !refused) {
+      return failed(take_error_or_running(refused.error()));
+    }
+  }
   // The first sentence tells the outcome; what the older tool's undo came to and each choice
   // that was not built follow it.
   std::vector<std::string> details;
   // As on the command line: where the older tool's traces stay on a container that is not the
   // known original, the spindle goes in and no content is built.
   bool build = true;
+  std::optional<LanthornRemoval> undone;
   if (!status.legacy.empty()) {
     auto removed = s.remove_lanthorn_install(root);
     if (!removed) return failed(error_text_or_running(removed.error()));
-    details.push_back(std::move(removed->note));
+    details.push_back(removed->note);
     build = !removed->container_not_original;
+    undone = std::move(*removed);
   }
+  // A step that fails after the undo says what the undo did, which stays done.
+  const auto failed_after = [&](std::string message) {
+    return failed(undone ? failed_after_undo(message, *undone) : std::move(message));
+  };
   const bool listed_before = read_install_manifest(root).has_value();
   const auto manifest = s.install_spindle_files(path_to_utf8(root));
-  if (!manifest) return failed(take_error_or_running(manifest.error()));
+  if (!manifest) return failed_after(take_error_or_running(manifest.error()));
   if (!listed_before && !manifest->content.empty()) details.push_back(adopted_content_note(manifest->content.size()));
-  if (auto saved = s.save_plugin_settings(request.settings, root); !saved) return failed(std::move(saved.error()));
-  if (auto saved = s.save_selection(root, request.stored_selection); !saved) return failed(std::move(saved.error()));
+  if (auto saved = s.save_plugin_settings(request.settings, root); !saved) return failed_after(std::move(saved.error()));
+  if (auto saved = s.save_selection(root, request.stored_selection); !saved) {
+    return failed_after(std::move(saved.error()));
+  }
   const auto told = [&](std::string first) {
     std::vector<std::string> all = {std::move(first)};
     all.insert(all.end(), details.begin(), details.end());
@@ -248,6 +263,10 @@ JobServices default_job_services() {
   s.helper_needed = [](const std::string& root, bool for_removal) { return helper_needed(root, for_removal); };
   s.lock_game = [](const std::string& root) { return try_lock_named_game_folder(root); };
   s.gather_install_status = [](const fs::path& root) { return gather_install_status(root, default_status_services()); };
+  s.check_install = [](const fs::path& root, bool traces) {
+    const ContentBuildServices undo = default_content_build_services(Selection{}, std::nullopt);
+    return check_install_before_changes(path_to_utf8(root), traces ? &undo : nullptr);
+  };
   s.remove_lanthorn_install = [](const fs::path& root) {
     return remove_lanthorn_install(root, default_content_build_services(Selection{}, std::nullopt));
   };

@@ -57,6 +57,11 @@ struct JobServices {
   // included) and held by an in-process job to its end; nothing when the path is not a game.
   std::function<std::expected<std::optional<platform::FileLock>, GameLockRefusal>(const std::string& root)> lock_game;
   std::function<std::expected<InstallStatus, std::string>(const std::filesystem::path& root)> gather_install_status;
+  // Every check of an install that can refuse it, asked before its first change (the older
+  // tool's undo, where `traces` says its traces are there): `check_install_before_changes`. Not
+  // asked when not set.
+  std::function<std::expected<void, std::optional<std::string>>(const std::filesystem::path& root, bool traces)>
+      check_install;
   std::function<std::expected<LanthornRemoval, BuildFailure>(const std::filesystem::path& root)>
       remove_lanthorn_install;
   std::function<std::expected<InstallManifest, InstallFailure>(const std::string& root)> install_spindle_files;
