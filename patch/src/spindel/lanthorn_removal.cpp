@@ -118,9 +118,10 @@ bool container_refused(const UndoFailure& failure, bool changed) {
   return !changed && (failure.kind == UndoFailure::Kind::not_original || failure.kind == UndoFailure::Kind::unusable);
 }
 
-// The note of an install that leaves the older tool's traces in place: which files stay, why,
-// and how they can be taken out, on the Steam release and by hand on any other.
-std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure) {
+// The note of an install or removal that leaves the older tool's traces in place: which files
+// stay, why, what that means for the job, and how they can be taken out, on the Steam release
+// and by hand on any other. Its words hold before the job as after it.
+std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure, LanthornPurpose purpose) {
   const std::vector<std::string> leftovers = list_container_leftovers(game.system);
   const std::vector<std::string> names = game_relative_traces(game, leftovers);
   const std::string why =
@@ -130,12 +131,26 @@ std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure)
                 "with them put back, System\\dynamic-pc.umd would not be the known original of game version "
                 "1.05 (the Steam release)");
   const std::string steps = lanthorn_steps_by_hand(game, leftovers, failure.hidden_entry);
+  const bool removal = purpose == LanthornPurpose::removal;
   return fmt::format(
-      "SCCT Lanthorn's files were left in place ({}): {}, so System\\dynamic-pc.umd was not changed and no content "
-      "is built on this container. The spindle does not depend on that file. On the Steam release, "
-      "verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), then install again: "
+      "SCCT Lanthorn's files stay in place ({}): {}, so System\\dynamic-pc.umd is not changed{}. On the Steam "
+      "release, verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), then {} again: "
       "SCCT Lanthorn's backups are then removed unused. On another release, take SCCT Lanthorn out by hand: {}.",
-      fmt::join(names, ", "), why, steps);
+      fmt::join(names, ", "), why,
+      removal ? "; the removal leaves them"
+              : " and no content is built on this container. The spindle does not depend on that file",
+      removal ? "UNINSTALL" : "install", steps);
+}
+
+// What the older tool's undo leaves of a container that is not the known original: for an
+// install, that no content is built on it and what to do; for a removal, that it stays as it is.
+std::string container_not_original_note(const GameFolder& game, const ContentBuildServices& services,
+                                        LanthornPurpose purpose) {
+  if (purpose == LanthornPurpose::removal) {
+    return "System\\dynamic-pc.umd is not the known original of game version 1.05 (the Steam release); the removal "
+           "leaves it as it is.";
+  }
+  return not_original_note(services.game_store ? services.game_store(game.root) : std::nullopt);
 }
 
 }  // namespace
@@ -248,43 +263,58 @@ std::string moved_marker_note(const GameFolder& game) {
 
 }  // namespace
 
-std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::path& game_path,
-                                                                     const ContentBuildServices& services) {
-  const auto game = locate_game_folder(game_path);
-  if (!game) return std::unexpected(fail(not_a_game_folder_message(path_to_utf8(game_path))));
-  if (is_game_running(game->root)) return std::unexpected(BuildFailure{});
+namespace {
 
-  const std::vector<std::string> found = services.list_leftovers(game->system);
-  if (found.empty()) return LanthornRemoval("No older SCCT Lanthorn install was found; there was nothing to restore.");
+// The name of each trace the undo found, for the notes.
+std::string found_names(const std::vector<std::string>& found) { return fmt::format("{}", fmt::join(found, ", ")); }
+
+// Why the undo does not start on this game: a file at the marker's place that is somebody
+// else's, or too little free space for the rewritten container. Both are asked before anything is
+// changed.
+std::optional<std::string> lanthorn_refusal(const GameFolder& game, const ContentBuildServices& services) {
   // A marker with another text is somebody else's file: it is no trace to act on, and the
   // loose file it would vouch for may be the game's own.
-  if (has_foreign_marker(build_game_of(*game), platform_file_ops())) {
-    return std::unexpected(fail(fmt::format(
+  if (has_foreign_marker(build_game_of(game), platform_file_ops())) {
+    return fmt::format(
         "{} is not the marker SCCT Lanthorn writes for this game, so it is not taken for a trace of the older tool. "
         "Nothing was changed; move that file away and try again.",
-        path_to_utf8(game->system / "scct-torvel.txt"))));
+        path_to_utf8(game.system / "scct-torvel.txt"));
   }
-
-  const std::string moved = moved_marker_note(*game);
-
-  if (services.has_container_backups(game->system)) {
+  if (services.has_container_backups(game.system)) {
     // The rewritten container is about as large as the original; where its size is not known,
     // the container's present size stands for it (a file that cannot be measured fails the
     // restore's own read of it).
     std::optional<std::uint64_t> original_size = services.original_umd ? services.original_umd->size : std::nullopt;
     if (!original_size) {
       std::error_code ec;
-      const std::uintmax_t present = fs::file_size(game->container, ec);
+      const std::uintmax_t present = fs::file_size(game.container, ec);
       original_size = ec ? 0 : present;
     }
-    if (auto space = services.check_free_space(game->system, *original_size + kRestoreExtraSpace,
+    if (auto space = services.check_free_space(game.system, *original_size + kRestoreExtraSpace,
                                                "to restore the original game file");
         !space) {
-      return std::unexpected(fail(fmt::format("{} Nothing was changed; free some space on the drive of {}, then "
-                                              "install again.",
-                                              space.error(), path_to_utf8(game->system))));
+      return fmt::format("{} Nothing was changed; free some space on the drive of {}, then install again.",
+                         space.error(), path_to_utf8(game.system));
     }
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::path& game_path,
+                                                                     const ContentBuildServices& services,
+                                                                     LanthornPurpose purpose) {
+  const auto game = locate_game_folder(game_path);
+  if (!game) return std::unexpected(fail(not_a_game_folder_message(path_to_utf8(game_path))));
+  if (is_game_running(game->root)) return std::unexpected(BuildFailure{});
+
+  const std::vector<std::string> found = services.list_leftovers(game->system);
+  if (found.empty()) return LanthornRemoval("No older SCCT Lanthorn install was found; there was nothing to restore.");
+  if (auto refused = lanthorn_refusal(*game, services)) return std::unexpected(fail(std::move(*refused)));
+
+  const std::string moved = moved_marker_note(*game);
+
   // Whether the game was changed before a step stopped: the rebuild reports nothing when it
   // changed nothing, the patch records' step only its closing line.
   bool changed = false;
@@ -293,7 +323,7 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
   for (std::size_t i = 0; i < steps.size(); ++i) {
     auto done = (*steps[i])(*game, services.original_umd);
     if (!done && container_refused(done.error(), changed || done.error().changed)) {
-      return LanthornRemoval(traces_kept_note(*game, done.error()), true);
+      return LanthornRemoval(traces_kept_note(*game, done.error(), purpose), true);
     }
     if (!done) return std::unexpected(fail(failure_message(done.error(), changed || done.error().changed)));
     changed = changed || done->size() > (i == 0 ? 0u : 1u);
@@ -317,21 +347,55 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
   if (!original) {
     return LanthornRemoval(fmt::format("{}The older SCCT Lanthorn install was removed ({}). {} No content is built on "
                                        "this container; the spindle does not depend on that file.",
-                                       moved, fmt::join(found, ", "), original.error()),
+                                       moved, found_names(found), original.error()),
                            true);
   }
   if (!*original) {
-    return LanthornRemoval(
-        fmt::format("{}The older SCCT Lanthorn install was removed ({}), but System\\dynamic-pc.umd is not the known "
-                    "original of game version 1.05 (another release, or changed by another tool), so no content is "
-                    "built on this container; the spindle does not depend on that file. On the "
-                    "Steam release, verify the game files in Steam to get the original back, then install again.",
-                    moved, fmt::join(found, ", ")),
-        true);
+    return LanthornRemoval(fmt::format("{}The older SCCT Lanthorn install was removed ({}). {}", moved,
+                                       found_names(found), container_not_original_note(*game, services, purpose)),
+                           true);
   }
-  return LanthornRemoval(
-      fmt::format("{}The older SCCT Lanthorn install was removed ({}); dynamic-pc.umd is the original again.", moved,
-                  fmt::join(found, ", ")));
+  return LanthornRemoval(fmt::format("{}The older SCCT Lanthorn install was removed ({}); dynamic-pc.umd is the "
+                                     "original again.",
+                                     moved, found_names(found)));
+}
+
+LanthornOutlook lanthorn_outlook(const fs::path& game_path, const ContentBuildServices& services,
+                                 LanthornPurpose purpose) {
+  const auto game = locate_game_folder(game_path);
+  if (!game) return {};
+  const std::vector<std::string> found = services.list_leftovers(game->system);
+  if (found.empty()) return {};
+  LanthornOutlook outlook;
+  if (auto refused = lanthorn_refusal(*game, services)) {
+    outlook.refusal = std::move(refused);
+    return outlook;
+  }
+  if (!services.undo_outcome) return outlook;
+  const std::string moved = moved_marker_note(*game);
+  const std::string_view when = purpose == LanthornPurpose::removal ? "as well" : "first";
+  const auto outcome = services.undo_outcome(*game, services.original_umd);
+  if (!outcome && container_refused(outcome.error(), false)) {
+    // The traces stay: the job says so in these words.
+    outlook.said = traces_kept_note(*game, outcome.error(), purpose);
+    if (purpose == LanthornPurpose::install) outlook.no_content = outlook.said;
+  } else if (!outcome) {
+    outlook.refusal = failure_message(outcome.error(), false);
+  } else if (*outcome) {
+    outlook.said = fmt::format("{}An older SCCT Lanthorn install is in this game ({}): it is removed {}, and "
+                               "dynamic-pc.umd is the original afterwards.",
+                               moved, found_names(found), when);
+  } else {
+    outlook.said = fmt::format("{}An older SCCT Lanthorn install is in this game ({}): it is removed {}.", moved,
+                               found_names(found), when);
+    std::string container = container_not_original_note(*game, services, purpose);
+    if (purpose == LanthornPurpose::install) {
+      outlook.no_content = std::move(container);
+    } else {
+      outlook.said = fmt::format("{} {}", *outlook.said, container);
+    }
+  }
+  return outlook;
 }
 
 }  // namespace bs

@@ -159,17 +159,10 @@ void choose_double_agent_exe(UiState& state, const fs::path& path, const UiServi
   recheck_double_agent_files(state, services);
   // What the program file alone cannot tell: whether the files the content is made from lie
   // beside it. Without them the choices made from them stay closed, and the note says why.
-  const std::string problem =
-      double_agent_files_problem(state.double_agent_files, DaFileSet{true, true});
-  if (problem.empty()) {
-    set_status(state, fmt::format("Double Agent found: {}.", checked->display_name), StatusKind::note);
-  } else {
-    const bool both = state.double_agent_files.common_lin != DaFileState::found &&
-                      state.double_agent_files.common_tex_lin != DaFileState::found;
-    set_status(state, fmt::format("Double Agent found: {}. {} The choices that need {} stay closed.",
-                                  checked->display_name, problem, both ? "them" : "it"),
-               StatusKind::hint);
-  }
+  const bool all_found = state.double_agent_files.common_lin == DaFileState::found &&
+                         state.double_agent_files.common_tex_lin == DaFileState::found;
+  set_status(state, linked_double_agent_status(checked->display_name, state.double_agent_files),
+             all_found ? StatusKind::note : StatusKind::hint);
   save_launcher_settings(state, services);
 }
 
@@ -198,8 +191,12 @@ void run_action(UiStateCell& cell, std::optional<std::uintptr_t> window, ActionI
       break;
   }
   cell.with_state([&](UiState& state) {
+    // A job starts from its overlay only once the overlay says what it will do.
+    const bool plan_known = state.plan_facts.has_value();
     apply_action(state, id, services);
-    if (const auto mode = job_mode_of(id); mode && window) start_job_thread(state, *mode, *window, jobs, services);
+    if (const auto mode = job_mode_of(id); mode && window && plan_known) {
+      start_job_thread(state, *mode, *window, jobs, services);
+    }
   });
 }
 

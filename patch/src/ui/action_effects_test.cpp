@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -108,11 +110,22 @@ TEST_F(Actions, ContinueAndRemoveCloseTheirOverlayAndStartTheirJob) {
   for (const Case c : {Case{action::kInstallContinue, false, false}, Case{action::kRemoveKeepSettings, true, false},
                        Case{action::kRemoveEverything, true, true}}) {
     SCOPED_TRACE(c.id);
+    state([&](UiState& s) { s.busy = false; });
+    run(c.removal ? action::kUninstall : action::kInstall);
+    // While the plan of the overlay's job is on its way, its job does not start.
+    std::optional<JobPlanFacts> plan;
     state([&](UiState& s) {
-      s.busy = false;
-      (c.removal ? s.uninstall_overlay : s.install_overlay) = true;
+      EXPECT_TRUE(c.removal ? s.uninstall_overlay : s.install_overlay);
+      plan = std::exchange(s.plan_facts, std::nullopt);
     });
     const int before = job_starts;
+    run(c.id);
+    EXPECT_EQ(job_starts, before);
+    state([&](UiState& s) {
+      EXPECT_FALSE(s.busy);
+      EXPECT_TRUE(s.install_overlay || s.uninstall_overlay);
+      s.plan_facts = plan;
+    });
     run(c.id);
     EXPECT_EQ(job_starts, before + 1);
     state([&](UiState& s) {
@@ -210,19 +223,35 @@ TEST_F(Actions, TheDoubleAgentLinkTakesARecognisedProgram) {
 
 // The program is recognised, but the files its content is made from are looked for beside it
 // too: the note says what is missing and that the choices needing it stay closed.
+// The status line's first sentence carries the verdict on each file, in the words START and the
+// install's notes use for it.
 TEST_F(Actions, TheDoubleAgentLinkSaysWhichFilesAreMissing) {
-  world.da_files = {DaFileState::found, DaFileState::missing, "/da/System/Common.lin", ""};
-  shell.picked = "/da/System/SplinterCell4.exe";
-  run(action::kLinkDoubleAgent);
-  EXPECT_EQ(world.da_file_lookups, (std::vector<fs::path>{"/da/System/SplinterCell4.exe"}));
-  state([](UiState& s) {
-    EXPECT_EQ(s.double_agent_files.common_tex_lin, DaFileState::missing);
-    EXPECT_EQ(s.status,
-              "Double Agent found: Splinter Cell: Double Agent. CommonTex.lin was not found beside your "
-              "SplinterCell4.exe or in its System and SCDA-Offline folders. The choices that need it stay closed.");
-    EXPECT_EQ(s.status_kind, StatusKind::hint);
-  });
-  EXPECT_EQ(world.launcher_saves.size(), 1u);
+  const struct {
+    DoubleAgentFiles files;
+    std::string status;
+  } cases[] = {
+      {{DaFileState::found, DaFileState::missing, "/da/System/Common.lin", ""},
+       "Double Agent linked: Splinter Cell: Double Agent, but its CommonTex.lin was not found, so the choices that "
+       "need it stay closed. CommonTex.lin was not found beside your SplinterCell4.exe or in its System and "
+       "SCDA-Offline folders."},
+      {{DaFileState::unreadable, DaFileState::found, "/da/System/Common.lin", "/da/System/CommonTex.lin"},
+       "Double Agent linked: Splinter Cell: Double Agent, but its Common.lin does not read as Double Agent's, so the "
+       "choices that need it stay closed. /da/System/Common.lin does not read as Double Agent's Common.lin; copy it "
+       "again from your Double Agent installation."},
+  };
+  for (const auto& c : cases) {
+    world.da_files = c.files;
+    world.da_file_lookups.clear();
+    shell.picked = "/da/System/SplinterCell4.exe";
+    run(action::kLinkDoubleAgent);
+    EXPECT_EQ(world.da_file_lookups, (std::vector<fs::path>{"/da/System/SplinterCell4.exe"}));
+    state([&](UiState& s) {
+      EXPECT_EQ(s.double_agent_files, c.files);
+      EXPECT_EQ(s.status, c.status);
+      EXPECT_EQ(s.status_kind, StatusKind::hint);
+    });
+  }
+  EXPECT_EQ(world.launcher_saves.size(), 2u);
 }
 
 TEST_F(Actions, AFailedSaveReplacesTheNoteButKeepsTheChoice) {

@@ -4,6 +4,7 @@
 #include "bsini/setting_values.h"
 #include "ui/availability.h"
 #include "ui/item_tables.h"
+#include "ui/job_plan.h"
 #include "ui/preview_items.h"
 
 namespace bs::ui {
@@ -26,8 +27,9 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
       recheck_install_status(state, services);
       recheck_double_agent_files(state, services);
       update_needs_admin(state, id == action::kUninstall, services);
-      state.plan_facts = services.job_plan_facts ? services.job_plan_facts(*state.game_folder, id == action::kUninstall)
-                                                 : JobPlanFacts{};
+      // What the job will do is worked out off the window's thread; the overlay shows it once it
+      // is there.
+      start_job_plan(state, id == action::kInstall ? JobMode::install : JobMode::remove_keep_settings, services);
       (id == action::kInstall ? state.install_overlay : state.uninstall_overlay) = true;
       return;
     case action::kModelGallery:
@@ -68,11 +70,16 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
       }
       return;
     case action::kInstallContinue:
+      // The job starts only once the overlay says what it will do.
+      if (state.plan_facts) state.install_overlay = false;
+      return;
     case action::kInstallCancel:
       state.install_overlay = false;
       return;
     case action::kRemoveKeepSettings:
     case action::kRemoveEverything:
+      if (state.plan_facts) state.uninstall_overlay = false;
+      return;
     case action::kRemoveCancel:
       state.uninstall_overlay = false;
       return;

@@ -144,9 +144,8 @@ void add_file_line(const AddLine& add, std::string_view name, DaFileState state,
       add(fmt::format("{}: not found - {}", name, closed), colour::kAmber);
       return;
     case DaFileState::unreadable:
-      add(fmt::format("{}: unreadable ({}) - it does not read as Double Agent's {}; copy it again from your Double "
-                      "Agent installation. {}.",
-                      name, path_to_utf8(path), name, capitalised(closed)),
+      add(fmt::format("{}: {}; copy it again from your Double Agent installation. {}.", name,
+                      unreadable_double_agent_file(name, path), capitalised(closed)),
           colour::kAmber);
       return;
   }

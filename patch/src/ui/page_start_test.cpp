@@ -297,10 +297,10 @@ TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
        {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kGreen, colour::kGreen,
         colour::kGreen}},
       {"Common.lin damaged", unreadable, found,
-       fmt::format("Common.lin: unreadable (D:\\DA\\Common.lin) - it does not read as Double Agent's Common.lin; "
-                   "copy it again from your Double Agent installation. {}. CommonTex.lin: found",
+       fmt::format("Common.lin: D:\\DA\\Common.lin does not read as Double Agent's Common.lin; copy it again from "
+                   "your Double Agent installation. {}. CommonTex.lin: found",
                    capitalised(kWeaponsClosed)),
-       {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kLightGreen}},
+       {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kLightGreen}},
   };
   for (const Case& c : cases) {
     StartPage page;

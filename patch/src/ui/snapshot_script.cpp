@@ -7,6 +7,7 @@
 #include "ui/apply_action.h"
 #include "ui/input.h"
 #include "ui/item_tables.h"
+#include "ui/job_plan.h"
 #include "ui/job_thread.h"
 
 namespace bs::ui {
@@ -102,13 +103,14 @@ void apply_item(UiState& state, std::string_view key, std::string_view value, Sn
     if (x == std::string_view::npos) return;
     script.width = script_size(value.substr(0, x));
     script.height = script_size(value.substr(x + 1));
-  } else if (key == "plan") {
-    state.install_overlay = true;
+  } else if (key == "plan" || key == "remove") {
+    // What a click on INSTALL (or UNINSTALL) does, and the overlay as it stands once the plan of
+    // its job is worked out.
+    apply_action(state, key == "plan" ? action::kInstall : action::kUninstall, services);
+    wait_for_job_plan(state);
   } else if (key == "message") {
     // The message view of the last result (after a `do`, or of a `status` or `error` text).
     apply_action(state, action::kShowMessage, services);
-  } else if (key == "remove") {
-    state.uninstall_overlay = true;
   } else if (key == "admin") {
     state.needs_admin = true;
   } else if (key == "busy") {

@@ -19,26 +19,9 @@
 #include "dagent/da_exe.h"
 #include "platform/platform.h"
 #include "spindel/status.h"
+#include "ui/jobs.h"
 
 namespace bs::ui {
-
-// What the plan of a job needs to know beyond the install status, looked up when its overlay
-// opens, the way the job itself decides.
-struct JobPlanFacts {
-  // This program knows the original System\dynamic-pc.umd, so the older tool's undo can be
-  // checked against it; without it the undo never rewrites the container.
-  bool original_known = false;
-  // Why the install refuses this game folder before it changes anything (its path is too long).
-  std::optional<std::string> install_refusal;
-  // Another copy of the game on this PC has the spindle: the per-user launcher.ini they share
-  // stays when everything is removed.
-  bool other_copy_has_spindle = false;
-  // The game was moved to a path too long for a file or folder its install manifest lists: the
-  // removal refuses before it changes anything.
-  bool removal_refused = false;
-
-  friend bool operator==(const JobPlanFacts&, const JobPlanFacts&) = default;
-};
 
 struct UiServices {
   // The primary screen, 1920 x 1080 when the system reports a side that is not positive.
@@ -74,9 +57,13 @@ struct UiServices {
   std::function<std::expected<bool, std::string>(const std::string& root, bool for_removal)> helper_needed;
   // The choices this build cannot make (they are shown as coming soon).
   std::function<ComingSoon()> coming_soon;
-  // The facts of a job's plan for the game folder (for a removal, or for an install); without
-  // it the plan assumes none of them.
-  std::function<JobPlanFacts(const std::filesystem::path& root, bool for_removal)> job_plan_facts;
+  // The facts of a job's plan (`plan_job` with the program's own job services), for the job the
+  // window would start now and whether it runs through the elevated helper; without it the plan
+  // knows none of them.
+  std::function<JobPlanFacts(const JobRequest& request, JobMode mode, bool through_helper)> job_plan_facts;
+  // Works out a job's plan off the window's thread (it may read the whole container); without it
+  // the plan is worked out at once.
+  std::function<std::future<JobPlanFacts>(std::function<JobPlanFacts()> work)> plan_in_background;
 };
 
 UiServices default_ui_services();

@@ -106,11 +106,14 @@ std::optional<DoubleAgentFilesStamp> linked_files_stamp(const UiState& state, co
 }  // namespace
 
 void recheck_double_agent_files(UiState& state, const UiServices& services) {
-  if (!state.double_agent || !state.launcher.double_agent_exe) {
+  if (!state.double_agent) {
     state.double_agent_files = {};
     state.double_agent_files_stamp.reset();
     return;
   }
+  // A link the window shows without a stored path (as the snapshot mode makes one) has no files
+  // to look at: what it was given stays.
+  if (!state.launcher.double_agent_exe) return;
   const std::optional<DoubleAgentFilesStamp> stamp = linked_files_stamp(state, services);
   if (stamp && stamp == state.double_agent_files_stamp) return;
   state.double_agent_files = services.find_double_agent_files(*state.launcher.double_agent_exe);
@@ -179,6 +182,7 @@ ContentPlanFacts content_plan_facts(const UiState& state) {
     facts.link_problem = state.launcher.double_agent_rejected;
   }
   facts.coming_soon = state.coming_soon;
+  if (state.plan_facts) facts.container = state.plan_facts->container;
   return facts;
 }
 

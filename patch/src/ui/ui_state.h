@@ -95,7 +95,10 @@ struct UiState {
   std::int32_t font_unit = 0;  // the UI unit the fonts were made for
   bool install_overlay = false;
   bool uninstall_overlay = false;
-  JobPlanFacts plan_facts;          // looked up when the install or remove overlay opened
+  // The plan of the open overlay's job, worked out when it opened; nothing while `plan_check`,
+  // which works it out off the window's thread, is on its way.
+  std::optional<JobPlanFacts> plan_facts;
+  std::future<JobPlanFacts> plan_check;
   bool message_view = false;       // the last result shown whole
   std::size_t message_scroll = 0;  // the message view's first line
   bool needs_admin = false;       // the next job runs through the elevated helper

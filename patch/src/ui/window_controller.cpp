@@ -2,6 +2,7 @@
 
 #include "platform/gdi_canvas.h"
 #include "ui/input.h"
+#include "ui/job_plan.h"
 #include "ui/painter.h"
 #include "ui/window_rules.h"
 
@@ -61,7 +62,9 @@ WindowReaction WindowController::timer_tick() {
     ++state.frame_counter;
     // The result of a background check of the Double Agent's files shows once it is there.
     const bool checked = take_double_agent_files_check(state);
-    return state.animate || state.busy || checked;
+    // So does the plan of an overlay's job once it is worked out.
+    const bool planned = take_job_plan(state);
+    return state.animate || state.busy || checked || planned;
   }));
 }
 
