@@ -169,6 +169,9 @@ void add_content_lines(Lines& lines, const UiState& state, const ContentPlan& pl
   if (plan.no_content) {
     lines.add("> CONTENT ......... none - not built on this container", colour::kAmber);
     if (plan.no_content != facts.older_tool) lines.add_wrapped(*plan.no_content, colour::kAmber);
+    // A build that stops leaves the content of the one before, and says so; a job that runs no
+    // build leaves it without a word.
+    if (installed > 0 && !plan.build_skipped) lines.add_wrapped(earlier_content_kept_note(installed), colour::kAmber);
   } else if (plan.asks_for_content) {
     for (TextLine& line : selection_summary_lines(state)) lines.add(std::move(line.text), line.colour);
     lines.add_wrapped(kContentNotLoadedNote, colour::kAmber);

@@ -245,6 +245,18 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
        with({kGameLine, kWillInstall, kSettings},
             {kBlank, kNotBuiltHere, {"The container is not the original: do this.", colour::kAmber}, kBlank,
              kUnchanged})},
+      {"a container that is not the known original, content chosen and installed before",
+       [](UiState& s) {
+         s.plan_facts->container = {ContainerVerdict::Kind::no_content, "The container is not the original: do this."};
+         s.selection[kRowHud] = 1;
+         s.install_status->content = {"a.usx", "b.utx"};
+       },
+       with({kGameLine, kWillInstall, kSettings},
+            {kBlank, kNotBuiltHere, {"The container is not the original: do this.", colour::kAmber},
+             {"The content installed before stays as it was: 2 file(s) in System\\BriscaSpindle\\content, built for "
+              "the earlier selection, not for the one chosen now.",
+              colour::kAmber},
+             kBlank, kUnchanged})},
       // Without content chosen the container does not matter to the install.
       {"a container that is not the known original, nothing chosen",
        [](UiState& s) {
