@@ -207,6 +207,9 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case kJobFinishedMessage:
       react(window, handler->job_finished());
       return 0;
+    case kDoubleAgentFilesCheckedMessage:
+      react(window, handler->double_agent_files_checked());
+      return 0;
     default:
       return DefWindowProcW(window, message, wparam, lparam);
   }
@@ -273,6 +276,10 @@ bool Window::exists() const { return IsWindow(reinterpret_cast<HWND>(handle_)) !
 
 void post_job_finished(std::uintptr_t window) {
   PostMessageW(reinterpret_cast<HWND>(window), kJobFinishedMessage, 0, 0);
+}
+
+void post_double_agent_files_checked(std::uintptr_t window) {
+  PostMessageW(reinterpret_cast<HWND>(window), kDoubleAgentFilesCheckedMessage, 0, 0);
 }
 
 void Window::run_message_loop() {

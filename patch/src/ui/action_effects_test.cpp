@@ -15,6 +15,7 @@
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
+#include "ui/da_files_check.h"
 #include "ui/maker.h"
 #include "ui/ui_fakes_test.h"
 
@@ -187,12 +188,17 @@ TEST_F(Actions, TheDoubleAgentLinkTakesARecognisedProgram) {
   EXPECT_EQ(shell.dialogs[0].title, "Select SplinterCell4.exe of your Double Agent");
   EXPECT_EQ(shell.dialogs[0].type_name, "SplinterCell4.exe");
   EXPECT_EQ(shell.dialogs[0].pattern, "SplinterCell4.exe");
+  // Its files are not read on the window's thread: the status waits for their check.
   state([](UiState& s) {
     EXPECT_EQ(s.double_agent, "Splinter Cell: Double Agent -- SplinterCell4.exe");
     EXPECT_EQ(s.launcher.double_agent_exe, fs::path("/da/System/SplinterCell4.exe"));
-    EXPECT_EQ(s.status, "Double Agent found: Splinter Cell: Double Agent.");
+    EXPECT_EQ(s.status, "Double Agent found: Splinter Cell: Double Agent. Checking your Double Agent files...");
     EXPECT_EQ(s.status_kind, StatusKind::note);
+    EXPECT_TRUE(double_agent_files_checking(s));
   });
+  EXPECT_TRUE(world.da_file_lookups.empty());
+  state([&](UiState& s) { finish_double_agent_files_check(s, services); });
+  state([](UiState& s) { EXPECT_EQ(s.status, "Double Agent found: Splinter Cell: Double Agent."); });
   ASSERT_EQ(world.launcher_saves.size(), 1u);
   EXPECT_EQ(world.launcher_saves[0].double_agent_exe, fs::path("/da/System/SplinterCell4.exe"));
 
@@ -214,15 +220,36 @@ TEST_F(Actions, TheDoubleAgentLinkSaysWhichFilesAreMissing) {
   world.da_files = {DaFileState::found, DaFileState::missing, "/da/System/Common.lin", ""};
   shell.picked = "/da/System/SplinterCell4.exe";
   run(action::kLinkDoubleAgent);
+  state([&](UiState& s) { finish_double_agent_files_check(s, services); });
   EXPECT_EQ(world.da_file_lookups, (std::vector<fs::path>{"/da/System/SplinterCell4.exe"}));
-  state([](UiState& s) {
+  const std::string verdict =
+      "Double Agent found: Splinter Cell: Double Agent. CommonTex.lin was not found beside your SplinterCell4.exe or "
+      "in its System and SCDA-Offline folders. The choices that need it stay closed.";
+  state([&](UiState& s) {
     EXPECT_EQ(s.double_agent_files.common_tex_lin, DaFileState::missing);
-    EXPECT_EQ(s.status,
-              "Double Agent found: Splinter Cell: Double Agent. CommonTex.lin was not found beside your "
-              "SplinterCell4.exe or in its System and SCDA-Offline folders. The choices that need it stay closed.");
+    EXPECT_EQ(s.status, verdict);
     EXPECT_EQ(s.status_kind, StatusKind::hint);
   });
   EXPECT_EQ(world.launcher_saves.size(), 1u);
+
+  // The same program again, its files unchanged: the verdict stands and is said at once.
+  state([](UiState& s) { set_status(s, "before", StatusKind::note); });
+  run(action::kLinkDoubleAgent);
+  state([&](UiState& s) {
+    EXPECT_FALSE(double_agent_files_checking(s));
+    EXPECT_EQ(s.status, verdict);
+  });
+  EXPECT_EQ(world.da_file_lookups.size(), 1u);
+
+  // A message that came while the files were checked is not written over by their verdict.
+  world.da_files_size = 1;
+  world.save_error = "The launcher settings could not be saved.";
+  run(action::kLinkDoubleAgent);
+  state([&](UiState& s) {
+    EXPECT_TRUE(double_agent_files_checking(s));
+    finish_double_agent_files_check(s, services);
+    EXPECT_EQ(s.status, "The launcher settings could not be saved.");
+  });
 }
 
 TEST_F(Actions, AFailedSaveReplacesTheNoteButKeepsTheChoice) {

@@ -24,7 +24,9 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
     case action::kUninstall:
       if (!state.game_folder) return;
       recheck_install_status(state, services);
-      recheck_double_agent_files(state, services);
+      // The install's plan needs the verdict on the Double Agent files as they are now; while
+      // they are checked the overlay says so, and CONTINUE waits for it.
+      if (id == action::kInstall) ask_double_agent_files_check(state, services);
       update_needs_admin(state, id == action::kUninstall, services);
       state.plan_facts = services.job_plan_facts ? services.job_plan_facts(*state.game_folder, id == action::kUninstall)
                                                  : JobPlanFacts{};
@@ -68,6 +70,9 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
       }
       return;
     case action::kInstallContinue:
+      if (double_agent_files_checking(state)) return;  // the plan is not complete yet
+      state.install_overlay = false;
+      return;
     case action::kInstallCancel:
       state.install_overlay = false;
       return;

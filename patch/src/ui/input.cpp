@@ -126,8 +126,9 @@ void on_activate(UiState& state, bool animate, const UiServices& services) {
   if (!state.busy) {
     recheck_install_status(state, services);
     // Files copied beside the linked Double Agent while the window was in the background count
-    // from now on: they are checked off the window's thread, and only when one changed.
-    refresh_double_agent_files(state, services);
+    // from now on: only their places, sizes and times are looked at here, and when one changed
+    // they are checked off the window's thread.
+    ask_double_agent_files_check(state, services);
   }
   state.animate = animate;
 }

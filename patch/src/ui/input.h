@@ -55,7 +55,8 @@ bool on_mouse_move(UiState& state, ActionId id, std::int32_t x, std::int32_t y);
 void preview_item(UiState& state, ActionId id);
 
 // The window was activated: the install status is gathered again (unless a job runs), so that a
-// game started or closed meanwhile shows; `animate` is the system's animation setting.
+// game started or closed meanwhile shows, and the linked Double Agent's files are checked again
+// when one changed; `animate` is the system's animation setting.
 void on_activate(UiState& state, bool animate, const UiServices& services);
 
 // A move or resize ended with the window at that outer rectangle: a new size is kept and saved

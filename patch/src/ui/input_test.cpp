@@ -260,8 +260,9 @@ TEST(OnActivate, GathersTheStatusAgainUnlessAJobRuns) {
 }
 
 // Files copied beside the linked Double Agent while the window was in the background count when
-// it comes back.
-TEST(OnActivate, LooksForTheDoubleAgentFilesAgain) {
+// it comes back: the activation looks only at their places, sizes and times, and wants a check
+// (which runs off the window's thread) only when one of them changed.
+TEST(OnActivate, WantsACheckOfTheDoubleAgentFilesOnlyWhenOneChanged) {
   ui_test::FakeWorld world;
   world.da_files = {};
   const UiServices services = world.services();
@@ -269,55 +270,26 @@ TEST(OnActivate, LooksForTheDoubleAgentFilesAgain) {
   state.double_agent = "Double Agent -- SplinterCell4.exe";
   state.launcher.double_agent_exe = "D:\\DA\\SplinterCell4.exe";
   on_activate(state, true, services);
+  EXPECT_TRUE(double_agent_files_checking(state)) << "no verdict yet";
+  finish_double_agent_files_check(state, services);
   EXPECT_EQ(state.double_agent_files, DoubleAgentFiles{});
-  world.da_files = both_double_agent_files_found();
-  on_activate(state, true, services);
-  EXPECT_EQ(state.double_agent_files, both_double_agent_files_found());
-  EXPECT_EQ(world.da_file_lookups.size(), 2u);
-}
-
-// With the program's own services the files are read only when their place, size or time
-// changed since the last check, and then off the window's thread: the activation only starts
-// the check, and the window takes its result later.
-TEST(OnActivate, ReadsTheDoubleAgentFilesOnlyWhenOneChangedAndNotOnTheWindowsThread) {
-  ui_test::FakeWorld world;
-  world.da_files = {};
-  UiServices services = world.services();
-  DoubleAgentFilesStamp stamp{"D:\\DA\\SplinterCell4.exe", {"D:\\DA\\Common.lin", 100, {}}, {}};
-  services.double_agent_files_stamp = [&](const std::filesystem::path&) { return stamp; };
-  std::vector<std::function<DoubleAgentFiles()>> started;
-  std::promise<DoubleAgentFiles> result;
-  services.check_in_background = [&](std::function<DoubleAgentFiles()> check) {
-    started.push_back(std::move(check));
-    result = std::promise<DoubleAgentFiles>();
-    return result.get_future();
-  };
-  UiState state;
-  state.double_agent = "Double Agent -- SplinterCell4.exe";
-  state.launcher.double_agent_exe = "D:\\DA\\SplinterCell4.exe";
-  // The link was checked when it was made.
-  recheck_double_agent_files(state, services);
-  EXPECT_EQ(world.da_file_lookups.size(), 1u);
-  EXPECT_EQ(state.double_agent_files_stamp, stamp);
-
-  on_activate(state, true, services);
-  on_activate(state, true, services);
-  EXPECT_TRUE(started.empty()) << "nothing changed: nothing is read";
 
   world.da_files = both_double_agent_files_found();
-  stamp.common_lin.size = 200;
   on_activate(state, true, services);
+  EXPECT_FALSE(double_agent_files_checking(state)) << "nothing changed";
+  world.da_files_size = 200;
   on_activate(state, true, services);
-  ASSERT_EQ(started.size(), 1u) << "one check, started once";
-  EXPECT_EQ(world.da_file_lookups.size(), 1u) << "not read on the window's thread";
-  EXPECT_FALSE(take_double_agent_files_check(state)) << "not there yet";
-
-  result.set_value(started.front()());
-  EXPECT_TRUE(take_double_agent_files_check(state));
+  ASSERT_TRUE(double_agent_files_checking(state));
+  EXPECT_EQ(state.double_agent_files, DoubleAgentFiles{}) << "the old verdict stands until the new one comes";
+  finish_double_agent_files_check(state, services);
   EXPECT_EQ(state.double_agent_files, both_double_agent_files_found());
-  EXPECT_EQ(state.double_agent_files_stamp, stamp);
+  EXPECT_EQ(world.da_file_lookups.size(), 2u) << "every lookup from the finished checks, none on activation";
+
+  // While a job runs nothing is looked at.
+  world.da_files_size = 300;
+  state.busy = true;
   on_activate(state, true, services);
-  EXPECT_EQ(started.size(), 1u);
+  EXPECT_FALSE(double_agent_files_checking(state));
 }
 
 }  // namespace

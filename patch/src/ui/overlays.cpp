@@ -250,6 +250,12 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
                         "The path of this game folder is too long for the spindle's files. CONTINUE changes nothing "
                         "and tells how short the path must be.");
   }
+  if (double_agent_files_checking(state)) {
+    // The plan fills in when the check's verdict comes; CONTINUE waits for it.
+    lines.add("> CONTENT ......... checking your Double Agent files...", colour::kAmber);
+    lines.add_wrapped("CONTINUE waits until they are checked; a large Common.lin takes a moment.", colour::kGreen);
+    return lines.take();
+  }
   if (state.game_folder && content_path_refusal(*state.game_folder, effective)) {
     // The job asks the same of the same selection before it writes anything.
     lines.add("> CONTENT ......... not built - the folder's path is too long", colour::kAmber);
@@ -374,7 +380,7 @@ void paint_install_overlay(const PaintContext& ctx, UiState& state) {
   const std::int32_t continue_left = box.left + ctx.px(18);
   const std::int32_t cancel_right = box.right - ctx.px(18);
   draw_button(ctx, state, {continue_left, row.top, continue_left + button_width, row.bottom}, "[ CONTINUE ]",
-              action::kInstallContinue, true, colour::kAmber);
+              action::kInstallContinue, !double_agent_files_checking(state), colour::kAmber);
   draw_button(ctx, state, {cancel_right - button_width, row.top, cancel_right, row.bottom}, "[ CANCEL ]",
               action::kInstallCancel, true, colour::kLightGreen);
 }
