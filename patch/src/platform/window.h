@@ -39,6 +39,9 @@ class WindowHandler {
   virtual WindowReaction key_down(std::uint32_t virtual_key, bool shift) = 0;
   virtual WindowReaction mouse_move(std::int32_t x, std::int32_t y) = 0;
   virtual WindowReaction left_button_down(std::int32_t x, std::int32_t y) = 0;
+  // The mouse wheel turned by `delta` (120 a notch, positive away from the user); the system
+  // scrolls `lines_per_notch` lines a notch (kWheelPageScroll: a page).
+  virtual WindowReaction mouse_wheel(std::int32_t delta, std::uint32_t lines_per_notch) = 0;
   virtual WindowReaction timer_tick() = 0;
   virtual WindowReaction activated(bool animate) = 0;
   // The user asked to close the window.
@@ -67,6 +70,9 @@ inline constexpr std::uint32_t kDoubleAgentFilesCheckedMessage = 0x8000 + 8;  //
 
 // Posts kDoubleAgentFilesCheckedMessage to the window from any thread, as post_job_finished.
 void post_double_agent_files_checked(std::uintptr_t window);
+
+// The system's wheel setting that scrolls a page a notch rather than lines (WHEEL_PAGESCROLL).
+inline constexpr std::uint32_t kWheelPageScroll = 0xFFFFFFFF;
 
 // The primary monitor as the window would open on it, asked without a window: its work area
 // (SPI_GETWORKAREA), the system DPI (GetDpiForSystem, with the process made DPI aware first so

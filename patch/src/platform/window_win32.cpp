@@ -84,6 +84,16 @@ ui::WorkArea work_area(HWND window) {
   return {work.left, work.top, work.right - work.left, work.bottom - work.top};
 }
 
+static_assert(kWheelPageScroll == WHEEL_PAGESCROLL);
+
+// The lines a notch of the mouse wheel scrolls, as the user set it; 3, Windows' default, when it
+// cannot be asked.
+std::uint32_t wheel_scroll_lines() {
+  UINT lines = 3;
+  if (!SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0)) return 3;
+  return lines;
+}
+
 // The system's client-area animation setting; on when it cannot be asked.
 bool client_area_animation() {
   BOOL on = TRUE;
@@ -190,6 +200,9 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       return 0;
     case WM_LBUTTONDOWN:
       react(window, handler->left_button_down(low_x(lparam), high_y(lparam)));
+      return 0;
+    case WM_MOUSEWHEEL:
+      react(window, handler->mouse_wheel(GET_WHEEL_DELTA_WPARAM(wparam), wheel_scroll_lines()));
       return 0;
     case WM_EXITSIZEMOVE:
       if (!IsZoomed(window) && !IsIconic(window)) {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/window.h"
 #include "ui/ui_fakes_test.h"
 
 namespace bs::ui {
@@ -290,6 +291,50 @@ TEST(OnActivate, WantsACheckOfTheDoubleAgentFilesOnlyWhenOneChanged) {
   state.busy = true;
   on_activate(state, true, services);
   EXPECT_FALSE(double_agent_files_checking(state));
+}
+
+// The mouse wheel scrolls the message view by the system's lines a notch: each turn becomes the
+// view's UP or DOWN action run that many times. Turns short of a notch add up; a closed view
+// takes none.
+TEST(Wheel, ScrollsTheMessageViewByTheSystemsLinesANotch) {
+  using Turns = std::vector<std::int32_t>;
+  using Results = std::vector<WheelResult>;
+  const WheelResult nothing{};
+  const auto down = [](std::size_t n) { return WheelResult{action::kMessageDown, n}; };
+  const auto up = [](std::size_t n) { return WheelResult{action::kMessageUp, n}; };
+  struct Case {
+    const char* name;
+    bool view_open;
+    std::uint32_t lines_per_notch;
+    Turns turns;
+    Results expected;
+  };
+  const Case cases[] = {
+      {"a notch towards the user", true, 3, {-120}, {down(3)}},
+      {"a notch away from the user", true, 3, {120}, {up(3)}},
+      {"two notches at once, one line each", true, 1, {-240}, {down(2)}},
+      {"half notches add up", true, 3, {-60, -60, -60}, {nothing, down(3), nothing}},
+      {"opposite half notches cancel out", true, 3, {60, -60, -60}, {nothing, nothing, nothing}},
+      {"a rest beyond a notch is kept", true, 3, {-200, -40}, {down(3), down(3)}},
+      {"a page a notch", true, platform::kWheelPageScroll, {-120, 120}, {down(12), up(12)}},
+      {"no lines a notch", true, 0, {-120}, {nothing}},
+      {"a setting beyond any message", true, 0xFFFFFFFE, {-120}, {down(1000)}},
+      {"the view closed", false, 3, {-60, -120, -60}, {nothing, nothing, nothing}},
+  };
+  for (const Case& c : cases) {
+    UiState state;
+    state.message_view = c.view_open;
+    state.message_page = 12;
+    Results got;
+    for (const std::int32_t turn : c.turns) got.push_back(handle_wheel(state, turn, c.lines_per_notch));
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+
+  // What was turned while the view was closed does not count once it opens.
+  UiState state;
+  handle_wheel(state, -60, 3);
+  state.message_view = true;
+  EXPECT_EQ(handle_wheel(state, -60, 3), nothing);
 }
 
 }  // namespace

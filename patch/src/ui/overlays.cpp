@@ -419,6 +419,7 @@ void paint_message_view(const PaintContext& ctx, UiState& state) {
   const std::size_t visible = room < step ? 1 : static_cast<std::size_t>(room / step);
   const std::size_t last_first = total > visible ? total - visible : 0;
   state.message_scroll = std::min(state.message_scroll, last_first);
+  state.message_page = visible;
   draw_overlay_frame(ctx, box, "MESSAGE");
   const Colour colour = status_colour(state.status_kind);
   const std::int32_t x = box.left + ctx.px(18);

@@ -100,6 +100,8 @@ struct UiState {
   JobPlanFacts plan_facts;          // looked up when the install or remove overlay opened
   bool message_view = false;       // the last result shown whole
   std::size_t message_scroll = 0;  // the message view's first line
+  std::size_t message_page = 0;    // the lines the message view showed at its last paint
+  std::int32_t wheel_rest = 0;     // a turn of the mouse wheel short of a notch, kept for the next
   bool needs_admin = false;       // the next job runs through the elevated helper
   bool busy = false;              // a job runs; actions change nothing
   bool close_requested = false;   // closed while busy: close when the job ends

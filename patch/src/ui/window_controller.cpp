@@ -68,6 +68,14 @@ WindowReaction WindowController::left_button_down(std::int32_t x, std::int32_t y
   return run_action_and_repaint(id);
 }
 
+WindowReaction WindowController::mouse_wheel(std::int32_t delta, std::uint32_t lines_per_notch) {
+  const WheelResult turned =
+      cell_.with_state([&](UiState& state) { return handle_wheel(state, delta, lines_per_notch); });
+  if (turned.id == action::kNone) return WindowReaction::none;
+  for (std::size_t i = 0; i < turned.count; ++i) ui::run_action(cell_, window_, turned.id, services_, shell_, jobs_);
+  return WindowReaction::repaint;
+}
+
 WindowReaction WindowController::timer_tick() {
   return repaint_if(cell_.with_state([](UiState& state) {
     ++state.frame_counter;

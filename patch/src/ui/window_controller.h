@@ -35,6 +35,7 @@ class WindowController final : public platform::WindowHandler {
   platform::WindowReaction key_down(std::uint32_t virtual_key, bool shift) override;
   platform::WindowReaction mouse_move(std::int32_t x, std::int32_t y) override;
   platform::WindowReaction left_button_down(std::int32_t x, std::int32_t y) override;
+  platform::WindowReaction mouse_wheel(std::int32_t delta, std::uint32_t lines_per_notch) override;
   platform::WindowReaction timer_tick() override;
   platform::WindowReaction activated(bool animate) override;
   platform::WindowReaction close_requested() override;

@@ -270,6 +270,49 @@ TEST_F(OpenWindow, TheInstallOverlayTakesOnlyItsButtons) {
   EXPECT_FALSE(state([](UiState& s) { return s.install_overlay; }));
 }
 
+// The wheel scrolls the message view by the lines a notch the system is set to, down when it
+// turns towards the user, and stops at the view's ends.
+TEST_F(OpenWindow, TheMouseWheelScrollsTheMessageView) {
+  std::string long_result;
+  for (int i = 1; i <= 80; ++i) long_result += "Sentence " + std::to_string(i) + " of a long result. ";
+  state([&](UiState& s) { set_status(s, long_result, StatusKind::note); });
+  InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateWindow(hwnd);
+  click(action::kShowMessage);
+  UpdateWindow(hwnd);
+  ASSERT_TRUE(state([](UiState& s) { return s.message_view; }));
+  UINT lines = 0;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+  ASSERT_GT(lines, 0u);
+  ASSERT_LT(lines, 80u);
+  const LPARAM at = 0;  // where the mouse is (in screen coordinates) does not matter
+
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), at);
+  EXPECT_EQ(state([](UiState& s) { return s.message_scroll; }), lines);
+  EXPECT_TRUE(repaint_pending());
+  UpdateWindow(hwnd);
+  // Half a notch does nothing yet; the second half completes it.
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA / 2)), at);
+  EXPECT_EQ(state([](UiState& s) { return s.message_scroll; }), lines);
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA / 2)), at);
+  EXPECT_EQ(state([](UiState& s) { return s.message_scroll; }), 0u);
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), at);
+  EXPECT_EQ(state([](UiState& s) { return s.message_scroll; }), 0u) << "it stops at the top";
+  // Far down it stops at the last page when the view paints.
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-20 * WHEEL_DELTA)), at);
+  UpdateWindow(hwnd);
+  const std::size_t last = state([](UiState& s) { return s.message_scroll; });
+  EXPECT_GT(last, 0u);
+  EXPECT_LT(last, 20u * lines);
+  EXPECT_TRUE(region(action::kMessageUp));
+
+  // With the view closed the wheel changes nothing.
+  click(action::kMessageClose);
+  UpdateWindow(hwnd);
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), at);
+  EXPECT_FALSE(repaint_pending());
+}
+
 // A linked Double Agent whose files take long to read: the window opens and paints at once, the
 // check runs on a thread of its own, INSTALL opens its overlay without CONTINUE meanwhile, and the
 // check's message fills the plan in.
