@@ -323,6 +323,31 @@ tr -d '\r' <"$game/System/BriscaSpindle/launcher.ini" | grep -c -e '^pistol=doub
   -e '^sight=scope-mk2$' -e '^knife=double-agent$' -e '^goggles=double-agent$' | grep -qx 5
 check "the stored choices are written back unchanged" $? "$(cat "$game/System/BriscaSpindle/launcher.ini")"
 rm -f "$scratch/user/launcher.ini"
+
+# A linked Double Agent (a program recognised by its traces: the PE marks, three marker texts and
+# the save path in UTF-16) whose Common.lin does not read as Double Agent's. START is the window's
+# first frame, painted before the files are read: it says they are being checked. The install
+# overlay waits for their check and says what comes of it.
+da="$scratch/da"
+mkdir -p "$da"
+{
+  printf 'MZ'; head -c 58 /dev/zero; printf '\x40\x00\x00\x00PE\x00\x00'
+  printf 'SplinterCell4.pdb\0SCDA_DemoTracking\0HighResTex\\CommonTex.dbg\0'
+  printf '%s' '\Ubisoft\SplinterCell4\Save' | iconv -f ascii -t utf-16le
+} >"$da/SplinterCell4.exe"
+head -c 1048576 /dev/zero >"$da/Common.lin"
+printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$da/SplinterCell4.exe")" >"$scratch/user/launcher.ini"
+game="$scratch/da-game"
+make_game "$game"
+mkdir -p "$game/System/BriscaSpindle"
+printf '%s\r\n' '[content]' 'knife=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
+render "start-da-checking-660x600" 660 600 start
+says "start-da-checking-660x600" "checking your Double Agent files..."
+render "plan-da-checked-660x600" 660 600 start plan
+says "plan-da-checked-660x600" "Not built: "
+! painted "plan-da-checked-660x600" | grep -qF "checking your Double Agent files"
+check "plan-da-checked-660x600 waits for the check" $? "$(painted "plan-da-checked-660x600" | tail -30)"
+rm -f "$scratch/user/launcher.ini"
 game=$main_game
 
 # The sizes table: five lines without a final line end.

@@ -17,6 +17,7 @@
 #include "testkit/files.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
+#include "ui/da_files_check.h"
 #include "ui/maker.h"
 #include "ui/ui_fakes_test.h"
 
@@ -200,12 +201,17 @@ TEST_F(Actions, TheDoubleAgentLinkTakesARecognisedProgram) {
   EXPECT_EQ(shell.dialogs[0].title, "Select SplinterCell4.exe of your Double Agent");
   EXPECT_EQ(shell.dialogs[0].type_name, "SplinterCell4.exe");
   EXPECT_EQ(shell.dialogs[0].pattern, "SplinterCell4.exe");
+  // Its files are not read on the window's thread: the status waits for their check.
   state([](UiState& s) {
     EXPECT_EQ(s.double_agent, "Splinter Cell: Double Agent -- SplinterCell4.exe");
     EXPECT_EQ(s.launcher.double_agent_exe, fs::path("/da/System/SplinterCell4.exe"));
-    EXPECT_EQ(s.status, "Double Agent found: Splinter Cell: Double Agent.");
+    EXPECT_EQ(s.status, "Double Agent found: Splinter Cell: Double Agent. Checking your Double Agent files...");
     EXPECT_EQ(s.status_kind, StatusKind::note);
+    EXPECT_TRUE(double_agent_files_checking(s));
   });
+  EXPECT_TRUE(world.da_file_lookups.empty());
+  state([&](UiState& s) { finish_double_agent_files_check(s, services); });
+  state([](UiState& s) { EXPECT_EQ(s.status, "Double Agent found: Splinter Cell: Double Agent."); });
   ASSERT_EQ(world.launcher_saves.size(), 1u);
   EXPECT_EQ(world.launcher_saves[0].double_agent_exe, fs::path("/da/System/SplinterCell4.exe"));
 
@@ -241,9 +247,11 @@ TEST_F(Actions, TheDoubleAgentLinkSaysWhichFilesAreMissing) {
   };
   for (const auto& c : cases) {
     world.da_files = c.files;
+    ++world.da_files_size;  // the files changed since the last link
     world.da_file_lookups.clear();
     shell.picked = "/da/System/SplinterCell4.exe";
     run(action::kLinkDoubleAgent);
+    state([&](UiState& s) { finish_double_agent_files_check(s, services); });
     EXPECT_EQ(world.da_file_lookups, (std::vector<fs::path>{"/da/System/SplinterCell4.exe"}));
     state([&](UiState& s) {
       EXPECT_EQ(s.double_agent_files, c.files);
@@ -252,6 +260,25 @@ TEST_F(Actions, TheDoubleAgentLinkSaysWhichFilesAreMissing) {
     });
   }
   EXPECT_EQ(world.launcher_saves.size(), 2u);
+
+  // The same program again, its files unchanged: the verdict stands and is said at once.
+  state([](UiState& s) { set_status(s, "before", StatusKind::note); });
+  run(action::kLinkDoubleAgent);
+  state([&](UiState& s) {
+    EXPECT_FALSE(double_agent_files_checking(s));
+    EXPECT_EQ(s.status, cases[1].status);
+  });
+  EXPECT_EQ(world.da_file_lookups.size(), 1u);
+
+  // A message that came while the files were checked is not written over by their verdict.
+  ++world.da_files_size;
+  world.save_error = "The launcher settings could not be saved.";
+  run(action::kLinkDoubleAgent);
+  state([&](UiState& s) {
+    EXPECT_TRUE(double_agent_files_checking(s));
+    finish_double_agent_files_check(s, services);
+    EXPECT_EQ(s.status, "The launcher settings could not be saved.");
+  });
 }
 
 TEST_F(Actions, AFailedSaveReplacesTheNoteButKeepsTheChoice) {

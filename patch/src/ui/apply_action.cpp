@@ -25,7 +25,9 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
     case action::kUninstall:
       if (!state.game_folder) return;
       recheck_install_status(state, services);
-      recheck_double_agent_files(state, services);
+      // The install's plan needs the verdict on the Double Agent files as they are now; while
+      // they are checked the overlay says so, and its plan waits for the verdict.
+      if (id == action::kInstall) ask_double_agent_files_check(state, services);
       update_needs_admin(state, id == action::kUninstall, services);
       // What the job will do is worked out off the window's thread; the overlay shows it once it
       // is there.
@@ -70,15 +72,16 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
       }
       return;
     case action::kInstallContinue:
-      // The job starts only once the overlay says what it will do.
-      if (state.plan_facts) state.install_overlay = false;
+      // The job starts only once the overlay says what it will do, with the verdict on the Double
+      // Agent files that its plan rests on.
+      if (job_plan_ready(state, JobMode::install)) state.install_overlay = false;
       return;
     case action::kInstallCancel:
       state.install_overlay = false;
       return;
     case action::kRemoveKeepSettings:
     case action::kRemoveEverything:
-      if (state.plan_facts) state.uninstall_overlay = false;
+      if (job_plan_ready(state, JobMode::remove_keep_settings)) state.uninstall_overlay = false;
       return;
     case action::kRemoveCancel:
       state.uninstall_overlay = false;

@@ -1,7 +1,6 @@
 #include "ui/availability.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <vector>
 
@@ -105,21 +104,6 @@ std::string double_agent_files_problem(const DoubleAgentFiles& files, const DaFi
     text += sentence;
   }
   return text;
-}
-
-std::string linked_double_agent_status(std::string_view display_name, const DoubleAgentFiles& files) {
-  const std::string problem = double_agent_files_problem(files, DaFileSet{true, true});
-  if (problem.empty()) return fmt::format("Double Agent found: {}.", display_name);
-  // The first sentence, which the status line shows, carries the verdict on each file.
-  std::vector<std::string> verdicts;
-  const auto verdict = [&](std::string_view name, DaFileState state) {
-    if (state == DaFileState::missing) verdicts.push_back(fmt::format("its {} was not found", name));
-    if (state == DaFileState::unreadable) verdicts.push_back(fmt::format("its {} does not read as Double Agent's", name));
-  };
-  verdict("Common.lin", files.common_lin);
-  verdict("CommonTex.lin", files.common_tex_lin);
-  return fmt::format("Double Agent linked: {}, but {}, so the choices that need {} stay closed. {}", display_name,
-                     fmt::join(verdicts, " and "), verdicts.size() > 1 ? "them" : "it", problem);
 }
 
 bool enhanced_provides_setting(const UiState& state, std::size_t setting) {

@@ -55,11 +55,6 @@ std::string double_agent_file_names(const DaFileSet& files);
 // each that does not read as Double Agent's, with its path. Empty when all of them are found.
 std::string double_agent_files_problem(const DoubleAgentFiles& files, const DaFileSet& which);
 
-// The status line after a Double Agent program was linked: that it was found, or, where one of
-// its files is missing or does not read as Double Agent's, a first sentence that says so with
-// the choices that stay closed, then what is wrong with each file and what to do.
-std::string linked_double_agent_status(std::string_view display_name, const DoubleAgentFiles& files);
-
 // Whether Enhanced SCCT provides the spindle setting (a row of the settings table) in the
 // chosen game as things stand: it is one of Enhanced SCCT's own and the install status knows
 // Enhanced SCCT to be there (loader mode beside, displaced or overwritten). Such a setting is

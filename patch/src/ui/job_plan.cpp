@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "ui/da_files_check.h"
 #include "ui/job_thread.h"
 
 namespace bs::ui {
@@ -35,6 +36,8 @@ void start_job_plan(UiState& state, JobMode mode, const UiServices& services) {
     return;
   }
   state.plan_facts.reset();
+  // The selection the install builds is known once the files' verdict is in.
+  if (mode == JobMode::install && double_agent_files_checking(state)) return;
   // The work gets its own copies: it never sees the state.
   std::function<JobPlanFacts()> work = [plan = services.job_plan_facts, request = job_request_of(state), mode,
                                         helper = state.needs_admin] { return plan(request, mode, helper); };
@@ -53,7 +56,19 @@ bool take_job_plan(UiState& state) {
   return true;
 }
 
-void wait_for_job_plan(UiState& state) {
+void plan_with_double_agent_verdict(UiState& state, const UiServices& services) {
+  if (state.install_overlay && !double_agent_files_checking(state)) start_job_plan(state, JobMode::install, services);
+}
+
+bool job_plan_ready(const UiState& state, JobMode mode) {
+  return state.plan_facts && (mode != JobMode::install || !double_agent_files_checking(state));
+}
+
+void wait_for_job_plan(UiState& state, const UiServices& services) {
+  if (double_agent_files_checking(state)) {
+    finish_double_agent_files_check(state, services);
+    plan_with_double_agent_verdict(state, services);
+  }
   if (state.plan_check.valid()) take_ready(state);
 }
 

@@ -17,6 +17,7 @@
 #include "text/utf8.h"
 #include "ui/colours.h"
 #include "ui/item_tables.h"
+#include "ui/job_plan.h"
 #include "ui/pages.h"
 #include "ui/painter.h"
 #include "ui/painter_bars.h"
@@ -255,6 +256,13 @@ bool gallery_model_coming_soon(const UiState& state, std::size_t index) {
 std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m) {
   Lines lines(m);
   lines.add("> GAME ............ " + game_folder_text(state, m >= 20 ? m - 20 : 0), colour::kLightGreen);
+  if (double_agent_files_checking(state)) {
+    // The plan rests on the check's verdict (it decides what of the selection is built): it is
+    // worked out once the verdict comes, and CONTINUE waits for both.
+    lines.add("> CONTENT ......... checking your Double Agent files...", colour::kAmber);
+    lines.add_wrapped("CONTINUE waits until they are checked; a large Common.lin takes a moment.", colour::kGreen);
+    return lines.take();
+  }
   if (!state.plan_facts) return plan_on_its_way(lines, state, "install");
   const JobPlanFacts& facts = *state.plan_facts;
   if (facts.refusal) {
@@ -353,8 +361,8 @@ void paint_install_overlay(const PaintContext& ctx, UiState& state) {
   const std::int32_t button_width = (box.width() - ctx.px(12) - ctx.px(36)) / 2;
   const std::int32_t continue_left = box.left + ctx.px(18);
   const std::int32_t cancel_right = box.right - ctx.px(18);
-  // The job starts only once the overlay says what it will do.
-  const bool planned = state.plan_facts.has_value();
+  // The job starts only once the overlay says what it will do, with the Double Agent files checked.
+  const bool planned = job_plan_ready(state, JobMode::install);
   draw_button(ctx, state, {continue_left, row.top, continue_left + button_width, row.bottom}, "[ CONTINUE ]",
               action::kInstallContinue, planned, colour::kAmber);
   draw_button(ctx, state, {cancel_right - button_width, row.top, cancel_right, row.bottom}, "[ CANCEL ]",
@@ -375,7 +383,7 @@ void paint_remove_overlay(const PaintContext& ctx, UiState& state) {
   const std::int32_t keep_left = box.left + ctx.px(18);
   const std::int32_t keep_right = keep_left + room * 28 / 59;
   const std::int32_t everything_right = keep_right + gap + room * 21 / 59;
-  const bool planned = state.plan_facts.has_value();
+  const bool planned = job_plan_ready(state, JobMode::remove_keep_settings);
   draw_button(ctx, state, {keep_left, row.top, keep_right, row.bottom}, "[ REMOVE, KEEP MY SETTINGS ]",
               action::kRemoveKeepSettings, planned, colour::kAmber);
   draw_button(ctx, state, {keep_right + gap, row.top, everything_right, row.bottom}, "[ REMOVE EVERYTHING ]",
@@ -396,6 +404,7 @@ void paint_message_view(const PaintContext& ctx, UiState& state) {
   const std::size_t visible = room < step ? 1 : static_cast<std::size_t>(room / step);
   const std::size_t last_first = total > visible ? total - visible : 0;
   state.message_scroll = std::min(state.message_scroll, last_first);
+  state.message_page = visible;
   draw_overlay_frame(ctx, box, "MESSAGE");
   const Colour colour = status_colour(state.status_kind);
   const std::int32_t x = box.left + ctx.px(18);

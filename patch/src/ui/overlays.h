@@ -32,7 +32,8 @@ bool gallery_model_coming_soon(const UiState& state, std::size_t index);
 // game, the spindle, the settings, how it stands beside Enhanced SCCT, what becomes of the older
 // tool's leftovers, the content that will be built (or why none is) and whether Windows will ask
 // for administrator rights; or, where the job stops before it changes anything, its message. While
-// the plan is worked out, a line that says so.
+// the linked Double Agent's files are checked (the plan rests on their verdict), and then while
+// the plan is worked out, lines that say so.
 std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m);
 
 // The remove overlay's lines for texts of at most m characters, from the plan of its job.

@@ -457,6 +457,33 @@ TEST(InstallOverlay, LinesThatDoNotFitAreDroppedAboveTheButtons) {
   EXPECT_EQ(page.region(action::kInstallCancel), (Rect{446, 340, 732, 372}));
 }
 
+// While the linked Double Agent's files are checked, the install overlay opens with that and
+// no plan, and CONTINUE takes no click; the verdict fills it in.
+TEST(InstallOverlay, WaitsForTheCheckOfTheDoubleAgentFiles) {
+  OverlayPaint page;
+  page.state.install_overlay = true;
+  page.state.double_agent = "DA -- SplinterCell4.exe";
+  page.state.launcher.double_agent_exe = "D:\\DA\\SplinterCell4.exe";
+  page.state.double_agent_files = both_double_agent_files_found();
+  page.state.selection[kRowKnife] = kWeaponDoubleAgent;
+  page.state.double_agent_files_check.wanted = DoubleAgentFilesStamp{"D:\\DA\\SplinterCell4.exe", {}, {}};
+  EXPECT_EQ(install_overlay_lines(page.state, kWide),
+            (std::vector<TextLine>{
+                kGameLine,
+                {"> CONTENT ......... checking your Double Agent files...", colour::kAmber},
+                {"CONTINUE waits until they are checked; a large Common.lin takes a moment.", colour::kGreen}}));
+  page.paint();
+  EXPECT_EQ(region_ids(page.state), (std::vector<ActionId>{action::kInstallCancel}));
+
+  page.state.double_agent_files_check.wanted.reset();
+  page.state.double_agent_files = {};  // the verdict: neither file is there
+  const std::vector<TextLine> lines = install_overlay_lines(page.state, kWide);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), kNoContent), lines.end());
+  page.state.regions.clear();  // as every paint of the window begins
+  page.paint();
+  EXPECT_EQ(region_ids(page.state), (std::vector<ActionId>{action::kInstallContinue, action::kInstallCancel}));
+}
+
 TEST(RemoveOverlay, Lines) {
   const TextLine question{"Remove Brisca Spindle from this game?", colour::kPale};
   const TextLine taken_out{

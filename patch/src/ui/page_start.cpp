@@ -171,6 +171,10 @@ std::vector<TextLine> double_agent_lines(const UiState& state, std::size_t m) {
     return lines;
   }
   add(fmt::format("linked: {}", *state.double_agent), colour::kPale);
+  if (double_agent_files_checking(state)) {
+    add("checking your Double Agent files...", colour::kGreen);
+    return lines;
+  }
   const DoubleAgentFiles& files = state.double_agent_files;
   // Each choice is named once: with neither file usable, the goggles go with CommonTex.lin only.
   const bool neither = files.common_lin != DaFileState::found && files.common_tex_lin != DaFileState::found;

@@ -39,9 +39,6 @@ UiServices default_ui_services() {
     return built_in_store_reads_users_double_agent_files() ? find_double_agent_files(exe) : both_double_agent_files_found();
   };
   services.double_agent_files_stamp = [](const fs::path& exe) { return double_agent_files_stamp(exe); };
-  services.check_in_background = [](std::function<DoubleAgentFiles()> check) {
-    return std::async(std::launch::async, std::move(check));
-  };
   services.load_selection = [](const fs::path& root) { return load_selection(root); };
   services.load_plugin_settings = [](const fs::path& root, std::int32_t width, std::int32_t height) {
     return load_plugin_settings(root, width, height);

@@ -36,13 +36,12 @@ struct UiServices {
   std::function<std::expected<DaExeInfo, std::string>(const std::filesystem::path&)> check_da_exe;
   // Common.lin and CommonTex.lin of the Double Agent whose program is at that path, as the
   // content build would read them; both found when the build takes that content from the
-  // program's own data instead.
+  // program's own data instead. It reads both files whole, so it runs on a check's own thread
+  // (da_files_check.h), with nothing of the window's state.
   std::function<DoubleAgentFiles(const std::filesystem::path& double_agent_exe)> find_double_agent_files;
   // Where those files are, with their sizes and times, without reading them: a check is needed
-  // again only when this changes. Without it every look checks again.
+  // again only when this changes. It is called on the window's thread, the lookup above never.
   std::function<DoubleAgentFilesStamp(const std::filesystem::path& double_agent_exe)> double_agent_files_stamp;
-  // Runs a check of the files off the window's thread; without it the check runs at once.
-  std::function<std::future<DoubleAgentFiles>(std::function<DoubleAgentFiles()> check)> check_in_background;
   std::function<Selection(const std::filesystem::path& root)> load_selection;
   std::function<SettingValues(const std::filesystem::path& root, std::int32_t screen_width,
                               std::int32_t screen_height)>
