@@ -75,7 +75,7 @@ printf '[content]\r\npistol=double-agent\r\nrifle=double-agent\r\nknife=double-a
   >"$game/System/BriscaSpindle/launcher.ini"
 run --install --game "$arg"
 expect "unlinked: install" 0 '"Not built: Outfit, slot A (SWAT) is not part of this version yet."' \
-  "\"Not built: Pistol (Double Agent), Rifle (Double Agent), Knife (Double Agent) and Goggles (Double Agent) need your Double Agent, and none is linked. Link your SplinterCell4.exe with LINK YOUR DOUBLE AGENT on the window's START page, or from a script set double-agent-exe in section [launcher] of the per-user launcher.ini ("
+  "\"Not built: Pistol (Double Agent), Rifle (Double Agent), Knife (Double Agent) and Goggles (Double Agent) need your Double Agent, and none is linked. Link your SplinterCell4.exe with SELECT SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT in its header), or from a script set double-agent-exe in section [launcher] of the per-user launcher.ini ("
 case "$out" in *"needs your Double Agent: link"*) check "unlinked: one note" 1 "$out" ;; *) check "unlinked: one note" 0 "" ;; esac
 run --uninstall --game "$arg"; expect "unlinked: uninstall" 0 '{"ok":true'
 
@@ -84,9 +84,9 @@ run --uninstall --game "$arg"; expect "unlinked: uninstall" 0 '{"ok":true'
 game="$scratch/older tool"; make_game "$game"; arg=$(native_path "$game")
 printf 'not a package' >"$game/System/ESam.ukx.original"
 run --install --game "$arg"
-expect "older tool: install leaves them" 0 "SCCT Lanthorn's files were left in place (System\\\\ESam.ukx.original)"
+expect "older tool: install leaves them" 0 "SCCT Lanthorn's files stay in place (System\\\\ESam.ukx.original)"
 run --uninstall --game "$arg"
 expect "older tool: uninstall" 0 \
-  "\"Files of the older tool SCCT Lanthorn are still in this game (System\\\\ESam.ukx.original); they are not the spindle's and stay. --install (or INSTALL in the window) undoes them where that gives back the original System\\\\dynamic-pc.umd of the Steam release, and otherwise leaves them and says so. To take them out by hand: put the game's own System\\\\dynamic-pc.umd back from its installer or its store's repair (the .original backups and .bak records hold pieces of that file, not files of their own); then delete System\\\\ESam.ukx.original.\""
+  "\"Files of the older tool SCCT Lanthorn are still in this game (System\\\\ESam.ukx.original); they are not the spindle's, and --uninstall leaves them. --install undoes them where that gives back the original System\\\\dynamic-pc.umd of the Steam release, and otherwise leaves them and says so; so do INSTALL and REMOVE in the window (REMOVE where the game folder needs no administrator rights). To take them out by hand: put the game's own System\\\\dynamic-pc.umd back from its installer or its store's repair (the .original backups and .bak records hold pieces of that file, not files of their own); then delete System\\\\ESam.ukx.original.\""
 
 finish

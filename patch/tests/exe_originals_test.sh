@@ -191,7 +191,7 @@ moved="$scratch/long199$(head -c 41 /dev/zero | tr '\0' m)"
 mv "$scratch/long199" "$moved"; game_moved="$moved/${game#"$scratch/long199/"}"
 run --uninstall --game "$(native_path "$game_moved")"
 expect "moved game: uninstall refuses" 1 '"ok":false' 'the game was moved to a longer path since the install. Nothing was changed' \
-  'Move the game to a shorter path and uninstall again.'
+  'Move the game to a folder whose path has at most ' 'characters (this one has ' '), then uninstall again.'
 [ "$installed" = "$(listing "$game_moved")" ]; check "moved game: nothing changed" $? "$(diff <(echo "$installed") <(listing "$game_moved"))"
 mv "$moved" "$scratch/long199"
 rm "$game/System/BriscaSpindle/BriscaSpindle.ini"

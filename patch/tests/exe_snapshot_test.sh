@@ -111,8 +111,9 @@ every_state() {
   render "textures-$size" "$w" "$h" TEX
   render "gallery-$size" "$w" "$h" weap gallery=51
   render "install-$size" "$w" "$h" start plan admin
-  render "install-content-$size" "$w" "$h" start plan admin da $da_content
+  render "install-content-$size" "$w" "$h" start da $da_content plan admin
   render "remove-$size" "$w" "$h" start remove admin
+  render "start-da-content-$size" "$w" "$h" start da $da_content
   render "busy-$size" "$w" "$h" start busy "status=Installing ..."
   render "closing-$size" "$w" "$h" start closing
   render "installed-$size" "$w" "$h" start "$installed"
@@ -135,8 +136,9 @@ some_states() {
   render "renderer5-$size" "$w" "$h" renderer page=5
   render "weapons-da-common-$size" "$w" "$h" weap da da-files=common w=rifle:2 hover=1031
   render "sam-da-common-$size" "$w" "$h" sam da da-files=common hover=502
-  render "install-content-$size" "$w" "$h" start plan admin da $da_content
+  render "install-content-$size" "$w" "$h" start da $da_content plan admin
   render "remove-$size" "$w" "$h" start remove admin
+  render "start-da-content-$size" "$w" "$h" start da $da_content
   render "lanthorn-installed-$size" "$w" "$h" start "$lanthorn_installed"
   render "da-failed-$size" "$w" "$h" weap "$da_failed"
 }
@@ -195,32 +197,111 @@ render "status-long-660x600" 660 600 start "status=${endless% }"
 tr -d '\r' <"$scratch/status-long-660x600.png.txt" | grep -qxF -- "> Done; the whole message says what happened."
 check "status-long-660x600 points at the view" $? "$(head -c 600 "$scratch/status-long-660x600.png.txt")"
 
-# What the overlays plan and what the job then does agree, read from the texts painted. `painted
-# <name>` gives a picture's texts without their line ends.
+# What the overlays plan (opened as a click opens them, their plan worked out) and what the
+# window's job and the command line then do agree, read from the texts painted and the replies.
+# `painted <name>` gives a picture's texts without their line ends; `words` a text without its
+# white space, so that lines wrapped and long paths broken across lines read as the text itself.
 painted() { tr -d '\r' <"$scratch/$1.png.txt"; }
 says() {  # says <name> <text>: the picture's texts hold the text
   painted "$1" | grep -qF -- "$2"; check "$1 says: $2" $? "$(painted "$1" | tail -30)"
 }
+words() { tr -d ' \t\r\n'; }
+reply_text() {  # reply_text <member>: the first text of the reply's member ("error", or the first of "notes")
+  printf '%s' "$out" | sed -n 's/.*"'"$1"'":\[\{0,1\}"\(\([^"\\]\|\\.\)*\)".*/\1/p' | sed 's/\\\\/\x01/g; s/\\"/"/g; s/\x01/\\/g'
+}
+agree() {  # agree <name> <picture> <text>: the picture's texts hold the text, in the words of its lines
+  painted "$2" | words | grep -qF -- "$(printf '%s' "$3" | words)"
+  check "$1: $2 says it" $? "want: $3 painted: $(painted "$2" | tail -40)"
+}
+# A job that stops before it changes anything: its overlay (item plan or remove) shows the line
+# `lead` and the command line's refusal, `$refused`, which the window's job (do=<job>) gives too.
+refusal_agrees() {  # refusal_agrees <name> <overlay item> <job> <lead>
+  render "$1-plan-660x600" 660 600 start "$2"
+  agree "$1" "$1-plan-660x600" "$refused"
+  says "$1-plan-660x600" "$4"
+  render "$1-job-1920x1040" 1920 1040 start "do=$3" message
+  agree "$1" "$1-job-1920x1040" "$refused"
+}
+# The work by hand is a numbered list in the message view: a result is compared up to it.
+before_steps() { printf '%s' "${1%%by hand:*}"; }
 main_game=$game
-# The older tool's traces on a container that this program knows no original of: the install
-# overlay says they stay, the install keeps them and builds nothing, and so does the removal.
-game="$scratch/lanthorn-game"
-make_game "$game"
-printf 'x' >"$game/System/Ingredients_Obj.usx.original"
-printf '12345678abcdefgh' >"$game/System/paket.bak"
-render "plan-traces-660x600" 660 600 start plan da w=knife:2
-says "plan-traces-660x600" "An older SCCT Lanthorn install was found. Its files stay:"
-says "plan-traces-660x600" "> CONTENT ......... none - not built while SCCT Lanthorn's files stay"
-render "install-traces-660x600" 660 600 start da w=knife:2 do=install message
-says "install-traces-660x600" "no content was built, as SCCT"
-says "install-traces-660x600" "SCCT Lanthorn's files were left in place (System\Ingredients_Obj.usx.original,"
-render "remove-traces-1920x1040" 1920 1040 start remove
-says "remove-traces-1920x1040" "An older SCCT Lanthorn install was found. Its files stay:"
-render "removed-traces-1920x1040" 1920 1040 start do=remove message
-says "removed-traces-1920x1040" "Uninstall: "
-says "removed-traces-1920x1040" "SCCT Lanthorn's files were left in place"
-[ -e "$game/System/paket.bak" ] && [ -e "$game/System/Ingredients_Obj.usx.original" ]
-check "the traces are still there, as the plan said" $? "$(ls "$game/System")"
+
+# A game moved to a path too long for what its install wrote: REMOVE's plan is the removal's own
+# refusal, and the window's removal and --uninstall refuse with it, naming the length.
+game="$scratch/short"; make_game "$game"
+run --install --game "$(native_path "$game")"; expect "moved: install" 0 '{"ok":true'
+manifest="$game/System/BriscaSpindle/install.ini"
+FILES='1=System\BriscaSpindle\content\Data\Magma\DataPC\Textures\HUD\hud_main_sheet_1024.dds'$'\r' \
+  awk '{ print } /^\[content\]\r$/ { print ENVIRON["FILES"] }' "$manifest" >"$manifest.new" && mv "$manifest.new" "$manifest"
+pad=$((225 - $(p=$(native_path "$scratch/"); echo ${#p})))
+game="$scratch/$(printf 'm%.0s' $(seq 1 "$pad"))"
+mv "$scratch/short" "$game"
+run --uninstall --game "$(native_path "$game")"
+expect "moved: uninstall refuses" 1 'Move the game to a folder whose path has at most 175 characters (this one has 225), then uninstall again.'
+refused=$(reply_text error)
+refusal_agrees moved remove remove "A removal changes nothing here; it stops with this message:"
+[ -e "$game/System/BriscaSpindle/install.ini" ]; check "moved: nothing removed" $? "$(ls "$game/System")"
+
+# A game folder too long for the spindle's files: INSTALL's plan is the install's refusal.
+game="$scratch/$(printf 'l%.0s' $(seq 1 "$pad"))"; make_game "$game"
+run --install --game "$(native_path "$game")"
+expect "long: install refuses" 1 'is too long for the spindle' 'whose path has at most'
+refused=$(reply_text error)
+refusal_agrees long plan install "> SPINDLE ......... not installed: CONTINUE stops with this message"
+[ ! -e "$game/System/BriscaSpindle" ]; check "long: nothing installed" $? "$(ls "$game/System")"
+
+# The older tool's traces on a container that is not the Steam release's (the only one this
+# program knows): INSTALL's plan says they stay and no content is built, in the words of the
+# install's note; the window's install and --install then say and do the same. REMOVE's plan says
+# the same for a removal, and the window's removal does it; --uninstall, which does not undo
+# them, says so and that REMOVE does.
+traces_game() {
+  game="$scratch/lanthorn-game"; rm -rf "$game"; make_game "$game"
+  # A container of no entries (four bytes of data, an empty directory, the footer), and the older
+  # tool's record of four bytes to write back at its start.
+  printf 'DATA\000\243\305\343\237\004\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' \
+    >"$game/System/dynamic-pc.umd"
+  printf '\000\000\000\000\000\000\000\000data' >"$game/System/paket.bak"
+}
+traces_game
+run --install --game "$(native_path "$game")"; expect "traces: install" 0 '{"ok":true'
+note=$(reply_text notes)
+case "$note" in *"would not be the known original of game version 1.05 (the Steam release)"*"no content is built on this container"*) check "traces: the note" 0 "" ;;
+  *) check "traces: the note" 1 "$note" ;; esac
+traces_game
+render "traces-plan-660x600" 660 600 start da w=knife:2 plan
+agree "traces" "traces-plan-660x600" "$note"
+says "traces-plan-660x600" "> CONTENT ......... none - not built on this container"
+render "traces-installed-1920x1040" 1920 1040 start da w=knife:2 do=install message
+agree "traces" "traces-installed-1920x1040" "$(before_steps "$note")"
+says "traces-installed-1920x1040" "no content was built on this container."
+[ -e "$game/System/paket.bak" ]
+check "traces: still there, as the plan said" $? "$(ls "$game/System")"
+removal="SCCT Lanthorn's files stay in place (System\paket.bak): with them put back, System\dynamic-pc.umd would not be the known original of game version 1.05 (the Steam release), so System\dynamic-pc.umd is not changed; the removal leaves them. On the Steam release, verify the game files in Steam (this puts the original System\dynamic-pc.umd back), then UNINSTALL again"
+render "traces-remove-1920x1040" 1920 1040 start remove
+agree "traces" "traces-remove-1920x1040" "$removal"
+render "traces-removed-1920x1040" 1920 1040 start do=remove message
+says "traces-removed-1920x1040" "Uninstall: "
+agree "traces" "traces-removed-1920x1040" "$removal"
+[ -e "$game/System/paket.bak" ]; check "traces: still there after the removal, as the plan said" $? "$(ls "$game/System")"
+run --uninstall --game "$(native_path "$game")" --keep-settings
+expect "traces: --uninstall says what REMOVE does" 0 "--uninstall leaves them." 'so do INSTALL and REMOVE in the window'
+
+# A stored Double Agent link to a path of 240 characters that is not there, with Double Agent
+# choices stored: the plan names the path whole, broken across lines, at every size.
+game="$scratch/stored-long-game"; make_game "$game"
+mkdir -p "$game/System/BriscaSpindle"
+printf '%s\r\n' '[content]' 'pistol=double-agent' 'knife=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
+gone="$scratch/Double_Agent_copies_kept_for_the_conversion_of"
+gone="$gone$(printf 'x%.0s' $(seq 1 $((240 - $(p=$(native_path "$gone"); echo ${#p}) - 18))))/SplinterCell4.exe"
+[ "$(p=$(native_path "$gone"); echo ${#p})" = 240 ]; check "the stored link has 240 characters" $? "$(native_path "$gone")"
+mkdir -p "$scratch/user"
+printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$gone")" >"$scratch/user/launcher.ini"
+for size in 660x600 1024x768 1920x1040; do
+  render "stored-long-plan-$size" "${size%x*}" "${size#*x}" start plan
+  agree "stored long link" "stored-long-plan-$size" "The linked Double Agent program $(native_path "$gone") is not there"
+done
+rm -f "$scratch/user/launcher.ini"
 
 # Stored Double Agent choices while the stored link is not Double Agent's program: they stay
 # chosen with their badge, the plan and the result say they are not built and why, and APPLY
@@ -242,6 +323,31 @@ says "stored-apply-1920x1040" "Not built: Pistol (Double Agent), Rifle (Double A
 tr -d '\r' <"$game/System/BriscaSpindle/launcher.ini" | grep -c -e '^pistol=double-agent$' -e '^rifle=double-agent$' \
   -e '^sight=scope-mk2$' -e '^knife=double-agent$' -e '^goggles=double-agent$' | grep -qx 5
 check "the stored choices are written back unchanged" $? "$(cat "$game/System/BriscaSpindle/launcher.ini")"
+rm -f "$scratch/user/launcher.ini"
+
+# A linked Double Agent (a program recognised by its traces: the PE marks, three marker texts and
+# the save path in UTF-16) whose Common.lin does not read as Double Agent's. START is the window's
+# first frame, painted before the files are read: it says they are being checked. The install
+# overlay waits for their check and says what comes of it.
+da="$scratch/da"
+mkdir -p "$da"
+{
+  printf 'MZ'; head -c 58 /dev/zero; printf '\x40\x00\x00\x00PE\x00\x00'
+  printf 'SplinterCell4.pdb\0SCDA_DemoTracking\0HighResTex\\CommonTex.dbg\0'
+  printf '%s' '\Ubisoft\SplinterCell4\Save' | iconv -f ascii -t utf-16le
+} >"$da/SplinterCell4.exe"
+head -c 1048576 /dev/zero >"$da/Common.lin"
+printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$da/SplinterCell4.exe")" >"$scratch/user/launcher.ini"
+game="$scratch/da-game"
+make_game "$game"
+mkdir -p "$game/System/BriscaSpindle"
+printf '%s\r\n' '[content]' 'knife=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
+render "start-da-checking-660x600" 660 600 start
+says "start-da-checking-660x600" "checking your Double Agent files..."
+render "plan-da-checked-660x600" 660 600 start plan
+says "plan-da-checked-660x600" "Not built: "
+! painted "plan-da-checked-660x600" | grep -qF "checking your Double Agent files"
+check "plan-da-checked-660x600 waits for the check" $? "$(painted "plan-da-checked-660x600" | tail -30)"
 rm -f "$scratch/user/launcher.ini"
 game=$main_game
 

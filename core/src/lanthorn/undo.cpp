@@ -602,6 +602,44 @@ std::expected<UndoReport, UndoFailure> undo_container_rebuild_checked(const Buil
   return rebuild(game, &expected, files, output);
 }
 
+std::expected<bool, UndoFailure> undo_gives_expected_container(const BuildGame& game,
+                                                               const ExpectedContainer& expected, FileOps& files) {
+  // Asked in the order the steps ask it. The first step's first question: a container that is the
+  // expected one already stays so, and the backups and records go unused.
+  auto original = is_expected_container(game.container, expected, files);
+  if (!original) return std::unexpected(std::move(original.error()));
+  if (*original) return true;
+  auto backups = read_backups(game, files);
+  if (!backups) return std::unexpected(std::move(backups.error()));
+  auto records = read_records(game, files);
+  if (!records) return std::unexpected(std::move(records.error()));
+  const std::vector<ContainerReplacement> replacements = backups->replacements();
+  if (!replacements.empty()) {
+    // The rewrite proves the whole undo, records and hidden entry included, before it writes.
+    const auto archive = read_umd_directory(game.container);
+    if (!archive) return std::unexpected(unusable(game.container, display_archive_error(archive.error())));
+    auto gives = check_outcome(game.container, replacements, *records, has_hidden_entry(*archive),
+                               backups->taking_part(game), expected, files);
+    if (!gives) return std::unexpected(std::move(gives.error()));
+    return true;
+  }
+  // Without entries to put back the second step checks the records and the hidden entry itself.
+  if (auto fits = check_records_fit(game.container, *records, files, true); !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  const auto archive = read_umd_directory(game.container);
+  if (!archive) return std::unexpected(unusable(game.container, display_archive_error(archive.error())));
+  const bool carrying =
+      std::any_of(records->begin(), records->end(), [](const PatchRecord& r) { return r.carries_bytes(); });
+  const bool hidden = has_hidden_entry(*archive);
+  // Nothing would change the container's bytes, and they are not the expected ones.
+  if (!carrying && !hidden) return false;
+  if (auto gives = check_outcome(game.container, {}, *records, hidden, {}, expected, files); !gives) {
+    return std::unexpected(std::move(gives.error()));
+  }
+  return true;
+}
+
 std::expected<void, std::string> unhide_container_entry(const BuildGame& game, UndoReport& report, FileOps& files,
                                                         const ExpectedContainer* expected) {
   if (auto done = unhide(game, report, files, expected); !done) return std::unexpected(std::move(done.error().text));

@@ -120,6 +120,17 @@ std::expected<UndoReport, UndoFailure> undo_container_rebuild_checked(const Buil
                                                                       FileOps& files,
                                                                       const UmdOutputOpeners& output = {});
 
+// What the checked undo (`undo_container_rebuild_checked`, then `undo_fast_path_patch_checked`)
+// comes to on this game, worked out as those steps work it out before they write, and writing
+// nothing: true when the container is the expected one afterwards (already now, or put back),
+// false when the undo leaves the container's bytes as they are and they are not the expected ones
+// (only a marker or a loose file to take out), or the failure with which the first of those steps
+// would refuse (not_original, unusable, or a file that cannot be read). It reads the whole
+// container, more than once where backups or records take part: never on a thread that must stay
+// free.
+std::expected<bool, UndoFailure> undo_gives_expected_container(const BuildGame& game,
+                                                               const ExpectedContainer& expected, FileOps& files);
+
 // Writes the bytes of paket.bak and silencer.bak back into the container at their offsets and
 // deletes the records, then renames a hidden directory entry ending in "Ingredients_Obz.usx"
 // back to "Ingredients_Obj.usx". The records' offsets come from files anyone can edit: both are

@@ -55,6 +55,15 @@ ContentPlan plan_content(const Selection& stored, const ContentPlanFacts& facts)
   }
   normalize_selection(selection);
   plan.asks_for_content = selection_asks_for_content(selection);
+  // What the container lets the job build decides only where content is asked for; a job that
+  // builds nothing leaves the earlier content whatever is chosen.
+  using Kind = ContainerVerdict::Kind;
+  const ContainerVerdict& container = facts.container;
+  plan.build_skipped = container.kind == Kind::not_run;
+  if (plan.asks_for_content) {
+    plan.container_unknown = container.kind == Kind::unknown;
+    if (container.kind == Kind::no_content || container.kind == Kind::not_run) plan.no_content = container.why;
+  }
   return plan;
 }
 

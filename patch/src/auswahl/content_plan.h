@@ -6,6 +6,7 @@
 // same notes before the job starts. The stored selection itself is never changed by this: a
 // choice that cannot be built now stays chosen in the file.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,24 @@
 #include "auswahl/launcher_settings.h"
 
 namespace bs {
+
+// What the job finds of the game's container before it builds, worked out the way the job
+// decides it (the window works it out off its thread when its install overlay opens; the command
+// line does not ask ahead, and its job decides as it goes).
+struct ContainerVerdict {
+  enum class Kind : std::uint8_t {
+    unknown,     // not worked out (yet)
+    may_build,   // the build goes ahead as chosen
+    no_content,  // the build refuses this container: chosen content is not built
+    not_run,     // the job runs no content build at all (the older tool's traces stay, or the
+                 // container they leave is not the known original): chosen content is not built,
+                 // and content built before stays as it is
+  };
+  Kind kind = Kind::unknown;
+  std::string why;  // no_content, not_run: the job's own words on why, with what to do
+
+  friend bool operator==(const ContainerVerdict&, const ContainerVerdict&) = default;
+};
 
 // What the plan needs to know of the user's Double Agent and of this build.
 struct ContentPlanFacts {
@@ -30,6 +49,8 @@ struct ContentPlanFacts {
   // The per-user launcher.ini, named in the note on choices that wait for a Double Agent link
   // when it is known.
   std::optional<std::filesystem::path> user_launcher_ini;
+  // What the job finds of the game's container.
+  ContainerVerdict container;
 };
 
 struct ContentPlan {
@@ -40,6 +61,13 @@ struct ContentPlan {
   // Without CommonTex.lin the Double Agent weapons are built with the game's own sheets.
   std::optional<std::string> game_sheets;
   bool asks_for_content = false;  // some chosen row that applies is left to build
+  // Content is asked for, and the job builds none on this game's container: why, in the job's
+  // words, with what to do.
+  std::optional<std::string> no_content;
+  // Content is asked for, and whether the container lets it be built is not known yet.
+  bool container_unknown = false;
+  // The job runs no content build at all, so content built before stays as it is.
+  bool build_skipped = false;
 };
 
 ContentPlan plan_content(const Selection& stored, const ContentPlanFacts& facts);

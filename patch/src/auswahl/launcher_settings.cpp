@@ -61,9 +61,12 @@ DoubleAgentLinkProblem link_problem(const std::filesystem::path& path) {
 std::string double_agent_link_problem_text(const DoubleAgentLinkProblem& problem) {
   return fmt::format(
       "The linked Double Agent program {} {}, so Double Agent is not linked: select your SplinterCell4.exe again "
-      "(LINK YOUR DOUBLE AGENT in the window, or double-agent-exe in section [launcher] of the per-user "
-      "launcher.ini).",
-      path_to_utf8(problem.path), problem.reason);
+      "({}, or double-agent-exe in section [launcher] of the per-user launcher.ini).",
+      path_to_utf8(problem.path), problem.reason, kLinkDoubleAgentControls);
+}
+
+std::string unreadable_double_agent_file(std::string_view name, const std::filesystem::path& path) {
+  return fmt::format("{} does not read as Double Agent's {}", path_to_utf8(path), name);
 }
 
 DoubleAgentFiles both_double_agent_files_found() {

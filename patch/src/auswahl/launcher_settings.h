@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace bs {
 
@@ -28,6 +29,11 @@ struct DoubleAgentFiles {
 
   friend bool operator==(const DoubleAgentFiles&, const DoubleAgentFiles&) = default;
 };
+
+// The one verdict on a Double Agent file that is there but does not hold Double Agent's package
+// (`DaFileState::unreadable`), said in these words wherever it is told: "<path> does not read as
+// Double Agent's <name>".
+std::string unreadable_double_agent_file(std::string_view name, const std::filesystem::path& path);
 
 // Both files found, as when the content comes from somewhere other than the user's files.
 DoubleAgentFiles both_double_agent_files_found();
@@ -76,10 +82,15 @@ struct DoubleAgentLinkProblem {
   friend bool operator==(const DoubleAgentLinkProblem&, const DoubleAgentLinkProblem&) = default;
 };
 
+// The window's controls that link a Double Agent, named where they are: the START page's button
+// is always there, the header's only where the window is wide enough.
+inline constexpr std::string_view kLinkDoubleAgentControls =
+    "SELECT SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT in its header)";
+
 // The sentence that says once why Double Agent is not linked and what to do: "The linked Double
 // Agent program C:\x\y.exe is not there, so Double Agent is not linked: select your
-// SplinterCell4.exe again (LINK YOUR DOUBLE AGENT in the window, or double-agent-exe in section
-// [launcher] of the per-user launcher.ini)."
+// SplinterCell4.exe again (<the controls above>, or double-agent-exe in section [launcher] of the
+// per-user launcher.ini)."
 std::string double_agent_link_problem_text(const DoubleAgentLinkProblem& problem);
 
 struct LauncherSettings {

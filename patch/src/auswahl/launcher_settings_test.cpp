@@ -124,8 +124,9 @@ TEST_F(LauncherFile, ARejectedDoubleAgentProgramIsToldWithItsReason) {
   EXPECT_EQ(rejected(dir_.path()), (DoubleAgentLinkProblem{dir_.path(), "is not a file"}));
   EXPECT_EQ(double_agent_link_problem_text({gone, "is not there"}),
             "The linked Double Agent program " + path_to_utf8(gone) +
-                " is not there, so Double Agent is not linked: select your SplinterCell4.exe again (LINK YOUR DOUBLE "
-                "AGENT in the window, or double-agent-exe in section [launcher] of the per-user launcher.ini).");
+                " is not there, so Double Agent is not linked: select your SplinterCell4.exe again (SELECT "
+                "SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT in its header), or "
+                "double-agent-exe in section [launcher] of the per-user launcher.ini).");
 }
 
 TEST_F(LauncherFile, RoundTrip) {

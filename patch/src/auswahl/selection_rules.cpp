@@ -208,10 +208,10 @@ std::string not_linked_double_agent_note(const std::vector<DroppedChoice>& dropp
   }
   const std::string where = user_ini.empty() ? std::string() : fmt::format(" ({})", user_ini);
   return fmt::format(
-      "Not built: {} {} your Double Agent, and none is linked. Link your SplinterCell4.exe with LINK YOUR DOUBLE "
-      "AGENT on the window's START page, or from a script set double-agent-exe in section [launcher] of the "
-      "per-user launcher.ini{} to its full path, then install again.",
-      spoken_list(names), names.size() == 1 ? "needs" : "need", where);
+      "Not built: {} {} your Double Agent, and none is linked. Link your SplinterCell4.exe with {}, or from a "
+      "script set double-agent-exe in section [launcher] of the per-user launcher.ini{} to its full path, then "
+      "install again.",
+      spoken_list(names), names.size() == 1 ? "needs" : "need", kLinkDoubleAgentControls, where);
 }
 
 std::optional<RowHint> selection_row_hint(const Selection& selection, std::size_t row) {

@@ -97,7 +97,7 @@ std::string unlinked_double_agent_note(const std::vector<DroppedChoice>& dropped
 
 // What --install says once about the choices dropped because no Double Agent program is linked:
 // "Not built: Pistol (Double Agent) and Knife (Double Agent) need your Double Agent, and none is
-// linked. ..." with the two ways to link one: the window's LINK YOUR DOUBLE AGENT, or from a
+// linked. ..." with the two ways to link one: the window's controls that link it, or from a
 // script the key double-agent-exe in the per-user launcher.ini (its path when known, else empty).
 // Coming-soon entries are left out.
 std::string not_linked_double_agent_note(const std::vector<DroppedChoice>& dropped, std::string_view user_ini);

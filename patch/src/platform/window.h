@@ -39,12 +39,17 @@ class WindowHandler {
   virtual WindowReaction key_down(std::uint32_t virtual_key, bool shift) = 0;
   virtual WindowReaction mouse_move(std::int32_t x, std::int32_t y) = 0;
   virtual WindowReaction left_button_down(std::int32_t x, std::int32_t y) = 0;
+  // The mouse wheel turned by `delta` (120 a notch, positive away from the user); the system
+  // scrolls `lines_per_notch` lines a notch (kWheelPageScroll: a page).
+  virtual WindowReaction mouse_wheel(std::int32_t delta, std::uint32_t lines_per_notch) = 0;
   virtual WindowReaction timer_tick() = 0;
   virtual WindowReaction activated(bool animate) = 0;
   // The user asked to close the window.
   virtual WindowReaction close_requested() = 0;
   // A job's worker thread posted that its result is ready.
   virtual WindowReaction job_finished() = 0;
+  // The worker thread of a check of the Double Agent files posted that its result is ready.
+  virtual WindowReaction double_agent_files_checked() = 0;
   // A move or resize ended with the window (neither maximised nor minimised) at this outer rectangle.
   virtual void move_size_ended(const ui::Rect& window_rect) = 0;
   // Whether the mouse over the client area shows the hand cursor (something clickable under it).
@@ -59,6 +64,15 @@ inline constexpr std::uint32_t kJobFinishedMessage = 0x8000 + 7;  // WM_APP + 7
 // Posts kJobFinishedMessage to the window from any thread; nothing happens when the window is
 // gone (or there is no window system).
 void post_job_finished(std::uintptr_t window);
+
+// The message the worker of a check of the Double Agent files posts when its result is ready.
+inline constexpr std::uint32_t kDoubleAgentFilesCheckedMessage = 0x8000 + 8;  // WM_APP + 8
+
+// Posts kDoubleAgentFilesCheckedMessage to the window from any thread, as post_job_finished.
+void post_double_agent_files_checked(std::uintptr_t window);
+
+// The system's wheel setting that scrolls a page a notch rather than lines (WHEEL_PAGESCROLL).
+inline constexpr std::uint32_t kWheelPageScroll = 0xFFFFFFFF;
 
 // The primary monitor as the window would open on it, asked without a window: its work area
 // (SPI_GETWORKAREA), the system DPI (GetDpiForSystem, with the process made DPI aware first so

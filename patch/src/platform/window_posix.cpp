@@ -13,6 +13,8 @@ void Window::run_message_loop() {}
 
 void post_job_finished(std::uintptr_t) {}
 
+void post_double_agent_files_checked(std::uintptr_t) {}
+
 MonitorFacts primary_monitor_facts() { return {}; }
 
 ui::FrameSize window_frame_at_dpi(std::int32_t) { return {}; }

@@ -84,6 +84,16 @@ ui::WorkArea work_area(HWND window) {
   return {work.left, work.top, work.right - work.left, work.bottom - work.top};
 }
 
+static_assert(kWheelPageScroll == WHEEL_PAGESCROLL);
+
+// The lines a notch of the mouse wheel scrolls, as the user set it; 3, Windows' default, when it
+// cannot be asked.
+std::uint32_t wheel_scroll_lines() {
+  UINT lines = 3;
+  if (!SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0)) return 3;
+  return lines;
+}
+
 // The system's client-area animation setting; on when it cannot be asked.
 bool client_area_animation() {
   BOOL on = TRUE;
@@ -191,6 +201,9 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_LBUTTONDOWN:
       react(window, handler->left_button_down(low_x(lparam), high_y(lparam)));
       return 0;
+    case WM_MOUSEWHEEL:
+      react(window, handler->mouse_wheel(GET_WHEEL_DELTA_WPARAM(wparam), wheel_scroll_lines()));
+      return 0;
     case WM_EXITSIZEMOVE:
       if (!IsZoomed(window) && !IsIconic(window)) {
         RECT rect{};
@@ -206,6 +219,9 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       return 0;
     case kJobFinishedMessage:
       react(window, handler->job_finished());
+      return 0;
+    case kDoubleAgentFilesCheckedMessage:
+      react(window, handler->double_agent_files_checked());
       return 0;
     default:
       return DefWindowProcW(window, message, wparam, lparam);
@@ -273,6 +289,10 @@ bool Window::exists() const { return IsWindow(reinterpret_cast<HWND>(handle_)) !
 
 void post_job_finished(std::uintptr_t window) {
   PostMessageW(reinterpret_cast<HWND>(window), kJobFinishedMessage, 0, 0);
+}
+
+void post_double_agent_files_checked(std::uintptr_t window) {
+  PostMessageW(reinterpret_cast<HWND>(window), kDoubleAgentFilesCheckedMessage, 0, 0);
 }
 
 void Window::run_message_loop() {

@@ -150,11 +150,7 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
     if (!built) {
       // A step that failed on one of the user's Double Agent files is told in English, naming the
       // file; the build's own text follows as detail.
-      std::string message = *built.error().message;
-      // A container that is not the known original is told with the remedy of the copy's release.
-      if (services.game_store && message == not_original_note(std::nullopt)) {
-        message = not_original_note(services.game_store(root));
-      }
+      const std::string& message = *built.error().message;
       notes.push_back(fmt::format("{}{}", kContentNotBuiltNote,
                                   closed_sentence(content_failure_text(message, double_agent_folder))));
       // A failed build leaves the content of the earlier one in place.
@@ -243,10 +239,6 @@ InstallServices default_install_services() {
   };
   services.coming_soon = built_in_coming_soon();
   services.user_launcher_ini = user_launcher_ini_path;
-  services.game_store = [](const fs::path& root) -> std::optional<std::string> {
-    if (auto found = find_candidate_for_folder(find_games(), root)) return std::string(found->store);
-    return std::nullopt;
-  };
   return services;
 }
 
@@ -385,39 +377,28 @@ CommandReply uninstall_reply(const std::expected<std::vector<std::string>, Unins
           kCodeFailure};
 }
 
-bool user_settings_stayed(const std::vector<std::string>& notes, bool keep_settings,
-                          const std::function<bool()>& other_copy_installed) {
-  if (keep_settings || std::find(notes.begin(), notes.end(), "settings removed") == notes.end()) return false;
-  return other_copy_installed && other_copy_installed();
+std::string lanthorn_left_note(const GameFolder& game, const std::vector<std::string>& leftovers) {
+  // Whether an install would undo them depends on the container they lead back to, which the
+  // install works out; the note gives both ways.
+  return fmt::format(
+      "Files of the older tool SCCT Lanthorn are still in this game ({}); they are not the spindle's, and --uninstall "
+      "leaves them. --install undoes them where that gives back the original System\\dynamic-pc.umd of the Steam "
+      "release, and otherwise leaves them and says so; so do INSTALL and REMOVE in the window (REMOVE where the game "
+      "folder needs no administrator rights). To take them out by hand: {}.",
+      fmt::join(game_relative_traces(game, leftovers), ", "), lanthorn_steps_by_hand(game, leftovers, false));
 }
 
 CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings) {
   // Held until the reply; a path that is not a game folder gets its message from the removal.
   const auto lock = lock_named_game_folder(game_path);
   if (!lock) return error_reply(kCodeFailure, lock.error());
-  const UninstallOptions options = default_uninstall_options(keep_settings);
-  auto removal = uninstall_from_game(game_path, options);
-  // The per-user launcher.ini that the removal kept for another copy of the game is said, so that
-  // "settings removed" does not promise more than was done.
-  if (removal && user_settings_stayed(*removal, keep_settings, [&] {
-        const auto game = locate_game_folder(path_from_utf8(game_path));
-        return game && options.other_copy_installed && options.other_copy_installed(game->root);
-      })) {
-    removal->emplace_back(kUserSettingsStayNote);
-  }
+  auto removal = uninstall_from_game(game_path, default_uninstall_options(keep_settings));
   // The older tool's files are not the spindle's and stay, but the reply never lets them pass
   // unsaid (a file of the game may wait among them, as after an undo that was cut short).
   if (removal) {
     if (const auto game = locate_game_folder(path_from_utf8(game_path))) {
       if (const auto left = list_container_leftovers(game->system); !left.empty()) {
-        // Whether an install would undo them depends on the container they lead back to, which
-        // the install works out; the note gives both ways.
-        removal->push_back(fmt::format(
-            "Files of the older tool SCCT Lanthorn are still in this game ({}); they are not the spindle's and stay. "
-            "--install (or INSTALL in the window) undoes them where that gives back the original "
-            "System\\dynamic-pc.umd of the Steam release, and otherwise leaves them and says so. To take them out "
-            "by hand: {}.",
-            fmt::join(game_relative_traces(*game, left), ", "), lanthorn_steps_by_hand(*game, left, false)));
+        removal->push_back(lanthorn_left_note(*game, left));
       }
     }
   }

@@ -44,18 +44,6 @@ std::expected<std::optional<platform::FileLock>, GameLockRefusal> try_lock_named
 // How --install's note of a content build that failed begins: "Content not built: {why}".
 inline constexpr std::string_view kContentNotBuiltNote = "Content not built: ";
 
-// The note after a removal of everything that kept the per-user launcher.ini, which every copy
-// of the game on this PC shares, because another copy still has the spindle.
-inline constexpr std::string_view kUserSettingsStayNote =
-    "Your launcher.ini on this PC (with the Double Agent link) stays, since another copy of the game has the "
-    "spindle.";
-
-// Whether a removal with these notes kept the per-user launcher.ini for another copy of the game:
-// it removed the settings (and was to remove everything) while `other_copy_installed` says so.
-// Asked only when the rest holds.
-bool user_settings_stayed(const std::vector<std::string>& notes, bool keep_settings,
-                          const std::function<bool()>& other_copy_installed);
-
 // The removal's options as the program uses them: the spindle's own digests, the other copies
 // of the game found on this machine, the per-user data folder and the setup-result file.
 UninstallOptions default_uninstall_options(bool keep_settings);
@@ -81,9 +69,6 @@ struct InstallServices {
   // The per-user launcher settings file, when there is a per-user folder; checked for its size
   // before anything is changed.
   std::function<std::optional<std::filesystem::path>()> user_launcher_ini;
-  // The store in which the game search finds the game folder ("steam", "gog", "ubisoft",
-  // "retail"), asked only to word the note of a container that is not the known original.
-  std::function<std::optional<std::string>(const std::filesystem::path& root)> game_store;
 };
 
 InstallServices default_install_services();
@@ -117,6 +102,11 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
 // that stopped short after doing something also carries the notes of what it did:
 // {"ok":false,"code":1,"error":"...","notes":[...]}.
 CommandReply uninstall_reply(const std::expected<std::vector<std::string>, UninstallFailure>& removal);
+
+// The note of --uninstall on the older tool's files still in the game (`leftovers` as
+// `list_container_leftovers` names them), which it leaves: what undoes them (--install, and the
+// window's INSTALL and REMOVE) and how to take them out by hand.
+std::string lanthorn_left_note(const GameFolder& game, const std::vector<std::string>& leftovers);
 
 // Removes everything the manifest lists and answers with `uninstall_reply`.
 CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings);

@@ -149,9 +149,10 @@ TEST_F(InstallCommand, AFailedContentBuildIsANoteNotAFailure) {
 // Without a linked Double Agent its choices are skipped with one note that names them all and
 // says how to link it, in the window or from a script.
 TEST_F(InstallCommand, DoubleAgentChoicesAreResetWithoutTheProgram) {
-  const std::string how = " your Double Agent, and none is linked. Link your SplinterCell4.exe with LINK YOUR DOUBLE "
-                          "AGENT on the window's START page, or from a script set double-agent-exe in section "
-                          "[launcher] of the per-user launcher.ini{} to its full path, then install again.";
+  const std::string how = " your Double Agent, and none is linked. Link your SplinterCell4.exe with SELECT "
+                          "SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT in its header), or "
+                          "from a script set double-agent-exe in section [launcher] of the per-user launcher.ini{} to "
+                          "its full path, then install again.";
   choose(kRowRifle, kWeaponDoubleAgent);
   EXPECT_EQ(install(), (CommandReply{install_reply({"Not built: Rifle (Double Agent) needs" + fmt::format(fmt::runtime(how), "")}),
                                      kCodeSuccess}));
@@ -547,30 +548,6 @@ TEST(UninstallReply, AStopKeepsTheNotesOfWhatWasDone) {
   for (const auto& row : rows) EXPECT_EQ(uninstall_reply(row.removal), row.reply) << row.name;
 }
 
-// The per-user launcher.ini kept for another copy of the game is said only after a removal of
-// everything that removed the settings; only then is the game search asked.
-TEST(UninstallReply, TheUserSettingsKeptForAnotherCopyAreSaid) {
-  const std::vector<std::string> removed = {"System\\dsound.dll removed", "settings removed"};
-  const struct {
-    const char* name;
-    std::vector<std::string> notes;
-    bool keep;
-    bool other_copy;
-    bool said;
-    int asked;
-  } rows[] = {
-      {"everything, another copy", removed, false, true, true, 1},
-      {"everything, no other copy", removed, false, false, false, 1},
-      {"settings kept", removed, true, true, false, 0},
-      {"the settings were not removed", {"System\\dsound.dll removed"}, false, true, false, 0},
-  };
-  for (const auto& row : rows) {
-    int asked = 0;
-    EXPECT_EQ(user_settings_stayed(row.notes, row.keep, [&] { return ++asked, row.other_copy; }), row.said) << row.name;
-    EXPECT_EQ(asked, row.asked) << row.name;
-  }
-}
-
 // End to end: a DLL another program changed stops the removal; the reply says what is left and
 // what was done, and every settings file stays for the removal that finishes.
 TEST_F(InstallCommand, AnUninstallThatStopsShortRepliesWithTheNotesAndKeepsTheSettings) {
@@ -605,8 +582,9 @@ TEST_F(InstallCommand, AnUninstallNamesTheOlderToolsFilesLeftInTheGame) {
   ASSERT_FALSE(notes.empty());
   EXPECT_EQ(notes.back(),
             "Files of the older tool SCCT Lanthorn are still in this game (System\\paket.bak); they are not the "
-            "spindle's and stay. --install (or INSTALL in the window) undoes them where that gives back the original "
-            "System\\dynamic-pc.umd of the Steam release, and otherwise leaves them and says so. To take them out by "
+            "spindle's, and --uninstall leaves them. --install undoes them where that gives back the original "
+            "System\\dynamic-pc.umd of the Steam release, and otherwise leaves them and says so; so do INSTALL and "
+            "REMOVE in the window (REMOVE where the game folder needs no administrator rights). To take them out by "
             "hand: put the game's own System\\dynamic-pc.umd back from its installer or its store's repair (the "
             ".original backups and .bak records hold pieces of that file, not files of their own); then delete "
             "System\\paket.bak.");
@@ -626,36 +604,6 @@ TEST_F(InstallCommand, AFailedBuildSaysTheEarlierContentStays) {
             "The content installed before stays as it was: 2 file(s) in System\\BriscaSpindle\\content, built for "
             "the earlier selection, not for the one chosen now.");
   EXPECT_EQ(content().size(), 2u);
-}
-
-// A container that is not the known original is told with what is built and the remedy of the
-// copy's release; a copy the search does not find gets both.
-TEST_F(InstallCommand, AContainerThatIsNotTheOriginalIsToldForTheCopysRelease) {
-  choose(kRowHud, kHudModernized);
-  build_error_ = not_original_note(std::nullopt);
-  const std::string what = "Content not built: System\\dynamic-pc.umd is not the known original of game version "
-                           "1.05 (the Steam release), so no content was built: this version builds the Double Agent "
-                           "pistol, rifle, knife and goggles only from that file. The spindle does not depend on it. ";
-  const struct {
-    std::optional<std::string> store;
-    std::string remedy;
-  } cases[] = {
-      {"steam", "Verify the game files in Steam (this puts the original back), then install again."},
-      {"retail",
-       "This is the disc (retail) release, from which this version builds no content; the spindle and its settings "
-       "are installed all the same. Only if another tool changed that file: repair the game with its installer or "
-       "its store, then install again."},
-      {std::nullopt,
-       "On the Steam release, verify the game files in Steam (this puts the original back), then install again. On "
-       "another release this version builds no content."},
-  };
-  for (const auto& c : cases) {
-    services_.game_store = [&](const fs::path& root) {
-      EXPECT_EQ(root, root_);
-      return c.store;
-    };
-    EXPECT_EQ(install(), (CommandReply{install_reply({what + c.remedy}), kCodeSuccess})) << c.store.value_or("none");
-  }
 }
 
 // A game folder whose path leaves the spindle room but not the content the selection asks for is

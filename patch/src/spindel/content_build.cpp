@@ -117,8 +117,8 @@ std::expected<bool, std::string> is_original_umd(const fs::path& container, cons
 
 std::string not_original_note(std::optional<std::string_view> store) {
   constexpr std::string_view kWhat =
-      "System\\dynamic-pc.umd is not the known original of game version 1.05 (the Steam release), so no content was "
-      "built: this version builds the Double Agent pistol, rifle, knife and goggles only from that file. The "
+      "System\\dynamic-pc.umd is not the known original of game version 1.05 (the Steam release), so no content is "
+      "built on it: this version builds the Double Agent pistol, rifle, knife and goggles only from that file. The "
       "spindle does not depend on it.";
   if (!store) {
     return fmt::format(
@@ -143,6 +143,17 @@ std::expected<void, std::string> check_original_umd(const fs::path& container,
   if (!is_original) return std::unexpected(is_original.error());
   if (!*is_original) return std::unexpected(not_original_note(std::nullopt));
   return {};
+}
+
+std::optional<std::string> build_refusal(const GameFolder& game, const ContentBuildServices& services) {
+  const auto is_original = is_original_umd(game.container, services.original_umd);
+  if (!is_original) return is_original.error();
+  // The copy's store is asked only here: the game search looks at every drive.
+  if (!*is_original) return not_original_note(services.game_store ? services.game_store(game.root) : std::nullopt);
+  if (auto space = services.check_free_space(game.system, kBuildFreeSpace, "to build the content"); !space) {
+    return space.error();
+  }
+  return std::nullopt;
 }
 
 std::expected<std::size_t, std::string> copy_enhanced_layouts(const fs::path& root, const fs::path& staging,
@@ -221,12 +232,7 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
           "An older SCCT Lanthorn install is still in this game ({}). Restore the original first.",
           fmt::join(leftovers, ", "))));
     }
-    if (auto checked = check_original_umd(game->container, services.original_umd); !checked) {
-      return std::unexpected(fail(checked.error()));
-    }
-    if (auto space = services.check_free_space(game->system, kBuildFreeSpace, "to build the content"); !space) {
-      return std::unexpected(fail(space.error()));
-    }
+    if (auto refused = build_refusal(*game, services)) return std::unexpected(fail(std::move(*refused)));
     GameFolder build_game = *game;
     build_game.staging = staging;
     auto report = services.run_content_build(build_game);

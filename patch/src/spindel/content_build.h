@@ -66,6 +66,15 @@ struct ContentBuildServices {
   UndoStep undo_container_rebuild;
   UndoStep undo_fast_path_patch;
   UndoStep restore_delivery_state;
+  // What those three steps would come to, worked out without writing anything
+  // (`undo_gives_expected_container`); asked only to tell a job's plan before it runs, and not
+  // needed where no plan is told.
+  std::function<std::expected<bool, UndoFailure>(const GameFolder& game, const std::optional<OriginalUmd>& original)>
+      undo_outcome;
+  // The store in which the game search finds the game folder ("steam", "gog", "ubisoft",
+  // "retail"), asked only to word the note of a container that is not the known original; when
+  // not set (or nothing is found) the note gives the remedies of both kinds of release.
+  std::function<std::optional<std::string>(const std::filesystem::path& root)> game_store;
 };
 
 // The file operations the services name, or the platform's own when they name none.
@@ -101,16 +110,23 @@ std::expected<bool, std::string> is_original_umd(const std::filesystem::path& co
 // and the earlier content was taken out); otherwise it is "{} loose content file(s) installed".
 inline constexpr std::string_view kNoContentNote = "no content file is installed now";
 
-// The note of a content build refused on a container that is not the known original: what was
-// not built (this version builds the Double Agent weapons and goggles) and what to do, for the
-// store in which the game search found the copy ("steam", "gog", "ubisoft" or "retail"), or for
-// both kinds of release when the copy's store is not known.
+// Why no content is built on a container that is not the known original: what this version
+// builds only from that file, and what to do, for the store in which the game search found the
+// copy ("steam", "gog", "ubisoft" or "retail"), or for both kinds of release when the copy's store
+// is not known. Its words hold before a job as after it: a job's plan says it, and so does the
+// job's result.
 std::string not_original_note(std::optional<std::string_view> store);
 
 // The same as a check: the "not the known original" message (for a store not known) where it is
 // not.
 std::expected<void, std::string> check_original_umd(const std::filesystem::path& container,
                                                     const std::optional<OriginalUmd>& original);
+
+// Why the build of content refuses the game before it starts (once the older tool's traces are
+// gone): a container that is not the known original (the note above, for the copy's store as
+// `services.game_store` tells it), one that cannot be read, or too little free space on its drive.
+// Nothing when it may go ahead. It reads the whole container.
+std::optional<std::string> build_refusal(const GameFolder& game, const ContentBuildServices& services);
 
 // Writes Enhanced SCCT's layout copies with the new HUD sheet sizes into the staging folder and
 // appends their entry names to `loose`; the number of copies written.

@@ -484,6 +484,44 @@ TEST_F(ContentBuild, ChecksTheOriginalContainerBySizeAndDigest) {
                   .starts_with("The game file could not be read: "));
 }
 
+// A container that is not the known original stops the build with what is built only from it
+// and the remedy of the copy's release, which the game search is asked for only then; a copy the
+// search does not find gets both.
+TEST_F(ContentBuild, AContainerThatIsNotTheOriginalIsToldForTheCopysRelease) {
+  install();
+  const std::string what = "System\\dynamic-pc.umd is not the known original of game version 1.05 (the Steam "
+                           "release), so no content is built on it: this version builds the Double Agent pistol, "
+                           "rifle, knife and goggles only from that file. The spindle does not depend on it. ";
+  const struct {
+    std::optional<std::string> store;
+    std::string remedy;
+  } cases[] = {
+      {"steam", "Verify the game files in Steam (this puts the original back), then install again."},
+      {"retail",
+       "This is the disc (retail) release, from which this version builds no content; the spindle and its settings "
+       "are installed all the same. Only if another tool changed that file: repair the game with its installer or "
+       "its store, then install again."},
+      {std::nullopt,
+       "On the Steam release, verify the game files in Steam (this puts the original back), then install again. On "
+       "another release this version builds no content."},
+  };
+  int asked = 0;
+  services_.game_store = [&](const fs::path& root) {
+    EXPECT_EQ(root, root_);
+    ++asked;
+    return cases[asked - 1].store;
+  };
+  ASSERT_TRUE(build().has_value());
+  EXPECT_EQ(asked, 0) << "the known original: the search is not asked";
+  services_.original_umd->sha256 = std::string(64, '0');
+  for (const auto& c : cases) {
+    const auto refused = build();
+    ASSERT_FALSE(refused.has_value()) << c.store.value_or("none");
+    EXPECT_EQ(refused.error().message, what + c.remedy);
+  }
+  EXPECT_EQ(build_.runs, 1);
+}
+
 // The build's own failure reaches the installer as its message, and its staging folder goes.
 TEST_F(ContentBuild, TheContentBuildsFailureIsTheInstallersFailure) {
   install();

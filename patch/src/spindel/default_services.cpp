@@ -7,6 +7,7 @@
 #include "lanthorn/undo.h"
 #include "loose/entry_path.h"
 #include "loose/loose_check.h"
+#include "search/game_search.h"
 #include "spindel/file_ops.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
@@ -102,6 +103,13 @@ ContentBuildServices default_content_build_services(const Selection& selection,
     if (!installed) return std::unexpected(UndoFailure(installed.error()));
     return restore_delivery_state_checked(build_game_of(game), *installed, expected_container(original),
                                           anchored.get());
+  };
+  services.undo_outcome = [ops](const GameFolder& game, const std::optional<OriginalUmd>& original) {
+    return undo_gives_expected_container(build_game_of(game), expected_container(original), *ops);
+  };
+  services.game_store = [](const fs::path& root) -> std::optional<std::string> {
+    if (auto found = find_candidate_for_folder(find_games(), root)) return std::string(found->store);
+    return std::nullopt;
   };
   return services;
 }

@@ -122,9 +122,10 @@ bool container_refused(const UndoFailure& failure, bool changed) {
   return !changed && (failure.kind == UndoFailure::Kind::not_original || failure.kind == UndoFailure::Kind::unusable);
 }
 
-// The note of an install that leaves the older tool's traces in place: which files stay, why,
-// and how they can be taken out, on the Steam release and by hand on any other.
-std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure) {
+// The note of an install or removal that leaves the older tool's traces in place: which files
+// stay, why, what that means for the job, and how they can be taken out, on the Steam release
+// and by hand on any other. Its words hold before the job as after it.
+std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure, LanthornPurpose purpose) {
   const std::vector<std::string> leftovers = list_container_leftovers(game.system);
   const std::vector<std::string> names = game_relative_traces(game, leftovers);
   const std::string why =
@@ -134,12 +135,26 @@ std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure)
                 "with them put back, System\\dynamic-pc.umd would not be the known original of game version "
                 "1.05 (the Steam release)");
   const std::string steps = lanthorn_steps_by_hand(game, leftovers, failure.hidden_entry);
+  const bool removal = purpose == LanthornPurpose::removal;
   return fmt::format(
-      "SCCT Lanthorn's files were left in place ({}): {}, so System\\dynamic-pc.umd was not changed and no content "
-      "is built on this container. The spindle does not depend on that file. On the Steam release, "
-      "verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), then install again: "
+      "SCCT Lanthorn's files stay in place ({}): {}, so System\\dynamic-pc.umd is not changed{}. On the Steam "
+      "release, verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), then {} again: "
       "SCCT Lanthorn's backups are then removed unused. On another release, take SCCT Lanthorn out by hand: {}.",
-      fmt::join(names, ", "), why, steps);
+      fmt::join(names, ", "), why,
+      removal ? "; the removal leaves them"
+              : " and no content is built on this container. The spindle does not depend on that file",
+      removal ? "UNINSTALL" : "install", steps);
+}
+
+// What the older tool's undo leaves of a container that is not the known original: for an
+// install, that no content is built on it and what to do; for a removal, that it stays as it is.
+std::string container_not_original_note(const GameFolder& game, const ContentBuildServices& services,
+                                        LanthornPurpose purpose) {
+  if (purpose == LanthornPurpose::removal) {
+    return "System\\dynamic-pc.umd is not the known original of game version 1.05 (the Steam release); the removal "
+           "leaves it as it is.";
+  }
+  return not_original_note(services.game_store ? services.game_store(game.root) : std::nullopt);
 }
 
 }  // namespace
@@ -299,8 +314,16 @@ std::string failed_after_undo(std::string_view message, const LanthornRemoval& r
   return fmt::format("{} Done before that, and it stays done: {}", message, removal.note);
 }
 
+namespace {
+
+// The name of each trace the undo found, for the notes.
+std::string found_names(const std::vector<std::string>& found) { return fmt::format("{}", fmt::join(found, ", ")); }
+
+}  // namespace
+
 std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::path& game_path,
-                                                                     const ContentBuildServices& services) {
+                                                                     const ContentBuildServices& services,
+                                                                     LanthornPurpose purpose) {
   const auto game = locate_game_folder(game_path);
   if (!game) return std::unexpected(fail(not_a_game_folder_message(path_to_utf8(game_path))));
   if (is_game_running(game->root)) return std::unexpected(BuildFailure{});
@@ -321,7 +344,7 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
   for (std::size_t i = 0; i < steps.size(); ++i) {
     auto done = (*steps[i])(*game, services.original_umd);
     if (!done && container_refused(done.error(), changed || done.error().changed)) {
-      return LanthornRemoval(traces_kept_note(*game, done.error()), true);
+      return LanthornRemoval(traces_kept_note(*game, done.error(), purpose), true);
     }
     if (!done) return std::unexpected(fail(failure_message(done.error(), changed || done.error().changed)));
     changed = changed || done->size() > (i == 0 ? 0u : 1u);
@@ -343,21 +366,57 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
   if (!original) {
     return LanthornRemoval(fmt::format("{}The older SCCT Lanthorn install was removed ({}). {} No content is built on "
                                        "this container; the spindle does not depend on that file.",
-                                       moved, fmt::join(found, ", "), original.error()),
+                                       moved, found_names(found), original.error()),
                            true);
   }
   if (!*original) {
-    return LanthornRemoval(
-        fmt::format("{}The older SCCT Lanthorn install was removed ({}), but System\\dynamic-pc.umd is not the known "
-                    "original of game version 1.05 (another release, or changed by another tool), so no content is "
-                    "built on this container; the spindle does not depend on that file. On the "
-                    "Steam release, verify the game files in Steam to get the original back, then install again.",
-                    moved, fmt::join(found, ", ")),
-        true);
+    return LanthornRemoval(fmt::format("{}The older SCCT Lanthorn install was removed ({}). {}", moved,
+                                       found_names(found), container_not_original_note(*game, services, purpose)),
+                           true);
   }
-  return LanthornRemoval(
-      fmt::format("{}The older SCCT Lanthorn install was removed ({}); dynamic-pc.umd is the original again.", moved,
-                  fmt::join(found, ", ")));
+  return LanthornRemoval(fmt::format("{}The older SCCT Lanthorn install was removed ({}); dynamic-pc.umd is the "
+                                     "original again.",
+                                     moved, found_names(found)));
+}
+
+LanthornOutlook lanthorn_outlook(const fs::path& game_path, const ContentBuildServices& services,
+                                 LanthornPurpose purpose) {
+  const auto game = locate_game_folder(game_path);
+  if (!game) return {};
+  const std::vector<std::string> found = services.list_leftovers(game->system);
+  if (found.empty()) return {};
+  LanthornOutlook outlook;
+  GameOps game_ops(ops_of(services), game->root);
+  FileOps& files = game_ops.get();
+  if (auto refused = refusal_before_undo(*game, services, files); !refused) {
+    outlook.refusal = error_text_or_running(refused.error());
+    return outlook;
+  }
+  if (!services.undo_outcome) return outlook;
+  const std::string moved = moved_marker_note(*game, files);
+  const std::string_view when = purpose == LanthornPurpose::removal ? "as well" : "first";
+  const auto outcome = services.undo_outcome(*game, services.original_umd);
+  if (!outcome && container_refused(outcome.error(), false)) {
+    // The traces stay: the job says so in these words.
+    outlook.said = traces_kept_note(*game, outcome.error(), purpose);
+    if (purpose == LanthornPurpose::install) outlook.no_content = outlook.said;
+  } else if (!outcome) {
+    outlook.refusal = failure_message(outcome.error(), false);
+  } else if (*outcome) {
+    outlook.said = fmt::format("{}An older SCCT Lanthorn install is in this game ({}): it is removed {}, and "
+                               "dynamic-pc.umd is the original afterwards.",
+                               moved, found_names(found), when);
+  } else {
+    outlook.said = fmt::format("{}An older SCCT Lanthorn install is in this game ({}): it is removed {}.", moved,
+                               found_names(found), when);
+    std::string container = container_not_original_note(*game, services, purpose);
+    if (purpose == LanthornPurpose::install) {
+      outlook.no_content = std::move(container);
+    } else {
+      outlook.said = fmt::format("{} {}", *outlook.said, container);
+    }
+  }
+  return outlook;
 }
 
 }  // namespace bs

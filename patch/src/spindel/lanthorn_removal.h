@@ -4,7 +4,9 @@
 // installed, so that the container is the game's delivered file again.
 
 #include <expected>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,11 +52,33 @@ std::expected<void, BuildFailure> check_lanthorn_removal(const std::filesystem::
 // "{message} Done before that, and it stays done: {note}".
 std::string failed_after_undo(std::string_view message, const LanthornRemoval& removal);
 
+// Whether the older tool's traces are taken out before an install or before a removal of the
+// spindle: the notes say what each job leaves and what to do next.
+enum class LanthornPurpose : std::uint8_t { install, removal };
+
 // Undoes the older tool's traces through the undo steps of `services` and gives the note for the
 // user. A container that would not come out as the known original (another release, damaged
 // backups) is never written: the traces stay, and the note names them and says how they can be
 // taken out. The failure is a message, or nothing when the game is running.
-std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const std::filesystem::path& game_path,
-                                                                     const ContentBuildServices& services);
+std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(
+    const std::filesystem::path& game_path, const ContentBuildServices& services,
+    LanthornPurpose purpose = LanthornPurpose::install);
+
+// What `remove_lanthorn_install` will come to on this game, worked out before it runs and writing
+// nothing (through `services.undo_outcome`); all empty without the older tool's traces, or when
+// that service is not set.
+struct LanthornOutlook {
+  // Why it stops before it changes anything, in its own words.
+  std::optional<std::string> refusal;
+  // What becomes of the traces, said before the job: where they stay, the note the job gives.
+  std::optional<std::string> said;
+  // Why no content is built on this game after it (the traces stay, or the container is not the
+  // known original), with what to do; for an install only.
+  std::optional<std::string> no_content;
+};
+
+// It reads the whole container: never on a thread that must stay free.
+LanthornOutlook lanthorn_outlook(const std::filesystem::path& game_path, const ContentBuildServices& services,
+                                 LanthornPurpose purpose);
 
 }  // namespace bs

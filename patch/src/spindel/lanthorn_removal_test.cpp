@@ -90,20 +90,24 @@ class LanthornRemoval : public testing::Test {
 const std::string kFound =
     "scct-torvel.txt, ESam.ukx.original, HUD.original, GenLoadings.original, paket.bak, dynamic-pc.umd.neu";
 
-// The note of an install that leaves the traces of the standard game in place; `why` says why.
-std::string traces_kept(const std::string& why) {
-  return "SCCT Lanthorn's files were left in place (System\\scct-torvel.txt, System\\ESam.ukx.original, "
+// The note of an install (or a removal) that leaves the traces of the standard game in place;
+// `why` says why.
+std::string traces_kept(const std::string& why, LanthornPurpose purpose = LanthornPurpose::install) {
+  const bool removal = purpose == LanthornPurpose::removal;
+  return "SCCT Lanthorn's files stay in place (System\\scct-torvel.txt, System\\ESam.ukx.original, "
          "System\\HUD.original, System\\GenLoadings.original, System\\paket.bak, System\\dynamic-pc.umd.neu, "
          "Data\\StaticMeshes\\Ingredients_Obj.usx): " +
-         why +
-         ", so System\\dynamic-pc.umd was not changed and no content is built on this container. The spindle does "
-         "not depend on that file. On the Steam release, verify the game files in Steam (this puts "
-         "the original System\\dynamic-pc.umd back), then install again: SCCT Lanthorn's backups are then removed "
-         "unused. On another release, take SCCT Lanthorn out by hand: put the game's own System\\dynamic-pc.umd "
-         "back from its installer or its store's repair (the .original backups and .bak records hold pieces of that "
-         "file, not files of their own); delete Data\\StaticMeshes\\Ingredients_Obj.usx; then delete "
-         "System\\scct-torvel.txt, System\\ESam.ukx.original, System\\HUD.original, System\\GenLoadings.original, "
-         "System\\paket.bak and System\\dynamic-pc.umd.neu.";
+         why + ", so System\\dynamic-pc.umd is not changed" +
+         (removal ? "; the removal leaves them"
+                  : " and no content is built on this container. The spindle does not depend on that file") +
+         ". On the Steam release, verify the game files in Steam (this puts the original System\\dynamic-pc.umd "
+         "back), then " +
+         (removal ? "UNINSTALL" : "install") +
+         " again: SCCT Lanthorn's backups are then removed unused. On another release, take SCCT Lanthorn out by "
+         "hand: put the game's own System\\dynamic-pc.umd back from its installer or its store's repair (the "
+         ".original backups and .bak records hold pieces of that file, not files of their own); delete "
+         "Data\\StaticMeshes\\Ingredients_Obj.usx; then delete System\\scct-torvel.txt, System\\ESam.ukx.original, "
+         "System\\HUD.original, System\\GenLoadings.original, System\\paket.bak and System\\dynamic-pc.umd.neu.";
 }
 
 const std::string kNotOriginalWithThem =
@@ -451,76 +455,77 @@ TEST_F(LanthornRemoval, WhatCannotBeUsedIsNamed) {
 // put back (another release, damaged backups): the container is not written and the traces stay,
 // but the install goes on, and its note names the traces and says how to take them out. Traces
 // that do not touch the container go; the note says that no content is built on it.
+// What the undo will come to is worked out first, writing nothing, and said in the words of the
+// removal that follows: for an install (no content then) and for a removal of the spindle.
 TEST_F(LanthornRemoval, AContainerThatWouldNotBeTheOriginalKeepsTheTracesAndTheInstallGoesOn) {
   struct Row {
     const char* name;
     std::vector<LanthornTrace> traces;  // none: the standard game's
     std::function<void(const fs::path& root)> spoil;
     std::optional<std::string> original;  // none: the game's own
-    std::function<std::string(const fs::path& root)> note;
-    bool traces_stay;
+    std::function<std::string(const fs::path& root)> why;  // why the traces stay; none: they go
   };
   const auto untouched = [](const fs::path&) {};
   const auto backup = [](const fs::path& root) { return root / "System" / "ESam.ukx.original"; };
+  const auto not_original = [](const fs::path&) { return kNotOriginalWithThem; };
   const std::vector<Row> rows = {
-      {"one changed byte in ESam.ukx.original, which still reads as a package",
-       {},
-       [&](const fs::path& root) { flip_byte(backup(root), 200); },
-       {},
-       [](const fs::path&) { return traces_kept(kNotOriginalWithThem); },
-       true},
-      {"one changed byte in paket.bak",
-       {},
-       [](const fs::path& root) { flip_byte(root / "System" / "paket.bak", 20); },
-       {},
-       [](const fs::path&) { return traces_kept(kNotOriginalWithThem); },
-       true},
-      {"another release's container",
-       {},
-       untouched,
-       std::string(64, '0'),
-       [](const fs::path&) { return traces_kept(kNotOriginalWithThem); },
-       true},
-      {"a backup that is no package",
-       {},
-       [&](const fs::path& root) { testkit::write_text(backup(root), "not a package"); },
-       {},
+      {"one changed byte in ESam.ukx.original, which still reads as a package", {},
+       [&](const fs::path& root) { flip_byte(backup(root), 200); }, {}, not_original},
+      {"one changed byte in paket.bak", {}, [](const fs::path& root) { flip_byte(root / "System" / "paket.bak", 20); },
+       {}, not_original},
+      {"another release's container", {}, untouched, std::string(64, '0'), not_original},
+      {"a backup that is no package", {},
+       [&](const fs::path& root) { testkit::write_text(backup(root), "not a package"); }, {},
        [&](const fs::path& root) {
-         return traces_kept(
-             path_to_utf8(backup(root)) +
-             " cannot be used as it is (Sam-Sicherung unbrauchbar: KeinPaket(\"Signatur 0x20746F6E, erwartet "
-             "0x9E2A83C1\"))");
-       },
-       true},
-      {"only a marker and a loose file, on another release's container",
-       {LanthornTrace::LooseFile},
-       untouched,
-       std::string(64, '0'),
-       [](const fs::path&) {
-         return std::string(
-             "The older SCCT Lanthorn install was removed (scct-torvel.txt), but System\\dynamic-pc.umd is not the "
-             "known original of game version 1.05 (another release, or changed by another tool), so no content is "
-             "built on this container; the spindle does not depend on that file. On the Steam "
-             "release, verify the game files in Steam to get the original back, then install again.");
-       },
-       false},
+         return path_to_utf8(backup(root)) +
+                " cannot be used as it is (Sam-Sicherung unbrauchbar: KeinPaket(\"Signatur 0x20746F6E, erwartet "
+                "0x9E2A83C1\"))";
+       }},
+      {"only a marker and a loose file, on another release's container", {LanthornTrace::LooseFile}, untouched,
+       std::string(64, '0'), {}},
   };
+  // What the removal says of a container the undo leaves, that is not the known original.
+  const std::string for_install =
+      "System\\dynamic-pc.umd is not the known original of game version 1.05 (the Steam release), so no content is "
+      "built on it: this version builds the Double Agent pistol, rifle, knife and goggles only from that file. The "
+      "spindle does not depend on it. On the Steam release, verify the game files in Steam (this puts the original "
+      "back), then install again. On another release this version builds no content.";
+  const std::string for_removal =
+      "System\\dynamic-pc.umd is not the known original of game version 1.05 (the Steam release); the removal leaves "
+      "it as it is.";
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const fs::path root = dir_.path() / "Kept";
-    fs::remove_all(root);
-    const auto game = row.traces.empty() ? make(root) : testkit::make_lanthorn_game(root, row.traces);
-    row.spoil(root);
-    const auto before = testkit::snapshot_tree(root);
+    for (const LanthornPurpose purpose : {LanthornPurpose::install, LanthornPurpose::removal}) {
+      const bool install = purpose == LanthornPurpose::install;
+      SCOPED_TRACE(fmt::format("{}, {}", row.name, install ? "install" : "removal"));
+      const fs::path root = dir_.path() / "Kept";
+      fs::remove_all(root);
+      const auto game = row.traces.empty() ? make(root) : testkit::make_lanthorn_game(root, row.traces);
+      row.spoil(root);
+      const auto before = testkit::snapshot_tree(root);
+      const ContentBuildServices services = services_for(game, platform_file_ops(), {}, row.original);
 
-    const auto removed = remove_lanthorn_install(root, services_for(game, platform_file_ops(), {}, row.original));
-    ASSERT_TRUE(removed.has_value()) << removed.error().message.value_or("running");
-    EXPECT_TRUE(removed->container_not_original);
-    EXPECT_EQ(removed->note, row.note(root));
-    if (row.traces_stay) {
-      EXPECT_EQ(tree_changes(before, testkit::snapshot_tree(root)), "");
-    } else {
-      EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(root)), "");
+      const LanthornOutlook outlook = lanthorn_outlook(root, services, purpose);
+      EXPECT_EQ(tree_changes(before, testkit::snapshot_tree(root)), "") << "the outlook writes nothing";
+      const auto removed = remove_lanthorn_install(root, services, purpose);
+      ASSERT_TRUE(removed.has_value()) << removed.error().message.value_or("running");
+      EXPECT_TRUE(removed->container_not_original);
+      EXPECT_FALSE(outlook.refusal);
+      if (row.why) {
+        EXPECT_EQ(removed->note, traces_kept(row.why(root), purpose));
+        EXPECT_EQ(tree_changes(before, testkit::snapshot_tree(root)), "");
+        // Said before as the removal then says it; for an install it is why no content is built.
+        EXPECT_EQ(outlook.said, removed->note);
+        EXPECT_EQ(outlook.no_content, install ? std::optional(removed->note) : std::nullopt);
+      } else {
+        const std::string& container = install ? for_install : for_removal;
+        EXPECT_EQ(removed->note, "The older SCCT Lanthorn install was removed (scct-torvel.txt). " + container);
+        EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(root)), "");
+        const std::string lead = fmt::format("An older SCCT Lanthorn install is in this game (scct-torvel.txt): it "
+                                             "is removed {}.",
+                                             install ? "first" : "as well");
+        EXPECT_EQ(outlook.said, install ? lead : lead + " " + container);
+        EXPECT_EQ(outlook.no_content, install ? std::optional(container) : std::nullopt);
+      }
     }
   }
 }
@@ -638,15 +643,17 @@ TEST_F(LanthornRemoval, TheWindowAndInstallAgree) {
     row.fault(window_files);
     ui::JobServices jobs = ui::default_job_services();
     jobs.helper_needed = [](const std::string&, bool) -> std::expected<bool, std::string> { return false; };
-    jobs.remove_lanthorn_install = [&](const fs::path& root) {
-      return remove_lanthorn_install(root, services_for(window_game, window_files, {}, row.original));
+    jobs.remove_lanthorn_install = [&](const fs::path& root, LanthornPurpose purpose) {
+      return remove_lanthorn_install(root, services_for(window_game, window_files, {}, row.original), purpose);
     };
+    jobs.plan_services = [&] { return services_for(window_game, platform_file_ops(), {}, row.original); };
     jobs.build_content = [&](const fs::path& root, const Selection& selection, const std::optional<fs::path>&) {
       return build_content(root, content_request_for(selection), services_for(window_game, platform_file_ops(), {},
                                                                                row.original));
     };
-    const ui::JobResult job = run_job({window_game.root, Selection{}, SettingValues{}, std::nullopt},
-                                      ui::JobMode::install, jobs);
+    const ui::JobRequest request{window_game.root, Selection{}, SettingValues{}, std::nullopt};
+    const ui::JobPlanFacts plan = ui::plan_job(request, ui::JobMode::install, false, jobs);
+    const ui::JobResult job = run_job(request, ui::JobMode::install, jobs);
 
     EXPECT_EQ(reply.code == kCodeSuccess, row.ok) << reply.json;
     EXPECT_EQ(job.has_value(), row.ok) << (job ? *job : job.error());
@@ -671,6 +678,17 @@ TEST_F(LanthornRemoval, TheWindowAndInstallAgree) {
         EXPECT_EQ(reply.json.find("content file"), std::string::npos) << reply.json;
         EXPECT_EQ(job->find("content file"), std::string::npos) << *job;
       }
+      // The plan said beforehand what the job then did, in the words of both: that no content is
+      // built on this container, and why.
+      EXPECT_FALSE(plan.refusal);
+      ASSERT_TRUE(plan.older_tool);
+      const bool none = plan.container.kind == ContainerVerdict::Kind::not_run;
+      EXPECT_EQ(none, job->find("no content was built on this container") != std::string::npos) << *job;
+      EXPECT_EQ(none, reply.json.find("no content is built on") != std::string::npos) << reply.json;
+      if (none) {
+        EXPECT_NE(job->find(plan.container.why), std::string::npos) << plan.container.why << "\n" << *job;
+        EXPECT_TRUE(json_string_array(reply.json, "notes").front().ends_with(plan.container.why)) << reply.json;
+      }
     }
     // The same game left behind, the spindle's own files aside; a marker left stands in both.
     EXPECT_EQ(fs::exists(cli_game.root / "System" / "scct-torvel.txt"),
@@ -691,7 +709,9 @@ TEST_F(LanthornRemoval, TheWindowAndInstallAgree) {
 // game's container as the known original).
 ui::JobResult window_install(const testkit::LanthornGame& game, ui::JobServices jobs = ui::default_job_services()) {
   jobs.helper_needed = [](const std::string&, bool) -> std::expected<bool, std::string> { return false; };
-  jobs.remove_lanthorn_install = [&](const fs::path& root) { return remove_lanthorn_install(root, services_for(game)); };
+  jobs.remove_lanthorn_install = [&](const fs::path& root, LanthornPurpose purpose) {
+    return remove_lanthorn_install(root, services_for(game), purpose);
+  };
   return run_job({game.root, Selection{}, SettingValues{}, std::nullopt}, ui::JobMode::install, jobs);
 }
 

@@ -345,6 +345,21 @@ bool entry_too_long_here(const std::filesystem::path& root, std::string_view rel
   return exceeds_path_limit(path) && lies_below(root, path);
 }
 
+EntriesTooLong entries_too_long_here(const std::filesystem::path& root, const InstallManifest& manifest) {
+  EntriesTooLong found;
+  const auto count = [&](const std::string& relative) {
+    if (!entry_too_long_here(root, relative)) return;
+    const std::size_t fitting = fitting_root_length(root, join_path(root, relative));
+    found.fitting_root_length = found.entries.empty() ? fitting : std::min(found.fitting_root_length, fitting);
+    found.entries.push_back(relative);
+  };
+  for (const auto* list : {&manifest.content, &manifest.dirs, &manifest.content_dirs}) {
+    for (const std::string& relative : *list) count(relative);
+  }
+  for (const ManifestFile& file : manifest.files) count(file.path);
+  return found;
+}
+
 std::expected<std::filesystem::path, std::string> content_entry_path(const std::filesystem::path& root,
                                                                      std::string_view relative) {
   auto path = manifest_entry_path(root, relative);

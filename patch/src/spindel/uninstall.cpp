@@ -130,27 +130,27 @@ void remove_files_with_extension(const std::filesystem::path& folder, std::initi
   }
 }
 
-// The refusal of an uninstall whose game folder moved to a longer path since the install: an
-// entry of the manifest no longer fits in a path Windows can open, so whether something of the
-// tool's is left there cannot be told. Nothing is changed, and the manifest and the settings
-// stay for the uninstall after the move.
-std::optional<std::string> moved_game_message(const std::filesystem::path& root, const InstallManifest& manifest) {
-  std::vector<std::string> too_long;
-  for (const auto* list : {&manifest.content, &manifest.dirs, &manifest.content_dirs}) {
-    for (const std::string& rel : *list) {
-      if (entry_too_long_here(root, rel)) too_long.push_back(rel);
-    }
-  }
-  for (const ManifestFile& file : manifest.files) {
-    if (entry_too_long_here(root, file.path)) too_long.push_back(file.path);
-  }
-  if (too_long.empty()) return std::nullopt;
+}  // namespace
+
+bool user_launcher_ini_stays(bool other_copy_has_spindle, const std::optional<std::filesystem::path>& user_data_dir) {
+  return other_copy_has_spindle && user_data_dir && platform::is_file(*user_data_dir / "launcher.ini");
+}
+
+bool is_user_settings_note(std::string_view note) { return note.starts_with(kUserSettingsStayNote); }
+
+std::optional<std::string> moved_game_refusal(const std::filesystem::path& root, const InstallManifest& manifest) {
+  const EntriesTooLong too_long = entries_too_long_here(root, manifest);
+  if (too_long.entries.empty()) return std::nullopt;
   return fmt::format(
       "The spindle was not removed: the game folder's path is now too long for {} of the tool's files and folders "
       "(such as {}), which Windows cannot open there; the game was moved to a longer path since the install. Nothing "
-      "was changed: {} and your settings stay. Move the game to a shorter path and uninstall again.",
-      too_long.size(), too_long.front(), path_to_utf8(manifest_path(root)));
+      "was changed: {} and your settings stay. Move the game to a folder whose path has at most {} characters (this "
+      "one has {}), then uninstall again.",
+      too_long.entries.size(), too_long.entries.front(), path_to_utf8(manifest_path(root)),
+      too_long.fitting_root_length, path_length(root));
 }
+
+namespace {
 
 // What the user reads about one thing that could not be deleted, with what to do about it.
 std::string stuck_sentence(const Stuck& item) {
@@ -498,7 +498,7 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   if (!loaded) return std::unexpected(loaded.error());
   const std::optional<InstallManifest>& manifest = *loaded;
   if (manifest) {
-    if (auto moved = moved_game_message(root, *manifest)) return std::unexpected(std::move(*moved));
+    if (auto moved = moved_game_refusal(root, *manifest)) return std::unexpected(std::move(*moved));
   }
 
   std::vector<std::string> notes;
@@ -647,17 +647,14 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
       }
     }
     if (stuck.empty()) {
+      notes.emplace_back("settings removed");
       // The per-user settings serve every copy of the game: while another one has the spindle,
-      // they stay, and the note says which went and which stayed.
-      const bool user_file_stays =
-          other_copy && options.user_data_dir && platform::is_file(*options.user_data_dir / "launcher.ini");
-      notes.push_back(user_file_stays
-                          ? fmt::format("settings removed: this game's System\\BriscaSpindle\\BriscaSpindle.ini "
-                                        "and launcher.ini; your per-user {} stays, since another copy of the game on "
-                                        "this computer still has the spindle (it holds the window's settings and the "
-                                        "link to your Double Agent)",
-                                        path_to_utf8(*options.user_data_dir / "launcher.ini"))
-                          : std::string("settings removed"));
+      // they stay, and a note of its own says so.
+      if (user_launcher_ini_stays(other_copy, options.user_data_dir)) {
+        notes.push_back(fmt::format("{} ({}) stays, since another copy of the game on this computer still has the "
+                                    "spindle; it holds the window's settings and the link to your Double Agent.",
+                                    kUserSettingsStayNote, path_to_utf8(*options.user_data_dir / "launcher.ini")));
+      }
     }
   }
 

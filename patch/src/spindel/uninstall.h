@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,23 @@ struct UninstallFailure : InstallFailure {
 
   std::vector<std::string> notes;
 };
+
+// Whether a removal of everything leaves the per-user launcher.ini in `user_data_dir`, which every
+// copy of the game on this PC shares: only when that file is there, and while another copy found
+// on this PC still has the spindle. The removal's note and the window's plan both ask this.
+bool user_launcher_ini_stays(bool other_copy_has_spindle, const std::optional<std::filesystem::path>& user_data_dir);
+
+// How the removal's note on the per-user launcher.ini that stays begins ("Your launcher.ini on
+// this PC (<path>) stays, since ..."); it follows "settings removed".
+inline constexpr std::string_view kUserSettingsStayNote = "Your launcher.ini on this PC";
+bool is_user_settings_note(std::string_view note);
+
+// Why a removal refuses the game before it changes anything: the game was moved to a longer path
+// since the install, and entries of its manifest no longer fit in a path Windows can open
+// (`entries_too_long_here`), so whether something of the tool's is left there cannot be told.
+// The message names them, says that the manifest and the settings stay, and how long the game
+// folder's path may be. Nothing when every entry fits.
+std::optional<std::string> moved_game_refusal(const std::filesystem::path& root, const InstallManifest& manifest);
 
 // Removes the spindle from the game that `game_path` names and gives the notes. A manifest that
 // cannot be read, or a tool folder reached through a link, fails before anything is touched; so

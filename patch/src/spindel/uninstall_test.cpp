@@ -104,21 +104,31 @@ TEST_F(Uninstall, KeepSettingsKeepsTheSettingsAndTheirFolder) {
   EXPECT_TRUE(std::filesystem::exists(user_dir_ / "launcher.ini"));
 }
 
-// The note says which settings went and which stayed, and why.
+// The per-user launcher.ini stays while another copy of the game has the spindle, and a note of
+// its own says so; one that is not there is never said to stay.
 TEST_F(Uninstall, PerUserSettingsStayWhileAnotherCopyHasTheSpindle) {
+  const std::string stays = "Your launcher.ini on this PC (" + path_to_utf8(user_dir_ / "launcher.ini") +
+                            ") stays, since another copy of the game on this computer still has the spindle; it "
+                            "holds the window's settings and the link to your Double Agent.";
   testkit::write_text(user_dir_ / "launcher.ini", "per-user");
   const auto kept = uninstall_from_game(game(), options(false, true));
   ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->back(),
-            "settings removed: this game's System\\BriscaSpindle\\BriscaSpindle.ini and launcher.ini; your per-user " +
-                path_to_utf8(user_dir_ / "launcher.ini") +
-                " stays, since another copy of the game on this computer still has the spindle (it holds the window's "
-                "settings and the link to your Double Agent)");
+  EXPECT_EQ(std::vector(kept->end() - 2, kept->end()), (Strings{"settings removed", stays}));
+  EXPECT_TRUE(user_launcher_ini_stays(true, user_dir_));
   EXPECT_TRUE(std::filesystem::exists(user_dir_ / "launcher.ini"));
+
+  std::filesystem::remove(user_dir_ / "launcher.ini");
+  const auto none = uninstall_from_game(game(), options(false, true));
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->back(), "settings removed");
+  EXPECT_FALSE(user_launcher_ini_stays(true, user_dir_));
+
+  testkit::write_text(user_dir_ / "launcher.ini", "per-user");
   testkit::write_text(user_dir_ / "other.txt", "x");
   const auto removed = uninstall_from_game(game(), options(false, false));
   ASSERT_TRUE(removed);
   EXPECT_EQ(removed->back(), "settings removed");
+  EXPECT_FALSE(user_launcher_ini_stays(false, user_dir_));
   EXPECT_FALSE(std::filesystem::exists(user_dir_ / "launcher.ini"));
   EXPECT_TRUE(std::filesystem::exists(user_dir_ / "other.txt"));  // not empty: the folder stays
 }

@@ -8,7 +8,8 @@
 #include "text/sentence.h"
 #include "text/utf8.h"
 #include "ui/apply_action.h"
-#include "ui/availability.h"
+#include "ui/da_files_check.h"
+#include "ui/job_plan.h"
 #include "ui/maker.h"
 
 namespace bs::ui {
@@ -156,19 +157,13 @@ void choose_double_agent_exe(UiState& state, const fs::path& path, const UiServi
   state.settings_removed = false;
   state.launcher.double_agent_exe = path;
   state.launcher.double_agent_rejected.reset();
-  recheck_double_agent_files(state, services);
-  // What the program file alone cannot tell: whether the files the content is made from lie
-  // beside it. Without them the choices made from them stay closed, and the note says why.
-  const std::string problem =
-      double_agent_files_problem(state.double_agent_files, DaFileSet{true, true});
-  if (problem.empty()) {
-    set_status(state, fmt::format("Double Agent found: {}.", checked->display_name), StatusKind::note);
+  ask_double_agent_files_check(state, services);
+  if (double_agent_files_checking(state)) {
+    // The verdict on the files comes with the check, off the window's thread.
+    state.double_agent_files_check.linked_name = checked->display_name;
+    set_status(state, double_agent_link_checking_text(checked->display_name), StatusKind::note);
   } else {
-    const bool both = state.double_agent_files.common_lin != DaFileState::found &&
-                      state.double_agent_files.common_tex_lin != DaFileState::found;
-    set_status(state, fmt::format("Double Agent found: {}. {} The choices that need {} stay closed.",
-                                  checked->display_name, problem, both ? "them" : "it"),
-               StatusKind::hint);
+    show_double_agent_link_verdict(state, checked->display_name);
   }
   save_launcher_settings(state, services);
 }
@@ -198,8 +193,11 @@ void run_action(UiStateCell& cell, std::optional<std::uintptr_t> window, ActionI
       break;
   }
   cell.with_state([&](UiState& state) {
+    // A job starts from its overlay only once the overlay says what it will do.
+    const std::optional<JobMode> mode = job_mode_of(id);
+    const bool ready = mode && job_plan_ready(state, *mode);
     apply_action(state, id, services);
-    if (const auto mode = job_mode_of(id); mode && window) start_job_thread(state, *mode, *window, jobs, services);
+    if (ready && window) start_job_thread(state, *mode, *window, jobs, services);
   });
 }
 

@@ -63,7 +63,9 @@ std::optional<ShellTarget> play_target(const std::filesystem::path& root, const 
 void choose_game_folder(UiState& state, const std::filesystem::path& path, const UiServices& services);
 
 // Takes a picked file as the Double Agent program when the check recognises it, saved in the
-// launcher settings; otherwise shows an error and keeps the program linked before.
+// launcher settings; otherwise shows an error and keeps the program linked before. Its
+// Common.lin and CommonTex.lin are checked off the window's thread when that is needed; the
+// status line says so, and gives what was found of them once the check is done.
 void choose_double_agent_exe(UiState& state, const std::filesystem::path& path, const UiServices& services);
 
 // Runs one action: its side effect, its state change, the job that 930, 932 and 933 start. The

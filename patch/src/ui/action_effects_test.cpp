@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "testkit/temp_dir.h"
 #include "testkit/links.h"
 #include "text/utf8.h"
+#include "ui/da_files_check.h"
 #include "ui/maker.h"
 #include "ui/ui_fakes_test.h"
 
@@ -109,11 +112,22 @@ TEST_F(Actions, ContinueAndRemoveCloseTheirOverlayAndStartTheirJob) {
   for (const Case c : {Case{action::kInstallContinue, false, false}, Case{action::kRemoveKeepSettings, true, false},
                        Case{action::kRemoveEverything, true, true}}) {
     SCOPED_TRACE(c.id);
+    state([&](UiState& s) { s.busy = false; });
+    run(c.removal ? action::kUninstall : action::kInstall);
+    // While the plan of the overlay's job is on its way, its job does not start.
+    std::optional<JobPlanFacts> plan;
     state([&](UiState& s) {
-      s.busy = false;
-      (c.removal ? s.uninstall_overlay : s.install_overlay) = true;
+      EXPECT_TRUE(c.removal ? s.uninstall_overlay : s.install_overlay);
+      plan = std::exchange(s.plan_facts, std::nullopt);
     });
     const int before = job_starts;
+    run(c.id);
+    EXPECT_EQ(job_starts, before);
+    state([&](UiState& s) {
+      EXPECT_FALSE(s.busy);
+      EXPECT_TRUE(s.install_overlay || s.uninstall_overlay);
+      s.plan_facts = plan;
+    });
     run(c.id);
     EXPECT_EQ(job_starts, before + 1);
     state([&](UiState& s) {
@@ -188,12 +202,17 @@ TEST_F(Actions, TheDoubleAgentLinkTakesARecognisedProgram) {
   EXPECT_EQ(shell.dialogs[0].title, "Select SplinterCell4.exe of your Double Agent");
   EXPECT_EQ(shell.dialogs[0].type_name, "SplinterCell4.exe");
   EXPECT_EQ(shell.dialogs[0].pattern, "SplinterCell4.exe");
+  // Its files are not read on the window's thread: the status waits for their check.
   state([](UiState& s) {
     EXPECT_EQ(s.double_agent, "Splinter Cell: Double Agent -- SplinterCell4.exe");
     EXPECT_EQ(s.launcher.double_agent_exe, fs::path("/da/System/SplinterCell4.exe"));
-    EXPECT_EQ(s.status, "Double Agent found: Splinter Cell: Double Agent.");
+    EXPECT_EQ(s.status, "Double Agent found: Splinter Cell: Double Agent. Checking your Double Agent files...");
     EXPECT_EQ(s.status_kind, StatusKind::note);
+    EXPECT_TRUE(double_agent_files_checking(s));
   });
+  EXPECT_TRUE(world.da_file_lookups.empty());
+  state([&](UiState& s) { finish_double_agent_files_check(s, services); });
+  state([](UiState& s) { EXPECT_EQ(s.status, "Double Agent found: Splinter Cell: Double Agent."); });
   ASSERT_EQ(world.launcher_saves.size(), 1u);
   EXPECT_EQ(world.launcher_saves[0].double_agent_exe, fs::path("/da/System/SplinterCell4.exe"));
 
@@ -211,19 +230,56 @@ TEST_F(Actions, TheDoubleAgentLinkTakesARecognisedProgram) {
 
 // The program is recognised, but the files its content is made from are looked for beside it
 // too: the note says what is missing and that the choices needing it stay closed.
+// The status line's first sentence carries the verdict on each file, in the words START and the
+// install's notes use for it.
 TEST_F(Actions, TheDoubleAgentLinkSaysWhichFilesAreMissing) {
-  world.da_files = {DaFileState::found, DaFileState::missing, "/da/System/Common.lin", ""};
-  shell.picked = "/da/System/SplinterCell4.exe";
+  const struct {
+    DoubleAgentFiles files;
+    std::string status;
+  } cases[] = {
+      {{DaFileState::found, DaFileState::missing, "/da/System/Common.lin", ""},
+       "Double Agent linked: Splinter Cell: Double Agent, but its CommonTex.lin was not found, so the choices that "
+       "need it stay closed. CommonTex.lin was not found beside your SplinterCell4.exe or in its System and "
+       "SCDA-Offline folders."},
+      {{DaFileState::unreadable, DaFileState::found, "/da/System/Common.lin", "/da/System/CommonTex.lin"},
+       "Double Agent linked: Splinter Cell: Double Agent, but its Common.lin does not read as Double Agent's, so the "
+       "choices that need it stay closed. /da/System/Common.lin does not read as Double Agent's Common.lin; copy it "
+       "again from your Double Agent installation."},
+  };
+  for (const auto& c : cases) {
+    world.da_files = c.files;
+    ++world.da_files_size;  // the files changed since the last link
+    world.da_file_lookups.clear();
+    shell.picked = "/da/System/SplinterCell4.exe";
+    run(action::kLinkDoubleAgent);
+    state([&](UiState& s) { finish_double_agent_files_check(s, services); });
+    EXPECT_EQ(world.da_file_lookups, (std::vector<fs::path>{"/da/System/SplinterCell4.exe"}));
+    state([&](UiState& s) {
+      EXPECT_EQ(s.double_agent_files, c.files);
+      EXPECT_EQ(s.status, c.status);
+      EXPECT_EQ(s.status_kind, StatusKind::hint);
+    });
+  }
+  EXPECT_EQ(world.launcher_saves.size(), 2u);
+
+  // The same program again, its files unchanged: the verdict stands and is said at once.
+  state([](UiState& s) { set_status(s, "before", StatusKind::note); });
   run(action::kLinkDoubleAgent);
-  EXPECT_EQ(world.da_file_lookups, (std::vector<fs::path>{"/da/System/SplinterCell4.exe"}));
-  state([](UiState& s) {
-    EXPECT_EQ(s.double_agent_files.common_tex_lin, DaFileState::missing);
-    EXPECT_EQ(s.status,
-              "Double Agent found: Splinter Cell: Double Agent. CommonTex.lin was not found beside your "
-              "SplinterCell4.exe or in its System and SCDA-Offline folders. The choices that need it stay closed.");
-    EXPECT_EQ(s.status_kind, StatusKind::hint);
+  state([&](UiState& s) {
+    EXPECT_FALSE(double_agent_files_checking(s));
+    EXPECT_EQ(s.status, cases[1].status);
   });
-  EXPECT_EQ(world.launcher_saves.size(), 1u);
+  EXPECT_EQ(world.da_file_lookups.size(), 1u);
+
+  // A message that came while the files were checked is not written over by their verdict.
+  ++world.da_files_size;
+  world.save_error = "The launcher settings could not be saved.";
+  run(action::kLinkDoubleAgent);
+  state([&](UiState& s) {
+    EXPECT_TRUE(double_agent_files_checking(s));
+    finish_double_agent_files_check(s, services);
+    EXPECT_EQ(s.status, "The launcher settings could not be saved.");
+  });
 }
 
 TEST_F(Actions, AFailedSaveReplacesTheNoteButKeepsTheChoice) {

@@ -4,6 +4,7 @@
 #include "bsini/setting_values.h"
 #include "ui/availability.h"
 #include "ui/item_tables.h"
+#include "ui/job_plan.h"
 #include "ui/preview_items.h"
 
 namespace bs::ui {
@@ -24,10 +25,13 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
     case action::kUninstall:
       if (!state.game_folder) return;
       recheck_install_status(state, services);
-      recheck_double_agent_files(state, services);
+      // The install's plan needs the verdict on the Double Agent files as they are now; while
+      // they are checked the overlay says so, and its plan waits for the verdict.
+      if (id == action::kInstall) ask_double_agent_files_check(state, services);
       update_needs_admin(state, id == action::kUninstall, services);
-      state.plan_facts = services.job_plan_facts ? services.job_plan_facts(*state.game_folder, id == action::kUninstall)
-                                                 : JobPlanFacts{};
+      // What the job will do is worked out off the window's thread; the overlay shows it once it
+      // is there.
+      start_job_plan(state, id == action::kInstall ? JobMode::install : JobMode::remove_keep_settings, services);
       (id == action::kInstall ? state.install_overlay : state.uninstall_overlay) = true;
       return;
     case action::kModelGallery:
@@ -68,11 +72,17 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
       }
       return;
     case action::kInstallContinue:
+      // The job starts only once the overlay says what it will do, with the verdict on the Double
+      // Agent files that its plan rests on.
+      if (job_plan_ready(state, JobMode::install)) state.install_overlay = false;
+      return;
     case action::kInstallCancel:
       state.install_overlay = false;
       return;
     case action::kRemoveKeepSettings:
     case action::kRemoveEverything:
+      if (job_plan_ready(state, JobMode::remove_keep_settings)) state.uninstall_overlay = false;
+      return;
     case action::kRemoveCancel:
       state.uninstall_overlay = false;
       return;

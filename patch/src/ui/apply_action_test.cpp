@@ -71,11 +71,13 @@ struct Case {
 
 void nothing(Observed&) {}
 
-// A state with a game folder whose install status is known, the spindle not installed.
+// A state with a game folder whose install status is known, the spindle not installed, and the
+// plan of an overlay's job worked out.
 UiState base_state() {
   UiState state;
   state.game_folder = kGame;
   state.install_status = InstallStatus{};
+  state.plan_facts = JobPlanFacts{};
   return state;
 }
 
@@ -139,6 +141,13 @@ TEST(ApplyAction, Commands) {
       {"CANCEL remove", [](UiState& s) { s.uninstall_overlay = true; }, 934,
        [](Observed& o) { o.uninstall_overlay = false; }},
       {"unused 935", [](UiState& s) { s.uninstall_overlay = true; }, 935, nothing},
+      // The job waits for the plan of its overlay; CANCEL does not.
+      {"CONTINUE while the plan is on its way",
+       [](UiState& s) { s.install_overlay = true, s.plan_facts.reset(); }, 930, nothing},
+      {"REMOVE EVERYTHING while the plan is on its way",
+       [](UiState& s) { s.uninstall_overlay = true, s.plan_facts.reset(); }, 933, nothing},
+      {"CANCEL while the plan is on its way", [](UiState& s) { s.install_overlay = true, s.plan_facts.reset(); }, 931,
+       [](Observed& o) { o.install_overlay = false; }},
   };
   run_table(cases, world);
 }
@@ -446,7 +455,8 @@ TEST(DoubleAgentFiles, ClosedChoicesFollowWhatWasFound) {
       {"none", {}, "FFFFFFFFFF",
        "This is made from files of your Double Agent. Common.lin and CommonTex.lin were " + kNotFound},
       {"Common.lin damaged", {S::unreadable, S::found, "D:\\DA\\Common.lin", "CommonTex.lin"}, "FFFFFFFFFF",
-       "This is made from files of your Double Agent. D:\\DA\\Common.lin cannot be read."},
+       "This is made from files of your Double Agent. D:\\DA\\Common.lin does not read as Double Agent's Common.lin; "
+       "copy it again from your Double Agent installation."},
   };
   for (const Case& c : cases) {
     UiState state = base_state();

@@ -90,11 +90,13 @@ std::string double_agent_files_problem(const DoubleAgentFiles& files, const DaFi
         double_agent_file_names(missing), missing.common_lin && missing.common_tex_lin ? "were" : "was"));
   }
   if (which.common_lin && !file_state_usable(files.common_lin) && files.common_lin != DaFileState::missing) {
-    sentences.push_back(fmt::format("{} cannot be read.", path_to_utf8(files.common_lin_path)));
+    sentences.push_back(fmt::format("{}; copy it again from your Double Agent installation.",
+                                    unreadable_double_agent_file("Common.lin", files.common_lin_path)));
   }
   if (which.common_tex_lin && !file_state_usable(files.common_tex_lin) &&
       files.common_tex_lin != DaFileState::missing) {
-    sentences.push_back(fmt::format("{} cannot be read.", path_to_utf8(files.common_tex_lin_path)));
+    sentences.push_back(fmt::format("{}; copy it again from your Double Agent installation.",
+                                    unreadable_double_agent_file("CommonTex.lin", files.common_tex_lin_path)));
   }
   std::string text;
   for (const std::string& sentence : sentences) {

@@ -52,7 +52,7 @@ void show_unavailable_reason(UiState& state, UnavailableReason reason, std::size
 std::string double_agent_file_names(const DaFileSet& files);
 
 // What is wrong with the files of the set that are not found, in sentences: those missing, then
-// each that cannot be read, with its path. Empty when all of them are found.
+// each that does not read as Double Agent's, with its path. Empty when all of them are found.
 std::string double_agent_files_problem(const DoubleAgentFiles& files, const DaFileSet& which);
 
 // Whether Enhanced SCCT provides the spindle setting (a row of the settings table) in the

@@ -1,6 +1,9 @@
 #include "ui/input.h"
 
+#include <algorithm>
 #include <optional>
+
+#include "platform/window.h"
 
 namespace bs::ui {
 
@@ -92,6 +95,26 @@ KeyResult handle_key(UiState& state, std::uint32_t virtual_key, bool shift) {
   }
 }
 
+WheelResult handle_wheel(UiState& state, std::int32_t delta, std::uint32_t lines_per_notch) {
+  if (!state.message_view) {
+    state.wheel_rest = 0;
+    return {};
+  }
+  const std::int64_t turned = std::int64_t{state.wheel_rest} + delta;
+  const std::int64_t notches = turned / kWheelNotch;
+  state.wheel_rest = static_cast<std::int32_t>(turned % kWheelNotch);
+  const std::size_t lines_each =
+      lines_per_notch == platform::kWheelPageScroll ? std::max<std::size_t>(state.message_page, 1) : lines_per_notch;
+  // More steps than any message has lines; a scroll past the end stops at the last page when
+  // the view paints.
+  constexpr std::size_t kMostSteps = 1000;
+  const std::size_t count = std::min(static_cast<std::size_t>(notches < 0 ? -notches : notches) *
+                                         std::min(lines_each, kMostSteps),
+                                     kMostSteps);
+  if (count == 0) return {};
+  return {notches > 0 ? action::kMessageUp : action::kMessageDown, count};
+}
+
 void move_focus(UiState& state, int direction) {
   const auto n = static_cast<std::int64_t>(state.regions.size());
   if (n == 0) return;
@@ -126,8 +149,9 @@ void on_activate(UiState& state, bool animate, const UiServices& services) {
   if (!state.busy) {
     recheck_install_status(state, services);
     // Files copied beside the linked Double Agent while the window was in the background count
-    // from now on: they are checked off the window's thread, and only when one changed.
-    refresh_double_agent_files(state, services);
+    // from now on: only their places, sizes and times are looked at here, and when one changed
+    // they are checked off the window's thread.
+    ask_double_agent_files_check(state, services);
   }
   state.animate = animate;
 }

@@ -4,6 +4,7 @@
 // window size that is stored when a move or resize ends. Everything here changes UiState only;
 // the window turns the answers into repaints and actions.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ui/action_id.h"
@@ -41,6 +42,24 @@ ActionId hit_test(const UiState& state, std::int32_t x, std::int32_t y);
 // the install overlay, the gallery and the focus that is open. Other keys do nothing.
 KeyResult handle_key(UiState& state, std::uint32_t virtual_key, bool shift);
 
+// What a turn of the mouse wheel asks of the window: an action run `count` times (none: nothing).
+struct WheelResult {
+  ActionId id = action::kNone;
+  std::size_t count = 0;
+
+  friend bool operator==(const WheelResult&, const WheelResult&) = default;
+};
+
+// A notch of the mouse wheel, in the units of its turns (WHEEL_DELTA).
+inline constexpr std::int32_t kWheelNotch = 120;
+
+// The wheel scrolls the message view, the one scrolled list of the window: a turn away from the
+// user scrolls up, towards the user down, `lines_per_notch` lines a notch (a page a notch for
+// platform::kWheelPageScroll, as the message view last showed it). Turns short of a notch, as
+// touchpads give them, add up until they make one. While the view is closed the wheel does
+// nothing and nothing adds up.
+WheelResult handle_wheel(UiState& state, std::int32_t delta, std::uint32_t lines_per_notch);
+
 // Moves the focus one region forward (+1) or back (-1) in paint order, from the focused region
 // or, without one, onto the first or the last. Regions with the focused id are passed over, and
 // of a setting only its row takes focus, not its arrows. Focusing an item previews it.
@@ -55,7 +74,8 @@ bool on_mouse_move(UiState& state, ActionId id, std::int32_t x, std::int32_t y);
 void preview_item(UiState& state, ActionId id);
 
 // The window was activated: the install status is gathered again (unless a job runs), so that a
-// game started or closed meanwhile shows; `animate` is the system's animation setting.
+// game started or closed meanwhile shows, and the linked Double Agent's files are checked again
+// when one changed; `animate` is the system's animation setting.
 void on_activate(UiState& state, bool animate, const UiServices& services);
 
 // A move or resize ended with the window at that outer rectangle: a new size is kept and saved

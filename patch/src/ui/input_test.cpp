@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/window.h"
 #include "ui/ui_fakes_test.h"
 
 namespace bs::ui {
@@ -260,8 +261,9 @@ TEST(OnActivate, GathersTheStatusAgainUnlessAJobRuns) {
 }
 
 // Files copied beside the linked Double Agent while the window was in the background count when
-// it comes back.
-TEST(OnActivate, LooksForTheDoubleAgentFilesAgain) {
+// it comes back: the activation looks only at their places, sizes and times, and wants a check
+// (which runs off the window's thread) only when one of them changed.
+TEST(OnActivate, WantsACheckOfTheDoubleAgentFilesOnlyWhenOneChanged) {
   ui_test::FakeWorld world;
   world.da_files = {};
   const UiServices services = world.services();
@@ -269,55 +271,70 @@ TEST(OnActivate, LooksForTheDoubleAgentFilesAgain) {
   state.double_agent = "Double Agent -- SplinterCell4.exe";
   state.launcher.double_agent_exe = "D:\\DA\\SplinterCell4.exe";
   on_activate(state, true, services);
+  EXPECT_TRUE(double_agent_files_checking(state)) << "no verdict yet";
+  finish_double_agent_files_check(state, services);
   EXPECT_EQ(state.double_agent_files, DoubleAgentFiles{});
+
   world.da_files = both_double_agent_files_found();
   on_activate(state, true, services);
+  EXPECT_FALSE(double_agent_files_checking(state)) << "nothing changed";
+  world.da_files_size = 200;
+  on_activate(state, true, services);
+  ASSERT_TRUE(double_agent_files_checking(state));
+  EXPECT_EQ(state.double_agent_files, DoubleAgentFiles{}) << "the old verdict stands until the new one comes";
+  finish_double_agent_files_check(state, services);
   EXPECT_EQ(state.double_agent_files, both_double_agent_files_found());
-  EXPECT_EQ(world.da_file_lookups.size(), 2u);
+  EXPECT_EQ(world.da_file_lookups.size(), 2u) << "every lookup from the finished checks, none on activation";
+
+  // While a job runs nothing is looked at.
+  world.da_files_size = 300;
+  state.busy = true;
+  on_activate(state, true, services);
+  EXPECT_FALSE(double_agent_files_checking(state));
 }
 
-// With the program's own services the files are read only when their place, size or time
-// changed since the last check, and then off the window's thread: the activation only starts
-// the check, and the window takes its result later.
-TEST(OnActivate, ReadsTheDoubleAgentFilesOnlyWhenOneChangedAndNotOnTheWindowsThread) {
-  ui_test::FakeWorld world;
-  world.da_files = {};
-  UiServices services = world.services();
-  DoubleAgentFilesStamp stamp{"D:\\DA\\SplinterCell4.exe", {"D:\\DA\\Common.lin", 100, {}}, {}};
-  services.double_agent_files_stamp = [&](const std::filesystem::path&) { return stamp; };
-  std::vector<std::function<DoubleAgentFiles()>> started;
-  std::promise<DoubleAgentFiles> result;
-  services.check_in_background = [&](std::function<DoubleAgentFiles()> check) {
-    started.push_back(std::move(check));
-    result = std::promise<DoubleAgentFiles>();
-    return result.get_future();
+// The mouse wheel scrolls the message view by the system's lines a notch: each turn becomes the
+// view's UP or DOWN action run that many times. Turns short of a notch add up; a closed view
+// takes none.
+TEST(Wheel, ScrollsTheMessageViewByTheSystemsLinesANotch) {
+  using Turns = std::vector<std::int32_t>;
+  using Results = std::vector<WheelResult>;
+  const WheelResult nothing{};
+  const auto down = [](std::size_t n) { return WheelResult{action::kMessageDown, n}; };
+  const auto up = [](std::size_t n) { return WheelResult{action::kMessageUp, n}; };
+  struct Case {
+    const char* name;
+    bool view_open;
+    std::uint32_t lines_per_notch;
+    Turns turns;
+    Results expected;
   };
+  const Case cases[] = {
+      {"a notch towards the user", true, 3, {-120}, {down(3)}},
+      {"a notch away from the user", true, 3, {120}, {up(3)}},
+      {"two notches at once, one line each", true, 1, {-240}, {down(2)}},
+      {"half notches add up", true, 3, {-60, -60, -60}, {nothing, down(3), nothing}},
+      {"opposite half notches cancel out", true, 3, {60, -60, -60}, {nothing, nothing, nothing}},
+      {"a rest beyond a notch is kept", true, 3, {-200, -40}, {down(3), down(3)}},
+      {"a page a notch", true, platform::kWheelPageScroll, {-120, 120}, {down(12), up(12)}},
+      {"no lines a notch", true, 0, {-120}, {nothing}},
+      {"a setting beyond any message", true, 0xFFFFFFFE, {-120}, {down(1000)}},
+      {"the view closed", false, 3, {-60, -120, -60}, {nothing, nothing, nothing}},
+  };
+  for (const Case& c : cases) {
+    UiState state;
+    state.message_view = c.view_open;
+    state.message_page = 12;
+    Results got;
+    for (const std::int32_t turn : c.turns) got.push_back(handle_wheel(state, turn, c.lines_per_notch));
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+
+  // What was turned while the view was closed does not count once it opens.
   UiState state;
-  state.double_agent = "Double Agent -- SplinterCell4.exe";
-  state.launcher.double_agent_exe = "D:\\DA\\SplinterCell4.exe";
-  // The link was checked when it was made.
-  recheck_double_agent_files(state, services);
-  EXPECT_EQ(world.da_file_lookups.size(), 1u);
-  EXPECT_EQ(state.double_agent_files_stamp, stamp);
-
-  on_activate(state, true, services);
-  on_activate(state, true, services);
-  EXPECT_TRUE(started.empty()) << "nothing changed: nothing is read";
-
-  world.da_files = both_double_agent_files_found();
-  stamp.common_lin.size = 200;
-  on_activate(state, true, services);
-  on_activate(state, true, services);
-  ASSERT_EQ(started.size(), 1u) << "one check, started once";
-  EXPECT_EQ(world.da_file_lookups.size(), 1u) << "not read on the window's thread";
-  EXPECT_FALSE(take_double_agent_files_check(state)) << "not there yet";
-
-  result.set_value(started.front()());
-  EXPECT_TRUE(take_double_agent_files_check(state));
-  EXPECT_EQ(state.double_agent_files, both_double_agent_files_found());
-  EXPECT_EQ(state.double_agent_files_stamp, stamp);
-  on_activate(state, true, services);
-  EXPECT_EQ(started.size(), 1u);
+  handle_wheel(state, -60, 3);
+  state.message_view = true;
+  EXPECT_EQ(handle_wheel(state, -60, 3), nothing);
 }
 
 }  // namespace

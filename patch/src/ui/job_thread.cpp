@@ -69,6 +69,8 @@ JobRequest job_request_of(const UiState& state) {
 
 std::optional<JobRequest> make_job_record(UiState& state, JobMode mode) {
   if (state.busy || !state.game_folder) return std::nullopt;
+  // An install builds what the plan says, which needs the verdict on the Double Agent files.
+  if (mode == JobMode::install && double_agent_files_checking(state)) return std::nullopt;
   state.busy = true;
   state.status.clear();  // its kind stays as it was
   state.settings_removed = mode == JobMode::remove_everything;

@@ -33,8 +33,9 @@ JobLauncher default_job_launcher();
 // everything; other ids start none.
 std::optional<JobMode> job_mode_of(ActionId id);
 
-// Nothing while a job runs or without a game folder. Otherwise marks the state busy, clears the
-// status text, notes whether the job removes the settings too, and gives the job's copies.
+// Nothing while a job runs, without a game folder, or for an install while the Double Agent
+// files are checked. Otherwise marks the state busy, clears the status text, notes whether the
+// job removes the settings too, and gives the job's copies.
 std::optional<JobRequest> make_job_record(UiState& state, JobMode mode);
 
 // The request of a job from the window's state: its game folder, effective selection and

@@ -66,6 +66,7 @@ class JobThread : public testing::Test {
     world.stored_selection[game] = pick({{"sam", "high-detail"}, {"rifle", "double-agent"}});
     services = world.services();
     state = ui_state_new(services);
+    finish_double_agent_files_check(state, services);  // as the window does soon after it opens
     state.settings[2] = 77;
   }
 
@@ -152,6 +153,7 @@ TEST_F(JobThread, AfterAJobTheWindowReadsTheDiskAgain) {
   world.launcher.game = game;
   world.launcher.double_agent_exe = fs::path("/da/SplinterCell4.exe");
   state = ui_state_new(services);
+  finish_double_agent_files_check(state, services);
   ASSERT_TRUE(state.double_agent);
   ASSERT_TRUE(state.install_status);
   world.launcher = LauncherSettings{};
@@ -213,6 +215,16 @@ TEST_F(JobThread, NoJobWithoutAGameFolder) {
   state.game_folder.reset();
   EXPECT_FALSE(make_job_record(state, JobMode::install));
   EXPECT_FALSE(state.busy);
+}
+
+// An install builds the plan, which needs the verdict on the Double Agent files; a removal does not.
+TEST_F(JobThread, NoInstallWhileTheDoubleAgentFilesAreChecked) {
+  world.da_files_size = 1;
+  ask_double_agent_files_check(state, services);
+  ASSERT_TRUE(double_agent_files_checking(state));
+  EXPECT_FALSE(make_job_record(state, JobMode::install));
+  EXPECT_FALSE(state.busy);
+  EXPECT_TRUE(make_job_record(state, JobMode::remove_keep_settings));
 }
 
 TEST(JobModeOf, TheThreeJobActions) {

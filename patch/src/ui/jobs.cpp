@@ -12,7 +12,9 @@
 #include "assets/double_agent_files.h"
 #include "auswahl/selection_file.h"
 #include "bsini/plugin_settings.h"
+#include "game/game_folder.h"
 #include "elevation/helper_run.h"
+#include "elevation/result_files.h"
 #include "elevation/write_probe.h"
 #include "ini/ini.h"
 #include "json/json.h"
@@ -64,11 +66,11 @@ std::string content_not_built(std::string_view version, std::string_view why) {
       capitalised(closed_sentence(why)));
 }
 
-// The first sentence of an install that left the older tool's traces and built nothing.
+// The first sentence of an install after which the older tool's undo left no container to build
+// on (its traces stay, or the container is not the known original); the undo's note says why.
 std::string in_the_game_without_content(std::string_view version) {
   return fmt::format(
-      "Brisca Spindle v{} is in the game: spindle and settings written; no content was built, as SCCT Lanthorn's "
-      "files stay.",
+      "Brisca Spindle v{} is in the game: spindle and settings written; no content was built on this container.",
       version);
 }
 
@@ -103,7 +105,7 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
   bool build = true;
   std::optional<LanthornRemoval> undone;
   if (!status.legacy.empty()) {
-    auto removed = s.remove_lanthorn_install(root);
+    auto removed = s.remove_lanthorn_install(root, LanthornPurpose::install);
     if (!removed) return failed(error_text_or_running(removed.error()));
     details.push_back(removed->note);
     build = !removed->container_not_original;
@@ -203,21 +205,34 @@ JobResult install_through_helper(const fs::path& root, const InstallStatus& stat
   return joined(split.others);
 }
 
-// What a removal of everything leaves of the settings on this PC, said after its summary, as
-// --uninstall decides it.
-std::vector<std::string> user_settings_note(const fs::path& root, JobMode mode, const std::vector<std::string>& notes,
-                                            const JobServices& s) {
-  const auto other_copy = [&] { return s.other_copy_installed && s.other_copy_installed(root); };
-  if (!user_settings_stayed(notes, mode == JobMode::remove_keep_settings, other_copy)) return {};
-  return {std::string(kUserSettingsStayNote)};
+// The summary of a removal's notes, followed by the note on the per-user launcher.ini that stayed
+// for another copy of the game (a sentence of its own, not an item of the summary).
+std::vector<std::string> removal_summary(std::vector<std::string> notes, bool settings_kept) {
+  const auto stays = std::find_if(notes.begin(), notes.end(), [](const std::string& n) { return is_user_settings_note(n); });
+  std::optional<std::string> stayed;
+  if (stays != notes.end()) {
+    stayed = std::move(*stays);
+    notes.erase(stays);
+  }
+  std::vector<std::string> all = {uninstall_summary(notes, settings_kept)};
+  if (stayed) all.push_back(std::move(*stayed));
+  return all;
+}
+
+// A removal refuses a game moved to a path too long for its manifest's entries before it changes
+// anything, the older tool's undo included.
+std::optional<std::string> moved_game_refusal_of(const fs::path& root) {
+  const std::optional<InstallManifest> manifest = read_install_manifest(root);
+  return manifest ? moved_game_refusal(root, *manifest) : std::nullopt;
 }
 
 JobResult remove_in_process(const fs::path& root, const InstallStatus& status, JobMode mode, const JobServices& s) {
   const bool keep = mode == JobMode::remove_keep_settings;
+  if (auto refused = moved_game_refusal_of(root)) return failed(std::move(*refused));
   // The removal's own outcome comes first; what the older tool's undo came to follows it.
   std::vector<std::string> details;
   if (!status.legacy.empty()) {
-    auto removed = s.remove_lanthorn_install(root);
+    auto removed = s.remove_lanthorn_install(root, LanthornPurpose::removal);
     if (!removed) return failed(error_text_or_running(removed.error()));
     details.push_back(std::move(removed->note));
   }
@@ -228,8 +243,7 @@ JobResult remove_in_process(const fs::path& root, const InstallStatus& status, J
     // What was done before the stop is told along with it, as the command line's reply does.
     all.push_back(uninstall_failure_text(*removal.error(), removal.error().notes));
   } else {
-    all.push_back(uninstall_summary(*removal, keep && status.installed_version.has_value()));
-    for (std::string& note : user_settings_note(root, mode, *removal, s)) all.push_back(std::move(note));
+    all = removal_summary(*removal, keep && status.installed_version.has_value());
   }
   all.insert(all.end(), details.begin(), details.end());
   return removal ? JobResult(joined(all)) : failed(joined(all));
@@ -245,15 +259,7 @@ JobResult remove_through_helper(const fs::path& root, const InstallStatus& statu
   const auto notes = helper_error_text(reply);
   // A removal that stopped short replies with the notes of what it had done, too.
   if (!notes) return failed(uninstall_failure_text(notes.error(), json_string_array(reply.json, "notes")));
-  // The helper's --uninstall says itself whether the per-user launcher.ini stayed: that sentence
-  // follows the summary rather than stand in its list.
-  std::vector<std::string> items = *notes;
-  const auto stays = std::find(items.begin(), items.end(), kUserSettingsStayNote);
-  const bool stayed = stays != items.end();
-  if (stayed) items.erase(stays);
-  std::vector<std::string> all = {uninstall_summary(items, keep && status.installed_version.has_value())};
-  if (stayed) all.emplace_back(kUserSettingsStayNote);
-  return joined(all);
+  return joined(removal_summary(*notes, keep && status.installed_version.has_value()));
 }
 
 }  // namespace
@@ -267,9 +273,11 @@ JobServices default_job_services() {
     const ContentBuildServices undo = default_content_build_services(Selection{}, std::nullopt);
     return check_install_before_changes(path_to_utf8(root), traces ? &undo : nullptr);
   };
-  s.remove_lanthorn_install = [](const fs::path& root) {
-    return remove_lanthorn_install(root, default_content_build_services(Selection{}, std::nullopt));
+  s.remove_lanthorn_install = [](const fs::path& root, LanthornPurpose purpose) {
+    return remove_lanthorn_install(root, default_content_build_services(Selection{}, std::nullopt), purpose);
   };
+  s.plan_services = [] { return default_content_build_services(Selection{}, std::nullopt); };
+  s.user_data_dir = user_data_dir();
   s.install_spindle_files = [](const std::string& root) { return install_spindle_files(root, spindle_files()); };
   s.save_plugin_settings = [](const SettingValues& values, const fs::path& root) {
     return save_plugin_settings(values, root);
@@ -319,6 +327,60 @@ JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& se
                  : install_in_process(root, *status, request, services);
 }
 
+
+JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_helper, const JobServices& s) {
+  const fs::path& root = request.root;
+  JobPlanFacts facts;
+  const ContentBuildServices services = s.plan_services ? s.plan_services() : ContentBuildServices{};
+  const auto game = locate_game_folder(root);
+  const std::vector<std::string> leftovers =
+      game && services.list_leftovers ? services.list_leftovers(game->system) : std::vector<std::string>{};
+  if (mode != JobMode::install) {
+    if (auto refused = moved_game_refusal_of(root)) {
+      facts.refusal = std::move(refused);
+      return facts;
+    }
+    if (through_helper) {
+      // The helper's --uninstall leaves the older tool's files, and says so.
+      if (game && !leftovers.empty()) facts.older_tool = lanthorn_left_note(*game, leftovers);
+    } else if (!leftovers.empty()) {
+      LanthornOutlook older = lanthorn_outlook(root, services, LanthornPurpose::removal);
+      if (older.refusal) {
+        facts.refusal = std::move(older.refusal);
+        return facts;
+      }
+      facts.older_tool = std::move(older.said);
+    }
+    facts.user_settings_stay =
+        user_launcher_ini_stays(s.other_copy_installed && s.other_copy_installed(root), s.user_data_dir);
+    return facts;
+  }
+  // The install's refusals, in the order it asks them; the helper's --install asks the same.
+  for (auto refusal : {install_path_refusal(root, spindle_files()), content_path_refusal(root, request.selection),
+                       unreadable_settings(root)}) {
+    if (refusal) {
+      facts.refusal = std::move(refusal);
+      return facts;
+    }
+  }
+  using Kind = ContainerVerdict::Kind;
+  facts.container.kind = Kind::may_build;
+  if (!leftovers.empty()) {
+    LanthornOutlook older = lanthorn_outlook(root, services, LanthornPurpose::install);
+    if (older.refusal) {
+      facts.refusal = std::move(older.refusal);
+      return facts;
+    }
+    facts.older_tool = std::move(older.said);
+    if (older.no_content) facts.container = {Kind::not_run, std::move(*older.no_content)};
+    return facts;
+  }
+  // The build checks the container and the free space only when it has content to build.
+  if (game && selection_asks_for_content(request.selection) && services.check_free_space) {
+    if (auto refused = build_refusal(*game, services)) facts.container = {Kind::no_content, std::move(*refused)};
+  }
+  return facts;
+}
 
 std::expected<void, std::string> save_settings_of_installed_game(const SettingValues& values, const fs::path& root) {
   const auto lock = lock_game_folder(root);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "auswahl/catalogue.h"
+#include "auswahl/content_plan.h"
 #include "bsini/settings_table.h"
 #include "cli/reply.h"
 #include "platform/platform.h"
@@ -48,6 +49,22 @@ struct JobRequest {
 // What the job reports: the success text, or the error text.
 using JobResult = std::expected<std::string, std::string>;
 
+// What a job will do beyond what the window's state shows, worked out before it starts by the
+// checks the job itself makes before it changes anything (`plan_job`), in the job's own words.
+struct JobPlanFacts {
+  // Why the job stops before it changes anything: the message the job then gives.
+  std::optional<std::string> refusal;
+  // What becomes of the older tool SCCT Lanthorn's traces; nothing without them.
+  std::optional<std::string> older_tool;
+  // What an install finds of the game's container before it builds.
+  ContainerVerdict container;
+  // A removal of everything leaves the per-user launcher.ini, which another copy of the game on
+  // this PC with the spindle shares.
+  bool user_settings_stay = false;
+
+  friend bool operator==(const JobPlanFacts&, const JobPlanFacts&) = default;
+};
+
 // The operations a job calls; `default_job_services` wires the command line's own.
 struct JobServices {
   // Whether the job needs the elevated helper run (BRISCA_SPINDLE_FORCE_HELPER included), or
@@ -62,7 +79,8 @@ struct JobServices {
   // asked when not set.
   std::function<std::expected<void, std::optional<std::string>>(const std::filesystem::path& root, bool traces)>
       check_install;
-  std::function<std::expected<LanthornRemoval, BuildFailure>(const std::filesystem::path& root)>
+  std::function<std::expected<LanthornRemoval, BuildFailure>(const std::filesystem::path& root,
+                                                             LanthornPurpose purpose)>
       remove_lanthorn_install;
   std::function<std::expected<InstallManifest, InstallFailure>(const std::string& root)> install_spindle_files;
   std::function<std::expected<void, std::string>(const SettingValues&, const std::filesystem::path& root)>
@@ -76,6 +94,11 @@ struct JobServices {
   // Whether another copy of the game on this PC has the spindle: the per-user launcher.ini, which
   // they share, then stays when everything is removed. Not asked when not set.
   std::function<bool(const std::filesystem::path& root)> other_copy_installed;
+  // The per-user folder of the launcher.ini that every copy of the game shares, when known.
+  std::optional<std::filesystem::path> user_data_dir;
+  // The content build driver's services through which a plan asks what the job will find of the
+  // older tool's traces and of the container, without writing anything.
+  std::function<ContentBuildServices()> plan_services;
   // Runs a command in the elevated helper run and gives its reply.
   std::function<CommandReply(const std::vector<std::string>& args)> run_elevated_helper;
   std::filesystem::path temp_folder;  // where the helper's settings folder is made
@@ -95,6 +118,12 @@ std::expected<void, std::string> save_settings_of_installed_game(const SettingVa
 // with a short sentence that says what happened; the installer's own messages pass through as
 // the command line gives them.
 JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& services);
+
+// What the job of `request` in `mode` will do, worked out by the checks it makes before it
+// changes anything, in the order it makes them, and writing nothing; `through_helper` says whether
+// it runs in the elevated helper run. It may read the whole container (a large file): it runs off
+// the window's thread.
+JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_helper, const JobServices& services);
 
 // `<temporary folder>\brisca-spindle_job_<process id>`: the folder that carries an install's
 // settings to the helper run, in its subfolder System\BriscaSpindle.

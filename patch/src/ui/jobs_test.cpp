@@ -45,7 +45,6 @@ struct FakeJobWorld {
   InstallStatus status;
   std::optional<BuildFailure> lanthorn_failure;
   bool lanthorn_kept = false;  // the undo leaves the traces on a container that is not the original
-  bool other_copy = false;     // another copy of the game on this PC has the spindle
   std::optional<InstallFailure> install_failure;
   std::optional<std::string> save_error;
   std::optional<BuildFailure> build_failure;
@@ -84,8 +83,9 @@ struct FakeJobWorld {
       if (status_error) return std::unexpected(*status_error);
       return status;
     };
-    s.remove_lanthorn_install = [this](const fs::path&) -> std::expected<LanthornRemoval, BuildFailure> {
-      log.push_back("lanthorn");
+    s.remove_lanthorn_install = [this](const fs::path&,
+                                       LanthornPurpose purpose) -> std::expected<LanthornRemoval, BuildFailure> {
+      log.push_back(purpose == LanthornPurpose::install ? "lanthorn" : "lanthorn for removal");
       if (lanthorn_failure) return std::unexpected(*lanthorn_failure);
       if (lanthorn_kept) return LanthornRemoval("SCCT Lanthorn's files were left in place.", true);
       return LanthornRemoval("The older SCCT Lanthorn install was removed (paket.bak).");
@@ -132,7 +132,6 @@ struct FakeJobWorld {
       }
       return helper_reply;
     };
-    s.other_copy_installed = [this](const fs::path&) { return other_copy; };
     s.temp_folder = temp_folder;
     s.process_id = 4711;
     return s;
@@ -209,7 +208,7 @@ TEST(RunJob, InstallWithTheOlderToolsTracesKeptBuildsNothing) {
   world.lanthorn_kept = true;
   const JobResult result = world.run(JobMode::install, pick({{"hud", "modernized"}}));
   EXPECT_EQ(result, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written; no content was "
-                              "built, as SCCT Lanthorn's files stay. SCCT Lanthorn's files were left in place."));
+                              "built on this container. SCCT Lanthorn's files were left in place."));
   EXPECT_EQ(world.log, (Log{"lock", "probe root false", "status", "lanthorn", "install", "save settings",
                             "save selection"}));
 }
@@ -463,23 +462,25 @@ TEST(RunJob, RemovalInProcessSummarisesTheNotes) {
       {"everything, with the older tool", JobMode::remove_everything, "2.01", {"paket.bak"}, "uninstall",
        "Uninstall: 2 spindle file(s) removed; 0 content file(s) removed; settings removed. The older SCCT Lanthorn "
        "install was removed (paket.bak)."},
-      // The per-user launcher.ini stays for another copy of the game with the spindle, and the
-      // result says so rather than leave "settings removed" alone.
+      // The removal's note that the per-user launcher.ini stayed for another copy of the game
+      // with the spindle follows the summary as a sentence of its own.
       {"everything, another copy with the spindle", JobMode::remove_everything, "2.01", {}, "uninstall",
        "Uninstall: 2 spindle file(s) removed; 0 content file(s) removed; settings removed. Your launcher.ini on this "
-       "PC (with the Double Agent link) stays, since another copy of the game has the spindle."},
-      {"keep, another copy with the spindle: nothing to add", JobMode::remove_keep_settings, "2.01", {},
-       "uninstall keep",
-       "Uninstall: 2 spindle file(s) removed; 0 content file(s) removed; settings removed; your settings were kept."},
+       "PC (C:\\Users\\u\\launcher.ini) stays, since another copy of the game on this computer still has the "
+       "spindle; it holds the window's settings and the link to your Double Agent."},
   };
   for (const Case& c : cases) {
     FakeJobWorld world;
     world.status.installed_version = c.installed;
     world.status.legacy = c.legacy;
-    world.other_copy = std::string_view(c.name).find("another copy") != std::string_view::npos;
+    if (std::string_view(c.name).find("another copy") != std::string_view::npos) {
+      world.removal_notes.push_back(
+          "Your launcher.ini on this PC (C:\\Users\\u\\launcher.ini) stays, since another copy of the game on this "
+          "computer still has the spindle; it holds the window's settings and the link to your Double Agent.");
+    }
     EXPECT_EQ(world.run(c.mode), c.result) << c.name;
     Log log = {"lock", "probe root true", "status"};
-    if (!c.legacy.empty()) log.emplace_back("lanthorn");
+    if (!c.legacy.empty()) log.emplace_back("lanthorn for removal");
     log.push_back(c.uninstall_call);
     EXPECT_EQ(world.log, log) << c.name;
   }
@@ -532,10 +533,10 @@ TEST(RunJob, RemovalThroughTheHelper) {
       {"everything", JobMode::remove_everything, R"({"ok":true,"notes":[]})", 0, false, "Uninstall: ."},
       // The helper's word that the per-user launcher.ini stayed follows the summary.
       {"everything, another copy with the spindle", JobMode::remove_everything,
-       R"({"ok":true,"notes":["System\dsound.dll removed","settings removed","Your launcher.ini on this PC (with the Double Agent link) stays, since another copy of the game has the spindle."]})",
+       R"({"ok":true,"notes":["System\\dsound.dll removed","settings removed","Your launcher.ini on this PC (C:\\U\\launcher.ini) stays, since another copy of the game on this computer still has the spindle."]})",
        0, false,
-       "Uninstall: 1 spindle file(s) removed; settings removed. Your launcher.ini on this PC (with the Double Agent "
-       "link) stays, since another copy of the game has the spindle."},
+       "Uninstall: 1 spindle file(s) removed; settings removed. Your launcher.ini on this PC (C:\\U\\launcher.ini) "
+       "stays, since another copy of the game on this computer still has the spindle."},
       {"error", JobMode::remove_everything, R"({"ok":false,"code":1,"error":"Damaged manifest."})", 1, false,
        std::unexpected("Damaged manifest.")},
       // A stop after some work: the helper's reply carries the notes of what was done.

@@ -17,6 +17,7 @@
 #include "text/utf8.h"
 #include "ui/colours.h"
 #include "ui/item_tables.h"
+#include "ui/job_plan.h"
 #include "ui/pages.h"
 #include "ui/painter.h"
 #include "ui/painter_bars.h"
@@ -80,8 +81,9 @@ class Lines {
 
   void add(std::string text, Colour colour) { lines_.push_back({std::move(text), colour}); }
 
+  // Long paths are broken across lines, as the message view breaks them, rather than cut.
   void add_wrapped(std::string_view text, Colour colour) {
-    for (std::string& line : wrap_text(text, m_)) add(std::move(line), colour);
+    for (std::string& line : wrap_text_breaking(text, m_)) add(std::move(line), colour);
   }
 
   std::vector<TextLine> take() { return std::move(lines_); }
@@ -94,8 +96,6 @@ class Lines {
 std::string game_folder_text(const UiState& state, std::size_t n) {
   return state.game_folder ? shorten_middle(path_to_utf8(*state.game_folder), n) : std::string();
 }
-
-bool has_legacy(const UiState& state) { return state.install_status && !state.install_status->legacy.empty(); }
 
 std::string spindle_line(const UiState& state) {
   const std::optional<std::string> installed =
@@ -146,32 +146,48 @@ void add_enhanced_lines(Lines& lines, const UiState& state, const Selection& eff
   }
 }
 
-// The plan of a job that is refused before it changes anything: why, and whether Windows asks.
-std::vector<TextLine> refused_plan(Lines& lines, const UiState& state, std::string_view why) {
-  lines.add_wrapped(why, colour::kAmber);
+// The plan of a job that stops before it changes anything: the message it then gives, and
+// whether Windows asks.
+std::vector<TextLine> refused_plan(Lines& lines, const UiState& state, std::string_view lead,
+                                   std::string_view message) {
+  lines.add_wrapped(lead, colour::kAmber);
+  lines.add_wrapped(message, colour::kAmber);
   if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
   return lines.take();
 }
 
-// What the plan says of the older tool's traces, for an install (first) or a removal (as well).
-void add_legacy_lines(Lines& lines, LegacyPlan legacy, bool removal) {
-  switch (legacy) {
-    case LegacyPlan::none:
-      return;
-    case LegacyPlan::traces_stay:
-      lines.add_wrapped(
-          "An older SCCT Lanthorn install was found. Its files stay: this program knows no original "
-          "System\\dynamic-pc.umd to check a restore against, so that file is not changed. The result says how to "
-          "take them out.",
-          colour::kAmber);
-      return;
-    case LegacyPlan::undo_checked:
-      lines.add_wrapped(fmt::format("An older SCCT Lanthorn install was found. It is undone {} when that gives back "
-                                    "the original System\\dynamic-pc.umd, checked before anything is written; "
-                                    "otherwise its files stay{}, and the result says how to take them out.",
-                                    removal ? "as well" : "first", removal ? "" : ", no content is built"),
-                        colour::kAmber);
-      return;
+// The plan while its facts are worked out off the window's thread.
+std::vector<TextLine> plan_on_its_way(Lines& lines, const UiState& state, std::string_view job) {
+  lines.add_wrapped(fmt::format("Checking what the {} does on this game ...", job), colour::kLightGreen);
+  if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
+  return lines.take();
+}
+
+// The content an install builds, as the plan has it: none where the job builds none on this
+// container (said once: not again where the older tool's line says why), else what is chosen.
+void add_content_lines(Lines& lines, const UiState& state, const ContentPlan& plan, const JobPlanFacts& facts) {
+  const std::size_t installed = state.install_status ? state.install_status->content.size() : 0;
+  if (plan.no_content) {
+    lines.add("> CONTENT ......... none - not built on this container", colour::kAmber);
+    if (plan.no_content != facts.older_tool) lines.add_wrapped(*plan.no_content, colour::kAmber);
+    // A build that stops leaves the content of the one before, and says so; a job that runs no
+    // build leaves it without a word.
+    if (installed > 0 && !plan.build_skipped) lines.add_wrapped(earlier_content_kept_note(installed), colour::kAmber);
+  } else if (plan.asks_for_content) {
+    for (TextLine& line : selection_summary_lines(state)) lines.add(std::move(line.text), line.colour);
+    lines.add_wrapped(kContentNotLoadedNote, colour::kAmber);
+  } else if (installed > 0 && !plan.build_skipped) {
+    // Nothing chosen while content is installed: the install takes that content out.
+    lines.add_wrapped(fmt::format("> CONTENT ......... none chosen - the {} content file(s) installed before are "
+                                  "removed, and the game's own models stay",
+                                  installed),
+                      colour::kAmber);
+  } else if (installed > 0) {
+    lines.add_wrapped(
+        fmt::format("> CONTENT ......... none chosen - the {} content file(s) installed before stay", installed),
+        colour::kAmber);
+  } else {
+    lines.add("> CONTENT ......... none - the game's own models", colour::kGreen);
   }
 }
 
@@ -238,54 +254,37 @@ bool gallery_model_coming_soon(const UiState& state, std::size_t index) {
 }
 
 std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m) {
-  const ContentPlan plan = content_plan_of(state);
-  const Selection effective = effective_selection(state);
-  const LegacyPlan legacy = legacy_plan(state);
   Lines lines(m);
   lines.add("> GAME ............ " + game_folder_text(state, m >= 20 ? m - 20 : 0), colour::kLightGreen);
-  if (state.plan_facts.install_refusal) {
-    // The install refuses before it writes anything: nothing else of the plan happens.
-    lines.add("> SPINDLE ......... not installed - the folder's path is too long", colour::kAmber);
-    return refused_plan(lines, state,
-                        "The path of this game folder is too long for the spindle's files. CONTINUE changes nothing "
-                        "and tells how short the path must be.");
+  if (double_agent_files_checking(state)) {
+    // The plan rests on the check's verdict (it decides what of the selection is built): it is
+    // worked out once the verdict comes, and CONTINUE waits for both.
+    lines.add("> CONTENT ......... checking your Double Agent files...", colour::kAmber);
+    lines.add_wrapped("CONTINUE waits until they are checked; a large Common.lin takes a moment.", colour::kGreen);
+    return lines.take();
   }
-  if (state.game_folder && content_path_refusal(*state.game_folder, effective)) {
-    // The job asks the same of the same selection before it writes anything.
-    lines.add("> CONTENT ......... not built - the folder's path is too long", colour::kAmber);
-    return refused_plan(lines, state,
-                        "The path of this game folder is too long for the content you chose. CONTINUE changes "
-                        "nothing and tells which content does not fit and how short the path must be; choosing the "
-                        "game's own for that content installs the rest.");
+  if (!state.plan_facts) return plan_on_its_way(lines, state, "install");
+  const JobPlanFacts& facts = *state.plan_facts;
+  if (facts.refusal) {
+    // The install stops before it writes anything: nothing else of the plan happens.
+    return refused_plan(lines, state, "> SPINDLE ......... not installed: CONTINUE stops with this message", *facts.refusal);
   }
+  const ContentPlan plan = content_plan_of(state);
   lines.add(spindle_line(state), colour::kLightGreen);
   lines.add("> SETTINGS ........ saved to BriscaSpindle.ini", colour::kLightGreen);
-  add_enhanced_lines(lines, state, effective);
-  add_legacy_lines(lines, legacy, false);
+  add_enhanced_lines(lines, state, effective_selection(state));
+  if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);
   lines.add("", colour::kGreen);
-  if (legacy == LegacyPlan::traces_stay && plan.asks_for_content) {
-    lines.add_wrapped("> CONTENT ......... none - not built while SCCT Lanthorn's files stay", colour::kAmber);
-  } else if (plan.asks_for_content) {
-    for (TextLine& line : selection_summary_lines(state)) lines.add(std::move(line.text), line.colour);
-    lines.add_wrapped(kContentNotLoadedNote, colour::kAmber);
-  } else if (const std::size_t installed = state.install_status ? state.install_status->content.size() : 0;
-             installed > 0) {
-    // Nothing chosen while content is installed: the install takes that content out.
-    lines.add_wrapped(fmt::format("> CONTENT ......... none chosen - the {} content file(s) installed before are "
-                                  "removed, and the game's own models stay",
-                                  installed),
-                      colour::kAmber);
-  } else {
-    lines.add("> CONTENT ......... none - the game's own models", colour::kGreen);
-  }
+  add_content_lines(lines, state, plan, facts);
   // Each stored choice that is not built, with why; it stays chosen in the game's launcher.ini.
   for (const std::string& note : plan.not_built) lines.add_wrapped(note, colour::kAmber);
   if (!plan.not_built.empty()) {
     lines.add_wrapped("Choices not built stay chosen in the game's launcher.ini.", colour::kGreen);
   }
   lines.add("", colour::kGreen);
-  lines.add_wrapped(legacy == LegacyPlan::undo_checked
-                        ? "Only that undo rewrites System\\dynamic-pc.umd; what is replaced is backed up."
+  lines.add_wrapped(facts.older_tool
+                        ? "Apart from the older tool's undo, the game's container is not changed; what is replaced is "
+                          "backed up."
                         : "The game's container is not changed; what is replaced is backed up.",
                     colour::kGreen);
   if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
@@ -297,12 +296,11 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
   lines.add("Remove Brisca Spindle from this game?", colour::kPale);
   lines.add(game_folder_text(state, m), colour::kGreen);
   lines.add("", colour::kLightGreen);
-  if (state.plan_facts.removal_refused) {
-    // The removal refuses before it changes anything: nothing else of the plan happens.
-    return refused_plan(lines, state,
-                        "The game was moved since the install, and its path is now too long for some of the "
-                        "spindle's files. A removal changes nothing here and tells how to go on: move the game to a "
-                        "shorter path first.");
+  if (!state.plan_facts) return plan_on_its_way(lines, state, "removal");
+  const JobPlanFacts& facts = *state.plan_facts;
+  if (facts.refusal) {
+    // The removal stops before it changes anything: nothing else of the plan happens.
+    return refused_plan(lines, state, "A removal changes nothing here; it stops with this message:", *facts.refusal);
   }
   lines.add_wrapped(
       "The spindle and the content it installed are taken out; files that were there before come back. The game's "
@@ -310,26 +308,16 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
       colour::kLightGreen);
   // The per-user launcher.ini is shared by every copy of the game on this PC: the removal keeps
   // it while another copy has the spindle.
-  lines.add_wrapped(state.plan_facts.other_copy_has_spindle
+  lines.add_wrapped(facts.user_settings_stay
                         ? "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING removes "
                           "them from this game; your launcher.ini on this PC (with the Double Agent link) stays, since "
                           "another copy of the game has the spindle."
                         : "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING leaves "
                           "nothing behind, on this PC as well.",
                     colour::kLightGreen);
-  add_legacy_lines(lines, legacy_plan(state), true);
+  if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);
   if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
   return lines.take();
-}
-
-LegacyPlan legacy_plan(const UiState& state) {
-  if (!has_legacy(state)) return LegacyPlan::none;
-  // Backups and patch records hold pieces of the container: putting them back rewrites it, which
-  // the undo does only when the result is the known original.
-  const bool container_traces = std::ranges::any_of(state.install_status->legacy, [](const std::string& name) {
-    return name.ends_with(".original") || name.ends_with(".bak");
-  });
-  return container_traces && !state.plan_facts.original_known ? LegacyPlan::traces_stay : LegacyPlan::undo_checked;
 }
 
 void paint_gallery(const PaintContext& ctx, UiState& state) {
@@ -373,8 +361,10 @@ void paint_install_overlay(const PaintContext& ctx, UiState& state) {
   const std::int32_t button_width = (box.width() - ctx.px(12) - ctx.px(36)) / 2;
   const std::int32_t continue_left = box.left + ctx.px(18);
   const std::int32_t cancel_right = box.right - ctx.px(18);
+  // The job starts only once the overlay says what it will do, with the Double Agent files checked.
+  const bool planned = job_plan_ready(state, JobMode::install);
   draw_button(ctx, state, {continue_left, row.top, continue_left + button_width, row.bottom}, "[ CONTINUE ]",
-              action::kInstallContinue, true, colour::kAmber);
+              action::kInstallContinue, planned, colour::kAmber);
   draw_button(ctx, state, {cancel_right - button_width, row.top, cancel_right, row.bottom}, "[ CANCEL ]",
               action::kInstallCancel, true, colour::kLightGreen);
 }
@@ -393,10 +383,11 @@ void paint_remove_overlay(const PaintContext& ctx, UiState& state) {
   const std::int32_t keep_left = box.left + ctx.px(18);
   const std::int32_t keep_right = keep_left + room * 28 / 59;
   const std::int32_t everything_right = keep_right + gap + room * 21 / 59;
+  const bool planned = job_plan_ready(state, JobMode::remove_keep_settings);
   draw_button(ctx, state, {keep_left, row.top, keep_right, row.bottom}, "[ REMOVE, KEEP MY SETTINGS ]",
-              action::kRemoveKeepSettings, true, colour::kAmber);
+              action::kRemoveKeepSettings, planned, colour::kAmber);
   draw_button(ctx, state, {keep_right + gap, row.top, everything_right, row.bottom}, "[ REMOVE EVERYTHING ]",
-              action::kRemoveEverything, true, colour::kLightGreen);
+              action::kRemoveEverything, planned, colour::kLightGreen);
   draw_button(ctx, state, {everything_right + gap, row.top, box.right - ctx.px(18), row.bottom}, "[ CANCEL ]",
               action::kRemoveCancel, true, colour::kLightGreen);
 }
@@ -413,6 +404,7 @@ void paint_message_view(const PaintContext& ctx, UiState& state) {
   const std::size_t visible = room < step ? 1 : static_cast<std::size_t>(room / step);
   const std::size_t last_first = total > visible ? total - visible : 0;
   state.message_scroll = std::min(state.message_scroll, last_first);
+  state.message_page = visible;
   draw_overlay_frame(ctx, box, "MESSAGE");
   const Colour colour = status_colour(state.status_kind);
   const std::int32_t x = box.left + ctx.px(18);

@@ -28,18 +28,15 @@ GalleryEntry gallery_entry(std::size_t index);
 // Whether the model of gallery picture `index` is a choice this version cannot build.
 bool gallery_model_coming_soon(const UiState& state, std::size_t index);
 
-// The install overlay's lines for texts of at most m characters: the game, the spindle, the
-// settings, how it stands beside Enhanced SCCT, the older tool's leftovers, the content that
-// will be built and whether Windows will ask for administrator rights.
+// The install overlay's lines for texts of at most m characters, from the plan of its job: the
+// game, the spindle, the settings, how it stands beside Enhanced SCCT, what becomes of the older
+// tool's leftovers, the content that will be built (or why none is) and whether Windows will ask
+// for administrator rights; or, where the job stops before it changes anything, its message. While
+// the linked Double Agent's files are checked (the plan rests on their verdict), and then while
+// the plan is worked out, lines that say so.
 std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m);
 
-// The remove overlay's lines for texts of at most m characters.
+// The remove overlay's lines for texts of at most m characters, from the plan of its job.
 std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m);
-
-// What a job does about the older tool SCCT Lanthorn's traces: none found; undone when that
-// gives back the original container, which the undo checks before it writes anything (else they
-// stay); or they stay for certain, as no original is known to check against.
-enum class LegacyPlan : std::uint8_t { none, undo_checked, traces_stay };
-LegacyPlan legacy_plan(const UiState& state);
 
 }  // namespace bs::ui

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "auswahl/catalogue.h"
+#include "ui/apply_action.h"
 #include "ui/colours.h"
 #include "ui/item_tables.h"
 #include "ui/pages.h"
@@ -20,7 +21,7 @@ namespace bs::ui {
 namespace {
 
 // Wide enough that no line wraps.
-constexpr std::size_t kWide = 300;
+constexpr std::size_t kWide = 1000;
 
 TEST(Gallery, TableOfPicturesAndCaptions) {
   EXPECT_EQ(gallery_entry(0), (GalleryEntry{"gal_orig_A_ov", "ORIGINAL SAM A \u2014 upper body, front"}));
@@ -114,11 +115,14 @@ TEST(Gallery, ALongCaptionEndsBeforeTheNavigation) {
   EXPECT_EQ(page.region(913), (Rect{187, 742, 217, 762}));
 }
 
-// The state an overlay is opened in: a game without the spindle, the default selection.
+// The state an overlay is opened in: a game without the spindle, the default selection, and the
+// plan of its job worked out: nothing stops it, and the container may be built on.
 UiState clean_game() {
   UiState state;
   state.game_folder = "/games/scct";
   state.install_status = InstallStatus{};
+  state.plan_facts = JobPlanFacts{};
+  state.plan_facts->container.kind = ContainerVerdict::Kind::may_build;
   return state;
 }
 
@@ -151,16 +155,14 @@ const TextLine kNotLoaded{
     "yet.",
     colour::kAmber};
 
-const TextLine kUndoFirst{
-    "An older SCCT Lanthorn install was found. It is undone first when that gives back the original "
-    "System\\dynamic-pc.umd, checked before anything is written; otherwise its files stay, no content is built, and "
-    "the result says how to take them out.",
+const TextLine kUndone{
+    "An older SCCT Lanthorn install is in this game (scct-torvel.txt, paket.bak): it is removed first, and "
+    "dynamic-pc.umd is the original afterwards.",
     colour::kAmber};
-const TextLine kTracesStay{
-    "An older SCCT Lanthorn install was found. Its files stay: this program knows no original "
-    "System\\dynamic-pc.umd to check a restore against, so that file is not changed. The result says how to take "
-    "them out.",
-    colour::kAmber};
+const TextLine kApartFromTheUndo{
+    "Apart from the older tool's undo, the game's container is not changed; what is replaced is backed up.",
+    colour::kGreen};
+const TextLine kNotBuiltHere{"> CONTENT ......... none - not built on this container", colour::kAmber};
 
 // The plan of an install, one case a row: what the overlay says it will do.
 TEST(InstallOverlay, LinesForEachInstallStatus) {
@@ -215,51 +217,76 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
             tail)},
       {"an unknown loader mode says nothing", [](UiState& s) { s.install_status->loader_mode = 9; },
        with({kGameLine, kWillInstall, kSettings}, tail)},
-      // The plan of the older tool's traces: the undo is checked against the known original
-      // before it writes anything, and only it rewrites the container.
-      {"the older tool's traces with a known original, and administrator rights",
+      // What the job's plan says of the older tool's traces is said as it stands.
+      {"the older tool's traces undone, with administrator rights",
        [](UiState& s) {
-         s.install_status->legacy = {"scct-torvel.txt", "Ingredients_Obj.usx.original", "paket.bak"};
-         s.plan_facts.original_known = true;
+         s.install_status->legacy = {"scct-torvel.txt", "paket.bak"};
+         s.plan_facts->older_tool = kUndone.text;
          s.needs_admin = true;
        },
-       with({kGameLine, kWillInstall, kSettings, kUndoFirst},
-            {kBlank, kNoContent, kBlank,
-             {"Only that undo rewrites System\\dynamic-pc.umd; what is replaced is backed up.", colour::kGreen},
-             kAdmin})},
-      // Without a known original the undo never rewrites the container: the traces stay, and no
-      // content is promised.
-      {"the older tool's container traces and no known original, with content chosen",
+       with({kGameLine, kWillInstall, kSettings, kUndone}, {kBlank, kNoContent, kBlank, kApartFromTheUndo, kAdmin})},
+      // Where the job builds no content on this container, no content is listed, and why is said
+      // once: here by the older tool's line.
+      {"the older tool's traces stay, with content chosen",
        [](UiState& s) {
          s.install_status->legacy = {"Ingredients_Obj.usx.original", "paket.bak"};
+         s.plan_facts->older_tool = "SCCT Lanthorn's files stay in place: why and what to do.";
+         s.plan_facts->container = {ContainerVerdict::Kind::not_run, *s.plan_facts->older_tool};
          s.selection[kRowHud] = 1;
        },
-       with({kGameLine, kWillInstall, kSettings, kTracesStay},
-            {kBlank, {"> CONTENT ......... none - not built while SCCT Lanthorn's files stay", colour::kAmber}, kBlank,
+       with({kGameLine, kWillInstall, kSettings,
+             {"SCCT Lanthorn's files stay in place: why and what to do.", colour::kAmber}},
+            {kBlank, kNotBuiltHere, kBlank, kApartFromTheUndo})},
+      {"a container that is not the known original, with content chosen",
+       [](UiState& s) {
+         s.plan_facts->container = {ContainerVerdict::Kind::no_content, "The container is not the original: do this."};
+         s.selection[kRowHud] = 1;
+       },
+       with({kGameLine, kWillInstall, kSettings},
+            {kBlank, kNotBuiltHere, {"The container is not the original: do this.", colour::kAmber}, kBlank,
              kUnchanged})},
-      {"only the older tool's marker, no known original: the undo is still tried",
-       [](UiState& s) { s.install_status->legacy = {"scct-torvel.txt"}; },
-       with({kGameLine, kWillInstall, kSettings, kUndoFirst}, {kBlank, kNoContent, kBlank,
-             {"Only that undo rewrites System\\dynamic-pc.umd; what is replaced is backed up.", colour::kGreen}})},
+      {"a container that is not the known original, content chosen and installed before",
+       [](UiState& s) {
+         s.plan_facts->container = {ContainerVerdict::Kind::no_content, "The container is not the original: do this."};
+         s.selection[kRowHud] = 1;
+         s.install_status->content = {"a.usx", "b.utx"};
+       },
+       with({kGameLine, kWillInstall, kSettings},
+            {kBlank, kNotBuiltHere, {"The container is not the original: do this.", colour::kAmber},
+             {"The content installed before stays as it was: 2 file(s) in System\\BriscaSpindle\\content, built for "
+              "the earlier selection, not for the one chosen now.",
+              colour::kAmber},
+             kBlank, kUnchanged})},
+      // Without content chosen the container does not matter to the install.
+      {"a container that is not the known original, nothing chosen",
+       [](UiState& s) {
+         s.plan_facts->container = {ContainerVerdict::Kind::no_content, "The container is not the original."};
+       },
+       with({kGameLine, kWillInstall, kSettings}, tail)},
+      // Until the plan is worked out the overlay says so, and nothing else.
+      {"the plan on its way",
+       [](UiState& s) {
+         s.plan_facts.reset();
+         s.needs_admin = true;
+       },
+       {kGameLine, {"Checking what the install does on this game ...", colour::kLightGreen}, kAdmin}},
       // A stored Double Agent choice without a linked Double Agent stays chosen and is not built.
       {"a stored Double Agent knife without a link",
        [](UiState& s) { s.selection[kRowKnife] = 2; },
        with({kGameLine, kWillInstall, kSettings},
             {kBlank, kNoContent,
              {"Not built: Knife (Double Agent) needs your Double Agent, and none is linked. Link your "
-              "SplinterCell4.exe with LINK YOUR DOUBLE AGENT on the window's START page, or from a script set "
-              "double-agent-exe in section [launcher] of the per-user launcher.ini to its full path, then install "
-              "again.",
+              "SplinterCell4.exe with SELECT SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT "
+              "in its header), or from a script set double-agent-exe in section [launcher] of the per-user "
+              "launcher.ini to its full path, then install again.",
               colour::kAmber},
              {"Choices not built stay chosen in the game's launcher.ini.", colour::kGreen}, kBlank, kUnchanged})},
-      // The install refuses a folder whose path is too long before it writes anything.
+      // A job that stops before it writes anything: its own message, and nothing else of the plan.
       {"a game folder whose path is too long",
-       [](UiState& s) { s.plan_facts.install_refusal = "The path of the game folder is too long."; },
+       [](UiState& s) { s.plan_facts->refusal = "The path of the game folder is too long."; },
        {kGameLine,
-        {"> SPINDLE ......... not installed - the folder's path is too long", colour::kAmber},
-        {"The path of this game folder is too long for the spindle's files. CONTINUE changes nothing and tells how "
-         "short the path must be.",
-         colour::kAmber}}},
+        {"> SPINDLE ......... not installed: CONTINUE stops with this message", colour::kAmber},
+        {"The path of the game folder is too long.", colour::kAmber}}},
       // As after a restart with content installed and STANDARD chosen everywhere: APPLY takes the
       // content out, and the overlay says so.
       {"content installed and nothing chosen: the removal is named",
@@ -279,24 +306,6 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
     c.set_up(state);
     EXPECT_EQ(install_overlay_lines(state, kWide), c.expected) << c.name;
   }
-}
-
-// A game folder whose path leaves no room for the chosen content: the overlay says the install
-// refuses, as the job refuses the same selection before it writes anything; without content
-// that is written there the same folder installs.
-TEST(InstallOverlay, AFolderTooLongForTheChosenContentIsRefused) {
-  const TextLine refused_content{"> CONTENT ......... not built - the folder's path is too long", colour::kAmber};
-  UiState state = clean_game();
-  // 195 characters: room for the spindle's files, not for the content's staged packages.
-  state.game_folder = "/games/" + std::string(188, 'x');
-  state.selection[kRowHud] = 1;
-  EXPECT_EQ(install_overlay_lines(state, kWide).at(1), kWillInstall) << "the HUD writes no package";
-  state.selection[kRowPistol] = kWeaponHighDetail;
-  const std::vector<TextLine> lines = install_overlay_lines(state, kWide);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], refused_content);
-  EXPECT_TRUE(lines[2].text.starts_with("The path of this game folder is too long for the content you chose."))
-      << lines[2].text;
 }
 
 TEST(InstallOverlay, ContentLinesOnlyForChoicesThatApply) {
@@ -394,6 +403,33 @@ TEST(InstallOverlay, DrawnCentredWithOnlyItsTwoButtons) {
   EXPECT_TRUE(page.cuts.empty());
 }
 
+// While the plan of its job is worked out the overlay's job cannot start: CONTINUE is drawn
+// without a region, and a click or Enter on it leaves the overlay open; CANCEL closes it.
+TEST(InstallOverlay, TheJobWaitsForItsPlan) {
+  OverlayPaint page;
+  page.state.install_overlay = true;
+  page.state.plan_facts.reset();
+  page.paint();
+  EXPECT_EQ(page.ids(), (std::vector<ActionId>{action::kInstallCancel}));
+  apply_action(page.state, action::kInstallContinue, UiServices{});
+  EXPECT_TRUE(page.state.install_overlay);
+  page.state.plan_facts = JobPlanFacts{};
+  apply_action(page.state, action::kInstallContinue, UiServices{});
+  EXPECT_FALSE(page.state.install_overlay);
+
+  page.state.uninstall_overlay = true;
+  page.state.plan_facts.reset();
+  page.state.regions.clear();
+  page.paint();
+  EXPECT_EQ(page.ids(), (std::vector<ActionId>{action::kRemoveCancel}));
+  for (const ActionId id : {action::kRemoveKeepSettings, action::kRemoveEverything}) {
+    apply_action(page.state, id, UiServices{});
+    EXPECT_TRUE(page.state.uninstall_overlay) << id;
+  }
+  apply_action(page.state, action::kRemoveCancel, UiServices{});
+  EXPECT_FALSE(page.state.uninstall_overlay);
+}
+
 TEST(InstallOverlay, LinesThatDoNotFitAreDroppedAboveTheButtons) {
   OverlayPaint page;
   page.state.install_overlay = true;
@@ -401,7 +437,8 @@ TEST(InstallOverlay, LinesThatDoNotFitAreDroppedAboveTheButtons) {
   page.state.install_status->loader_mode = 2;
   page.state.install_status->enhanced_version = EnhancedVersionFact{"other", "1.1"};
   page.state.install_status->hud_layouts_stale = true;
-  page.state.install_status->legacy = {"SCCTLanthorn.ini"};
+  page.state.install_status->legacy = {"scct-torvel.txt", "paket.bak"};
+  page.state.plan_facts->older_tool = kUndone.text;
   page.state.selection[kRowHud] = 1;
   page.state.selection[kRowSam] = kWeaponHighDetail;
   const std::vector<TextLine> lines = install_overlay_lines(page.state, 73);
@@ -420,6 +457,33 @@ TEST(InstallOverlay, LinesThatDoNotFitAreDroppedAboveTheButtons) {
   EXPECT_EQ(page.region(action::kInstallCancel), (Rect{446, 340, 732, 372}));
 }
 
+// While the linked Double Agent's files are checked, the install overlay opens with that and
+// no plan, and CONTINUE takes no click; the verdict fills it in.
+TEST(InstallOverlay, WaitsForTheCheckOfTheDoubleAgentFiles) {
+  OverlayPaint page;
+  page.state.install_overlay = true;
+  page.state.double_agent = "DA -- SplinterCell4.exe";
+  page.state.launcher.double_agent_exe = "D:\\DA\\SplinterCell4.exe";
+  page.state.double_agent_files = both_double_agent_files_found();
+  page.state.selection[kRowKnife] = kWeaponDoubleAgent;
+  page.state.double_agent_files_check.wanted = DoubleAgentFilesStamp{"D:\\DA\\SplinterCell4.exe", {}, {}};
+  EXPECT_EQ(install_overlay_lines(page.state, kWide),
+            (std::vector<TextLine>{
+                kGameLine,
+                {"> CONTENT ......... checking your Double Agent files...", colour::kAmber},
+                {"CONTINUE waits until they are checked; a large Common.lin takes a moment.", colour::kGreen}}));
+  page.paint();
+  EXPECT_EQ(region_ids(page.state), (std::vector<ActionId>{action::kInstallCancel}));
+
+  page.state.double_agent_files_check.wanted.reset();
+  page.state.double_agent_files = {};  // the verdict: neither file is there
+  const std::vector<TextLine> lines = install_overlay_lines(page.state, kWide);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), kNoContent), lines.end());
+  page.state.regions.clear();  // as every paint of the window begins
+  page.paint();
+  EXPECT_EQ(region_ids(page.state), (std::vector<ActionId>{action::kInstallContinue, action::kInstallCancel}));
+}
+
 TEST(RemoveOverlay, Lines) {
   const TextLine question{"Remove Brisca Spindle from this game?", colour::kPale};
   const TextLine taken_out{
@@ -430,11 +494,7 @@ TEST(RemoveOverlay, Lines) {
       "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING leaves nothing behind, on this "
       "PC as well.",
       colour::kLightGreen};
-  const TextLine legacy{
-      "An older SCCT Lanthorn install was found. It is undone as well when that gives back the original "
-      "System\\dynamic-pc.umd, checked before anything is written; otherwise its files stay, and the result says how "
-      "to take them out.",
-      colour::kAmber};
+  const TextLine older_tool{"SCCT Lanthorn's files stay in place: why and what to do.", colour::kAmber};
   const TextLine other_copy{
       "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING removes them from this game; "
       "your launcher.ini on this PC (with the Double Agent link) stays, since another copy of the game has the "
@@ -446,29 +506,29 @@ TEST(RemoveOverlay, Lines) {
   const TextLine blank{"", colour::kLightGreen};
   EXPECT_EQ(remove_overlay_lines(state, kWide), (std::vector{question, folder, blank, taken_out, keep}));
 
-  state.install_status->legacy = {"scct-torvel.txt"};
+  // What the plan says of the older tool's traces and of the per-user launcher.ini, as it stands.
+  state.plan_facts->older_tool = older_tool.text;
   state.needs_admin = true;
   state.game_folder.reset();
   EXPECT_EQ(remove_overlay_lines(state, kWide),
-            (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, keep, legacy, kAdmin}));
-
-  // Another copy of the game with the spindle keeps the per-user launcher.ini; without a known
-  // original the older tool's container traces stay.
-  state.plan_facts.other_copy_has_spindle = true;
-  state.install_status->legacy = {"HUD.original"};
+            (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, keep, older_tool, kAdmin}));
+  state.plan_facts->user_settings_stay = true;
   state.needs_admin = false;
   EXPECT_EQ(remove_overlay_lines(state, kWide),
-            (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, other_copy, kTracesStay}));
+            (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, other_copy, older_tool}));
 
-  // A game moved to a path too long for the spindle's files: the removal refuses, and the
-  // overlay promises nothing else.
-  state.plan_facts.removal_refused = true;
+  // A game moved to a path too long for the spindle's files: the removal refuses with its own
+  // message, and the overlay promises nothing else.
+  state.plan_facts->refusal = "The spindle was not removed: the path is too long.";
   EXPECT_EQ(remove_overlay_lines(state, kWide),
             (std::vector{question, TextLine{"", colour::kGreen}, blank,
-                         TextLine{"The game was moved since the install, and its path is now too long for some of the "
-                                  "spindle's files. A removal changes nothing here and tells how to go on: move the "
-                                  "game to a shorter path first.",
-                                  colour::kAmber}}));
+                         TextLine{"A removal changes nothing here; it stops with this message:", colour::kAmber},
+                         TextLine{"The spindle was not removed: the path is too long.", colour::kAmber}}));
+
+  state.plan_facts.reset();
+  EXPECT_EQ(remove_overlay_lines(state, kWide),
+            (std::vector{question, TextLine{"", colour::kGreen}, blank,
+                         TextLine{"Checking what the removal does on this game ...", colour::kLightGreen}}));
 
   state.game_folder = "/games/a long folder name/Splinter Cell Chaos Theory";
   EXPECT_EQ(remove_overlay_lines(state, 20)[1].text, "/game...Chaos Theory");

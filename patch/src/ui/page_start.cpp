@@ -144,9 +144,8 @@ void add_file_line(const AddLine& add, std::string_view name, DaFileState state,
       add(fmt::format("{}: not found - {}", name, closed), colour::kAmber);
       return;
     case DaFileState::unreadable:
-      add(fmt::format("{}: unreadable ({}) - it does not read as Double Agent's {}; copy it again from your Double "
-                      "Agent installation. {}.",
-                      name, path_to_utf8(path), name, capitalised(closed)),
+      add(fmt::format("{}: {}; copy it again from your Double Agent installation. {}.", name,
+                      unreadable_double_agent_file(name, path), capitalised(closed)),
           colour::kAmber);
       return;
   }
@@ -172,6 +171,10 @@ std::vector<TextLine> double_agent_lines(const UiState& state, std::size_t m) {
     return lines;
   }
   add(fmt::format("linked: {}", *state.double_agent), colour::kPale);
+  if (double_agent_files_checking(state)) {
+    add("checking your Double Agent files...", colour::kGreen);
+    return lines;
+  }
   const DoubleAgentFiles& files = state.double_agent_files;
   // Each choice is named once: with neither file usable, the goggles go with CommonTex.lin only.
   const bool neither = files.common_lin != DaFileState::found && files.common_tex_lin != DaFileState::found;

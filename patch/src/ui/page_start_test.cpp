@@ -282,6 +282,7 @@ TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
     DaFileState common, tex;
     std::string text;  // the lines after "linked: ...", joined by spaces
     std::vector<Colour> colours;
+    bool checking = false;  // the files are being checked
   };
   const Case cases[] = {
       {"both files", found, found, "Common.lin: found CommonTex.lin: found",
@@ -297,15 +298,18 @@ TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
        {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kGreen, colour::kGreen,
         colour::kGreen}},
       {"Common.lin damaged", unreadable, found,
-       fmt::format("Common.lin: unreadable (D:\\DA\\Common.lin) - it does not read as Double Agent's Common.lin; "
-                   "copy it again from your Double Agent installation. {}. CommonTex.lin: found",
+       fmt::format("Common.lin: D:\\DA\\Common.lin does not read as Double Agent's Common.lin; copy it again from "
+                   "your Double Agent installation. {}. CommonTex.lin: found",
                    capitalised(kWeaponsClosed)),
-       {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kLightGreen}},
+       {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kLightGreen}},
+      // Until the check's verdict is in, nothing is said of either file.
+      {"being checked", found, found, "checking your Double Agent files...", {colour::kGreen}, true},
   };
   for (const Case& c : cases) {
     StartPage page;
     page.state.double_agent = "DA -- SplinterCell4.exe";
     page.state.double_agent_files = {c.common, c.tex, c.common == unreadable ? "D:\\DA\\Common.lin" : "", ""};
+    if (c.checking) page.state.double_agent_files_check.wanted = DoubleAgentFilesStamp{};
     page.paint();
     // The frame's lines from the one after "linked: ..." (at 206) down to the button.
     const Rect button = page.region(907).value();

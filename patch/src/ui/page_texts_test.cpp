@@ -87,10 +87,16 @@ std::vector<Screen> every_screen() {
   screens.push_back({"the install overlay with content", [](UiState& s) {
                        link_double_agent(s, "DA -- SplinterCell4.exe");
                        s.selection[kRowKnife] = kWeaponDoubleAgent;
-                       s.install_status->legacy = {"SCCTLanthorn.ini"};
+                       s.install_status->legacy = {"scct-torvel.txt"};
+                       s.plan_facts = JobPlanFacts{};
+                       s.plan_facts->older_tool = "An older SCCT Lanthorn install is in this game.";
+                       s.plan_facts->container.kind = ContainerVerdict::Kind::may_build;
                        s.install_overlay = true;
                      }});
-  screens.push_back({"the remove overlay", [](UiState& s) { s.uninstall_overlay = true; }});
+  screens.push_back({"the remove overlay", [](UiState& s) {
+                       s.plan_facts = JobPlanFacts{};
+                       s.uninstall_overlay = true;
+                     }});
   screens.push_back({"busy", [](UiState& s) { s.busy = true; }});
   return screens;
 }
@@ -130,7 +136,7 @@ TEST(PageTexts, SayWhatThisBuildDoes) {
   // The install overlay with content says where it goes and that the game does not load it;
   // with the older tool's leftovers it does not claim the game's files stay unchanged.
   EXPECT_NE(all.find("The content is in System\\BriscaSpindle\\content; this version of the"), std::string::npos);
-  EXPECT_NE(all.find("Only that undo rewrites System\\dynamic-pc.umd;"), std::string::npos);
+  EXPECT_NE(all.find("Apart from the older tool's undo, the game's container is not changed;"), std::string::npos);
   EXPECT_NE(all.find("The spindle and the content it installed are taken out"), std::string::npos);
   EXPECT_NE(all.find("Common.lin: found"), std::string::npos);
 }

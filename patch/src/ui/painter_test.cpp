@@ -147,8 +147,10 @@ TEST(PainterFrame, RegistersTheRegionsInPaintOrder) {
       {"the SAM page's regions between the tabs and the bottom bar", [](UiState& s) { s.tab = 3; },
        ids({903, 904, 907, 950, 951, 952, 953, 954, 400, 401, 917, 1100, 1104, 1108, 1112, 1116, 1120, 916, 500, 501,
             502, 910, 918, 900, 901, 902})},
-      {"install overlay: only its own buttons", [](UiState& s) { s.install_overlay = true; }, ids({930, 931})},
-      {"remove overlay: only its own buttons", [](UiState& s) { s.uninstall_overlay = true; }, ids({932, 933, 934})},
+      {"install overlay: only its own buttons",
+       [](UiState& s) { s.install_overlay = true, s.plan_facts = JobPlanFacts{}; }, ids({930, 931})},
+      {"remove overlay: only its own buttons",
+       [](UiState& s) { s.uninstall_overlay = true, s.plan_facts = JobPlanFacts{}; }, ids({932, 933, 934})},
   };
   for (const Case& c : cases) {
     Frame frame;

@@ -1,5 +1,6 @@
 #include "ui/selection_summary.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace {
 
 // A group title is padded with full stops to this many characters.
 constexpr std::size_t kTitleRun = 16;
+// The characters a summary line has in the narrowest window; a longer value takes its room from
+// the full stops, of which two always stay.
+constexpr std::size_t kLineRoom = 49;
 
 constexpr std::array<std::string_view, kSuitCount> kSuitLetters = {"A", "B", "C", "D"};
 
@@ -29,18 +33,20 @@ class Summary {
     return row.choices[chosen_index(selection_, row.selection_row)].label;
   }
 
-  void add_group_line(const ItemGroup& group, std::uint8_t chosen) {
-    const std::string dots(group.title.size() < kTitleRun ? kTitleRun - group.title.size() : 0, '.');
-    lines_.push_back({fmt::format("> {} {} {}", group.title, dots, group.choices[chosen].label),
-                      chosen != 0 ? colour::kPale : colour::kGreen});
+  // The group's line. A stored choice that an install does not build now stays chosen: the line
+  // says what is built and that choice, "STANDARD, not DOUBLE AGENT".
+  void add_group_line(const ItemGroup& group, std::uint8_t chosen, std::uint8_t stored) {
+    const bool waits = stored != chosen && stored != 0;
+    const std::string value = waits ? fmt::format("{}, not {}", group.choices[chosen].label, group.choices[stored].label)
+                                    : std::string(group.choices[chosen].label);
+    std::size_t run = group.title.size() < kTitleRun ? kTitleRun - group.title.size() : 0;
+    const std::size_t length = 4 + group.title.size() + run + value.size();
+    if (length > kLineRoom) run -= std::min(run - std::min<std::size_t>(run, 2), length - kLineRoom);
+    lines_.push_back({fmt::format("> {} {} {}", group.title, std::string(run, '.'), value),
+                      waits ? colour::kAmber : chosen != 0 ? colour::kPale : colour::kGreen});
   }
 
   void add(std::string text) { lines_.push_back({std::move(text), colour::kPale}); }
-
-  // A stored choice that an install does not build now: it stays chosen, and the summary says so.
-  void add_not_built(const ItemGroup& group, std::uint8_t stored) {
-    lines_.push_back({fmt::format(">   {} chosen, not built now", group.choices[stored].label), colour::kAmber});
-  }
 
   void add_finish(std::size_t option_row) { add(fmt::format(">   finish .. {}", option_label(option_row))); }
 
@@ -87,9 +93,7 @@ std::vector<TextLine> selection_summary_lines(const UiState& state) {
   for (std::size_t g = 0; g < kItemGroupCount; ++g) {
     const ItemGroup& group = item_groups()[g];
     const std::uint8_t chosen = chosen_index(selection, group.selection_row);
-    summary.add_group_line(group, chosen);
-    const std::uint8_t stored = chosen_index(state.selection, group.selection_row);
-    if (stored != chosen && stored != 0) summary.add_not_built(group, stored);
+    summary.add_group_line(group, chosen, chosen_index(state.selection, group.selection_row));
     switch (g) {
       case kGroupPistol:
         if (chosen == kWeaponHighDetail) summary.add_finish(kOptionRowPistolFinish);

@@ -11,8 +11,8 @@
 namespace bs::ui {
 
 // The summary in display order: each group's line (pale when chosen, green on its default),
-// followed by its own pale lines; a stored choice that is not built now follows its group's
-// line in amber ("DOUBLE AGENT chosen, not built now").
+// followed by its own pale lines; a group whose stored choice is not built now says both on its
+// one line, in amber ("> PISTOL .......... STANDARD, not DOUBLE AGENT").
 std::vector<TextLine> selection_summary_lines(const UiState& state);
 
 }  // namespace bs::ui

@@ -59,11 +59,11 @@ TEST(SelectionSummary, ListsEachGroupWithItsOwnLines) {
         green("> KNIFE ........... STANDARD"), green("> SAM ............. ORIGINAL"),
         green("> GOGGLES ......... ORIGINAL"), green("> HUD ............. ORIGINAL"),
         green("> MAP IMAGES ...... ORIGINAL"), green("> LOADING SCREENS . ORIGINAL")}},
-      // The stored rifle stays chosen and the summary says it is not built now.
+      // The stored rifle stays chosen, and its one line says what is built and that choice.
       {"without Double Agent its rifle and outfits are not built", false,
        {{kRowRifle, 2}, {kRowSight, 1}, {kRowOutfitA, 5}},
-       {green("> PISTOL .......... STANDARD"), green("> RIFLE ........... STANDARD"),
-        TextLine{">   DOUBLE AGENT chosen, not built now", colour::kAmber}, green("> KNIFE ........... STANDARD"), green("> SAM ............. ORIGINAL"),
+       {green("> PISTOL .......... STANDARD"), TextLine{"> RIFLE ........... STANDARD, not DOUBLE AGENT", colour::kAmber},
+        green("> KNIFE ........... STANDARD"), green("> SAM ............. ORIGINAL"),
         green("> GOGGLES ......... ORIGINAL"), green("> HUD ............. ORIGINAL"),
         green("> MAP IMAGES ...... ORIGINAL"), green("> LOADING SCREENS . ORIGINAL")}},
       {"Sam in high detail wears the high-detail goggles", false, {{kRowSam, 1}},
@@ -99,6 +99,15 @@ TEST(SelectionSummary, ListsEachGroupWithItsOwnLines) {
     for (const auto& [row, choice] : c.rows) state.selection[row] = choice;
     EXPECT_EQ(selection_summary_lines(state), c.lines) << c.name;
   }
+
+  // The longest pair of values takes its room from the full stops, so that the line keeps to the
+  // 49 characters of the narrowest window.
+  UiState state;
+  state.coming_soon.mark(kRowPistol, 3);
+  state.selection[kRowPistol] = 3;
+  const TextLine first = selection_summary_lines(state).at(0);
+  EXPECT_EQ(first, (TextLine{"> PISTOL ......... STANDARD, not CUSTOM HIGH POLY", colour::kAmber}));
+  EXPECT_EQ(first.text.size(), 49u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ui/apply_action.h"
 #include "ui/input.h"
 #include "ui/item_tables.h"
+#include "ui/job_plan.h"
 #include "ui/job_thread.h"
 
 namespace bs::ui {
@@ -86,29 +87,32 @@ void run_script_job(UiState& state, std::string_view value, const UiServices& se
   on_job_finished(state, guarded_run(jobs, job_request_of(state), mode), services);
 }
 
-void apply_item(UiState& state, std::string_view key, std::string_view value, SnapshotScript& script,
-                const UiServices& services, const JobLauncher& jobs) {
+void apply_item_itself(UiState& state, std::string_view key, std::string_view value, SnapshotScript& script,
+                       const UiServices& services, const JobLauncher& jobs) {
   if (key == "w") {
     choose_row(state, value);
   } else if (key == "da") {
+    drop_double_agent_files_check(state);
     state.double_agent = std::string(kScriptDoubleAgent);
     state.double_agent_files = both_double_agent_files_found();
   } else if (key == "da-files") {
+    drop_double_agent_files_check(state);
     state.double_agent_files = script_double_agent_files(value);
   } else if (key == "do") {
+    finish_double_agent_files_check(state, services);
     run_script_job(state, value, services, jobs);
   } else if (key == "size") {
     const std::size_t x = value.find('x');
     if (x == std::string_view::npos) return;
     script.width = script_size(value.substr(0, x));
     script.height = script_size(value.substr(x + 1));
-  } else if (key == "plan") {
-    state.install_overlay = true;
+  } else if (key == "plan" || key == "remove") {
+    // What a click on INSTALL (or UNINSTALL) does; the overlay is painted as it stands once the
+    // plan of its job is worked out (below).
+    apply_action(state, key == "plan" ? action::kInstall : action::kUninstall, services);
   } else if (key == "message") {
     // The message view of the last result (after a `do`, or of a `status` or `error` text).
     apply_action(state, action::kShowMessage, services);
-  } else if (key == "remove") {
-    state.uninstall_overlay = true;
   } else if (key == "admin") {
     state.needs_admin = true;
   } else if (key == "busy") {
@@ -135,6 +139,15 @@ void apply_item(UiState& state, std::string_view key, std::string_view value, Sn
   } else if (key == "keys") {
     script.keys = std::string(value);
   }
+}
+
+void apply_item(UiState& state, std::string_view key, std::string_view value, SnapshotScript& script,
+                const UiServices& services, const JobLauncher& jobs) {
+  apply_item_itself(state, key, value, script, services, jobs);
+  // The first paint shows the files of a linked Double Agent as being checked, as the window's
+  // first frame does; an overlay opened by the script shows the plan of its job, worked out with
+  // their verdict.
+  if (key == "plan" || key == "remove" || key == "click") wait_for_job_plan(state, services);
 }
 
 }  // namespace

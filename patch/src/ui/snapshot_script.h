@@ -48,7 +48,12 @@ std::optional<ScriptKey> script_key(char letter);
 // Shows the tab that args[0] names with a fresh preview and no animation, then applies the items
 // args[2..] in their order (a later item overrides an earlier one; unknown keys are ignored).
 // A `do` item runs its job at once on this thread through `jobs.run` and applies its result as
-// when a window's job ends. Gives false, changing nothing, when no tab matches.
+// when a window's job ends. A check of a linked Double Agent's files that is wanted runs on this
+// thread before a `do` item's job and after a `plan`, `remove` or `click` item, which show or run
+// a plan, followed by the plan of an overlay such an item opened; without them the picture shows
+// the files as being checked, as the window's first frame does.
+// `da` and `da-files` say themselves what was found. Gives false, changing nothing, when no tab
+// matches.
 bool apply_snapshot_script(UiState& state, std::span<const std::string> args, SnapshotScript& script,
                            const UiServices& services, const JobLauncher& jobs);
 

@@ -115,6 +115,26 @@ TEST_F(SnapshotFixture, WritesThePaintedPixelsAsAnOpaqueRgbaPng) {
   EXPECT_EQ(deleted_fonts.size(), canvas->fonts_made().size());
 }
 
+// The picture of START is the window's first frame: a linked Double Agent's files are being
+// checked, and nothing of them is read. A script item that opens the install overlay waits for
+// the check, so that the plan shows.
+TEST_F(SnapshotFixture, StartDoesNotWaitForTheDoubleAgentFilesAndThePlanDoes) {
+  world.launcher.double_agent_exe = "/da/SplinterCell4.exe";
+  world.stored_selection["/games/scct"][kRowKnife] = kWeaponDoubleAgent;
+  char_width = 1;
+  const std::string png = path("start.png");
+  const auto painted = [&] { return read_text(text_file_path(png)); };
+  ASSERT_EQ(run({"start", png}), 0);
+  EXPECT_NE(painted().find("checking your Double Agent files..."), std::string::npos) << painted();
+  EXPECT_TRUE(world.da_file_lookups.empty());
+
+  world.da_files = {};
+  ASSERT_EQ(run({"start", png, "plan"}), 0);
+  EXPECT_EQ(world.da_file_lookups.size(), 1u);
+  EXPECT_EQ(painted().find("checking your Double Agent files..."), std::string::npos) << painted();
+  EXPECT_NE(painted().find("Not built: "), std::string::npos) << painted();
+}
+
 TEST_F(SnapshotFixture, BitmapOrPngThatCannotBeMadeIsAFailure) {
   refuse_bitmap = true;
   EXPECT_EQ(run({"start", path("a.png")}), 1);

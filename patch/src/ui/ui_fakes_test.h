@@ -40,6 +40,7 @@ struct FakeWorld {
   ComingSoon coming_soon;  // none unless a test marks some
   DoubleAgentFiles da_files = both_double_agent_files_found();  // beside any linked program
   std::vector<std::filesystem::path> da_file_lookups;             // the programs they were looked for beside
+  std::uintmax_t da_files_size = 0;  // in their stamp: a test changes it to make them changed
 
   ui::UiServices services() {
     ui::UiServices s;
@@ -79,6 +80,9 @@ struct FakeWorld {
     s.find_double_agent_files = [this](const std::filesystem::path& exe) {
       da_file_lookups.push_back(exe);
       return da_files;
+    };
+    s.double_agent_files_stamp = [this](const std::filesystem::path& exe) {
+      return DoubleAgentFilesStamp{exe, {exe.parent_path() / "Common.lin", da_files_size, {}}, {}};
     };
     s.load_selection = [this](const std::filesystem::path& root) { return stored_selection[root]; };
     s.load_plugin_settings = [this](const std::filesystem::path& root, std::int32_t, std::int32_t) {

@@ -1,5 +1,8 @@
 #include "ui/ui_services.h"
 
+#include <exception>
+#include <memory>
+
 #include "assets/choice_assets.h"
 #include "assets/double_agent_files.h"
 #include "auswahl/selection_file.h"
@@ -7,34 +10,10 @@
 #include "elevation/write_probe.h"
 #include "game/game_folder.h"
 #include "search/game_search.h"
-#include "spindel/content_build.h"
 #include "spindel/default_services.h"
-#include "spindel/install.h"
-#include "spindel/manifest.h"
-#include "spindel/spindle_files.h"
 #include "ui/jobs.h"
 
 namespace bs::ui {
-
-namespace {
-
-// Whether a file or folder of the install manifest no longer fits a path Windows can open at the
-// game's present place, which makes the removal refuse (the rule of the removal itself).
-bool manifest_too_long_here(const std::filesystem::path& root) {
-  const std::optional<InstallManifest> manifest = read_install_manifest(root);
-  if (!manifest) return false;
-  for (const auto* list : {&manifest->content, &manifest->dirs, &manifest->content_dirs}) {
-    for (const std::string& relative : *list) {
-      if (entry_too_long_here(root, relative)) return true;
-    }
-  }
-  for (const ManifestFile& file : manifest->files) {
-    if (entry_too_long_here(root, file.path)) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 UiServices default_ui_services() {
   namespace fs = std::filesystem;
@@ -60,9 +39,6 @@ UiServices default_ui_services() {
     return built_in_store_reads_users_double_agent_files() ? find_double_agent_files(exe) : both_double_agent_files_found();
   };
   services.double_agent_files_stamp = [](const fs::path& exe) { return double_agent_files_stamp(exe); };
-  services.check_in_background = [](std::function<DoubleAgentFiles()> check) {
-    return std::async(std::launch::async, std::move(check));
-  };
   services.load_selection = [](const fs::path& root) { return load_selection(root); };
   services.load_plugin_settings = [](const fs::path& root, std::int32_t width, std::int32_t height) {
     return load_plugin_settings(root, width, height);
@@ -75,17 +51,24 @@ UiServices default_ui_services() {
   };
   services.helper_needed = [](const std::string& root, bool for_removal) { return helper_needed(root, for_removal); };
   services.coming_soon = [] { return built_in_coming_soon(); };
-  services.job_plan_facts = [](const fs::path& root, bool for_removal) {
-    JobPlanFacts facts;
-    facts.original_known = configured_original_umd().has_value();
-    if (for_removal) {
-      // The same question the removal asks before it deletes the per-user launcher.ini.
-      facts.other_copy_has_spindle = other_copy_installed(find_games(), root);
-      facts.removal_refused = manifest_too_long_here(root);
-    } else {
-      facts.install_refusal = install_path_refusal(root, spindle_files());
-    }
-    return facts;
+  services.job_plan_facts = [](const JobRequest& request, JobMode mode, bool through_helper) {
+    return plan_job(request, mode, through_helper, default_job_services());
+  };
+  services.plan_in_background = [](std::function<JobPlanFacts()> work) {
+    // A thread of its own whose result nobody waits for once the overlay is gone: dropping the
+    // future never blocks the window's thread (as one of std::async would).
+    auto promise = std::make_shared<std::promise<JobPlanFacts>>();
+    std::future<JobPlanFacts> result = promise->get_future();
+    const auto run = [promise, work = std::move(work)] {
+      try {
+        promise->set_value(work());
+      } catch (...) {
+        promise->set_exception(std::current_exception());
+      }
+    };
+    // Where no thread can be started the plan is worked out at once.
+    if (platform::start_detached_thread(run)) run();
+    return result;
   };
   return services;
 }

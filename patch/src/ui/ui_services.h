@@ -19,26 +19,9 @@
 #include "dagent/da_exe.h"
 #include "platform/platform.h"
 #include "spindel/status.h"
+#include "ui/jobs.h"
 
 namespace bs::ui {
-
-// What the plan of a job needs to know beyond the install status, looked up when its overlay
-// opens, the way the job itself decides.
-struct JobPlanFacts {
-  // This program knows the original System\dynamic-pc.umd, so the older tool's undo can be
-  // checked against it; without it the undo never rewrites the container.
-  bool original_known = false;
-  // Why the install refuses this game folder before it changes anything (its path is too long).
-  std::optional<std::string> install_refusal;
-  // Another copy of the game on this PC has the spindle: the per-user launcher.ini they share
-  // stays when everything is removed.
-  bool other_copy_has_spindle = false;
-  // The game was moved to a path too long for a file or folder its install manifest lists: the
-  // removal refuses before it changes anything.
-  bool removal_refused = false;
-
-  friend bool operator==(const JobPlanFacts&, const JobPlanFacts&) = default;
-};
 
 struct UiServices {
   // The primary screen, 1920 x 1080 when the system reports a side that is not positive.
@@ -53,13 +36,12 @@ struct UiServices {
   std::function<std::expected<DaExeInfo, std::string>(const std::filesystem::path&)> check_da_exe;
   // Common.lin and CommonTex.lin of the Double Agent whose program is at that path, as the
   // content build would read them; both found when the build takes that content from the
-  // program's own data instead.
+  // program's own data instead. It reads both files whole, so it runs on a check's own thread
+  // (da_files_check.h), with nothing of the window's state.
   std::function<DoubleAgentFiles(const std::filesystem::path& double_agent_exe)> find_double_agent_files;
   // Where those files are, with their sizes and times, without reading them: a check is needed
-  // again only when this changes. Without it every look checks again.
+  // again only when this changes. It is called on the window's thread, the lookup above never.
   std::function<DoubleAgentFilesStamp(const std::filesystem::path& double_agent_exe)> double_agent_files_stamp;
-  // Runs a check of the files off the window's thread; without it the check runs at once.
-  std::function<std::future<DoubleAgentFiles>(std::function<DoubleAgentFiles()> check)> check_in_background;
   std::function<Selection(const std::filesystem::path& root)> load_selection;
   std::function<SettingValues(const std::filesystem::path& root, std::int32_t screen_width,
                               std::int32_t screen_height)>
@@ -74,9 +56,13 @@ struct UiServices {
   std::function<std::expected<bool, std::string>(const std::string& root, bool for_removal)> helper_needed;
   // The choices this build cannot make (they are shown as coming soon).
   std::function<ComingSoon()> coming_soon;
-  // The facts of a job's plan for the game folder (for a removal, or for an install); without
-  // it the plan assumes none of them.
-  std::function<JobPlanFacts(const std::filesystem::path& root, bool for_removal)> job_plan_facts;
+  // The facts of a job's plan (`plan_job` with the program's own job services), for the job the
+  // window would start now and whether it runs through the elevated helper; without it the plan
+  // knows none of them.
+  std::function<JobPlanFacts(const JobRequest& request, JobMode mode, bool through_helper)> job_plan_facts;
+  // Works out a job's plan off the window's thread (it may read the whole container); without it
+  // the plan is worked out at once.
+  std::function<std::future<JobPlanFacts>(std::function<JobPlanFacts()> work)> plan_in_background;
 };
 
 UiServices default_ui_services();

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
-
 #include "auswahl/double_agent_needs.h"
 #include "auswahl/selection_rules.h"
 #include "text/utf8.h"
@@ -46,7 +44,7 @@ void take_double_agent_link(UiState& state, const UiServices& services) {
     const auto checked = services.check_da_exe(*state.launcher.double_agent_exe);
     if (checked) state.double_agent = double_agent_text(*checked, *state.launcher.double_agent_exe);
   }
-  recheck_double_agent_files(state, services);
+  ask_double_agent_files_check(state, services);
 }
 
 void read_state_from_disk(UiState& state, const UiServices& services, bool with_selection) {
@@ -93,58 +91,6 @@ void set_game_folder(UiState& state, const std::optional<fs::path>& root, const 
   recheck_install_status(state, services);
 }
 
-namespace {
-
-// The stamp of the linked program's files; nothing without a linked program or a way to stamp.
-std::optional<DoubleAgentFilesStamp> linked_files_stamp(const UiState& state, const UiServices& services) {
-  if (!state.double_agent || !state.launcher.double_agent_exe || !services.double_agent_files_stamp) {
-    return std::nullopt;
-  }
-  return services.double_agent_files_stamp(*state.launcher.double_agent_exe);
-}
-
-}  // namespace
-
-void recheck_double_agent_files(UiState& state, const UiServices& services) {
-  if (!state.double_agent || !state.launcher.double_agent_exe) {
-    state.double_agent_files = {};
-    state.double_agent_files_stamp.reset();
-    return;
-  }
-  const std::optional<DoubleAgentFilesStamp> stamp = linked_files_stamp(state, services);
-  if (stamp && stamp == state.double_agent_files_stamp) return;
-  state.double_agent_files = services.find_double_agent_files(*state.launcher.double_agent_exe);
-  state.double_agent_files_stamp = stamp;
-}
-
-void refresh_double_agent_files(UiState& state, const UiServices& services) {
-  if (!services.double_agent_files_stamp || !services.check_in_background) {
-    recheck_double_agent_files(state, services);
-    return;
-  }
-  if (state.double_agent_files_check.valid()) return;  // one check at a time; it is on its way
-  // Nothing linked: nothing to look at (the link's own change cleared the files).
-  const std::optional<DoubleAgentFilesStamp> stamp = linked_files_stamp(state, services);
-  if (!stamp || stamp == state.double_agent_files_stamp) return;
-  // The check reads nothing of the state: it gets its own copy of the program's path.
-  state.double_agent_files_check_stamp = *stamp;
-  state.double_agent_files_check = services.check_in_background(
-      [find = services.find_double_agent_files, exe = *state.launcher.double_agent_exe] { return find(exe); });
-}
-
-bool take_double_agent_files_check(UiState& state) {
-  std::future<DoubleAgentFiles>& check = state.double_agent_files_check;
-  if (!check.valid() || check.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-  DoubleAgentFiles files = check.get();
-  // A link changed or dropped meanwhile makes the result stale: it is not taken.
-  if (!state.double_agent || state.launcher.double_agent_exe != state.double_agent_files_check_stamp.double_agent_exe) {
-    return false;
-  }
-  state.double_agent_files = std::move(files);
-  state.double_agent_files_stamp = state.double_agent_files_check_stamp;
-  return true;
-}
-
 ComingSoon closed_choices(const UiState& state) {
   ComingSoon closed = state.coming_soon;
   if (!state.double_agent) return closed;
@@ -179,6 +125,7 @@ ContentPlanFacts content_plan_facts(const UiState& state) {
     facts.link_problem = state.launcher.double_agent_rejected;
   }
   facts.coming_soon = state.coming_soon;
+  if (state.plan_facts) facts.container = state.plan_facts->container;
   return facts;
 }
 

@@ -23,6 +23,7 @@
 #include "spindel/status.h"
 #include "ui/action_id.h"
 #include "ui/canvas.h"
+#include "ui/da_files_check.h"
 #include "ui/geometry.h"
 #include "ui/jobs.h"
 #include "ui/ui_services.h"
@@ -74,12 +75,13 @@ struct UiState {
   std::optional<std::filesystem::path> game_folder;  // the game's root
   std::optional<InstallStatus> install_status;
   std::optional<std::string> double_agent;  // "<display name> -- <file name>" of the linked program
-  DoubleAgentFiles double_agent_files;       // found beside the linked program; none without one
+  // Found beside the linked program (none without one); both count as found while a newly linked
+  // program's first check runs.
+  DoubleAgentFiles double_agent_files;
   // The places, sizes and times the files had when `double_agent_files` was found for them.
   std::optional<DoubleAgentFilesStamp> double_agent_files_stamp;
-  // A check of the files that runs off the window's thread, and the stamp it checks.
-  std::future<DoubleAgentFiles> double_agent_files_check;
-  DoubleAgentFilesStamp double_agent_files_check_stamp;
+  // The check of the files, which runs off the window's thread (da_files_check.h).
+  DaFilesCheck double_agent_files_check;
   std::size_t tab = 0;
   std::size_t settings_page = 0;
   std::size_t preview_index = 0;
@@ -95,9 +97,15 @@ struct UiState {
   std::int32_t font_unit = 0;  // the UI unit the fonts were made for
   bool install_overlay = false;
   bool uninstall_overlay = false;
-  JobPlanFacts plan_facts;          // looked up when the install or remove overlay opened
+  // The plan of the open overlay's job, worked out when it opened (an install's once the verdict
+  // on the Double Agent files is in); nothing while `plan_check`, which works it out off the
+  // window's thread, is on its way, or while an install's plan waits for that verdict.
+  std::optional<JobPlanFacts> plan_facts;
+  std::future<JobPlanFacts> plan_check;
   bool message_view = false;       // the last result shown whole
   std::size_t message_scroll = 0;  // the message view's first line
+  std::size_t message_page = 0;    // the lines the message view showed at its last paint
+  std::int32_t wheel_rest = 0;     // a turn of the mouse wheel short of a notch, kept for the next
   bool needs_admin = false;       // the next job runs through the elevated helper
   bool busy = false;              // a job runs; actions change nothing
   bool close_requested = false;   // closed while busy: close when the job ends
@@ -110,11 +118,12 @@ struct UiState {
 
 // The initial state: the per-user launcher settings, the game folder (BRISCA_SPINDLE_GAME when
 // set, else the stored one, else the first game the search finds), the linked Double Agent
-// program, and that game's selection, settings and install status.
+// program, and that game's selection, settings and install status. The linked program's files are
+// not read here: a check of them is wanted, which the window starts on a thread of its own.
 UiState ui_state_new(const UiServices& services);
 
 // Takes the launcher settings' Double Agent program as the linked one when it is recognised
-// (none otherwise), with the files found beside it.
+// (none otherwise); its files are checked off the window's thread when that is needed.
 void take_double_agent_link(UiState& state, const UiServices& services);
 
 // Reads again what a job may have changed on the disk: the per-user launcher settings with the
@@ -131,19 +140,6 @@ void set_game_folder(UiState& state, const std::optional<std::filesystem::path>&
 
 // Gathers the install status of the game folder again; absent without one or when it fails.
 void recheck_install_status(UiState& state, const UiServices& services);
-
-// Looks again for the linked Double Agent's Common.lin and CommonTex.lin on this thread, when
-// the link is made or a file's place, size or time changed since they were last checked; without
-// a linked program none is found.
-void recheck_double_agent_files(UiState& state, const UiServices& services);
-
-// The same when the window is activated, never on the window's thread: only the files' places,
-// sizes and times are looked at here; when they changed, the files are checked in the
-// background and `take_double_agent_files_check` takes the result.
-void refresh_double_agent_files(UiState& state, const UiServices& services);
-
-// Takes the result of a background check once it is there; gives whether it took one.
-bool take_double_agent_files_check(UiState& state);
 
 // The choices that cannot be picked as things stand, besides those needing a Double Agent that
 // is not linked: those this build cannot make, and with a linked Double Agent those whose

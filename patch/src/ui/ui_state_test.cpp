@@ -86,9 +86,16 @@ TEST(UiStateNew, TakesTheGamesSelectionAndSettingsWithTheLinkedDoubleAgent) {
     world.da_files = c.da_files;
     world.stored_selection[game] = stored;
     world.stored_settings[game] = stored_settings;
-    const UiState state = ui_state_new(world.services());
+    const UiServices services = world.services();
+    UiState state = ui_state_new(services);
     EXPECT_EQ(state.double_agent, c.double_agent);
+    // The files are not read at the start: their check is wanted, for the window to start it on
+    // a thread of its own.
+    EXPECT_TRUE(world.da_file_lookups.empty());
+    EXPECT_EQ(double_agent_files_checking(state), c.lookups > 0);
+    finish_double_agent_files_check(state, services);
     EXPECT_EQ(world.da_file_lookups.size(), c.lookups);
+    EXPECT_EQ(state.double_agent_files, c.double_agent ? c.da_files : DoubleAgentFiles{});
     EXPECT_EQ(state.selection, c.selection);
     EXPECT_EQ(state.settings, stored_settings);
     EXPECT_TRUE(state.launcher.preview_green);

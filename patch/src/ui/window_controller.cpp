@@ -2,6 +2,7 @@
 
 #include "platform/gdi_canvas.h"
 #include "ui/input.h"
+#include "ui/job_plan.h"
 #include "ui/painter.h"
 #include "ui/window_rules.h"
 
@@ -14,6 +15,18 @@ namespace {
 WindowReaction repaint_if(bool changed) { return changed ? WindowReaction::repaint : WindowReaction::none; }
 
 }  // namespace
+
+void WindowController::attach_window(std::uintptr_t window) {
+  window_ = window;
+  start_wanted_check();
+}
+
+void WindowController::start_wanted_check() {
+  // Before the window exists (its first activation comes while it is made) the worker's message
+  // would go nowhere: the check waits for attach_window.
+  if (window_ == 0) return;
+  cell_.with_state([&](UiState& state) { start_double_agent_files_check(state, window_, checks_, services_); });
+}
 
 WindowPlacement WindowController::placement(const platform::MonitorFacts& monitor) {
   return cell_.with_state([&](UiState& state) {
@@ -56,17 +69,26 @@ WindowReaction WindowController::left_button_down(std::int32_t x, std::int32_t y
   return run_action_and_repaint(id);
 }
 
+WindowReaction WindowController::mouse_wheel(std::int32_t delta, std::uint32_t lines_per_notch) {
+  const WheelResult turned =
+      cell_.with_state([&](UiState& state) { return handle_wheel(state, delta, lines_per_notch); });
+  if (turned.id == action::kNone) return WindowReaction::none;
+  for (std::size_t i = 0; i < turned.count; ++i) ui::run_action(cell_, window_, turned.id, services_, shell_, jobs_);
+  return WindowReaction::repaint;
+}
+
 WindowReaction WindowController::timer_tick() {
   return repaint_if(cell_.with_state([](UiState& state) {
     ++state.frame_counter;
-    // The result of a background check of the Double Agent's files shows once it is there.
-    const bool checked = take_double_agent_files_check(state);
-    return state.animate || state.busy || checked;
+    // The plan of an overlay's job shows once it is worked out.
+    const bool planned = take_job_plan(state);
+    return state.animate || state.busy || planned;
   }));
 }
 
 WindowReaction WindowController::activated(bool animate) {
   cell_.with_state([&](UiState& state) { on_activate(state, animate, services_); });
+  start_wanted_check();
   return WindowReaction::repaint;
 }
 
@@ -81,7 +103,21 @@ WindowReaction WindowController::close_requested() {
 
 WindowReaction WindowController::job_finished() {
   const bool close = cell_.with_state([&](UiState& state) { return take_job_result(state, services_); });
-  return close ? WindowReaction::destroy : WindowReaction::repaint;
+  if (close) return WindowReaction::destroy;
+  start_wanted_check();  // the job may have changed the link
+  return WindowReaction::repaint;
+}
+
+WindowReaction WindowController::double_agent_files_checked() {
+  const bool taken = cell_.with_state([&](UiState& state) {
+    if (!take_double_agent_files_check(state)) return false;
+    // An open install overlay's plan rests on the verdict: it is worked out with it.
+    plan_with_double_agent_verdict(state, services_);
+    return true;
+  });
+  // A file that changed while the check ran is checked once more.
+  start_wanted_check();
+  return repaint_if(taken);
 }
 
 void WindowController::move_size_ended(const Rect& window_rect) {
@@ -100,6 +136,7 @@ void WindowController::paint(Canvas& canvas, std::int32_t width, std::int32_t he
 WindowReaction WindowController::run_action_and_repaint(ActionId id) {
   if (id == action::kNone) return WindowReaction::none;
   ui::run_action(cell_, window_, id, services_, shell_, jobs_);
+  start_wanted_check();  // a link just made, or an install's plan, needs the files' verdict
   return WindowReaction::repaint;
 }
 

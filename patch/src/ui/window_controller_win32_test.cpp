@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/gdi_canvas.h"
 #include "ui/colours.h"
@@ -46,6 +49,7 @@ class OpenWindow : public testing::Test {
     world.launcher.game = "C:\\Games\\SCCT";
     world.launcher.window_size = WindowSize{900, 820};
     services = world.services();
+    adjust(services);
     cell = std::make_unique<UiStateCell>(ui_state_new(services));
     // The fake shell opens no browser, game or dialog when a test runs one of those actions.
     controller = std::make_unique<WindowController>(*cell, services, default_job_launcher(), shell.services());
@@ -64,9 +68,37 @@ class OpenWindow : public testing::Test {
     if (cell) cell->with_state([](UiState& state) { free_fonts(state, platform::delete_gdi_font); });
   }
 
+  // What a fixture changes in the services before the window opens.
+  virtual void adjust(UiServices&) {}
+
   template <class F>
   decltype(auto) state(F&& f) {
     return cell->with_state(std::forward<F>(f));
+  }
+
+  // Dispatches this thread's messages, as the window's loop would, until `done` holds or ten
+  // seconds have passed; gives whether it held.
+  template <class F>
+  bool pump_until(F&& done) {
+    const DWORD until = GetTickCount() + 10000;
+    while (!done()) {
+      if (static_cast<LONG>(GetTickCount() - until) >= 0) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+    }
+    return true;
+  }
+
+  std::vector<ActionId> region_ids() {
+    return state([](UiState& s) {
+      std::vector<ActionId> ids;
+      for (const HitRegion& r : s.regions) ids.push_back(r.id);
+      return ids;
+    });
   }
 
   void click(ActionId id) {
@@ -236,6 +268,103 @@ TEST_F(OpenWindow, TheInstallOverlayTakesOnlyItsButtons) {
   EXPECT_EQ(state([](UiState& s) { return s.tab; }), 0u);
   click(931);
   EXPECT_FALSE(state([](UiState& s) { return s.install_overlay; }));
+}
+
+// The wheel scrolls the message view by the lines a notch the system is set to, down when it
+// turns towards the user, and stops at the view's ends.
+TEST_F(OpenWindow, TheMouseWheelScrollsTheMessageView) {
+  std::string long_result;
+  for (int i = 1; i <= 80; ++i) long_result += "Sentence " + std::to_string(i) + " of a long result. ";
+  state([&](UiState& s) { set_status(s, long_result, StatusKind::note); });
+  InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateWindow(hwnd);
+  click(action::kShowMessage);
+  UpdateWindow(hwnd);
+  ASSERT_TRUE(state([](UiState& s) { return s.message_view; }));
+  UINT lines = 0;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+  ASSERT_GT(lines, 0u);
+  ASSERT_LT(lines, 80u);
+  const LPARAM at = 0;  // where the mouse is (in screen coordinates) does not matter
+
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), at);
+  EXPECT_EQ(state([](UiState& s) { return s.message_scroll; }), lines);
+  EXPECT_TRUE(repaint_pending());
+  UpdateWindow(hwnd);
+  // Half a notch does nothing yet; the second half completes it.
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA / 2)), at);
+  EXPECT_EQ(state([](UiState& s) { return s.message_scroll; }), lines);
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA / 2)), at);
+  EXPECT_EQ(state([](UiState& s) { return s.message_scroll; }), 0u);
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), at);
+  EXPECT_EQ(state([](UiState& s) { return s.message_scroll; }), 0u) << "it stops at the top";
+  // Far down it stops at the last page when the view paints.
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-20 * WHEEL_DELTA)), at);
+  UpdateWindow(hwnd);
+  const std::size_t last = state([](UiState& s) { return s.message_scroll; });
+  EXPECT_GT(last, 0u);
+  EXPECT_LT(last, 20u * lines);
+  EXPECT_TRUE(region(action::kMessageUp));
+
+  // With the view closed the wheel changes nothing.
+  click(action::kMessageClose);
+  UpdateWindow(hwnd);
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), at);
+  EXPECT_FALSE(repaint_pending());
+}
+
+// A linked Double Agent whose files take long to read: the window opens and paints at once, the
+// check runs on a thread of its own, INSTALL opens its overlay without CONTINUE meanwhile, and the
+// check's message fills the plan in.
+class OpenWindowWithDoubleAgent : public OpenWindow {
+ protected:
+  void SetUp() override {
+    world.launcher.double_agent_exe = "C:\\DA\\SplinterCell4.exe";
+    world.stored_selection["C:\\Games\\SCCT"][kRowKnife] = kWeaponDoubleAgent;
+    OpenWindow::SetUp();
+  }
+
+  void TearDown() override {
+    release();  // a worker still waiting ends
+    OpenWindow::TearDown();
+  }
+
+  void adjust(UiServices& s) override {
+    s.find_double_agent_files = [gate = gate_opened](const std::filesystem::path&) {
+      gate.wait();
+      return DoubleAgentFiles{DaFileState::found, DaFileState::missing, "C:\\DA\\Common.lin", ""};
+    };
+  }
+
+  void release() {
+    if (!released_) gate.set_value();
+    released_ = true;
+  }
+
+  std::promise<void> gate;
+  std::shared_future<void> gate_opened = gate.get_future().share();
+  bool released_ = false;
+};
+
+TEST_F(OpenWindowWithDoubleAgent, TheFilesAreCheckedOffTheWindowsThread) {
+  // The first frame is painted while the check waits on its own thread.
+  EXPECT_FALSE(repaint_pending());
+  EXPECT_TRUE(state([](UiState& s) { return double_agent_files_checking(s); }));
+  SendMessageW(hwnd, WM_TIMER, 1, 0);
+  EXPECT_EQ(state([](UiState& s) { return s.frame_counter; }), 1u);
+
+  click(action::kInstall);
+  UpdateWindow(hwnd);
+  EXPECT_EQ(region_ids(), (std::vector<ActionId>{action::kInstallCancel}));
+  SendMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 0);  // CONTINUE's key waits too
+  EXPECT_TRUE(state([](UiState& s) { return s.install_overlay && !s.busy; }));
+
+  release();
+  ASSERT_TRUE(pump_until([&] { return !state([](UiState& s) { return double_agent_files_checking(s); }); }))
+      << "the check's message did not come";
+  EXPECT_EQ(state([](UiState& s) { return s.double_agent_files.common_tex_lin; }), DaFileState::missing);
+  UpdateWindow(hwnd);  // the message asked for a repaint, which the loop may have done already
+  EXPECT_EQ(region_ids(), (std::vector<ActionId>{action::kInstallContinue, action::kInstallCancel}));
 }
 
 TEST_F(OpenWindow, TimerTicksRepaintOnlyWhileAnimatingOrBusy) {

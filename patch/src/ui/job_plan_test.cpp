@@ -1,0 +1,249 @@
+// The plan that the install and remove overlays show is the job's own: one table of game states,
+// each run through the overlay (its plan worked out as a click on INSTALL or UNINSTALL works it
+// out), the window's job and the command line, on real synthetic games. Where they differ in what
+// they do by design (the window's REMOVE undoes the older tool's traces, --uninstall does not),
+// each says so.
+#include "ui/job_plan.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auswahl/selection_file.h"
+#include "json/json.h"
+#include "platform/platform.h"
+#include "spindel/commands.h"
+#include "spindel/default_services.h"
+#include "spindel/game_paths.h"
+#include "spindel/install.h"
+#include "spindel/manifest.h"
+#include "spindel/spindle_files.h"
+#include "testkit/game_folder.h"
+#include "testkit/lanthorn_game.h"
+#include "testkit/temp_dir.h"
+#include "text/utf8.h"
+#include "ui/overlays.h"
+
+namespace bs::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The characters of an overlay line in the smallest window (620 design pixels less the margins,
+// in characters of 8).
+constexpr std::size_t kOverlayCharacters = 73;
+
+// A text without its white space: lines wrapped or a long path broken across lines read the same.
+std::string words(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+  }
+  return out;
+}
+
+std::string joined(const std::vector<TextLine>& lines) {
+  std::string text;
+  for (const TextLine& line : lines) text += line.text + "\n";
+  return text;
+}
+
+// Sets a variable of the environment for the test's run and puts back what was there.
+class EnvSetting {
+ public:
+  EnvSetting(std::string name, const std::string& value) : name_(std::move(name)), old_(platform::get_env(name_)) {
+    platform::set_env(name_, value);
+  }
+  ~EnvSetting() { platform::set_env(name_, old_.value_or("")); }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+class PlanAndJob : public testing::Test {
+ protected:
+  PlanAndJob() {
+    jobs_.helper_needed = [](const std::string&, bool) -> std::expected<bool, std::string> { return false; };
+    jobs_.other_copy_installed = [](const fs::path&) { return false; };
+    jobs_.user_data_dir = dir_.path() / "user";
+    cli_ = default_install_services();
+    cli_.coming_soon = ComingSoon{};
+    cli_.double_agent_exe = [] { return std::optional<fs::path>(); };
+    cli_.double_agent_link_problem = [] { return std::optional<DoubleAgentLinkProblem>(); };
+    cli_.user_launcher_ini = [] { return std::optional<fs::path>(); };
+  }
+
+  // The overlay as a click on INSTALL (or UNINSTALL) opens it on the game, its plan worked out.
+  UiState opened(const fs::path& root, const Selection& selection, JobMode mode) {
+    UiState state;
+    state.game_folder = root;
+    state.selection = selection;
+    if (auto status = gather_install_status(root, default_status_services())) state.install_status = *status;
+    UiServices services;
+    services.job_plan_facts = [this](const JobRequest& request, JobMode job, bool helper) {
+      return plan_job(request, job, helper, jobs_);
+    };
+    start_job_plan(state, mode, services);
+    (mode == JobMode::install ? state.install_overlay : state.uninstall_overlay) = true;
+    return state;
+  }
+
+  testkit::TempDir dir_{"plan-and-job"};
+  EnvSetting data_{"BRISCA_SPINDLE_DATA", path_to_utf8(dir_.path() / "user")};
+  JobServices jobs_ = default_job_services();
+  InstallServices cli_;
+};
+
+// A folder of `length` characters (as the program counts them) below the test's folder.
+fs::path folder_of_length(const fs::path& parent, std::size_t length) {
+  const std::size_t own = path_length(parent) + 1;
+  return parent / std::string(length - own, 'g');
+}
+
+TEST_F(PlanAndJob, TheOverlayTheJobAndTheCommandLineSayWhatHappens) {
+  const Selection nothing{};
+  Selection pistol{};
+  pistol[kRowPistol] = kWeaponHighDetail;
+  Selection hud{};
+  hud[kRowHud] = kHudModernized;
+  const fs::path short_root = dir_.path() / "SCCT";
+  const fs::path long_root = folder_of_length(dir_.path(), 200);
+  const fs::path mid_root = folder_of_length(dir_.path(), 190);
+  struct Row {
+    const char* name;
+    fs::path root;
+    std::function<void()> make;  // the game in the state of the row, at `root`
+    Selection selection;
+    JobMode mode;
+    // What happens, in the words all three say; the job fails (or not) as the command line does.
+    std::function<std::string()> said;
+    bool refused;
+  };
+  const auto traces = [&] {
+    fs::remove_all(short_root);
+    // A synthetic container, which is not the Steam release's original that the program knows.
+    testkit::make_lanthorn_game(short_root, {testkit::LanthornTrace::SamBackup, testkit::LanthornTrace::PatchRecord});
+  };
+  const std::vector<Row> rows = {
+      {"a game moved to a path too long for its manifest's entries", long_root,
+       [&] {
+         fs::remove_all(short_root);
+         fs::remove_all(long_root);
+         testkit::make_game_folder(short_root);
+         auto manifest = install_spindle_files(path_to_utf8(short_root), spindle_files());
+         ASSERT_TRUE(manifest.has_value());
+         manifest->content = {"System\\BriscaSpindle\\content\\Data\\Magma\\DataPC\\Textures\\HUD\\hud_sheet.dds"};
+         ASSERT_TRUE(write_install_manifest(*manifest, short_root).has_value());
+         fs::rename(short_root, long_root);
+       },
+       nothing, JobMode::remove_everything,
+       [&] { return *moved_game_refusal(long_root, *read_install_manifest(long_root)); }, true},
+      {"a game folder of 200 characters, too long for the spindle's files", long_root,
+       [&] {
+         fs::remove_all(long_root);
+         testkit::make_game_folder(long_root);
+       },
+       nothing, JobMode::install, [&] { return *install_path_refusal(long_root, spindle_files()); }, true},
+      {"a game folder of 190 characters, too long for the weapon chosen", mid_root,
+       [&] {
+         fs::remove_all(mid_root);
+         testkit::make_game_folder(mid_root);
+         ASSERT_TRUE(save_selection(mid_root, pistol).has_value());
+       },
+       pistol, JobMode::install, [&] { return *content_path_refusal(mid_root, pistol); }, true},
+      {"the older tool's traces on a container that is not the known original", short_root, traces, hud,
+       JobMode::install,
+       [&] {
+         return "SCCT Lanthorn's files stay in place (System\\ESam.ukx.original, System\\paket.bak): with them put "
+                "back, System\\dynamic-pc.umd would not be the known original of game version 1.05 (the Steam "
+                "release), so System\\dynamic-pc.umd is not changed and no content is built on this container.";
+       },
+       false},
+      {"a container that is not the known original and content chosen", short_root,
+       [&] {
+         fs::remove_all(short_root);
+         testkit::make_game_folder(short_root);
+         ASSERT_TRUE(save_selection(short_root, hud).has_value());
+       },
+       hud, JobMode::install,
+       [&] {
+         return "System\\dynamic-pc.umd is not the known original of game version 1.05 (the Steam release), so no "
+                "content is built on it";
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.make();
+    const UiState state = opened(row.root, row.selection, row.mode);
+    ASSERT_TRUE(state.plan_facts.has_value());
+    const std::vector<TextLine> lines = row.mode == JobMode::install
+                                            ? install_overlay_lines(state, kOverlayCharacters)
+                                            : remove_overlay_lines(state, kOverlayCharacters);
+    // Nothing is cut: a long path is broken across lines.
+    for (const TextLine& line : lines) EXPECT_LE(utf32_from_utf8(line.text).size(), kOverlayCharacters) << line.text;
+    const std::string said = words(row.said());
+    EXPECT_NE(words(joined(lines)).find(said), std::string::npos) << row.said() << "\n---\n" << joined(lines);
+    EXPECT_EQ(state.plan_facts->refusal.has_value(), row.refused);
+
+    const JobResult job = run_job(job_request_of(state), row.mode, jobs_);
+    const std::string job_text = job ? *job : job.error();
+    EXPECT_NE(words(job_text).find(said), std::string::npos) << job_text;
+    if (row.refused) {
+      EXPECT_EQ(job, JobResult(std::unexpected(*state.plan_facts->refusal)));
+    }
+
+    row.make();
+    const CommandReply reply = row.mode == JobMode::install
+                                   ? cmd_install(path_to_utf8(row.root), std::nullopt, cli_)
+                                   : cmd_uninstall(path_to_utf8(row.root), row.mode == JobMode::remove_keep_settings);
+    EXPECT_EQ(reply.code != kCodeSuccess, row.refused) << reply.json;
+    const std::string cli_text = row.refused ? json_string_value(reply.json, "error").value_or("")
+                                             : fmt::format("{}", fmt::join(json_string_array(reply.json, "notes"), " "));
+    EXPECT_NE(words(cli_text).find(said), std::string::npos) << reply.json;
+    if (row.refused) {
+      EXPECT_EQ(cli_text, *state.plan_facts->refusal);
+    }
+  }
+}
+
+// Where the Parts give the window and the command line different jobs, both say so: the window's
+// REMOVE undoes the older tool's traces where that gives back the original (here it does not,
+// and the plan says they stay), --uninstall leaves them and names what undoes them.
+TEST_F(PlanAndJob, RemoveAndUninstallSayWhatBecomesOfTheOlderToolsTraces) {
+  const fs::path root = dir_.path() / "SCCT";
+  testkit::make_lanthorn_game(root, {testkit::LanthornTrace::SamBackup});
+  const UiState state = opened(root, Selection{}, JobMode::remove_keep_settings);
+  ASSERT_TRUE(state.plan_facts && state.plan_facts->older_tool);
+  const std::string& stays = *state.plan_facts->older_tool;
+  EXPECT_TRUE(stays.starts_with("SCCT Lanthorn's files stay in place (System\\ESam.ukx.original): ")) << stays;
+  EXPECT_NE(stays.find("; the removal leaves them. On the Steam release, verify the game files in Steam (this puts "
+                       "the original System\\dynamic-pc.umd back), then UNINSTALL again"),
+            std::string::npos)
+      << stays;
+  EXPECT_NE(words(joined(remove_overlay_lines(state, kOverlayCharacters))).find(words(stays)), std::string::npos);
+  const JobResult job = run_job(job_request_of(state), JobMode::remove_keep_settings, jobs_);
+  ASSERT_TRUE(job.has_value()) << job.error();
+  EXPECT_NE(job->find(stays), std::string::npos) << *job;
+
+  const CommandReply reply = cmd_uninstall(path_to_utf8(root), true);
+  const std::vector<std::string> notes = json_string_array(reply.json, "notes");
+  ASSERT_FALSE(notes.empty()) << reply.json;
+  EXPECT_NE(notes.back().find("--uninstall leaves them"), std::string::npos) << notes.back();
+  EXPECT_NE(notes.back().find("so do INSTALL and REMOVE in the window"), std::string::npos) << notes.back();
+
+  // Through the elevated helper the window's REMOVE is --uninstall: the plan says that.
+  const JobPlanFacts helper = plan_job(job_request_of(state), JobMode::remove_keep_settings, true, jobs_);
+  EXPECT_EQ(helper.older_tool, notes.back());
+}
+
+}  // namespace
+}  // namespace bs::ui
