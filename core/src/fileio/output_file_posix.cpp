@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <limits>
+#include <utility>
 
+#include "fileio/checked_entry.h"
 #include "fileio/output_file.h"
 #include "fileio/errno_error.h"
 #include "fileio/posix_descriptor.h"
@@ -11,17 +13,13 @@
 namespace bs {
 namespace {
 
-using posix::open_retrying;
-
 constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 
 // Every write goes to its own position (pwrite): no seeks, and no shared file position.
 class DescriptorOutputFile final : public OutputFile {
  public:
-  explicit DescriptorOutputFile(int fd) : fd_(fd) {}
-  ~DescriptorOutputFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  explicit DescriptorOutputFile(checked::OpenEntry entry)
+      : entry_(std::move(entry)), fd_(static_cast<int>(entry_.native())) {}
   DescriptorOutputFile(const DescriptorOutputFile&) = delete;
   DescriptorOutputFile& operator=(const DescriptorOutputFile&) = delete;
 
@@ -41,22 +39,30 @@ class DescriptorOutputFile final : public OutputFile {
   }
 
   std::expected<void, std::error_code> close() override {
-    const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(errno_error());
+    if (const std::error_code ec = entry_.close(); ec && ec != std::errc::interrupted) return std::unexpected(ec);
     return {};
   }
 
  private:
+  checked::OpenEntry entry_;  // the new file, made new
   int fd_;
 };
 
 }  // namespace
 
+// As on Windows: a stale file of that name (a run cut short left it) is removed through the
+// checked operations first, and the file is then made new, so a link at the name is refused and
+// never written through into whatever it leads to.
 std::expected<std::unique_ptr<OutputFile>, std::error_code> open_output_file(const std::filesystem::path& path) {
-  const int fd = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(errno_error());
-  return std::make_unique<DescriptorOutputFile>(fd);
+  if (const auto there = checked::kind_of({}, path)) {
+    if (const std::error_code ec = checked::remove({}, path, checked::Removal::file)) return std::unexpected(ec);
+  } else if (there.error() != std::errc::no_such_file_or_directory) {
+    return std::unexpected(there.error());
+  }
+  auto file = checked::create_file({}, path);
+  if (!file) return std::unexpected(file.error());
+  return std::make_unique<DescriptorOutputFile>(std::move(*file));
 }
 
 }  // namespace bs

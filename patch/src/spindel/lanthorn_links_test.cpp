@@ -173,10 +173,11 @@ TEST_F(LanthornLinks, AreRefusedWithTheStepThatKeepsEveryOriginal) {
       install.double_agent_exe = [] { return std::optional<fs::path>(); };
       return install;
     }());
-    // Under Wine the game folder's lock in a linked System is refused before the undo is reached.
+    // The game folder's lock in a linked System is refused before the undo is reached, naming the
+    // link with its own step (the folder moved back in the link's place).
     const std::string error = json_string_value(reply.json, "error").value_or(reply.json);
     EXPECT_EQ(reply.code, kCodeFailure);
-    if (!error.starts_with("The game folder could not be locked: ")) {
+    if (error.find(", which the tool does not follow, so nothing behind it is read or changed.") == std::string::npos) {
       EXPECT_EQ(error, message);
     }
     EXPECT_EQ(testkit::snapshot_diff(game_before, testkit::snapshot_tree(root)), "");

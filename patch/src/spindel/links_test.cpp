@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "platform/platform.h"
+#include "bausatz/container_rewrite.h"
+#include "fileio/output_file.h"
 #include "spindel/content_build.h"
 #include "spindel/default_services.h"
 #include "spindel/install.h"
@@ -11,6 +13,7 @@
 #include "spindel/spindel_fixture_test.h"
 #include "spindel/uninstall.h"
 #include "testkit/links.h"
+#include "testkit/umd_builder.h"
 
 namespace bs {
 namespace {
@@ -236,6 +239,31 @@ TEST_F(LinksBelowTheRoot, ContentBuildDeletesNothingBehindALink) {
   ASSERT_TRUE(build());
   EXPECT_TRUE(read_install_manifest(root_)->content.empty());
   EXPECT_EQ(snapshot(outside_), outside_before);
+}
+
+// A new container of an earlier attempt that is a link (under Wine a Unix link, shown as a plain
+// file and opened as its target) is never written through, neither by the older tool's undo that
+// rewrites the container nor by the new file's writer itself: what it leads to and the container
+// stay as they were.
+TEST_F(LinksBelowTheRoot, AStaleNewContainerThatIsALinkIsNeverWrittenThrough) {
+  testkit::UmdBuilder builder;
+  builder.add_entry("Data\\Animations\\ESam.ukx", testkit::bytes_of("the game's ESam"));
+  const testkit::Bytes container = builder.build();
+  testkit::write_file(at("System\\dynamic-pc.umd"), container);
+  testkit::write_text(outside_ / "somebody's file", "not the container");
+  ASSERT_FALSE(testkit::make_link(outside_ / "somebody's file", at("System\\dynamic-pc.umd.neu")));
+  const testkit::Bytes bigger = testkit::bytes_of("a larger ESam than the game's");
+  const std::vector<ContainerReplacement> replacements = {{"ESam.ukx", bigger}};
+  std::vector<std::string> report;
+  GameFileOps ops(root_);
+
+  const auto result = rewrite_container(at("System\\dynamic-pc.umd"), replacements, report, ops);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().text.starts_with("dynamic-pc.umd.neu from an earlier attempt could not be removed"))
+      << result.error().text;
+  EXPECT_FALSE(open_output_file(at("System\\dynamic-pc.umd.neu")).has_value());
+  EXPECT_EQ(testkit::read_text(outside_ / "somebody's file"), "not the container");
+  EXPECT_EQ(testkit::read_file(at("System\\dynamic-pc.umd")), container);
 }
 
 }  // namespace

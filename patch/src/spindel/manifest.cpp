@@ -120,11 +120,14 @@ std::string linked_folder_message(const std::filesystem::path& link) {
                        "itself, then run again.",
                        named_link(link));
   }
+  // The tool's own folders hold the record of what it did and the originals it kept.
+  const std::string name = path_to_utf8(link.filename());
+  const bool tools = iequals_ascii(name, "BriscaSpindle") || iequals_ascii(name, "backup");
   return fmt::format(
       "{}, which the tool does not follow, so nothing behind it is read or changed. Remove the link itself (never "
-      "{}); if {} is this game's {} folder moved away (it holds the install manifest or the backups of the game's "
-      "originals), move it back in the link's place. Then run again.",
-      named_link(link), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(link.filename()));
+      "{}); if {} is this game's {} folder moved away{}, move it back in the link's place. Then run again.",
+      named_link(link), path_to_utf8(*target), path_to_utf8(*target), name,
+      tools ? " (it holds the install manifest or the backups of the game's originals)" : "");
 }
 
 std::expected<std::optional<InstallManifest>, std::string> load_install_manifest(const std::filesystem::path& root,

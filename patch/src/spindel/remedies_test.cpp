@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "spindel/content_build.h"
 #include "spindel/default_services.h"
+#include "spindel/game_lock.h"
 #include "spindel/game_paths.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
@@ -195,6 +196,56 @@ TEST_F(Remedies, AnInstallNamesALinkInPlaceOfAFileItReplaces) {
   ASSERT_TRUE(uninstall_from_game(game(), options()));
   EXPECT_EQ(snapshot(root_), before);
   EXPECT_EQ(testkit::read_text(outside_ / "mods" / "d3d9.dll"), "a mod manager's d3d9");
+}
+
+// The lock of the game folder: a link at its place or on its way is never opened through, and the
+// refusal says what to do; after that the lock is taken.
+TEST_F(Remedies, TheLockNamesWhatStandsInItsWay) {
+  if (!testkit::links_can_be_made(temp_.path() / "probe")) GTEST_SKIP() << "this system makes no links";
+  const bool wine = testkit::running_under_wine();
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    std::string says;
+    std::function<void()> follow;
+  } rows[] = {
+      {"a link to a file",
+       [&] {
+         testkit::write_text(outside_ / "victim.txt", "somebody's");
+         link(outside_ / "victim.txt", "System\\BriscaSpindle.lock");
+       },
+       "Remove the link itself (never what it leads to)", [&] { unlink("System\\BriscaSpindle.lock"); }},
+      // Under Wine a broken Unix link is not shown at all: it is named as something unseen.
+      {"a link that leads nowhere", [&] { link(outside_ / "gone.lock", "System\\BriscaSpindle.lock"); },
+       wine ? "something that the program cannot see stands there" : "a link that leads nowhere",
+       [&] { unlink("System\\BriscaSpindle.lock"); }},
+      {"the System folder moved away and linked",
+       [&] {
+         fs::rename(at("System"), outside_ / "System");
+         link(outside_ / "System", "System", true);
+       },
+       "move it back in the link's place",
+       [&] {
+         unlink("System");
+         fs::rename(outside_ / "System", at("System"));
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testkit::TempDir fresh;
+    root_ = testkit::make_game_folder(fresh.path() / "game");
+    outside_ = fresh.path() / "outside";
+    fs::create_directories(outside_);
+    row.plant();
+    const auto outside_before = snapshot(outside_);
+    const auto refused = lock_game_folder(root_);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find(row.says), std::string::npos) << refused.error();
+    row.follow();
+    EXPECT_TRUE(lock_game_folder(root_));
+    const auto outside_now = snapshot(outside_);
+    for (const auto& [path, bytes] : outside_now) EXPECT_EQ(outside_before.at(path), bytes) << path;
+  }
 }
 
 // A game moved to a path too long for its earlier content: the build that would remove that
