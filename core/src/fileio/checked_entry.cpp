@@ -48,6 +48,16 @@ std::error_code hidden_entry_error() {
   return {1, category};
 }
 
+std::expected<OpenEntry, std::error_code> create_file_anew(const std::filesystem::path& root,
+                                                           const std::filesystem::path& path) {
+  if (const auto there = kind_of(root, path)) {
+    if (const std::error_code ec = remove(root, path, Removal::file)) return std::unexpected(ec);
+  } else if (there.error() != std::errc::no_such_file_or_directory) {
+    return std::unexpected(there.error());
+  }
+  return create_file(root, path);
+}
+
 std::error_code write_new_file(const std::filesystem::path& root, const std::filesystem::path& path,
                                std::span<const std::uint8_t> bytes) {
   auto file = create_file(root, path);

@@ -133,6 +133,11 @@ std::expected<OpenEntry, std::error_code> open_file(const std::filesystem::path&
 std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::path& root,
                                                       const std::filesystem::path& path);
 
+// Creates a new file for writing as `create_file` does, after removing a file left at the name
+// (a run cut short leaves one): a link there is refused, never written through.
+std::expected<OpenEntry, std::error_code> create_file_anew(const std::filesystem::path& root,
+                                                           const std::filesystem::path& path);
+
 // Creates one folder; fails when anything stands at the name.
 std::error_code create_folder(const std::filesystem::path& root, const std::filesystem::path& path);
 

@@ -55,12 +55,7 @@ class DescriptorOutputFile final : public OutputFile {
 // checked operations first, and the file is then made new, so a link at the name is refused and
 // never written through into whatever it leads to.
 std::expected<std::unique_ptr<OutputFile>, std::error_code> open_output_file(const std::filesystem::path& path) {
-  if (const auto there = checked::kind_of({}, path)) {
-    if (const std::error_code ec = checked::remove({}, path, checked::Removal::file)) return std::unexpected(ec);
-  } else if (there.error() != std::errc::no_such_file_or_directory) {
-    return std::unexpected(there.error());
-  }
-  auto file = checked::create_file({}, path);
+  auto file = checked::create_file_anew({}, path);
   if (!file) return std::unexpected(file.error());
   return std::make_unique<DescriptorOutputFile>(std::move(*file));
 }

@@ -65,6 +65,14 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
   const std::string original = "the game's dsound";
   const auto put_original_back = [&] { put("System\\dsound.dll", original); };  // what Steam's check does
   const auto install = [&] { ASSERT_TRUE(install_spindle_files(game(), files_)); };
+  const auto backup_links_to = [&](const fs::path& target) {
+    fs::remove(at("System\\BriscaSpindle\\backup\\dsound.dll"));
+    link(target, "System\\BriscaSpindle\\backup\\dsound.dll");
+  };
+  const auto link_gone_and_original_back = [&] {
+    unlink("System\\BriscaSpindle\\backup\\dsound.dll");
+    put_original_back();
+  };
   struct Row {
     const char* name;
     std::function<void()> plant;  // after the install
@@ -82,24 +90,13 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
       {"the backup is a link to a file that is not the original",
        [&] {
          testkit::write_text(outside_ / "other.dll", "somebody's dll");
-         fs::remove(at("System\\BriscaSpindle\\backup\\dsound.dll"));
-         link(outside_ / "other.dll", "System\\BriscaSpindle\\backup\\dsound.dll");
+         backup_links_to(outside_ / "other.dll");
        },
        {{"is not the original the install kept. Nothing was changed. Put the game's own file back",
-         [&] {
-           unlink("System\\BriscaSpindle\\backup\\dsound.dll");
-           put_original_back();
-         }}}},
+         link_gone_and_original_back}}},
       {"the backup is a link that leads nowhere",
-       [&] {
-         fs::remove(at("System\\BriscaSpindle\\backup\\dsound.dll"));
-         link(outside_ / "gone.dll", "System\\BriscaSpindle\\backup\\dsound.dll");
-       },
-       {{"Put the game's own file back (verify the game files in Steam)",
-         [&] {
-           unlink("System\\BriscaSpindle\\backup\\dsound.dll");
-           put_original_back();
-         }}}},
+       [&] { backup_links_to(outside_ / "gone.dll"); },
+       {{"Put the game's own file back (verify the game files in Steam)", link_gone_and_original_back}}},
       {"the manifest is a link to its copy",
        [&] {
          fs::rename(at("System\\BriscaSpindle\\install.ini"), outside_ / "install.ini");
