@@ -72,6 +72,20 @@ else
   echo "skipped: a file held by another program (needs Wine and its file-holding program)"
 fi
 
+# The manifest lost after an install with content: the uninstall's advice, followed to its end,
+# takes every file of the tool out and gives the game back as it was.
+fresh "$scratch/Lost Manifest"
+install_with_earlier_content "lost manifest"
+rm "$game/System/BriscaSpindle/install.ini"
+run --uninstall --game "$arg"
+expect "lost manifest: the uninstall says what to do" 1 'Run --install once: it records these files'
+run --install --game "$arg"
+expect "lost manifest: the install takes in the content and takes it out" 0 \
+  '"2 file(s) in System\\BriscaSpindle\\content that no install manifest listed' \
+  'or takes them out where nothing is chosen' '"no content file is installed now"'
+[ ! -e "$game/$content" ]; check "lost manifest: the content folder is gone" $? "$(ls -R "$game/$content" 2>&1)"
+uninstalled "lost manifest"
+
 # The disk's last free inodes run out at each step of an install that takes the earlier content
 # out: whatever step fails, the reply says what is left.
 mkdir -p "$small"

@@ -701,8 +701,8 @@ void take_in_content(const std::filesystem::path& root, const std::filesystem::p
 std::string adopted_content_note(std::size_t files) {
   return fmt::format(
       "{} file(s) in System\\BriscaSpindle\\content that no install manifest listed (content of an earlier install "
-      "whose manifest was lost) are listed in the new one: the next content build replaces them, and --uninstall "
-      "removes them.",
+      "whose manifest was lost) are taken as this install's own: its content step replaces them, or takes them out "
+      "where nothing is chosen, and --uninstall removes any that stay.",
       files);
 }
 
