@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -152,6 +154,11 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
     std::size_t refusals = 0;
     for (;;) {
       const auto removed = uninstall_from_game(game(), options());
+      // The notes say one thing of the file: never that it is back and that it was left.
+      const auto& notes = removed ? *removed : removed.error().notes;
+      EXPECT_LE(std::ranges::count_if(notes, [](const std::string& note) { return note.starts_with("System\\dsound.dll: "); }),
+                1)
+          << fmt::format("{}", fmt::join(notes, "\n"));
       if (removed) break;
       ASSERT_TRUE(removed.error());
       ASSERT_LT(refusals, row.steps.size()) << "refused once more than the advice covers: " << *removed.error();

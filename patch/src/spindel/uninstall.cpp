@@ -307,6 +307,7 @@ RestoreOutcome restore_through_link(const std::filesystem::path& root, const Man
           rel, path_to_utf8(*target), named_link(link), path_to_utf8(*target))};
     }
   }
+  notes.push_back(fmt::format("{}: a link stands at its backup, the file was left in place", rel));
   if (link != backup) {
     return RestoreOutcome{fmt::format("{}: {}", rel, linked_folder_message(link))};
   }
@@ -405,10 +406,7 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
 
   if (entry.origin == FileOrigin::replaced) {
     // The original comes back from the backup folder only when no link leads there.
-    if (const std::error_code ec = check_no_link_below(root, backup)) {
-      notes.push_back(fmt::format("{}: {}", rel, ec.message()));
-      return restore_through_link(root, entry, file, backup, recorded, notes, ops);
-    }
+    if (check_no_link_below(root, backup)) return restore_through_link(root, entry, file, backup, recorded, notes, ops);
     if (checked::hidden_at(root, backup)) {
       notes.push_back(fmt::format("{}: its backup is a link that leads nowhere, the file was left in place", rel));
       return RestoreOutcome{fmt::format(
