@@ -44,6 +44,12 @@ class Remedies : public spindel_test::GameFixture {
     ASSERT_FALSE(testkit::make_link(target, at(rel), folder));
   }
   void unlink(std::string_view rel) const { testkit::remove_links_below(at(rel)); }
+  // A new game folder and an empty outside folder beside it, for one row of a table.
+  void start_in(const testkit::TempDir& fresh) {
+    root_ = testkit::make_game_folder(fresh.path() / "game");
+    outside_ = fresh.path() / "outside";
+    fs::create_directories(outside_);
+  }
   // Content of an earlier build, listed in the manifest as a build lists it.
   void add_content() const {
     put("System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx", "built content");
@@ -142,9 +148,7 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     testkit::TempDir fresh;
-    root_ = testkit::make_game_folder(fresh.path() / "game");
-    outside_ = fresh.path() / "outside";
-    fs::create_directories(outside_);
+    start_in(fresh);
     put("System\\dsound.dll", original);
     const auto before = snapshot(root_);
     install();
@@ -237,9 +241,7 @@ TEST_F(Remedies, TheLockNamesWhatStandsInItsWay) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     testkit::TempDir fresh;
-    root_ = testkit::make_game_folder(fresh.path() / "game");
-    outside_ = fresh.path() / "outside";
-    fs::create_directories(outside_);
+    start_in(fresh);
     row.plant();
     const auto outside_before = snapshot(outside_);
     const auto refused = lock_game_folder(root_);
