@@ -89,6 +89,12 @@ class OpenEntry {
   std::error_code seek(std::uint64_t offset);
   // Reads the file from the handle's position to its end.
   std::expected<std::vector<std::uint8_t>, std::error_code> read_rest();
+  // Reads at the handle's position as far as one call of the system goes (0 at the end).
+  std::expected<std::size_t, std::error_code> read_some(std::span<std::uint8_t> into);
+  // Sets the file's length.
+  std::error_code set_size(std::uint64_t size);
+  // Whether the entry is a file on a disk, not a device, a pipe or a console.
+  bool on_disk() const;
   // Flushes what was written to the disk.
   std::error_code flush();
   // Closes the handle; a failure of a delayed write shows here.
@@ -179,6 +185,38 @@ std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::f
 // created nor truncated.
 std::error_code write_at(const std::filesystem::path& root, const std::filesystem::path& path, std::uint64_t offset,
                          std::span<const std::uint8_t> bytes);
+
+// ---- Reads that follow links, and quick looks
+
+// Opens a file only to read it, wherever links lead (a read never changes what a link leads to):
+// for the files the tool reads and never writes, such as the container, whose digest is checked
+// before anything replaces it, and the user's own Double Agent and settings files, which may
+// rightly lie behind links. Others may read, write, rename and delete it meanwhile. `sequential`
+// tells the system that it is read front to back, so that it reads further ahead.
+std::expected<OpenEntry, std::error_code> open_to_read(const std::filesystem::path& path, bool sequential = false);
+
+// What the system shows at `path` without opening it (nothing where nothing is shown): a quick
+// look for the questions asked before acting. The operations that then act look again through a
+// handle, where also a link that shows as a plain file (Wine's Unix link to a file) is refused.
+std::optional<EntryFacts> shown_facts(const std::filesystem::path& path);
+
+// Whether what `path` leads to, links followed, is a file.
+bool leads_to_file(const std::filesystem::path& path);
+
+#ifdef _WIN32
+// The lock of a game folder on Windows: the file at `path`, opened with no sharing at all, so
+// every other open fails while it is held. A file made here is deleted by the system when the
+// handle closes (also when the process is killed); one that was there before is kept as it is.
+// The file is checked by the one rule: a link at its place or on its way is refused, never opened
+// through. `device_or_resource_busy` while another holds it.
+struct HeldFile {
+  std::intptr_t native;  // close with `close_held`
+  bool made;
+};
+std::expected<HeldFile, std::error_code> hold_unshared(const std::filesystem::path& root,
+                                                       const std::filesystem::path& path);
+void close_held(std::intptr_t native);
+#endif
 
 // The system's final spelling of an existing entry's path with links resolved, where it really
 // is ("\\?\" left off; realpath on POSIX). Nothing when the entry cannot be opened.

@@ -119,6 +119,25 @@ std::expected<std::vector<std::uint8_t>, std::error_code> OpenEntry::read_rest()
   }
 }
 
+std::expected<std::size_t, std::error_code> OpenEntry::read_some(std::span<std::uint8_t> into) {
+  for (;;) {
+    const ssize_t got = ::read(state_->fd, into.data(), into.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return std::unexpected(errno_code());
+  }
+}
+
+std::error_code OpenEntry::set_size(std::uint64_t size) {
+  if (size > static_cast<std::uint64_t>(INT64_MAX)) return std::make_error_code(std::errc::value_too_large);
+  if (::ftruncate(state_->fd, static_cast<off_t>(size)) != 0) return errno_code();
+  return {};
+}
+
+bool OpenEntry::on_disk() const {
+  struct stat info{};
+  return state_ && ::fstat(state_->fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::error_code OpenEntry::flush() {
   if (::fsync(state_->fd) != 0) return errno_code();
   return {};
@@ -246,6 +265,30 @@ std::expected<std::vector<std::filesystem::path>, std::error_code> list(const st
   }
   ::closedir(dir);
   return entries;
+}
+
+std::expected<OpenEntry, std::error_code> open_to_read(const std::filesystem::path& path, bool /*sequential*/) {
+  // Without waiting: a pipe would otherwise hold the open until somebody writes to it.
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(errno_code());
+  return OpenEntry(std::make_unique<OpenEntry::State>(fd, EntryKind::file));
+}
+
+std::optional<EntryFacts> shown_facts(const std::filesystem::path& path) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  EntryFacts facts;
+  facts.folder = S_ISDIR(info.st_mode);
+  facts.reparse_point = S_ISLNK(info.st_mode);  // tag 0: a link
+  return facts;
+}
+
+bool leads_to_file(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 std::optional<std::filesystem::path> final_path(const std::filesystem::path& path) {

@@ -158,5 +158,42 @@ TEST(CheckedEntryOps, PlainEntries) {
   EXPECT_TRUE(fs::is_empty(root / "System"));
 }
 
+// The reads of files the tool never writes follow a link to what it leads to, and the quick looks
+// tell a file, a folder and a link apart without opening anything.
+TEST(CheckedEntryReads, ReadsFollowLinksAndLooksTellWhatStands) {
+  testkit::TempDir dir("checked");
+  const fs::path file = dir.path() / "data.bin";
+  testkit::write_text(file, "abcdef");
+  const auto read_all = [](const fs::path& path) {
+    std::string text;
+    auto opened = open_to_read(path);
+    if (!opened) return std::string("error: ") + opened.error().message();
+    EXPECT_TRUE(opened->on_disk());
+    std::uint8_t chunk[4];
+    for (;;) {
+      const auto got = opened->read_some(chunk);
+      if (!got || *got == 0) return text;
+      text.append(reinterpret_cast<const char*>(chunk), *got);
+    }
+  };
+  EXPECT_EQ(read_all(file), "abcdef");
+  EXPECT_FALSE(open_to_read(dir.path() / "missing.bin"));
+  EXPECT_EQ(classify(shown_facts(file).value()), EntryKind::file);
+  EXPECT_EQ(classify(shown_facts(dir.path()).value()), EntryKind::folder);
+  EXPECT_FALSE(shown_facts(dir.path() / "missing.bin"));
+  EXPECT_TRUE(leads_to_file(file));
+  EXPECT_FALSE(leads_to_file(dir.path()));
+
+  const fs::path link = dir.path() / "link.bin";
+  if (testkit::make_link(file, link)) GTEST_SKIP() << "this system makes no links";
+  EXPECT_EQ(read_all(link), "abcdef");
+  EXPECT_TRUE(leads_to_file(link));
+  // Under Wine a Unix link to a file shows as the file itself; the checked operations that act on
+  // it see the link through their handle.
+  if (!testkit::running_under_wine()) {
+    EXPECT_EQ(classify(shown_facts(link).value()), EntryKind::link);
+  }
+}
+
 }  // namespace
 }  // namespace bs::checked

@@ -43,6 +43,8 @@ class Handle {
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
   BOOL close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)); }
+  // Gives the handle up to the caller, who closes it.
+  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
 
  private:
   void reset() {
@@ -354,6 +356,23 @@ std::expected<std::vector<std::uint8_t>, std::error_code> OpenEntry::read_rest()
   return bytes;
 }
 
+std::expected<std::size_t, std::error_code> OpenEntry::read_some(std::span<std::uint8_t> into) {
+  const auto chunk = static_cast<DWORD>(std::min<std::size_t>(into.size(), std::size_t{1} << 30));
+  DWORD got = 0;
+  if (!ReadFile(state_->handle.get(), into.data(), chunk, &got, nullptr)) return std::unexpected(last_error());
+  return got;
+}
+
+std::error_code OpenEntry::set_size(std::uint64_t size) {
+  if (size > static_cast<std::uint64_t>(INT64_MAX)) return std::make_error_code(std::errc::value_too_large);
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFileInformationByHandle(state_->handle.get(), FileEndOfFileInfo, &end, sizeof end)) return last_error();
+  return {};
+}
+
+bool OpenEntry::on_disk() const { return state_ && GetFileType(state_->handle.get()) == FILE_TYPE_DISK; }
+
 std::error_code OpenEntry::flush() {
   if (!FlushFileBuffers(state_->handle.get())) return last_error();
   return {};
@@ -557,6 +576,85 @@ std::expected<std::vector<std::filesystem::path>, std::error_code> list(const st
   FindClose(find);
   return entries;
 }
+
+std::expected<OpenEntry, std::error_code> open_to_read(const std::filesystem::path& path, bool sequential) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | (sequential ? FILE_FLAG_SEQUENTIAL_SCAN : 0), nullptr));
+  if (!file.valid()) return std::unexpected(last_error());
+  auto state = std::make_unique<OpenEntry::State>();
+  state->handle = std::move(file);
+  return OpenEntry(std::move(state));
+}
+
+std::optional<EntryFacts> shown_facts(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  EntryFacts facts;
+  facts.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.reparse_point = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (facts.reparse_point) {
+    // The reparse tag comes with the directory entry; one that cannot be read counts as 0.
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(path.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      facts.reparse_tag = data.dwReserved0;
+      FindClose(find);
+    }
+  }
+  return facts;
+}
+
+bool leads_to_file(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  // A link: what it leads to, asked through a handle opened on it (no access, so no program that
+  // holds the file stands in the way).
+  const Handle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(file.get(), &info) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::expected<HeldFile, std::error_code> hold_unshared(const std::filesystem::path& root,
+                                                       const std::filesystem::path& path) {
+  // Between the two attempts (make it new, open it as it is) the holder of a file made by another
+  // run may close it; then it is tried again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    bool made = true;
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid() && GetLastError() == ERROR_FILE_EXISTS) {
+      made = false;
+      file = Handle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    }
+    if (!file.valid()) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_SHARING_VIOLATION) return std::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
+      // Gone between the two attempts, or still being deleted by its last holder (a file that
+      // waits to be deleted refuses every open with access denied).
+      const bool in_passing = code == ERROR_FILE_NOT_FOUND || (code == ERROR_ACCESS_DENIED && shown(path));
+      if (in_passing && attempt + 1 < 100) {
+        Sleep(1);
+        continue;
+      }
+      // A name that stays taken for "create new" and missing for "open" is no holder's file
+      // passing away: something the system does not show stands there (under Wine a broken link).
+      if (code == ERROR_FILE_NOT_FOUND && !shown(path)) return std::unexpected(hidden_entry_error());
+      return std::unexpected(win32_error(code));
+    }
+    // The handle must be the lock file itself: a link's own handle, or one that the system opened
+    // at a link's target (Wine with a Unix link), is closed again without touching what it leads
+    // to (only a file made here is deleted as it closes, and a made file is never a link's target).
+    const auto kind = kind_of_open(root, path, reinterpret_cast<std::intptr_t>(file.get()));
+    if (!kind || *kind != EntryKind::file) return std::unexpected(kind ? link_refused_error() : kind.error());
+    return HeldFile{reinterpret_cast<std::intptr_t>(file.release()), made};
+  }
+  return std::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
+}
+
+void close_held(std::intptr_t native) { CloseHandle(reinterpret_cast<HANDLE>(native)); }
 
 std::optional<std::filesystem::path> final_path(const std::filesystem::path& path) {
   const Handle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));

@@ -2,10 +2,10 @@
 // Writing a new file at given positions. The container rewrite writes its copy buffer this way
 // where the system cannot move the bytes itself (see spliced_output.h).
 //
-// `open_output_file` gives the platform's writer, which hands the caller's whole run of bytes to
-// the system in one call (pwrite on POSIX; WriteFile on Windows, on a handle opened with the
-// sequential-scan hint); `open_stream_output_file` the portable one over a file stream, which
-// every platform can use.
+// `open_output_file` gives the platform's writer over a new file made through the checked
+// operations, which hands the caller's bytes to the system without a stream buffer between
+// (pwrite on POSIX; on Windows writes of 64 KiB at the file's position);
+// `open_stream_output_file` the portable one over a file stream, which every platform can use.
 
 #include <cstdint>
 #include <expected>

@@ -3,15 +3,13 @@
 #include <utility>
 
 #include "fileio/checked_entry.h"
+#include "fileio/file_pointer.h"
 #include "fileio/output_file.h"
-#include "fileio/win32_file_pointer.h"
 
 namespace bs {
 namespace {
 
-using win32::last_error;
-
-// Writes go out at the file pointer, which the rewrite, writing front to back, never needs to
+// Writes go out at the file's position, which the rewrite, writing front to back, never needs to
 // move. No stream buffer lies between the caller's bytes and the system.
 //
 // A run of bytes is handed over 64 KiB at a time, the step of the system's own file copy. Larger
@@ -20,25 +18,20 @@ using win32::last_error;
 // again: a 1 GiB write there took 1.5 s in steps of 1 MiB and 0.23 s in steps of 64 KiB.
 constexpr std::size_t kWriteStep = std::size_t{64} << 10;
 
-class HandleOutputFile final : public OutputFile {
+class EntryOutputFile final : public OutputFile {
  public:
-  explicit HandleOutputFile(checked::OpenEntry entry)
-      : entry_(std::move(entry)), file_(reinterpret_cast<HANDLE>(entry_.native())) {}
-  HandleOutputFile(const HandleOutputFile&) = delete;
-  HandleOutputFile& operator=(const HandleOutputFile&) = delete;
+  explicit EntryOutputFile(checked::OpenEntry entry) : entry_(std::move(entry)) {}
 
   std::expected<void, std::error_code> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    if (auto moved = pointer_.move_to(file_, offset); !moved) return std::unexpected(moved.error());
+    if (auto moved = pointer_.move_to(entry_, offset); !moved) return std::unexpected(moved.error());
     while (!bytes.empty()) {
-      const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kWriteStep));
-      DWORD put = 0;
-      const BOOL ok = WriteFile(file_, bytes.data(), chunk, &put, nullptr);
-      if (!ok || put == 0) {
+      const auto step = bytes.first(std::min(bytes.size(), kWriteStep));
+      if (const std::error_code ec = entry_.write_all(step)) {
         pointer_.lost();
-        return std::unexpected(ok ? std::make_error_code(std::errc::io_error) : last_error());
+        return std::unexpected(ec);
       }
-      bytes = bytes.subspan(put);
-      pointer_.advance(put);
+      bytes = bytes.subspan(step.size());
+      pointer_.advance(step.size());
     }
     return {};
   }
@@ -46,23 +39,16 @@ class HandleOutputFile final : public OutputFile {
   // The file is set to its final length at once. Writes into a file that must grow with every
   // one of them are much slower under Wine (the system's own file copy sets the length first
   // as well); a failure only leaves the writes to grow the file.
-  void expect_size(std::uint64_t size) override {
-    if (size > static_cast<std::uint64_t>(INT64_MAX)) return;
-    FILE_END_OF_FILE_INFO end{};
-    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-    (void)SetFileInformationByHandle(file_, FileEndOfFileInfo, &end, sizeof end);
-  }
+  void expect_size(std::uint64_t size) override { (void)entry_.set_size(size); }
 
   std::expected<void, std::error_code> close() override {
-    file_ = INVALID_HANDLE_VALUE;
     if (const std::error_code ec = entry_.close()) return std::unexpected(ec);
     return {};
   }
 
  private:
   checked::OpenEntry entry_;  // the new file with its folders held while it is written
-  HANDLE file_;
-  win32::FilePointer pointer_;
+  FilePointer pointer_;
 };
 
 }  // namespace
@@ -73,7 +59,7 @@ class HandleOutputFile final : public OutputFile {
 std::expected<std::unique_ptr<OutputFile>, std::error_code> open_output_file(const std::filesystem::path& path) {
   auto file = checked::create_file_anew({}, path);
   if (!file) return std::unexpected(file.error());
-  return std::make_unique<HandleOutputFile>(std::move(*file));
+  return std::make_unique<EntryOutputFile>(std::move(*file));
 }
 
 }  // namespace bs

@@ -5,7 +5,8 @@
 // buffer, gaps between the pieces left as they are.
 //
 // `open_range_reader` gives the platform's fastest reader (positioned scatter reads on POSIX,
-// positioned ReadFile calls on Windows, both with the hint that the file is read front to back);
+// reads at the file's position on Windows through the checked module's reading handle, both with
+// the hint that the file is read front to back);
 // `open_stream_range_reader` the portable one over a file stream, which every platform can use.
 
 #include <cstdint>

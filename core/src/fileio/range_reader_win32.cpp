@@ -1,27 +1,24 @@
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "fileio/range_reader.h"
-#include "fileio/win32_file_pointer.h"
+#include "fileio/checked_entry.h"
+#include "fileio/file_pointer.h"
 
 namespace bs {
 namespace {
 
-using win32::last_error;
-
-// Reads at the file pointer, with no stream buffer between the system's cache and the caller.
-// Windows has no scatter read into arbitrary memory (ReadFileScatter wants page-sized pieces and
-// unbuffered files), and under Wine a ReadFile per piece of a few dozen KiB costs more than the
-// copy of its bytes; so a run of several pieces is read in ReadFile calls of up to 1 MiB into a
+// Reads at the file's position, with no stream buffer between the system's cache and the caller.
+// Windows has no scatter read into arbitrary memory (its scatter read wants page-sized pieces and
+// unbuffered files), and under Wine a read per piece of a few dozen KiB costs more than the
+// copy of its bytes; so a run of several pieces is read in reads of up to 1 MiB into a
 // buffer of this reader's own and copied to the pieces from there. A run of one piece is read
 // straight to its place.
-class HandleRangeReader final : public RangeReader {
+class EntryRangeReader final : public RangeReader {
  public:
-  explicit HandleRangeReader(HANDLE file) : file_(file) {}
-  ~HandleRangeReader() override { CloseHandle(file_); }
-  HandleRangeReader(const HandleRangeReader&) = delete;
-  HandleRangeReader& operator=(const HandleRangeReader&) = delete;
+  explicit EntryRangeReader(checked::OpenEntry file) : file_(std::move(file)) {}
 
   std::expected<std::uint64_t, std::error_code> read_run(std::uint64_t offset,
                                                          std::span<const std::span<std::uint8_t>> pieces) override {
@@ -59,35 +56,33 @@ class HandleRangeReader final : public RangeReader {
   std::expected<std::uint64_t, std::error_code> read_into(std::span<std::uint8_t> into) {
     std::uint64_t delivered = 0;
     while (!into.empty()) {
-      const auto chunk = static_cast<DWORD>(std::min(into.size(), win32::kMaxWin32Transfer));
-      DWORD got = 0;
-      if (!ReadFile(file_, into.data(), chunk, &got, nullptr)) {
+      const auto got = file_.read_some(into);
+      if (!got) {
         pointer_.lost();
-        return std::unexpected(last_error());
+        return std::unexpected(got.error());
       }
-      pointer_.advance(got);
-      if (got == 0) break;  // the end of the file
-      delivered += got;
-      into = into.subspan(got);
+      pointer_.advance(*got);
+      if (*got == 0) break;  // the end of the file
+      delivered += *got;
+      into = into.subspan(*got);
     }
     return delivered;
   }
 
-  HANDLE file_;
-  win32::FilePointer pointer_;
+  checked::OpenEntry file_;
+  FilePointer pointer_;
   std::vector<std::uint8_t> buffer_;
 };
 
 }  // namespace
 
 // Read front to back: the sequential-scan hint makes the system read ahead further and drop
-// pages behind the reader early.
+// pages behind the reader early. The files read this way (the container, the user's Double Agent
+// files) are only read, so a link may lead to them.
 std::expected<std::unique_ptr<RangeReader>, std::error_code> open_range_reader(const std::filesystem::path& path) {
-  const HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
-  return std::make_unique<HandleRangeReader>(file);
+  auto file = checked::open_to_read(path, true);
+  if (!file) return std::unexpected(file.error());
+  return std::make_unique<EntryRangeReader>(std::move(*file));
 }
 
 }  // namespace bs

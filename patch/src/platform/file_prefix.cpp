@@ -1,25 +1,48 @@
 #include "platform/file_prefix.h"
 
-namespace bs::platform {
+#include "fileio/checked_entry.h"
 
-std::error_code read_prefix_bytes(FilePrefix& prefix, std::size_t limit,
-                                  const std::function<std::expected<std::size_t, std::error_code>(
-                                      std::uint8_t* into, std::size_t size)>& read_some) {
+namespace bs::platform {
+namespace {
+
+// Whether opening failed because nothing stands at the path or on its way.
+bool names_nothing(std::error_code error) {
+#ifdef _WIN32
+  // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+  return error.category() == std::system_category() && (error.value() == 2 || error.value() == 3);
+#else
+  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+#endif
+}
+
+}  // namespace
+
+std::expected<FilePrefix, std::error_code> read_file_prefix(const std::filesystem::path& path, std::size_t limit) {
+  FilePrefix prefix;
+  if (const auto facts = checked::shown_facts(path); facts && facts->folder) {
+    prefix.kind = FilePrefix::Kind::not_a_file;
+    return prefix;
+  }
+  auto file = checked::open_to_read(path);
+  if (!file) {
+    if (names_nothing(file.error())) return prefix;
+    return std::unexpected(file.error());
+  }
+  if (!file->on_disk()) {
+    prefix.kind = FilePrefix::Kind::not_a_file;
+    return prefix;
+  }
   prefix.kind = FilePrefix::Kind::file;
   prefix.bytes.resize(limit + 1);
   std::size_t done = 0;
-  std::error_code failure;
   while (done < prefix.bytes.size()) {
-    const auto got = read_some(prefix.bytes.data() + done, prefix.bytes.size() - done);
-    if (!got) {
-      failure = got.error();
-      break;
-    }
+    const auto got = file->read_some(std::span(prefix.bytes).subspan(done));
+    if (!got) return std::unexpected(got.error());
     if (*got == 0) break;
     done += *got;
   }
   prefix.bytes.resize(done);
-  return failure;
+  return prefix;
 }
 
 }  // namespace bs::platform

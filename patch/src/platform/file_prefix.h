@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -24,16 +23,9 @@ struct FilePrefix {
 
 // Opens the path for reading (others may read, write and delete it meanwhile) and reads at most
 // `limit` + 1 bytes, whatever size the file claims, so that a file that grows while it is read is
-// seen to be longer. On Windows a handle that is no disk file (GetFileType) is not a file, also
-// where Wine gives a Unix device the look of a file; on POSIX the open never waits for a pipe's
-// writer. The system's error when the file is there but cannot be opened or read.
+// seen to be longer. A handle that is no file on a disk is not a file, also where Wine gives a
+// Unix device the look of a file; on POSIX the open never waits for a pipe's writer. The system's
+// error when the file is there but cannot be opened or read.
 std::expected<FilePrefix, std::error_code> read_file_prefix(const std::filesystem::path& path, std::size_t limit);
-
-// The reading part of `read_file_prefix`, the same on every system: makes `prefix` a file and
-// fills its bytes, at most `limit` + 1, through `read_some` (which reads up to the size asked into
-// the place given and gives how many bytes it read, 0 at the end, or the system's error).
-std::error_code read_prefix_bytes(FilePrefix& prefix, std::size_t limit,
-                                  const std::function<std::expected<std::size_t, std::error_code>(
-                                      std::uint8_t* into, std::size_t size)>& read_some);
 
 }  // namespace bs::platform

@@ -131,4 +131,20 @@ std::error_code start_detached_thread(std::function<void()> body) {
   return {};
 }
 
+// The quick looks ask the system itself, so that a literal path ("\\?\...") and every other
+// spelling mean to them what they mean to the checked operations that then act on the path.
+bool entry_exists(const std::filesystem::path& path) { return checked::shown_facts(path).has_value(); }
+
+bool is_folder(const std::filesystem::path& path) {
+  const auto facts = checked::shown_facts(path);
+  return facts && checked::classify(*facts) == checked::EntryKind::folder;
+}
+
+bool is_file(const std::filesystem::path& path) {
+  const auto facts = checked::shown_facts(path);
+  return facts && checked::classify(*facts) == checked::EntryKind::file;
+}
+
+bool leads_to_file(const std::filesystem::path& path) { return checked::leads_to_file(path); }
+
 }  // namespace bs::platform

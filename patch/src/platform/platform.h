@@ -115,8 +115,8 @@ std::expected<std::filesystem::path, TempFileError> create_temp_file(
 bool is_taken_error(std::error_code error);
 
 // The entries directly in a folder (full paths, in the order the system lists them; "." and ".."
-// left out); empty when it cannot be listed. Asked of the system itself (FindFirstFileW), so a
-// literal path lists the folder it spells and a long one is not cut at MAX_PATH, which the C
+// left out); empty when it cannot be listed. Asked of the system itself through the checked
+// operations, so a literal path lists the folder it spells and a long one is not cut at MAX_PATH, which the C
 // library's listing behind std::filesystem does on Windows.
 std::vector<std::filesystem::path> list_folder(const std::filesystem::path& folder);
 
@@ -134,7 +134,7 @@ bool is_folder(const std::filesystem::path& path);
 bool is_file(const std::filesystem::path& path);
 
 // The operating system's final spelling of an existing file's path, with links resolved
-// (GetFinalPathNameByHandleW without the "\\?\" prefix; realpath on POSIX). Nothing when the
+// (the system's final path of an open handle without the "\\?\" prefix; realpath on POSIX). Nothing when the
 // file cannot be opened.
 std::optional<std::string> final_path(const std::filesystem::path& path);
 
@@ -214,8 +214,8 @@ std::expected<std::uint32_t, std::uint32_t> shell_execute_and_wait(std::string_v
                                                                     const std::filesystem::path& program,
                                                                     std::string_view parameters);
 
-// Renames a file over an existing one in one step (MoveFileExW with MOVEFILE_REPLACE_EXISTING),
-// so the target never goes missing in between.
+// Renames a file over an existing one in one step, through the checked operations, so the
+// target never goes missing in between.
 std::error_code rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Whole-file work with the operating system's own error codes (Windows error numbers on

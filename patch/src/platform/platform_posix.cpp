@@ -110,26 +110,6 @@ std::vector<std::filesystem::path> list_folder(const std::filesystem::path& fold
   return entries;
 }
 
-bool entry_exists(const std::filesystem::path& path) {
-  struct stat info{};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool is_folder(const std::filesystem::path& path) {
-  struct stat info{};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool is_file(const std::filesystem::path& path) {
-  struct stat info{};
-  return ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode);
-}
-
-bool leads_to_file(const std::filesystem::path& path) {
-  struct stat info{};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 std::string io_error_text(std::error_code error) {
   // errno values are the operating system's own codes here.
   if (error.category() == std::system_category() || error.category() == std::generic_category()) {

@@ -134,8 +134,7 @@ std::vector<std::string> drive_roots() {
     }
     std::thread([answers, letter] {
       const wchar_t root[] = {static_cast<wchar_t>(L'A' + letter), L':', L'\\', 0};
-      WIN32_FILE_ATTRIBUTE_DATA data;
-      const bool ok = GetFileAttributesExW(root, GetFileExInfoStandard, &data) != 0;
+      const bool ok = checked::shown_facts(root).has_value();
       std::lock_guard lock(answers->mutex);
       answers->ready[letter] = ok;
       --answers->pending;
@@ -384,8 +383,7 @@ std::error_code write_file_no_follow(const std::filesystem::path& path, std::spa
     file = checked::create_file({}, path);
   }
   if (!file) return file.error();
-  const HANDLE handle = reinterpret_cast<HANDLE>(file->native());
-  if (!SetEndOfFile(handle)) return last_error();
+  if (const std::error_code ec = file->set_size(0)) return ec;
   if (const std::error_code ec = file->write_all(bytes)) return ec;
   return file->close();
 }
@@ -423,57 +421,17 @@ std::error_code remove_link(const std::filesystem::path& path) {
 
 std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path,
                                                           const std::filesystem::path& root) {
-  // No sharing: every other open of the file fails with a sharing violation while it is held.
-  // A file made here is deleted by the system when the handle closes, also when the process is
-  // killed; one that was there before is opened as it is and kept. Between the two attempts the
-  // holder of a file made by another run may close it; then it is tried again.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    bool made = true;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-      made = false;
-      file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    }
-    if (file == INVALID_HANDLE_VALUE) {
-      const DWORD code = GetLastError();
-      if (code == ERROR_SHARING_VIOLATION) {
-        return std::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
-      }
-      // Gone between the two attempts, or still being deleted by its last holder (a file that
-      // waits to be deleted refuses every open with access denied).
-      const bool in_passing = code == ERROR_FILE_NOT_FOUND ||
-                              (code == ERROR_ACCESS_DENIED && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
-      if (in_passing && attempt + 1 < 100) {
-        Sleep(1);
-        continue;
-      }
-      // A name that stays taken for "create new" and missing for "open" is no holder's file
-      // passing away: something the system does not show stands there (under Wine a broken link).
-      if (code == ERROR_FILE_NOT_FOUND && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        return std::unexpected(checked::hidden_entry_error());
-      }
-      return std::unexpected(std::error_code(static_cast<int>(code), std::system_category()));
-    }
-    // The handle must be the lock file itself: a link's own handle, or one that the system opened
-    // at a link's target (Wine with a Unix link), is closed again without touching what it leads
-    // to (only a file made here is deleted as it closes, and a made file is never a link's target).
-    const auto kind = checked::kind_of_open(root, path, reinterpret_cast<std::intptr_t>(file));
-    if (!kind || *kind != checked::EntryKind::file) {
-      CloseHandle(file);
-      return std::unexpected(kind ? link_refused_error() : kind.error());
-    }
-    return FileLock(reinterpret_cast<std::uintptr_t>(file), path, made);
-  }
-  return std::unexpected(std::make_error_code(std::errc::device_or_resource_busy));
+  // No sharing: every other open of the file fails while it is held. A file made here is deleted
+  // by the system when the handle closes, also when the process is killed.
+  auto held = checked::hold_unshared(root, path);
+  if (!held) return std::unexpected(held.error());
+  return FileLock(static_cast<std::uintptr_t>(held->native), path, held->made);
 }
 
 void FileLock::release() noexcept {
   if (!held_) return;
   held_ = false;
-  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  checked::close_held(static_cast<std::intptr_t>(handle_));
 }
 
 std::error_code create_new_file(const std::filesystem::path& path) {
@@ -486,57 +444,6 @@ std::error_code create_new_file(const std::filesystem::path& path) {
 std::vector<std::filesystem::path> list_folder(const std::filesystem::path& folder) {
   auto entries = checked::list({}, folder);
   return entries ? std::move(*entries) : std::vector<std::filesystem::path>{};
-}
-
-// The metadata is asked of Windows itself, so that a literal path ("\\?\...") and every other
-// spelling mean to these checks what they mean to the calls that then act on the path.
-bool entry_exists(const std::filesystem::path& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-namespace {
-
-// What the attributes say an entry is, a reparse point judged by its tag under the one rule of
-// the checked operations; nothing when nothing is shown there. A quick look for the questions
-// asked before acting: the checked operations that then act look again through a handle, where
-// also a link that shows as a plain file (Wine's Unix link to a file) is refused.
-std::optional<checked::EntryKind> shown_kind(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-  checked::EntryFacts facts;
-  facts.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  facts.reparse_point = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (facts.reparse_point) {
-    // The reparse tag comes with the directory entry; one that cannot be read counts as 0.
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW(path.c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      facts.reparse_tag = data.dwReserved0;
-      FindClose(find);
-    }
-  }
-  return checked::classify(facts);
-}
-
-}  // namespace
-
-bool is_folder(const std::filesystem::path& path) { return shown_kind(path) == checked::EntryKind::folder; }
-
-bool is_file(const std::filesystem::path& path) { return shown_kind(path) == checked::EntryKind::file; }
-
-bool leads_to_file(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  // A link: what it leads to, asked through a handle opened on it (no access, so no program that
-  // holds the file stands in the way).
-  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = GetFileInformationByHandle(file, &info) != 0;
-  CloseHandle(file);
-  return ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool is_link(const std::filesystem::path& path) {

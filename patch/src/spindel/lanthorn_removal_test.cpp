@@ -1,6 +1,6 @@
 // The older tool's traces taken out of a game by the installer with the real undo: through
 // remove_lanthorn_install, through --install and through the window's install job, on the
-// platform's own file operations (under Wine the swap is a MoveFileExW over the old container)
+// platform's own file operations (under Wine the swap is the checked rename over the old container)
 // with chosen ones failing.
 #include "spindel/lanthorn_removal.h"
 
