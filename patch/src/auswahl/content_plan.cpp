@@ -60,9 +60,8 @@ ContentPlan plan_content(const Selection& stored, const ContentPlanFacts& facts)
   using Kind = ContainerVerdict::Kind;
   const ContainerVerdict& container = facts.container;
   plan.build_skipped = container.kind == Kind::not_run;
-  if (plan.asks_for_content) {
-    plan.container_unknown = container.kind == Kind::unknown;
-    if (container.kind == Kind::no_content || container.kind == Kind::not_run) plan.no_content = container.why;
+  if (plan.asks_for_content && (container.kind == Kind::no_content || container.kind == Kind::not_run)) {
+    plan.no_content = container.why;
   }
   return plan;
 }

@@ -64,8 +64,6 @@ struct ContentPlan {
   // Content is asked for, and the job builds none on this game's container: why, in the job's
   // words, with what to do.
   std::optional<std::string> no_content;
-  // Content is asked for, and whether the container lets it be built is not known yet.
-  bool container_unknown = false;
   // The job runs no content build at all, so content built before stays as it is.
   bool build_skipped = false;
 };

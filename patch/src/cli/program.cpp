@@ -39,8 +39,11 @@ int program_main() {
   }
   const auto reply = run_command_line(args, default_command_handlers());
   if (!reply) {
+    // Ended at once like every other run: a plan or a files check that the closed window no
+    // longer waits for may still be reading on its thread, and must not meet the static objects
+    // that a normal exit takes down.
     ui::run_gui();
-    return 0;
+    platform::exit_process(0);
   }
   // A reply that did not reach its reader whole is no answer: the run fails, and says why where
   // it still can.

@@ -42,6 +42,14 @@ namespace fs = std::filesystem;
 constexpr std::string_view kHudSkinNote =
     "HUD skin: drawn in Enhanced SCCT's widescreen HUD and menus. Apply again after an Enhanced SCCT update.";
 
+// The first words of the refusal of a settings file in whose place a link stands: it is never
+// written through, since what it leads to may be another copy's settings, or anybody's file.
+std::string settings_link_words(const fs::path& root, const fs::path& target) {
+  const fs::path link = first_link_level(root, target).value_or(target);
+  return fmt::format("The settings could not be saved to {}: {}, which the tool does not write through.",
+                     path_to_utf8(target), named_link(link));
+}
+
 // Copies one settings file of the --take-settings folder over its target. A source that is
 // missing, a folder or a link is skipped; a failed copy gives the error's message.
 std::optional<std::string> take_settings_file(const fs::path& folder, const fs::path& root, const fs::path& target) {
@@ -50,13 +58,8 @@ std::optional<std::string> take_settings_file(const fs::path& folder, const fs::
   const fs::file_status status = fs::symlink_status(source, ec);
   if (ec || !fs::is_regular_file(status)) return std::nullopt;
   const auto failed = [&](std::error_code error) {
-    // A link in the settings file's place (or on its way) is never written through: what it
-    // leads to may be another copy's settings, or anybody's file.
     if (error == platform::link_refused_error()) {
-      const fs::path link = first_link_level(root, target).value_or(target);
-      return fmt::format("The settings could not be saved to {}: {}, which the tool does not write through. Remove "
-                         "the link itself (never what it leads to), then install again.",
-                         path_to_utf8(target), named_link(link));
+      return settings_link_words(root, target) + " Remove the link itself (never what it leads to), then install again.";
     }
     return fmt::format("The settings could not be saved to {}: {}.", path_to_utf8(target),
                        platform::io_error_text(error));
@@ -301,11 +304,9 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
       if (check_no_link_below(root, target) != platform::link_refused_error()) continue;
       const fs::path link = first_link_level(root, target).value_or(target);
       if (link != target) return error_reply(kCodeFailure, linked_folder_message(link));
-      return error_reply(kCodeFailure,
-                         fmt::format("The settings could not be saved to {}: {}, which the tool does not write "
-                                     "through. Nothing was changed. Remove the link itself (never what it leads to), "
-                                     "then install again.",
-                                     path_to_utf8(target), named_link(link)));
+      return error_reply(kCodeFailure, settings_link_words(root, target) +
+                                           " Nothing was changed. Remove the link itself (never what it leads to), "
+                                           "then install again.");
     }
   }
 

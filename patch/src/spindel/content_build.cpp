@@ -137,19 +137,23 @@ std::string not_original_note(std::optional<std::string_view> store) {
       kWhat, name);
 }
 
-std::expected<void, std::string> check_original_umd(const fs::path& container,
-                                                    const std::optional<OriginalUmd>& original) {
+std::expected<void, std::string> check_original_umd(const fs::path& container, const std::optional<OriginalUmd>& original,
+                                                    const std::function<std::optional<std::string>()>& store) {
   const auto is_original = is_original_umd(container, original);
   if (!is_original) return std::unexpected(is_original.error());
-  if (!*is_original) return std::unexpected(not_original_note(std::nullopt));
+  if (!*is_original) return std::unexpected(not_original_note(store ? store() : std::nullopt));
   return {};
 }
 
 std::optional<std::string> build_refusal(const GameFolder& game, const ContentBuildServices& services) {
-  const auto is_original = is_original_umd(game.container, services.original_umd);
-  if (!is_original) return is_original.error();
-  // The copy's store is asked only here: the game search looks at every drive.
-  if (!*is_original) return not_original_note(services.game_store ? services.game_store(game.root) : std::nullopt);
+  // The copy's store is asked only where the container is not the original: the game search
+  // looks at every drive.
+  const auto store = [&]() -> std::optional<std::string> {
+    return services.game_store ? services.game_store(game.root) : std::nullopt;
+  };
+  if (auto original = check_original_umd(game.container, services.original_umd, store); !original) {
+    return std::move(original.error());
+  }
   if (auto space = services.check_free_space(game.system, kBuildFreeSpace, "to build the content"); !space) {
     return space.error();
   }

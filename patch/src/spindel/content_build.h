@@ -117,10 +117,11 @@ inline constexpr std::string_view kNoContentNote = "no content file is installed
 // job's result.
 std::string not_original_note(std::optional<std::string_view> store);
 
-// The same as a check: the "not the known original" message (for a store not known) where it is
-// not.
-std::expected<void, std::string> check_original_umd(const std::filesystem::path& container,
-                                                    const std::optional<OriginalUmd>& original);
+// The same as a check: the "not the known original" message where it is not, for the store that
+// `store` gives (asked only then; none given: a store not known).
+std::expected<void, std::string> check_original_umd(
+    const std::filesystem::path& container, const std::optional<OriginalUmd>& original,
+    const std::function<std::optional<std::string>()>& store = {});
 
 // Why the build of content refuses the game before it starts (once the older tool's traces are
 // gone): a container that is not the known original (the note above, for the copy's store as

@@ -105,7 +105,8 @@ ContentBuildServices default_content_build_services(const Selection& selection,
                                           anchored.get());
   };
   services.undo_outcome = [ops](const GameFolder& game, const std::optional<OriginalUmd>& original) {
-    return undo_gives_expected_container(build_game_of(game), expected_container(original), *ops);
+    GameOps anchored(*ops, game.root);
+    return undo_gives_expected_container(build_game_of(game), expected_container(original), anchored.get());
   };
   services.game_store = [](const fs::path& root) -> std::optional<std::string> {
     if (auto found = find_candidate_for_folder(find_games(), root)) return std::string(found->store);

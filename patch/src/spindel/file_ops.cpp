@@ -83,21 +83,25 @@ void remove_leftover_temps(const std::filesystem::path& target, FileOps& ops) {
   }
 }
 
-std::expected<void, RemovalFailure> remove_tree(const std::filesystem::path& path, FileOps& ops) {
+std::expected<std::size_t, RemovalFailure> remove_tree(const std::filesystem::path& path, FileOps& ops) {
   const auto failed = [&](std::error_code error) { return std::unexpected(RemovalFailure{path, error}); };
   if (platform::is_link(path)) {
     if (const std::error_code ec = platform::remove_link(path)) return failed(ec);
-    return {};
+    return 1;
   }
   if (!platform::is_folder(path)) {
-    if (!platform::entry_exists(path)) return {};
+    if (!platform::entry_exists(path)) return 0;
     if (const std::error_code ec = ops.remove_file(path)) return failed(ec);
-    return {};
+    return 1;
   }
-  std::expected<void, RemovalFailure> result;
+  std::expected<std::size_t, RemovalFailure> result = 0;
   for (const std::filesystem::path& entry : platform::list_folder(path)) {
     auto removed = remove_tree(entry, ops);
-    if (!removed && result) result = std::move(removed);
+    if (!removed) {
+      if (result) result = std::unexpected(std::move(removed.error()));
+    } else if (result) {
+      *result += *removed;
+    }
   }
   if (const std::error_code ec = ops.remove_empty_folder(path); ec && result) return failed(ec);
   return result;

@@ -2,7 +2,7 @@
 // The file operations through the platform layer, so that their errors carry the operating
 // system's own codes (Windows error numbers on Windows) and messages can name the reason
 // (access denied, file in use, disk full), and so that a rename replaces its target in one
-// step (MoveFileExW with MOVEFILE_REPLACE_EXISTING). The installer and the uninstall use these;
+// step. The installer and the uninstall use these;
 // tests hand in a failing `FileOps` instead.
 
 #include <expected>
@@ -71,7 +71,8 @@ struct RemovalFailure {
 // as itself and never entered, so the removal never reaches anything outside the folder; where the
 // system cannot remove one without acting on its target (Wine with a Unix link), it stays and is
 // the failure. Goes on past a failure and gives the first; nothing at the path is no failure.
-std::expected<void, RemovalFailure> remove_tree(const std::filesystem::path& path,
+// Gives how many files (links counted as files) it removed.
+std::expected<std::size_t, RemovalFailure> remove_tree(const std::filesystem::path& path,
                                                 FileOps& ops = platform_file_ops());
 
 // Whether two files hold the same bytes; false when either cannot be read.

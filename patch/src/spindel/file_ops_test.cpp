@@ -18,9 +18,9 @@ TEST(RemoveTree, RemovesAFolderWithEverythingInItOrASingleFile) {
   testkit::write_text(dir.path() / "a" / "b" / "c.txt", "c");
   testkit::write_text(dir.path() / "a" / "d.txt", "d");
   testkit::write_text(dir.path() / "e.txt", "e");
-  EXPECT_TRUE(remove_tree(dir.path() / "a"));
-  EXPECT_TRUE(remove_tree(dir.path() / "e.txt"));
-  EXPECT_TRUE(remove_tree(dir.path() / "missing"));
+  EXPECT_EQ(remove_tree(dir.path() / "a"), 2u);
+  EXPECT_EQ(remove_tree(dir.path() / "e.txt"), 1u);
+  EXPECT_EQ(remove_tree(dir.path() / "missing"), 0u);
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

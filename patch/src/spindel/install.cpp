@@ -151,8 +151,6 @@ std::expected<void, std::string> back_up(const std::filesystem::path& target, co
   return {};
 }
 
-// One install of the spindle's files into a located game: the new manifest it builds, what it
-// changed so far, and the roll-back of those changes.
 // The refusal of an install that meets a link on the way to `path`: the link, where it leads,
 // and the step that keeps what it leads to (which may be an original, or another program's file).
 std::string install_link_refusal(const std::filesystem::path& root, const std::filesystem::path& path) {
@@ -165,6 +163,8 @@ std::string install_link_refusal(const std::filesystem::path& root, const std::f
       named_link(link));
 }
 
+// One install of the spindle's files into a located game: the new manifest it builds, what it
+// changed so far, and the roll-back of those changes.
 class SpindleInstall {
  public:
   // `found` is what the tool's own folders hold that a manifest would list (taken in only where
@@ -733,7 +733,9 @@ std::expected<Result, InstallFailure> with_install(const std::string& game_path,
   }
   auto old = load_install_manifest(game->root, ops);
   if (!old) return std::unexpected(old.error());
-  SpindleInstall install(*game, std::move(*old), files, ops, unlisted_content(game->root));
+  // Only a game without a manifest has its content folder walked for what to take in.
+  InstallManifest found = *old ? InstallManifest{} : unlisted_content(game->root);
+  SpindleInstall install(*game, std::move(*old), files, ops, std::move(found));
   auto done = act(install);
   if (!done) return std::unexpected(std::move(done.error()));
   if constexpr (std::is_void_v<Result>) {

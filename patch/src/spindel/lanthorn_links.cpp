@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <expected>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "lanthorn/undo.h"
 #include "platform/platform.h"
 #include "spindel/game_paths.h"
+#include "spindel/link_words.h"
 #include "text/utf8.h"
 #include "upkg/package.h"
 
@@ -57,52 +59,57 @@ LinkedHolding linked_marker(const Bytes& bytes) {
   return holding;
 }
 
-// What stands at a path of the undo's by its name, judged from the bytes the link leads to.
-LinkedHolding linked_holding(const fs::path& link, const Bytes& bytes) {
+// What stands at a path of the undo's by its name; where the name alone does not decide it (the
+// marker, the records, the backups), judged from the bytes the link leads to, read only then.
+// Nothing when those bytes cannot be read.
+std::expected<LinkedHolding, std::string> linked_holding(const fs::path& link, const fs::path& target) {
   const std::string name = path_to_utf8(link.filename());
+  // The container is the game's own whatever it holds, and too large to read for a look.
+  if (name == "dynamic-pc.umd") return LinkedHolding{"the game's own container", {}, false};
   if (name == "Ingredients_Obj.usx.vorher") {
-    return {"the game's own Data\\StaticMeshes\\Ingredients_Obj.usx from before SCCT Lanthorn", {}, false};
+    return LinkedHolding{"the game's own Data\\StaticMeshes\\Ingredients_Obj.usx from before SCCT Lanthorn", {}, false};
   }
-  if (name == "Ingredients_Obj.usx") return {"SCCT Lanthorn's own loose file", {}, true};
-  if (name == "dynamic-pc.umd.neu") {
-    return {"a rewritten container that was never put in place", {}, true};
-  }
-  if (name == "scct-torvel.txt") return linked_marker(bytes);
-  if (name == "paket.bak" || name == "silencer.bak") return linked_patch_record(bytes);
-  if (name == "HUD.original" || name == "Maps.original" || name == "GenLoadings.original") return linked_picture_backup(bytes);
-  if (name.ends_with(".original")) return linked_package_backup(bytes);
-  return {"the game's own file", {}, false};
+  if (name == "Ingredients_Obj.usx") return LinkedHolding{"SCCT Lanthorn's own loose file", {}, true};
+  if (name == "dynamic-pc.umd.neu") return LinkedHolding{"a rewritten container that was never put in place", {}, true};
+  const bool marker = name == "scct-torvel.txt";
+  const bool record = name == "paket.bak" || name == "silencer.bak";
+  const bool picture = name == "HUD.original" || name == "Maps.original" || name == "GenLoadings.original";
+  if (!marker && !record && !picture && !name.ends_with(".original")) return LinkedHolding{"the game's own file", {}, false};
+  const auto bytes = platform::read_file(target);
+  if (!bytes) return std::unexpected(platform::io_error_text(bytes.error()));
+  if (marker) return linked_marker(*bytes);
+  if (record) return linked_patch_record(*bytes);
+  if (picture) return linked_picture_backup(*bytes);
+  return linked_package_backup(*bytes);
 }
 
 // One link in the undo's way, worded: what it is, where it leads and the step that keeps every file.
 std::string linked_trace_text(const fs::path& link) {
   const std::string at = path_to_utf8(link);
-  const auto target = platform::final_path(link);
-  if (!target) return fmt::format("{} is a link that leads nowhere, so nothing is lost with it: delete the link.", at);
+  const auto target_path = link_target(link);
+  if (!target_path) return fmt::format("{} is a link that leads nowhere, so nothing is lost with it: delete the link.", at);
+  const std::string target = path_to_utf8(*target_path);
+  const auto copy_back = [&](std::string_view holds) {
+    return fmt::format("{} is a link to {}, which {}: to keep it, delete the link itself (not {}), then copy {} to {}.",
+                       at, target, holds, target, target, at);
+  };
   if (!platform::leads_to_file(link)) {
     return fmt::format(
         "{} is a link to the folder {}: to keep every file in it, delete the link itself (not {}), then copy {} with "
         "everything in it to {}.",
-        at, *target, *target, *target, at);
+        at, target, target, target, at);
   }
-  // The container is the game's own whatever it holds, and too large to read for a look.
-  LinkedHolding holding;
-  if (link.filename() == "dynamic-pc.umd") {
-    holding.what = "the game's own container";
-  } else {
-    const auto bytes = platform::read_file(path_from_utf8(*target));
-    holding = linked_holding(link, bytes ? *bytes : Bytes{});
-    if (!bytes) holding.not_usable = fmt::format("it cannot be read: {}", platform::io_error_text(bytes.error()));
-  }
+  const auto holding = linked_holding(link, *target_path);
+  // What could not be read may still be the only copy of something: it is kept.
+  if (!holding) return copy_back(fmt::format("could not be read to tell what it holds ({})", holding.error()));
   const auto drop = [&](std::string_view why) {
     return fmt::format("{} is a link to {}, {}, so nothing is lost with the link: delete the link itself (not {}, "
                        "which stays as it is).",
-                       at, *target, why, *target);
+                       at, target, why, target);
   };
-  if (holding.undo_deletes) return drop(fmt::format("which stands where the undo deletes {}", holding.what));
-  if (!holding.not_usable.empty()) return drop(fmt::format("which is not {} ({})", holding.what, holding.not_usable));
-  return fmt::format("{} is a link to {}, which holds {}: to keep it, delete the link itself (not {}), then copy {} to {}.",
-                     at, *target, holding.what, *target, *target, at);
+  if (holding->undo_deletes) return drop(fmt::format("which stands where the undo deletes {}", holding->what));
+  if (!holding->not_usable.empty()) return drop(fmt::format("which is not {} ({})", holding->what, holding->not_usable));
+  return copy_back(fmt::format("holds {}", holding->what));
 }
 
 // Every path the undo reads, writes, renames or deletes, as far as there is something there.

@@ -158,9 +158,9 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
   }
   if (checked::hidden_at(root, path)) {
     return std::unexpected(fmt::format(
-        "{}: {}. The install manifest there cannot be read; {}", path_to_utf8(path),
-        "something that the program cannot see stands there (under Wine a link that leads nowhere)",
-        kWithoutManifest));
+        "{}: something that the program cannot see stands there (under Wine a link that leads nowhere). The install "
+        "manifest there cannot be read; {}",
+        path_to_utf8(path), kWithoutManifest));
   }
   if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return std::nullopt;
   const auto bytes = ops.read_file(path);

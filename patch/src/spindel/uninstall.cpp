@@ -191,22 +191,6 @@ std::string stuck_sentence(const Stuck& item) {
   return fmt::format("{} could not be removed: {}.", path, io_reason_text(item.error, platform::io_error_text(item.error)));
 }
 
-// The number of files below `folder` (links counted as files; nothing behind one is looked at).
-std::size_t files_below(const std::filesystem::path& root, const std::filesystem::path& folder) {
-  const auto entries = checked::list(root, folder);
-  if (!entries) return 0;
-  std::size_t count = 0;
-  for (const std::filesystem::path& entry : *entries) {
-    const auto kind = checked::kind_of(root, entry);
-    if (kind && *kind == checked::EntryKind::folder) {
-      count += files_below(root, entry);
-    } else if (kind) {
-      ++count;
-    }
-  }
-  return count;
-}
-
 // The tool's folders of built content hold nothing but the tool's own files: what is left in them
 // beyond the manifest (content of an install whose manifest was lost, a build cut short) goes
 // too, through the checked operations, and the note says how much. Gives that note, if any.
@@ -215,11 +199,10 @@ std::optional<std::string> remove_unlisted_content(const std::filesystem::path& 
   std::size_t removed = 0;
   for (const std::filesystem::path& folder : {content_folder(root), staging_folder(root)}) {
     if (!platform::entry_exists(folder)) continue;
-    const std::size_t files = files_below(root, folder);
     if (auto cleared = remove_tree(folder, ops); !cleared) {
       add_stuck(stuck, {cleared.error().path, cleared.error().error, platform::is_folder(cleared.error().path)});
     } else if (folder == content_folder(root)) {
-      removed += files;
+      removed += *cleared;
     }
   }
   if (removed == 0) return std::nullopt;

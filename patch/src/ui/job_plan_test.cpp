@@ -27,6 +27,8 @@
 #include "spindel/spindle_files.h"
 #include "testkit/game_folder.h"
 #include "testkit/lanthorn_game.h"
+#include "testkit/files.h"
+#include "testkit/links.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
 #include "ui/overlays.h"
@@ -132,7 +134,7 @@ TEST_F(PlanAndJob, TheOverlayTheJobAndTheCommandLineSayWhatHappens) {
     // A synthetic container, which is not the Steam release's original that the program knows.
     testkit::make_lanthorn_game(short_root, {testkit::LanthornTrace::SamBackup, testkit::LanthornTrace::PatchRecord});
   };
-  const std::vector<Row> rows = {
+  std::vector<Row> rows = {
       {"a game moved to a path too long for its manifest's entries", long_root,
        [&] {
          fs::remove_all(short_root);
@@ -180,6 +182,20 @@ TEST_F(PlanAndJob, TheOverlayTheJobAndTheCommandLineSayWhatHappens) {
        },
        false},
   };
+  // A mod manager's link where the spindle's d3d9.dll goes: the spindle's own check refuses it
+  // before the job changes anything, and the overlay says so before CONTINUE.
+  if (testkit::links_can_be_made(dir_.path() / "probe")) {
+    rows.push_back({"a link where a spindle file goes", short_root,
+                    [&] {
+                      testkit::remove_links_below(short_root);
+                      fs::remove_all(short_root);
+                      testkit::make_game_folder(short_root);
+                      testkit::write_text(dir_.path() / "mods" / "d3d9.dll", "a mod manager's d3d9");
+                      ASSERT_FALSE(testkit::make_link(dir_.path() / "mods" / "d3d9.dll", short_root / "System" / "d3d9.dll"));
+                    },
+                    nothing, JobMode::install,
+                    [&] { return *check_spindle_install(path_to_utf8(short_root), spindle_files()).error(); }, true});
+  }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     row.make();

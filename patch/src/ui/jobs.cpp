@@ -83,13 +83,20 @@ std::optional<std::string> unreadable_settings(const fs::path& root) {
   return unreadable_ini_file(files);
 }
 
+// The install's first refusals, in the order it asks them, before it looks at anything else: paths
+// too long for the spindle or the chosen content, settings that cannot be read. The helper's
+// --install asks the same.
+std::optional<std::string> first_install_refusal(const fs::path& root, const Selection& selection) {
+  if (auto refused = install_path_refusal(root, spindle_files())) return refused;
+  if (auto refused = content_path_refusal(root, selection)) return refused;
+  return unreadable_settings(root);
+}
+
 JobResult install_in_process(const fs::path& root, const InstallStatus& status, const JobRequest& request,
                              const JobServices& s) {
   if (status.running) return failed(std::string(kGameRunningMessage));
   // Refused before anything, the older tool's undo included, is changed.
-  if (auto refused = install_path_refusal(root, spindle_files())) return failed(std::move(*refused));
-  if (auto refused = content_path_refusal(root, request.selection)) return failed(std::move(*refused));
-  if (auto unreadable = unreadable_settings(root)) return failed(std::move(*unreadable));
+  if (auto refused = first_install_refusal(root, request.selection)) return failed(std::move(*refused));
   // As on the command line, every other check that can refuse the install comes before its
   // first change, the older tool's undo.
   if (s.check_install) {
@@ -355,22 +362,29 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
         user_launcher_ini_stays(s.other_copy_installed && s.other_copy_installed(root), s.user_data_dir);
     return facts;
   }
-  // The install's refusals, in the order it asks them; the helper's --install asks the same.
-  for (auto refusal : {install_path_refusal(root, spindle_files()), content_path_refusal(root, request.selection),
-                       unreadable_settings(root)}) {
-    if (refusal) {
-      facts.refusal = std::move(refusal);
-      return facts;
-    }
+  if (auto refused = first_install_refusal(root, request.selection)) {
+    facts.refusal = std::move(refused);
+    return facts;
   }
   using Kind = ContainerVerdict::Kind;
   facts.container.kind = Kind::may_build;
+  LanthornOutlook older;
   if (!leftovers.empty()) {
-    LanthornOutlook older = lanthorn_outlook(root, services, LanthornPurpose::install);
+    older = lanthorn_outlook(root, services, LanthornPurpose::install);
     if (older.refusal) {
       facts.refusal = std::move(older.refusal);
       return facts;
     }
+  }
+  // Then the spindle's own checks, as the job makes them before its first change (the older
+  // tool's were asked just above).
+  if (s.check_install) {
+    if (auto refused = s.check_install(root, false); !refused) {
+      facts.refusal = take_error_or_running(refused.error());
+      return facts;
+    }
+  }
+  if (!leftovers.empty()) {
     facts.older_tool = std::move(older.said);
     if (older.no_content) facts.container = {Kind::not_run, std::move(*older.no_content)};
     return facts;

@@ -7,9 +7,8 @@ bool links_can_be_made(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (make_link(folder, probe, true)) return false;
-  const bool made = std::filesystem::is_symlink(std::filesystem::symlink_status(probe, ec)) ||
-                    std::filesystem::exists(std::filesystem::symlink_status(probe, ec));
-  std::filesystem::remove(probe, ec);
+  const bool made = std::filesystem::exists(std::filesystem::symlink_status(probe, ec));
+  remove_links_below(probe);  // a Unix link made under Wine goes only this way
   return made;
 }
 
