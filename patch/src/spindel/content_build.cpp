@@ -225,6 +225,9 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
   // The build writes into a staging folder that is new: nothing planted there (a link above all)
   // may stay to take its files.
   if (auto cleared = clear_staging(root, ops); !cleared) return std::unexpected(fail(cleared.error()));
+  // Earlier content out of reach on a game moved since the install stops the build before it
+  // builds anything.
+  if (auto moved = earlier_content_out_of_reach(root, *manifest)) return std::unexpected(fail(std::move(*moved)));
   const fs::path staging = staging_folder(root);
 
   ReportLines notes;

@@ -239,6 +239,21 @@ class ContentSwap {
 
 }  // namespace
 
+std::optional<std::string> earlier_content_out_of_reach(const fs::path& root, const InstallManifest& manifest) {
+  for (const std::string& entry : manifest.content) {
+    if (!entry_too_long_here(root, entry)) continue;
+    const fs::path joined = join_path(root, entry);
+    return fmt::format(
+        "The earlier content file {} cannot be set aside or removed: the game folder's path is now too long for it "
+        "({} characters with the game folder's, more than the {} Windows allows), since the game was moved to a "
+        "longer path after the install. It stays listed in {}. Move the game to a folder whose path has at most {} "
+        "characters (this one has {}), then install again.",
+        entry, path_length(joined), kMaxPathLength, path_to_utf8(manifest_path(root)),
+        fitting_root_length(root, joined), path_length(root));
+  }
+  return std::nullopt;
+}
+
 std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const InstallManifest& manifest,
                                                const std::vector<std::string>& loose,
                                                const JoinEntryPath& join_entry_path, std::vector<std::string>& notes) {
@@ -249,20 +264,8 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
   // or lies behind one, stops the build: it can be neither set aside nor forgotten (it stands in
   // the tool's own folder, and a manifest that no longer listed it would let an uninstall pass it
   // by), so it stays listed until the user removes the link.
+  if (auto moved = earlier_content_out_of_reach(root, manifest)) return std::unexpected(std::move(*moved));
   for (const std::string& entry : manifest.content) {
-    // An entry that no longer fits below a game folder moved to a longer path cannot be reached
-    // here, yet its file is still there: it stays listed, and the build stops until the game is
-    // where the entry fits again.
-    if (entry_too_long_here(root, entry)) {
-      const fs::path joined = join_path(root, entry);
-      return std::unexpected(fmt::format(
-          "The earlier content file {} cannot be set aside or removed: the game folder's path is now too long for it "
-          "({} characters with the game folder's, more than the {} Windows allows), since the game was moved to a "
-          "longer path after the install. It stays listed in {}. Move the game to a folder whose path has at most {} "
-          "characters (this one has {}), then install again.",
-          entry, path_length(joined), kMaxPathLength, path_to_utf8(manifest_path(root)),
-          fitting_root_length(root, joined), path_length(root)));
-    }
     auto path = content_entry_path(root, entry);
     if (!path) {
       notes.push_back(path.error());
@@ -335,13 +338,18 @@ std::expected<void, std::string> put_back_held_content(const fs::path& root, Ins
     if (!path || check_no_link_below(root, *path)) return std::nullopt;
     return *path;
   };
+  // An entry out of reach stays listed where its file may still be there; one that names no
+  // content file at all is forgotten.
+  const auto stays_listed = [&](const std::string& entry) {
+    return entry_too_long_here(root, entry) || content_entry_path(root, entry).has_value();
+  };
   const EntrySet held(*manifest.content_held);
   std::vector<std::string> back;
   for (const std::string& entry : manifest.content) {
     if (held.holds(entry)) continue;
     const auto path = reachable(entry);
     if (!path) {
-      if (entry_too_long_here(root, entry) || content_entry_path(root, entry)) back.push_back(entry);
+      if (stays_listed(entry)) back.push_back(entry);
       continue;
     }
     if (!platform::is_file(*path)) continue;
@@ -353,7 +361,7 @@ std::expected<void, std::string> put_back_held_content(const fs::path& root, Ins
     const std::string& entry = (*manifest.content_held)[i];
     const auto path = reachable(entry);
     if (!path) {
-      if (entry_too_long_here(root, entry) || content_entry_path(root, entry)) back.push_back(entry);
+      if (stays_listed(entry)) back.push_back(entry);
       continue;
     }
     const fs::path held_file = held_file_left(root, i, *path);

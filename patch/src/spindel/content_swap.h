@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,12 @@ using JoinEntryPath =
 // staging folder. Entries of the manifest that cannot be acted on (outside the content folder,
 // behind a link, a folder) are left alone with a note in `notes`; a new file that cannot be put
 // in place (behind a link, a path too long, something of the user's there) fails the plan.
+// Why the earlier content cannot be set aside on a game moved to a longer path since the install:
+// an entry of it no longer fits below the game folder, yet its file is still there, so it stays
+// listed and the build stops (before it builds anything) until the game is where it fits again.
+std::optional<std::string> earlier_content_out_of_reach(const std::filesystem::path& root,
+                                                        const InstallManifest& manifest);
+
 std::expected<SwapPlan, std::string> plan_swap(const std::filesystem::path& root, const InstallManifest& manifest,
                                                const std::vector<std::string>& loose,
                                                const JoinEntryPath& join_entry_path, std::vector<std::string>& notes);

@@ -142,14 +142,14 @@ std::vector<std::string> lanthorn_link_steps(const GameFolder& game) {
   return steps;
 }
 
-std::optional<std::string> lanthorn_link_refusal(const GameFolder& game) {
+std::optional<std::string> lanthorn_link_refusal(const GameFolder& game, std::string_view run_again) {
   const std::vector<std::string> items = lanthorn_link_steps(game);
   if (items.empty()) return std::nullopt;
   return fmt::format(
       "The older install could not be restored: the undo changes nothing through a link or junction. Nothing was "
       "changed. "
-      "{} Then install again.",
-      fmt::join(items, " "));
+      "{} Then {}.",
+      fmt::join(items, " "), run_again);
 }
 
 }  // namespace bs

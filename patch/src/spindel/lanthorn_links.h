@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/game_folder.h"
@@ -23,7 +24,8 @@ std::vector<std::string> lanthorn_link_steps(const GameFolder& game);
 // container, the older tool's files in System, its loose Data\StaticMeshes\Ingredients_Obj.usx
 // while its marker is there, and Ingredients_Obj.usx.vorher): "The older install could not be
 // restored: ..." naming each link, where it leads ("nowhere" for a dangling one) and what to do.
-// Nothing when no link stands there.
-std::optional<std::string> lanthorn_link_refusal(const GameFolder& game);
+// Nothing when no link stands there. `run_again` names what the user runs again once the links
+// are gone ("install again").
+std::optional<std::string> lanthorn_link_refusal(const GameFolder& game, std::string_view run_again);
 
 }  // namespace bs

@@ -143,6 +143,12 @@ TEST_F(LanthornLinks, AreRefusedWithTheStepThatKeepsEveryOriginal) {
                                     at + " is a link"))
         << message;
     EXPECT_TRUE(message.ends_with(" Then install again.")) << message;
+    // The window's REMOVE undoes the traces too: the same steps, and then it is run again.
+    const auto refused_removal = remove_lanthorn_install(root, real_undo(game), LanthornPurpose::removal);
+    ASSERT_FALSE(refused_removal.has_value());
+    const std::string removal_message = refused_removal.error().message.value_or("running");
+    EXPECT_EQ(removal_message.substr(0, removal_message.rfind(" Then ")), message.substr(0, message.rfind(" Then ")));
+    EXPECT_TRUE(removal_message.ends_with(" Then UNINSTALL again.")) << removal_message;
     if (row.leads == Leads::nowhere) {
       EXPECT_NE(message.find(at + " is a link that leads nowhere, so nothing is lost with it: delete the link."),
                 std::string::npos)

@@ -32,11 +32,19 @@ constexpr std::string_view kNothingChanged = "Nothing was changed.";
 constexpr std::string_view kPartWay =
     "The undo stopped part-way: what it did so far stays done, and the rest of SCCT Lanthorn's files are still "
     "there.";
+// What the user runs again once a step is mended: the job that undoes the older tool's traces,
+// an install (--install or INSTALL) or the window's removal (UNINSTALL).
+std::string_view again(LanthornPurpose purpose) {
+  return purpose == LanthornPurpose::removal ? "UNINSTALL again" : "install again";
+}
+
 // After Steam has put the original container back, the undo finds nothing to put back and
 // removes the older tool's backups and patch records unused.
-constexpr std::string_view kVerifyThenInstall =
-    "Verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), then install again: "
-    "SCCT Lanthorn's backups are then removed unused.";
+std::string verify_then(LanthornPurpose purpose) {
+  return fmt::format("Verify the game files in Steam (this puts the original System\\dynamic-pc.umd back), then {}: "
+                     "SCCT Lanthorn's backups are then removed unused.",
+                     again(purpose));
+}
 
 BuildFailure fail(std::string message) { return BuildFailure{std::move(message)}; }
 
@@ -45,19 +53,20 @@ std::string reason(std::error_code error) { return io_reason_text(error, platfor
 
 // What the user can do about it. A container that cannot be replaced is nearly always held open
 // by another program; Windows then refuses the rename with "access denied".
-std::string_view remedy(std::error_code error) {
+std::string remedy(std::error_code error, LanthornPurpose purpose) {
   switch (io_reason(error)) {
     case IoReason::access_denied:
     case IoReason::in_use:
-      return "Close the program that holds the game's files (the game itself, or Steam while it verifies or updates "
-             "the game), then install again.";
+      return fmt::format("Close the program that holds the game's files (the game itself, or Steam while it verifies "
+                         "or updates the game), then {}.",
+                         again(purpose));
     case IoReason::disk_full:
-      return "Free some space on that drive, then install again.";
+      return fmt::format("Free some space on that drive, then {}.", again(purpose));
     case IoReason::name_taken:
     case IoReason::other:
       break;
   }
-  return "Install again once that is mended.";
+  return purpose == LanthornPurpose::removal ? "UNINSTALL again once that is mended." : "Install again once that is mended.";
 }
 
 std::string_view done_to(UndoFailure::Action action) {
@@ -78,21 +87,22 @@ std::string_view done_to(UndoFailure::Action action) {
 
 // The message for an undo step that stopped; `changed` says whether the game had been changed
 // before it stopped.
-std::string failure_message(const UndoFailure& failure, bool changed) {
+std::string failure_message(const UndoFailure& failure, bool changed, LanthornPurpose purpose) {
   const std::string_view state = changed ? kPartWay : kNothingChanged;
   const std::string file = path_to_utf8(failure.file);
   switch (failure.kind) {
     case UndoFailure::Kind::file:
       return fmt::format("{}{} could not be {} ({}). {} {}", kCouldNotRestore, file, done_to(failure.action),
-                         reason(failure.error), state, remedy(failure.error));
+                         reason(failure.error), state, remedy(failure.error, purpose));
     case UndoFailure::Kind::unusable:
       return fmt::format("{}{} cannot be used as it is ({}). {} {}", kCouldNotRestore, file, failure.text, state,
-                         kVerifyThenInstall);
+                         verify_then(purpose));
     case UndoFailure::Kind::unchecked:
       return fmt::format(
-          "{}the restored container {} did not read back as written ({}) and was deleted again. {} Install again; "
-          "if this happens again, check the drive for errors.",
-          kCouldNotRestore, file, failure.text, state);
+          "{}the restored container {} did not read back as written ({}) and was deleted again. {} {}; if this "
+          "happens again, check the drive for errors.",
+          kCouldNotRestore, file, failure.text, state,
+          purpose == LanthornPurpose::removal ? "UNINSTALL again" : "Install again");
     case UndoFailure::Kind::not_original: {
       std::vector<std::string> names = failure.traces;
       if (failure.hidden_entry) names.emplace_back("the hidden entry Ingredients_Obz.usx");
@@ -100,14 +110,14 @@ std::string failure_message(const UndoFailure& failure, bool changed) {
           "{}with {} put back, System\\dynamic-pc.umd would not be the known original of game version 1.05: one of "
           "them does not hold the original bytes, or the container was changed since. {} {}",
           kCouldNotRestore, spoken_list(names),
-          changed ? kPartWay : "Nothing was changed; every file of SCCT Lanthorn is still there.", kVerifyThenInstall);
+          changed ? kPartWay : "Nothing was changed; every file of SCCT Lanthorn is still there.", verify_then(purpose));
     }
     case UndoFailure::Kind::changed_meanwhile:
       return fmt::format(
           "{}{} was changed by another program while it was being restored{}. {} Close the program that writes to "
-          "the game's files (Steam while it verifies or updates the game), then install again.",
+          "the game's files (Steam while it verifies or updates the game), then {}.",
           kCouldNotRestore, file, changed ? "" : ", so nothing was swapped in",
-          changed ? kPartWay : "Nothing was changed; every backup of SCCT Lanthorn is still there.");
+          changed ? kPartWay : "Nothing was changed; every backup of SCCT Lanthorn is still there.", again(purpose));
     case UndoFailure::Kind::other:
       break;
   }
@@ -220,7 +230,7 @@ namespace {
 
 // Why the undo left `remaining` (names as `list_container_leftovers` gives them) and what the user
 // does about it.
-std::string why_left(const GameFolder& game, const std::vector<std::string>& remaining) {
+std::string why_left(const GameFolder& game, const std::vector<std::string>& remaining, LanthornPurpose purpose) {
   bool undecided = false;
   for (const std::string& name : remaining) {
     if (name.starts_with("Data\\") && platform::entry_exists(game.root / "Data" / "StaticMeshes" / "Ingredients_Obj.usx")) {
@@ -236,7 +246,7 @@ std::string why_left(const GameFolder& game, const std::vector<std::string>& rem
            "and delete the other. ";
   }
   if (why.empty()) why = "Something the tool cannot see may stand in their way (under Wine a broken link): remove them by hand. ";
-  return why + "Then install again.";
+  return fmt::format("{}Then {}.", why, again(purpose));
 }
 
 // A sentence (ending in a blank) for a marker of the older tool that names the game at another
@@ -259,11 +269,11 @@ std::string moved_marker_note(const GameFolder& game, FileOps& files) {
 
 // The checks that can stop the undo, made before it changes anything.
 std::expected<void, BuildFailure> refusal_before_undo(const GameFolder& game, const ContentBuildServices& services,
-                                                      FileOps& files) {
+                                                      FileOps& files, LanthornPurpose purpose) {
   // Nothing is done through a link: one in the undo's way is named with the step that keeps every
   // file before anything else is looked at (a linked marker would otherwise pass for somebody
   // else's file).
-  if (auto linked = lanthorn_link_refusal(game)) return std::unexpected(fail(std::move(*linked)));
+  if (auto linked = lanthorn_link_refusal(game, again(purpose))) return std::unexpected(fail(std::move(*linked)));
   // A marker with another text is somebody else's file: it is no trace to act on, and the
   // loose file it would vouch for may be the game's own.
   if (has_foreign_marker(build_game_of(game), files)) {
@@ -290,9 +300,8 @@ std::expected<void, BuildFailure> refusal_before_undo(const GameFolder& game, co
     if (auto space = services.check_free_space(game.system, *original_size + kRestoreExtraSpace,
                                                "to restore the original game file");
         !space) {
-      return std::unexpected(fail(fmt::format("{} Nothing was changed; free some space on the drive of {}, then "
-                                              "install again.",
-                                              space.error(), path_to_utf8(game.system))));
+      return std::unexpected(fail(fmt::format("{} Nothing was changed; free some space on the drive of {}, then {}.",
+                                              space.error(), path_to_utf8(game.system), again(purpose))));
     }
   }
   return {};
@@ -307,7 +316,7 @@ std::expected<void, BuildFailure> check_lanthorn_removal(const fs::path& game_pa
   if (is_game_running(game->root)) return std::unexpected(BuildFailure{});
   if (services.list_leftovers(game->system).empty()) return {};
   GameOps game_ops(ops_of(services), game->root);
-  return refusal_before_undo(*game, services, game_ops.get());
+  return refusal_before_undo(*game, services, game_ops.get(), LanthornPurpose::install);
 }
 
 std::string failed_after_undo(std::string_view message, const LanthornRemoval& removal) {
@@ -332,7 +341,7 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
   if (found.empty()) return LanthornRemoval("No older SCCT Lanthorn install was found; there was nothing to restore.");
   GameOps game_ops(ops_of(services), game->root);
   FileOps& files = game_ops.get();
-  if (auto refused = refusal_before_undo(*game, services, files); !refused) return std::unexpected(refused.error());
+  if (auto refused = refusal_before_undo(*game, services, files, purpose); !refused) return std::unexpected(refused.error());
 
   const std::string moved = moved_marker_note(*game, files);
 
@@ -346,7 +355,7 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
     if (!done && container_refused(done.error(), changed || done.error().changed)) {
       return LanthornRemoval(traces_kept_note(*game, done.error(), purpose), true);
     }
-    if (!done) return std::unexpected(fail(failure_message(done.error(), changed || done.error().changed)));
+    if (!done) return std::unexpected(fail(failure_message(done.error(), changed || done.error().changed, purpose)));
     changed = changed || done->size() > (i == 0 ? 0u : 1u);
   }
   if (platform::entry_exists(game->system / "dynamic-pc.umd.neu")) {
@@ -357,16 +366,19 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
   if (!remaining.empty()) {
     return std::unexpected(fail(fmt::format("The older install was restored only in part; these files are still there: "
                                             "{}. {}",
-                                            fmt::join(remaining, ", "), why_left(*game, remaining))));
+                                            fmt::join(remaining, ", "), why_left(*game, remaining, purpose))));
   }
   // The undo changes the container only towards the original, so a container that is not the
   // original now had no change of the older tool left to undo: the traces are gone all the same,
   // and the install goes on without content.
   const auto original = is_original_umd(game->container, services.original_umd);
   if (!original) {
-    return LanthornRemoval(fmt::format("{}The older SCCT Lanthorn install was removed ({}). {} No content is built on "
-                                       "this container; the spindle does not depend on that file.",
-                                       moved, found_names(found), original.error()),
+    return LanthornRemoval(fmt::format("{}The older SCCT Lanthorn install was removed ({}). {}{}", moved,
+                                       found_names(found), original.error(),
+                                       purpose == LanthornPurpose::removal
+                                           ? ""
+                                           : " No content is built on this container; the spindle does not depend on "
+                                             "that file."),
                            true);
   }
   if (!*original) {
@@ -388,7 +400,7 @@ LanthornOutlook lanthorn_outlook(const fs::path& game_path, const ContentBuildSe
   LanthornOutlook outlook;
   GameOps game_ops(ops_of(services), game->root);
   FileOps& files = game_ops.get();
-  if (auto refused = refusal_before_undo(*game, services, files); !refused) {
+  if (auto refused = refusal_before_undo(*game, services, files, purpose); !refused) {
     outlook.refusal = error_text_or_running(refused.error());
     return outlook;
   }
@@ -401,7 +413,7 @@ LanthornOutlook lanthorn_outlook(const fs::path& game_path, const ContentBuildSe
     outlook.said = traces_kept_note(*game, outcome.error(), purpose);
     if (purpose == LanthornPurpose::install) outlook.no_content = outlook.said;
   } else if (!outcome) {
-    outlook.refusal = failure_message(outcome.error(), false);
+    outlook.refusal = failure_message(outcome.error(), false, purpose);
   } else if (*outcome) {
     outlook.said = fmt::format("{}An older SCCT Lanthorn install is in this game ({}): it is removed {}, and "
                                "dynamic-pc.umd is the original afterwards.",
