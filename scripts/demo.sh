@@ -110,8 +110,7 @@ run() {
   code=$?
   # Wine's own failure to start the program (its words on standard error, no reply) is no
   # answer of the program's: the step is run once more.
-  if [ "$code" = 1 ] && [ ! -s "$logs/$name.json" ] &&
-    grep -qE '^(wine: |wine client error)|virtual_alloc_first_teb|failed to map the shared user data' "$logs/$name.err"; then
+  if wine_run_again "$code" "$(cat "$logs/$name.json")" "$logs/$name.err"; then
     say "  Wine could not start the program (it said so on standard error); the step is run once more."
     wine "$exe" "$@" </dev/null >"$logs/$name.json" 2>"$logs/$name.err"
     code=$?

@@ -56,3 +56,18 @@ wine_exit_code() {  # wine_exit_code <status> <reply>: prints the program's exit
   fi
   echo "$status"
 }
+
+# Whether Wine itself says on standard error (the file) that it could not start or keep the
+# program: "wine: ...", "wine client error", or its failure to map a new process's shared user
+# data (status c0000018, an address taken by chance), which the runs show with
+# WINEDEBUG=-all,err+virtual.
+wine_never_started_in() {  # wine_never_started_in <standard error file>
+  grep -qE '^(wine: |wine client error)|virtual_alloc_first_teb|failed to map the shared user data' "$1"
+}
+
+# Whether a run is run once more: it ended with status 1, wrote nothing at all, and Wine said that
+# it never started the program. A run with any output, another status, or no such line of Wine's
+# is the program's own and stands.
+wine_run_again() {  # wine_run_again <status> <output> <standard error file>
+  [ "$1" = 1 ] && [ -z "$2" ] && wine_never_started_in "$3"
+}

@@ -30,5 +30,26 @@ row "an array" 137 '["a"]' 137
 row "text before the reply" 137 "err: $ok" 137
 row "no output" 137 "" 137
 row "a failure without its code" 137 '{"ok":false,"error":"x"}' 137
+
+# The rule that runs again a run Wine never started: only status 1, no output at all and a line of
+# Wine's own on standard error.
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+again() {  # again <name> <status> <output> <standard error> <wanted: yes or no>
+  local got=no
+  printf '%s' "$4" >"$err"
+  wine_run_again "$2" "$3" "$err" && got=yes
+  if [ "$got" = "$5" ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL $1: $got (want $5)"; fi
+}
+again "Wine could not map the shared user data" 1 "" \
+  $'0024:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018\n' yes
+again "Wine could not start the program" 1 "" $'wine: could not load kernel32.dll, status c0000135\n' yes
+again "Wine's client lost its server" 1 "" $'wine client error:0: write: Bad file descriptor\n' yes
+again "a failure of the program's, with its reply" 1 "$failure" $'wine: failed to map the shared user data\n' no
+again "status 1 and no reply, Wine silent" 1 "" "" no
+again "the program's own words on standard error" 1 "" $'the reply could not be written: the disk is full\n' no
+again "a fault, Wine speaking" 139 "" $'wine: Unhandled page fault\n' no
+again "a line that only mentions wine" 1 "" $'note: the program ran under wine: fine\n' no
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

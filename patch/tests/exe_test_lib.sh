@@ -36,12 +36,10 @@ run_once() {  # run_once <arguments...>: as run, without the second try
 # Wine's failure to map a new process's shared user data (status c0000018, an address taken
 # by chance) ends the run with status 1 before the program starts; the tests run Wine with
 # WINEDEBUG=-all,err+virtual so that its line is on standard error.
-wine_never_started() {
-  grep -qE '^(wine: |wine client error)|err:virtual:virtual_alloc_first_teb|failed to map the shared user data' "$scratch/err"
-}
+wine_never_started() { wine_never_started_in "$scratch/err"; }
 run() {  # run <arguments...>: the reply in $out, the exit code in $code, standard error in $scratch/err
   run_once "$@"
-  if [ -n "$emulator" ] && [ -z "$out" ] && [ "$code" = 1 ] && wine_never_started; then
+  if [ -n "$emulator" ] && wine_run_again "$code" "$out" "$scratch/err"; then
     echo "note: Wine ended a run with status 1 and no reply; it is run once more. Wine wrote: $(head -c 2000 "$scratch/err")" >&2
     run_once "$@"
   fi
