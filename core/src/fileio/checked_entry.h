@@ -112,6 +112,8 @@ enum class Access : std::uint8_t {
   read,        // read the bytes; others may read, rename and delete it
   hold,        // read the bytes; no one else may write it (others may read, rename and delete)
   write,       // read and write the bytes; others may read
+  replace,     // nothing read or written: whether a file could be replaced now (no other program
+               // holds it open without letting it be deleted)
 };
 
 // What an entry is, asked through a handle (`no_such_file_or_directory` when nothing is shown).
@@ -125,8 +127,9 @@ std::expected<EntryKind, std::error_code> kind_of_open(const std::filesystem::pa
                                                        const std::filesystem::path& path, std::intptr_t native);
 
 // Whether something the system does not show stands at `path` while the name is taken (under
-// Wine a broken link, which no listing shows and no "create new" gets past). Asked by creating a
-// file there that is gone again when its handle closes; false where the name is free or shown.
+// Wine a broken link, which no listing shows and no "create new" gets past). Asked by a search
+// for the name, which tells a name its folder holds but leaves out from a free one; nothing is
+// created, so the views that only report ask it too. False where the name is free or shown.
 bool hidden_at(const std::filesystem::path& root, const std::filesystem::path& path);
 
 // Opens an existing file for `access`. A folder gives the system's "access denied", a link

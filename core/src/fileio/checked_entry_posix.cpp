@@ -165,7 +165,7 @@ std::expected<OpenEntry, std::error_code> open_file(const std::filesystem::path&
   int flags = O_NOFOLLOW | O_CLOEXEC;
   if (access == Access::write) {
     flags |= O_RDWR;
-  } else if (access == Access::attributes) {
+  } else if (access == Access::attributes || access == Access::replace) {
     flags |= O_PATH;
   } else {
     flags |= O_RDONLY;

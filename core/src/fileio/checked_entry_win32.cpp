@@ -417,6 +417,9 @@ std::expected<OpenEntry, std::error_code> open_file(const std::filesystem::path&
       rights = GENERIC_READ | GENERIC_WRITE;
       share = FILE_SHARE_READ;
       break;
+    case Access::replace:
+      rights = DELETE;  // what a rename over the file asks of it
+      break;
   }
   auto opened = open_checked(root, path, rights, share, flags);
   if (!opened) return std::unexpected(opened.error());
@@ -442,13 +445,22 @@ std::expected<EntryKind, std::error_code> kind_of_open(const std::filesystem::pa
 
 bool hidden_at(const std::filesystem::path& root, const std::filesystem::path& path) {
   if (shown(path)) return false;
+  // A name with a wildcard would be a pattern to the search below; no such name is ever shown.
+  const std::wstring& name = path.filename().native();
+  if (name.empty() || name.find_first_of(L"*?<>\"") != std::wstring::npos) return false;
   auto chain = hold_chain(root, folder_of(path));
   if (!chain) return false;
-  Handle probe(CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (probe.valid()) return false;  // the name was free: the probe goes again as it closes
-  const DWORD code = GetLastError();
-  return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+  // A search for the one name finds nothing either way, but it says which way: "no such file"
+  // where the folder holds no entry of that name, "no more files" where it holds one that it does
+  // not show (Wine matches a broken Unix link's name, then leaves out what it cannot look at).
+  // Nothing is made or changed, so the views that only report may ask it.
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find != INVALID_HANDLE_VALUE) {
+    FindClose(find);
+    return false;
+  }
+  return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
 std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::path& root,

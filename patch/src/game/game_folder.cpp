@@ -42,24 +42,34 @@ std::optional<GameFolder> game_folder_of_system(const std::filesystem::path& can
 
 bool is_file_entry(const std::filesystem::path& path) { return platform::leads_to_file(path); }
 
-std::optional<GameFolder> locate_game_folder(const std::filesystem::path& given) {
+namespace {
+
+// The folders that may be the System folder of the game that `given` names, in the order they are
+// tried: the parent of a file, else `<path>\System` and the path itself.
+std::vector<std::filesystem::path> system_candidates(const std::filesystem::path& given) {
   // One absolute spelling first, from which every other path is derived: a drive-relative
   // "C:" or "C:System" would otherwise pass the checks here and then have every path joined
   // onto "C:", which names whatever folder is current on that drive.
   const auto full = platform::full_path(given);
-  if (!full) return std::nullopt;
+  if (!full) return {};
   const std::filesystem::path path = without_trailing_separators(*full);
   std::vector<std::filesystem::path> candidates;
   if (is_file_entry(path)) {
     const auto parent = parent_folder(path);
-    if (!parent) return std::nullopt;
+    if (!parent) return {};
     candidates.push_back(*parent);
   } else {
     // A folder, or a path that does not exist or cannot be read.
     candidates.push_back(path / "System");
     candidates.push_back(path);
   }
-  for (const std::filesystem::path& candidate : candidates) {
+  return candidates;
+}
+
+}  // namespace
+
+std::optional<GameFolder> locate_game_folder(const std::filesystem::path& given) {
+  for (const std::filesystem::path& candidate : system_candidates(given)) {
     if (!is_file_entry(candidate / "dynamic-pc.umd")) continue;
     if (!is_file_entry(candidate / "splintercell3.exe")) continue;
     return game_folder_of_system(candidate);
@@ -67,7 +77,29 @@ std::optional<GameFolder> locate_game_folder(const std::filesystem::path& given)
   return std::nullopt;
 }
 
+std::optional<GameFolder> locate_game_folder_without_container(const std::filesystem::path& given) {
+  for (const std::filesystem::path& candidate : system_candidates(given)) {
+    if (!is_file_entry(candidate / "splintercell3.exe")) continue;
+    if (is_file_entry(candidate / "dynamic-pc.umd")) return std::nullopt;  // a whole game folder
+    return game_folder_of_system(candidate);
+  }
+  return std::nullopt;
+}
+
+std::optional<GameFolder> locate_game_folder_to_remove_from(const std::filesystem::path& given) {
+  if (auto game = locate_game_folder(given)) return game;
+  return locate_game_folder_without_container(given);
+}
+
 std::string not_a_game_folder_message(std::string_view given) {
+  if (const auto game = locate_game_folder_without_container(path_from_utf8(given))) {
+    return fmt::format(
+        "The game's content container {} is missing: {} is there, but no command but --uninstall can work on the game "
+        "without its container. Bring it back with your store's repair of the game files (Steam: the game's "
+        "Properties, Installed Files, Verify integrity of game files; GOG Galaxy and Ubisoft Connect: Verify or "
+        "Repair), then run again; --uninstall removes the spindle without it.",
+        path_to_utf8(game->container), path_to_utf8(game_exe_path(game->root)));
+  }
   return fmt::format(
       "No Splinter Cell Chaos Theory was found in {}. Pick the game folder (it contains System\\splintercell3.exe).",
       given);

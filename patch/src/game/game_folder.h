@@ -27,7 +27,19 @@ struct GameFolder {
 // splintercell3.exe. Only reads metadata; gives nothing for anything else.
 std::optional<GameFolder> locate_game_folder(const std::filesystem::path& path);
 
+// A folder whose System holds the game's program System\splintercell3.exe but not its content
+// container System\dynamic-pc.umd (moved away, or a tool cut short while it replaced it): no game
+// folder for anything that reads the container, but one the spindle can be removed from. Nothing
+// where the container is there or the program is not. Only reads metadata.
+std::optional<GameFolder> locate_game_folder_without_container(const std::filesystem::path& path);
+
+// The game folder a removal works on: a whole one, or one whose container is missing (the
+// removal never reads it).
+std::optional<GameFolder> locate_game_folder_to_remove_from(const std::filesystem::path& path);
+
 // The message of every operation whose game path is not accepted; `given` as the caller got it.
+// Where the game's program is there without its container, it names the missing container and
+// the store's repair that brings it back.
 std::string not_a_game_folder_message(std::string_view given);
 
 // Whether a running process is this folder's System\splintercell3.exe. Both sides are compared

@@ -53,6 +53,36 @@ TEST(LocateGameFolder, NotAGameFolderMessageKeepsThePathAsGiven) {
             "System\\splintercell3.exe).");
 }
 
+// The game's program without its container: no game folder for what reads the container, but
+// one to remove the spindle from, and the message names the missing container and the store's
+// repair that brings it back, whichever of the three paths was given.
+TEST(LocateGameFolder, AMissingContainerIsNamedWithItsRepair) {
+  testkit::TempDir dir;
+  const fs::path whole = testkit::make_game_folder(dir.path() / "whole");
+  const fs::path moved = testkit::make_game_folder(dir.path() / "moved", {{"System\\splintercell3.exe", {1}}});
+  const fs::path folder = testkit::make_game_folder(dir.path() / "folder", {{"System\\splintercell3.exe", {1}}});
+  fs::create_directories(folder / "System" / "dynamic-pc.umd");
+  for (const fs::path& root : {moved, folder}) {
+    for (const fs::path& given : {root, root / "System", root / "System" / "splintercell3.exe"}) {
+      SCOPED_TRACE(given);
+      EXPECT_FALSE(locate_game_folder(given));
+      ASSERT_TRUE(locate_game_folder_without_container(given));
+      EXPECT_EQ(locate_game_folder_without_container(given)->root, root);
+      EXPECT_EQ(locate_game_folder_to_remove_from(given)->root, root);
+      EXPECT_EQ(not_a_game_folder_message(path_to_utf8(given)),
+                "The game's content container " + path_to_utf8(root / "System" / "dynamic-pc.umd") + " is missing: " +
+                    path_to_utf8(root / "System" / "splintercell3.exe") +
+                    " is there, but no command but --uninstall can work on the game without its container. Bring it "
+                    "back with your store's repair of the game files (Steam: the game's Properties, Installed Files, "
+                    "Verify integrity of game files; GOG Galaxy and Ubisoft Connect: Verify or Repair), then run "
+                    "again; --uninstall removes the spindle without it.");
+    }
+  }
+  EXPECT_FALSE(locate_game_folder_without_container(whole));
+  EXPECT_EQ(locate_game_folder_to_remove_from(whole), locate_game_folder(whole));
+  EXPECT_FALSE(locate_game_folder_to_remove_from(dir.path() / "nothing"));
+}
+
 TEST(GamePaths, BackslashComponentsAddLevels) {
   const fs::path root = fs::path("game");
   EXPECT_EQ(join_path(root, "System\\plugins\\BriscaSpindle.asi"), root / "System" / "plugins" / "BriscaSpindle.asi");

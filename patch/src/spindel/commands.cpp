@@ -14,6 +14,7 @@
 #include "auswahl/selection_rules.h"
 #include "bsini/plugin_settings.h"
 #include "elevation/result_files.h"
+#include "fileio/checked_entry.h"
 #include "game/game_folder.h"
 #include "ini/ini.h"
 #include "json/json.h"
@@ -31,6 +32,7 @@
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
 #include "spindel/uninstall.h"
+#include "spindel/unlisted.h"
 #include "text/sentence.h"
 #include "text/utf8.h"
 
@@ -72,6 +74,38 @@ std::optional<std::string> take_settings_file(const fs::path& folder, const fs::
   if (const std::error_code written = platform::write_file_replacing(target, *bytes, ops)) return failed(written);
   return std::nullopt;
 }
+
+// A settings file that --take-settings would copy over and that cannot be replaced now: a folder
+// in its place, or another program holding it open. Asked before anything is changed, so that the
+// install never stops half-way on it; nothing where the folder brings no such file, or the target
+// is not there or can be replaced. A link there has a refusal of its own.
+std::optional<std::string> settings_target_refusal(const fs::path& root, const fs::path& folder,
+                                                   const fs::path& target) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(folder / target.filename(), ec))) return std::nullopt;
+  if (platform::is_folder(target)) {
+    return fmt::format(
+        "The settings could not be saved to {}: a folder stands there, which the tool never makes. Nothing was "
+        "changed. Move that folder away (look inside it first: what it holds is not the tool's), then install again.",
+        path_to_utf8(target));
+  }
+  if (!platform::entry_exists(target)) return std::nullopt;
+  auto probe = checked::open_file(root, target, checked::Access::replace);
+  if (probe) {
+    (void)probe->close();
+    return std::nullopt;
+  }
+  if (probe.error() == platform::link_refused_error()) return std::nullopt;
+  return describe_io_error("The settings could not be saved to", target, probe.error()) +
+         " Nothing was changed; install again once the file is free.";
+}
+
+// What the reply adds to a settings file that could not be copied after the spindle's files went
+// in (another program took hold of it in between): what the run did and did not do.
+constexpr std::string_view kSettingsNotTakenWords =
+    " The spindle's files were installed (each original backed up and listed in the install manifest), but the "
+    "settings of --take-settings were not all taken and no content was built. Once that is cleared, run --install "
+    "with --take-settings again.";
 
 // A settings, launcher or selection file far larger than any real one is not read (it could
 // exhaust the memory half-way through the install): the install refuses before it changes
@@ -137,7 +171,9 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
                                  const InstallServices& services, const std::optional<LanthornRemoval>& undone) {
   if (settings) {
     for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
-      if (auto failed = take_settings_file(*settings, root, target)) return failed_reply(*failed, undone, notes);
+      if (auto failed = take_settings_file(*settings, root, target)) {
+        return failed_reply(*failed + std::string(kSettingsNotTakenWords), undone, notes);
+      }
     }
   }
   // Where the older tool's traces stay on a container that is not the known original, no content
@@ -178,7 +214,8 @@ ContentRequest content_request_for(const Selection& selection) {
 
 std::expected<std::optional<platform::FileLock>, GameLockRefusal> try_lock_named_game_folder(
     const std::string& game_path) {
-  const auto game = locate_game_folder(path_from_utf8(game_path));
+  // A game whose container is missing is locked too: the removal works on it.
+  const auto game = locate_game_folder_to_remove_from(path_from_utf8(game_path));
   if (!game) return std::optional<platform::FileLock>{};
   auto locked = try_lock_game_folder(game->root);
   if (!locked) return std::unexpected(std::move(locked.error()));
@@ -308,6 +345,9 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
                                            " Nothing was changed. Remove the link itself (never what it leads to), "
                                            "then install again.");
     }
+    for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
+      if (auto refused = settings_target_refusal(root, *settings, target)) return error_reply(kCodeFailure, *refused);
+    }
   }
 
   // The selection is worked out from the file the install takes (the one --take-settings brings,
@@ -343,8 +383,13 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   notes.insert(notes.end(), plan.not_built.begin(), plan.not_built.end());
 
   const bool listed_before = read_install_manifest(root).has_value();
+  // The spindle's files found without a manifest and without the tool folder: the originals they
+  // replaced, if any, went with that folder, and the reply says so.
+  std::optional<std::string> lost;
+  if (!listed_before) lost = lost_originals_note(root, find_unlisted_spindle(root, spindle_file_digests()));
   const auto manifest = install_spindle_files(game_path, spindle_files());
   if (!manifest) return failed_reply(manifest.error(), undone, notes);
+  if (lost) notes.push_back(std::move(*lost));
   if (!listed_before && !manifest->content.empty()) notes.push_back(adopted_content_note(manifest->content.size()));
   try {
     return apply_after_spindle(root, *manifest, settings, notes, std::move(plan), double_agent_folder, services,
@@ -397,7 +442,7 @@ CommandReply cmd_uninstall(const std::string& game_path, bool keep_settings) {
   // The older tool's files are not the spindle's and stay, but the reply never lets them pass
   // unsaid (a file of the game may wait among them, as after an undo that was cut short).
   if (removal) {
-    if (const auto game = locate_game_folder(path_from_utf8(game_path))) {
+    if (const auto game = locate_game_folder_to_remove_from(path_from_utf8(game_path))) {
       if (const auto left = list_container_leftovers(game->system); !left.empty()) {
         removal->push_back(lanthorn_left_note(*game, left));
       }

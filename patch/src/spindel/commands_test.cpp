@@ -5,10 +5,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "auswahl/selection_file.h"
 #include "bsini/plugin_settings.h"
+#include "fileio/checked_entry.h"
 #include "game/game_folder.h"
 #include "ini/ini.h"
 #include "json/json.h"
@@ -414,18 +416,66 @@ TEST_F(InstallCommand, TakesSettingsFromAFolder) {
   EXPECT_EQ(testkit::read_text(plugin_settings_path(root_)), "[spindle]\r\nmine=1\r\n");
 }
 
-TEST_F(InstallCommand, AFailedSettingsCopyEndsTheCommandButKeepsTheSpindle) {
+// A settings file that --take-settings would copy over and that cannot be replaced (a folder in
+// its place, another program holding it) is refused before the first change, naming it with the
+// step; the step followed, the install goes in, and the removal gives every original back.
+TEST_F(InstallCommand, ASettingsFileThatCannotBeReplacedIsRefusedBeforeAnyChange) {
   const fs::path settings = dir_.path() / "settings";
-  testkit::write_text(settings / "launcher.ini", "[auswahl]\r\n");
-  // A folder where the game copy of launcher.ini belongs cannot be replaced by a file.
-  fs::create_directories(game_launcher_ini_path(root_) / "in the way");
-  const CommandReply reply = install(path_to_utf8(settings));
-  EXPECT_EQ(reply.code, kCodeFailure);
-  std::string message = json_escape("The settings could not be saved to " +
-                                    path_to_utf8(game_launcher_ini_path(root_)) + ": ");
-  message.pop_back();  // the closing quote: the system's error text follows
-  EXPECT_NE(reply.json.find(message), std::string::npos) << reply.json;
-  EXPECT_TRUE(fs::exists(root_ / "System" / "d3d9.dll"));
+  testkit::write_text(settings / "launcher.ini", "[content]\r\n");
+  testkit::write_text(settings / "BriscaSpindle.ini", "[Display]\r\nMode=1\r\n");
+  testkit::write_text(root_ / "System" / "dsound.dll", "the game's own dsound");
+  const fs::path kept = dir_.path() / "kept";
+  struct Row {
+    const char* name;
+    fs::path target;
+    std::function<void()> plant;
+    std::string says;
+    std::function<void()> follow;  // what the user does as the refusal says
+  };
+  std::optional<checked::OpenEntry> held;
+  std::vector<Row> rows = {
+      {"a folder at the game's launcher.ini", game_launcher_ini_path(root_),
+       [&] { testkit::write_text(game_launcher_ini_path(root_) / "mine.txt", "mine"); },
+       "a folder stands there, which the tool never makes. Nothing was changed. Move that folder away",
+       [&] { fs::rename(game_launcher_ini_path(root_), kept); }},
+      {"a folder at BriscaSpindle.ini", plugin_settings_path(root_),
+       [&] { fs::create_directories(plugin_settings_path(root_)); },
+       "a folder stands there, which the tool never makes. Nothing was changed. Move that folder away",
+       [&] { fs::rename(plugin_settings_path(root_), kept); }},
+  };
+#ifdef _WIN32
+  // Another program's handle that does not let the file be deleted (nor replaced) while it is open;
+  // natively nothing stops a replace.
+  rows.push_back({"BriscaSpindle.ini held by another program", plugin_settings_path(root_),
+                  [&] {
+                    testkit::write_text(plugin_settings_path(root_), "[Display]\r\nMode=0\r\n");
+                    auto opened = checked::open_file({}, plugin_settings_path(root_), checked::Access::write);
+                    ASSERT_TRUE(opened);
+                    held.emplace(std::move(*opened));
+                  },
+                  ": the file is in use by another program. Nothing was changed; install again once the file is free.",
+                  [&] { held.reset(); }});
+#endif
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(kept);
+    const auto before = spindel_test::snapshot(root_);
+    row.plant();
+    const auto planted = spindel_test::snapshot(root_);
+    const CommandReply refused = install(path_to_utf8(settings));
+    EXPECT_EQ(refused.code, kCodeFailure);
+    std::string named = json_escape("The settings could not be saved to " + path_to_utf8(row.target));
+    named.pop_back();  // the closing quote: the reason follows
+    EXPECT_NE(refused.json.find(named), std::string::npos) << refused.json;
+    EXPECT_NE(refused.json.find(row.says), std::string::npos) << refused.json;
+    EXPECT_EQ(spindel_test::snapshot_diff(planted, spindel_test::snapshot(root_)), "");
+    row.follow();
+    const CommandReply installed = install(path_to_utf8(settings));
+    EXPECT_EQ(installed.code, kCodeSuccess) << installed.json;
+    EXPECT_EQ(testkit::read_text(plugin_settings_path(root_)), "[Display]\r\nMode=1\r\n");
+    EXPECT_EQ(cmd_uninstall(path_to_utf8(root_), false).code, kCodeSuccess);
+    EXPECT_EQ(spindel_test::snapshot_diff(before, spindel_test::snapshot(root_)), "");
+  }
 }
 
 // --take-settings naming a folder that is not there is an error before anything is changed,

@@ -109,6 +109,11 @@ TEST_F(LinksBelowTheRoot, UninstallLeavesWhatTheyLeadTo) {
   const std::string link = path_to_utf8(at("System\\BriscaSpindle\\backup"));
   EXPECT_NE(failed.error()->find("System\\d3d9.dll: " + link + ", a link to "), std::string::npos) << *failed.error();
   EXPECT_NE(failed.error()->find("move it back in the link's place"), std::string::npos) << *failed.error();
+  // The run read an original through the link: its words never say that nothing behind it is read.
+  EXPECT_EQ(failed.error()->find("nothing behind it is read"), std::string::npos) << *failed.error();
+  EXPECT_NE(failed.error()->find("the tool reads no more through it than an original the install kept"),
+            std::string::npos)
+      << *failed.error();
   EXPECT_NE(std::ranges::find_if(failed.error().notes,
                                  [](const std::string& note) {
                                    return note.starts_with(

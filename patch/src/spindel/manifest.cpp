@@ -111,6 +111,16 @@ std::string linked_manifest_message(const std::filesystem::path& path) {
       named_link(path), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(path));
 }
 
+// A folder in the manifest's place: the tool never makes one there, so what it holds is somebody
+// else's; no run can write the manifest while it stands there.
+std::string folder_at_manifest_message(const std::filesystem::path& path) {
+  return fmt::format(
+      "{} is a folder, not the install manifest: the tool never makes a folder of that name, and cannot write its "
+      "manifest while one stands there. Nothing was changed. Move that folder out of {} (look inside it first: what "
+      "it holds is not the tool's), then run again.",
+      path_to_utf8(path), path_to_utf8(path.parent_path()));
+}
+
 }  // namespace
 
 std::string linked_folder_message(const std::filesystem::path& link) {
@@ -149,6 +159,16 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
     }
     return failed(ec);
   }
+  // Under Wine a link that leads nowhere is shown by no look at all: in the tool folder's place it
+  // would read as a game without the tool, while the manifest and the backups may be where it led.
+  if (checked::hidden_at(root, path.parent_path())) {
+    return std::unexpected(fmt::format(
+        "{}: something that the program cannot see stands in the place of the tool's folder (under Wine a link that "
+        "leads nowhere), so the install manifest and the backups of the game's originals cannot be read. Nothing was "
+        "changed. Remove it by hand (only the link, never what it led to); if this game's BriscaSpindle folder was "
+        "moved away, move it back in its place. Then run again.",
+        path_to_utf8(path.parent_path())));
+  }
   // A link at the manifest itself is neither read nor written through: the file behind it may be
   // this game's manifest moved away, or anybody's list of files.
   std::error_code error;
@@ -162,7 +182,8 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
         "manifest there cannot be read; {}",
         path_to_utf8(path), kWithoutManifest));
   }
-  if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return std::nullopt;
+  if (!error && std::filesystem::is_directory(status)) return std::unexpected(folder_at_manifest_message(path));
+  if (error || !std::filesystem::exists(status)) return std::nullopt;
   const auto bytes = ops.read_file(path);
   if (!bytes) return failed(bytes.error());
   if (bytes->empty()) return unreadable("it is empty");
@@ -186,6 +207,8 @@ std::optional<InstallManifest> read_install_manifest(const std::filesystem::path
   if (check_no_link_below(root, tool_folder(root))) return std::nullopt;
   // A link in the manifest's place is no manifest of this game's.
   if (platform::is_link(manifest_path(root))) return std::nullopt;
+  // Nor is a folder in its place (the runs name it).
+  if (platform::is_folder(manifest_path(root))) return std::nullopt;
   auto manifest = load_install_manifest(root);
   if (!manifest) return InstallManifest{};
   return std::move(*manifest);

@@ -70,7 +70,8 @@ struct InstallManifest {
 std::filesystem::path manifest_path(const std::filesystem::path& root);
 
 // The manifest for a run that acts on it (install, removal, verification, content build):
-// nothing when there is none (or a folder stands in its place); an error message, naming it with
+// nothing when there is none; an error message naming a folder in its place and the step that
+// clears it (no run could write the manifest there); an error message, naming it with
 // where it leads and what to do, when a link stands in its place or something the system does
 // not show (under Wine a broken link); an error message when it cannot be read or is no manifest
 // at all (empty, UTF-16 big-endian, lines ended by CR alone,
@@ -88,7 +89,7 @@ std::string linked_folder_message(const std::filesystem::path& link);
 
 // The manifest for the views that only report (status, the game search, the write probe): as
 // `load_install_manifest`, but one that cannot be read counts as an empty one, so the game
-// still counts as installed; one behind a linked folder counts as none.
+// still counts as installed; one behind a linked folder, or a folder in its place, counts as none.
 std::optional<InstallManifest> read_install_manifest(const std::filesystem::path& root);
 
 // The file text, every line ending in CR LF; all five sections are always there, the digests of

@@ -100,7 +100,13 @@ TEST_F(ManifestTest, MissingFolderOrUnreadableManifest) {
   EXPECT_EQ(read_install_manifest(root_), std::nullopt);
   fs::create_directory(manifest_path(root_));
   EXPECT_EQ(read_install_manifest(root_), std::nullopt) << "a folder named install.ini means not installed";
-  EXPECT_EQ(load_install_manifest(root_), std::nullopt);
+  // A run that acts on it names the folder and the step, never taking it for no manifest.
+  EXPECT_EQ(load_install_manifest(root_).error(),
+            path_to_utf8(manifest_path(root_)) +
+                " is a folder, not the install manifest: the tool never makes a folder of that name, and cannot write "
+                "its manifest while one stands there. Nothing was changed. Move that folder out of " +
+                path_to_utf8(tool_folder(root_)) + " (look inside it first: what it holds is not the tool's), then "
+                "run again.");
   fs::remove(manifest_path(root_));
   testkit::write_text(manifest_path(root_), "");
   EXPECT_EQ(read_install_manifest(root_), InstallManifest{}) << "for the status an empty manifest still means installed";

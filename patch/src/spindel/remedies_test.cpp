@@ -100,7 +100,7 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
          testkit::write_text(outside_ / "other.dll", "somebody's dll");
          backup_links_to(outside_ / "other.dll");
        },
-       {{"is not the original the install kept. Nothing was changed. Put the game's own file back",
+       {{"is not the original the install kept; the spindle's file stays in its place. Put the game's own file back",
          link_gone_and_original_back}}},
       {"the backup is a link that leads nowhere",
        [&] { backup_links_to(outside_ / "gone.dll"); },
@@ -165,6 +165,13 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
           << fmt::format("{}", fmt::join(notes, "\n"));
       if (removed) break;
       ASSERT_TRUE(removed.error());
+      // A run whose notes tell of a change never says that nothing was changed.
+      const bool changed = std::ranges::any_of(notes, [](const std::string& note) {
+        return (note.ends_with(" removed") && !note.starts_with("0 ")) || note.find(" is back") != std::string::npos;
+      });
+      if (changed) {
+        EXPECT_EQ(removed.error()->find("Nothing was changed"), std::string::npos) << *removed.error();
+      }
       ASSERT_LT(refusals, row.steps.size()) << "refused once more than the advice covers: " << *removed.error();
       const Advice& step = row.steps[refusals++];
       EXPECT_NE(removed.error()->find(step.says), std::string::npos) << *removed.error();

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "report/reader_detail.h"
 #include "spindel/game_paths.h"
+#include "spindel/install.h"
 #include "spindel/unlisted.h"
 #include "text/utf8.h"
 
@@ -99,6 +100,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
     if (auto found = unlisted_spindle_message(root, find_unlisted_spindle(root, services.spindle_digests))) {
       status.notes.push_back(std::move(*found));
     }
+    if (auto content = unlisted_content_note(unlisted_content(root).content)) status.notes.push_back(std::move(*content));
   }
   status.running = is_game_running(root);
   for (const char* dll : kSpindleDlls) status.dlls.emplace_back(dll, platform::is_file(game->system / dll));

@@ -197,17 +197,30 @@ std::string stuck_sentence(const Stuck& item) {
 std::optional<std::string> remove_unlisted_content(const std::filesystem::path& root, FileOps& ops,
                                                    std::vector<Stuck>& stuck) {
   std::size_t removed = 0;
-  for (const std::filesystem::path& folder : {content_folder(root), staging_folder(root)}) {
-    if (!platform::entry_exists(folder)) continue;
+  const std::filesystem::path content = content_folder(root);
+  const std::string content_rel = manifest_relative_path(root, content);
+  // A link in the content folder's place goes as a link, and nothing behind it is touched: the
+  // note says so, and where it led, read before it goes.
+  std::optional<std::string> link_note;
+  if (platform::is_link(content)) {
+    const auto target = link_target(content);
+    link_note = target ? fmt::format("{}: a link to {}, removed as a link; nothing behind it was touched", content_rel,
+                                     path_to_utf8(*target))
+                       : fmt::format("{}: a link that led nowhere, removed", content_rel);
+  }
+  for (const std::filesystem::path& folder : {content, staging_folder(root)}) {
+    if (!platform::entry_exists(folder) && !(folder == content && link_note)) continue;
     if (auto cleared = remove_tree(folder, ops); !cleared) {
       add_stuck(stuck, {cleared.error().path, cleared.error().error, platform::is_folder(cleared.error().path)});
-    } else if (folder == content_folder(root)) {
+      if (folder == content) link_note.reset();
+    } else if (folder == content) {
       removed += *cleared;
     }
   }
+  if (link_note) return link_note;
   if (removed == 0) return std::nullopt;
   return fmt::format("{} file(s) in {} that no install manifest listed (content of an earlier install) removed",
-                     removed, path_to_utf8(content_folder(root)));
+                     removed, content_rel);
 }
 
 // A link left in the tool folder once a removal has done all it knows keeps the folder from
@@ -255,6 +268,23 @@ std::string unfinished_message(const std::filesystem::path& root, Reached reache
   return fmt::format("{}", fmt::join(parts, " "));
 }
 
+// The words for a link in the backup folder's place (or on its way): unlike a linked manifest or
+// tool folder, the removal reads through it, but only the very original the install kept (by its
+// recorded digest), and changes nothing behind it.
+std::string linked_backup_folder_words(const std::filesystem::path& link) {
+  const auto target = link_target(link);
+  if (!target) {
+    return fmt::format("{}, so the originals it held are not there. Remove the link itself, put the game's own files "
+                       "back (verify the game files in Steam), then run --uninstall again.",
+                       named_link(link));
+  }
+  return fmt::format(
+      "{}; the tool reads no more through it than an original the install kept, and changes nothing behind it. "
+      "Remove the link itself (never {}); if {} is this game's {} folder moved away (it holds the backups of the game's "
+      "originals), move it back in the link's place. Then run --uninstall again.",
+      named_link(link), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(link.filename()));
+}
+
 // The original of `entry` where a link stands at its backup (or at the backup folder): the
 // link may lead to the only copy of the original, which is read and never changed. Where the
 // file it leads to is the original the install kept (its recorded digest), the original comes
@@ -283,7 +313,7 @@ RestoreOutcome restore_through_link(const std::filesystem::path& root, const Man
       // The link stays (a linked backup folder, or a link the system cannot remove as a link): the
       // entry stays listed with its original's digest until it is gone, so that no later removal
       // passes the backup by.
-      if (link != backup) return RestoreOutcome{fmt::format("{}: {}", rel, linked_folder_message(link))};
+      if (link != backup) return RestoreOutcome{fmt::format("{}: {}", rel, linked_backup_folder_words(link))};
       return RestoreOutcome{fmt::format(
           "{}: its original is back in the game, read from {}; {} stays: remove the link itself (never {}), then run "
           "--uninstall again.",
@@ -292,7 +322,7 @@ RestoreOutcome restore_through_link(const std::filesystem::path& root, const Man
   }
   notes.push_back(fmt::format("{}: a link stands at its backup, the file was left in place", rel));
   if (link != backup) {
-    return RestoreOutcome{fmt::format("{}: {}", rel, linked_folder_message(link))};
+    return RestoreOutcome{fmt::format("{}: {}", rel, linked_backup_folder_words(link))};
   }
   if (!target) {
     return RestoreOutcome{fmt::format(
@@ -302,16 +332,16 @@ RestoreOutcome restore_through_link(const std::filesystem::path& root, const Man
   }
   if (recorded) {
     return RestoreOutcome{fmt::format(
-        "{}: {} stands in the way of its original, and {} is not the original the install kept. Nothing was "
-        "changed. Put the game's own file back (verify the game files in Steam), remove the link itself (never what "
+        "{}: {} stands in the way of its original, and {} is not the original the install kept; the spindle's "
+        "file stays in its place. Put the game's own file back (verify the game files in Steam), remove the link itself (never what "
         "it leads to), then run --uninstall again.",
         rel, named_link(link), path_to_utf8(*target))};
   }
   // Without a recorded digest nothing tells whether what the link leads to is the original: it
   // may be the only copy, so it is put where the tool reads backups, never removed.
   return RestoreOutcome{fmt::format(
-      "{}: {} stands in the way of its original, which may be what the link leads to. Nothing was changed. Put that "
-      "file in the link's place: remove the link itself (not {}), copy {} to {}, then run --uninstall again.",
+      "{}: {} stands in the way of its original, which may be what the link leads to; the spindle's file stays in "
+      "its place. Put that file in the link's place: remove the link itself (not {}), copy {} to {}, then run --uninstall again.",
       rel, named_link(link), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(link))};
 }
 
@@ -460,7 +490,9 @@ std::optional<std::string> damaged_entry_left(const std::filesystem::path& root,
 std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(const std::string& game_path,
                                                                               const UninstallOptions& options,
                                                                               FileOps& given_ops) {
-  const auto game = locate_game_folder(path_from_utf8(game_path));
+  // The removal never reads the game's container: a game whose container is missing gets the
+  // spindle removed all the same.
+  const auto game = locate_game_folder_to_remove_from(path_from_utf8(game_path));
   if (!game) return std::unexpected(not_a_game_folder_message(game_path));
   const std::filesystem::path& root = game->root;
   GameOps game_ops(given_ops, root);

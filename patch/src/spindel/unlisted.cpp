@@ -36,6 +36,20 @@ bool still_in_place(const std::filesystem::path& root, const std::filesystem::pa
   return false;
 }
 
+// Whether a file of the backup's name stands where an install puts the spindle's files and is
+// neither the spindle's (by its bytes) nor the backup's bytes.
+bool other_file_in_place(const std::filesystem::path& root, const std::filesystem::path& backup,
+                         std::span<const std::string> spindle_digests) {
+  for (const std::string_view target : kInstallTargets) {
+    const std::filesystem::path path = join_path(root, target);
+    if (!iequals_ascii(path_to_utf8(path.filename()), path_to_utf8(backup.filename()))) continue;
+    if (check_no_link_below(root, path) || !platform::is_file(path)) continue;
+    const auto digest = file_sha256_hex(path);
+    if (digest && std::ranges::find(spindle_digests, *digest) == spindle_digests.end()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::span<const std::string> spindle_digests) {
@@ -54,26 +68,92 @@ UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::sp
       if (!platform::is_file(entry)) continue;
       std::string name = path_to_utf8(entry.filename());
       if (name.ends_with(".bs-tmp")) continue;  // half made by a run cut short, never an original
-      (still_in_place(root, entry) ? found.copies : found.backups).push_back(std::move(name));
+      if (still_in_place(root, entry)) {
+        found.copies.push_back(std::move(name));
+      } else if (other_file_in_place(root, entry, spindle_digests)) {
+        found.in_the_way.push_back(std::move(name));
+      } else {
+        found.backups.push_back(std::move(name));
+      }
     }
     std::ranges::sort(found.backups);
     std::ranges::sort(found.copies);
+    std::ranges::sort(found.in_the_way);
   }
   return found;
 }
 
 std::optional<std::string> unlisted_spindle_message(const std::filesystem::path& root, const UnlistedSpindle& found) {
-  if (found.files.empty() && found.backups.empty()) return std::nullopt;
+  if (found.files.empty() && found.backups.empty() && found.in_the_way.empty()) return std::nullopt;
+  // A backup whose place holds another file is moved away first: the install refuses it, and
+  // taking it for this game's original could put another copy's file into the game.
+  std::string first;
+  if (!found.in_the_way.empty()) {
+    first = fmt::format(
+        "{} holds {}, while files that are not the spindle's stand in their places in the game, so nothing tells "
+        "that they are this game's originals (a backup folder copied from another copy of the game holds that "
+        "copy's). Move them out of that folder and keep them",
+        path_to_utf8(backup_folder(root)), fmt::join(found.in_the_way, ", "));
+    if (found.files.empty() && found.backups.empty()) {
+      return fmt::format("No install manifest was found in {}, but {}, then run again.", path_to_utf8(tool_folder(root)),
+                         first);
+    }
+  }
   std::string what;
   if (!found.files.empty()) what = fmt::format("the spindle's files are in this game ({})", fmt::join(found.files, ", "));
   if (!found.backups.empty()) {
     if (!what.empty()) what += " and ";
     what += fmt::format("originals wait in {} ({})", path_to_utf8(backup_folder(root)), fmt::join(found.backups, ", "));
   }
+  // Where originals were lost with the tool folder, the message says so instead of promising them.
+  if (const auto lost = lost_originals_note(root, found)) {
+    const std::string run_install = first.empty() ? std::string("Run --install once") : first + "; then run --install once";
+    return fmt::format(
+        "No install manifest was found in {}, but {}. {}: it records these files{}. Then --uninstall removes the "
+        "spindle and puts back every original that waits in the backup folder. {}",
+        path_to_utf8(tool_folder(root)), what, run_install,
+        found.backups.empty() ? "" : " and takes the backups that are left as the originals", *lost);
+  }
+  if (!first.empty()) {
+    return fmt::format(
+        "No install manifest was found in {}, but {}. {}; then run --install once: it records these files and takes "
+        "the backups that are left as the originals. Then --uninstall removes the spindle and puts every original "
+        "back.",
+        path_to_utf8(tool_folder(root)), what, first);
+  }
   return fmt::format(
       "No install manifest was found in {}, but {}. Run --install once: it records these files and takes the backups "
       "as the originals. Then --uninstall removes the spindle and puts every original back.",
       path_to_utf8(tool_folder(root)), what);
+}
+
+std::optional<std::string> lost_originals_note(const std::filesystem::path& root, const UnlistedSpindle& found) {
+  // Every install makes the tool folder before it writes a file: where the spindle's files stand
+  // without it, it was taken away with whatever backups it held. (Where it is there, an original
+  // the spindle's file replaced waits in its backup folder; a file without one was created.)
+  if (found.files.empty() || platform::entry_exists(tool_folder(root)) || platform::is_link(tool_folder(root))) {
+    return std::nullopt;
+  }
+  return fmt::format(
+      "{} is gone, and with it the backups of any originals the spindle's files replaced: where the game had files of "
+      "its own at {}, they were lost with that folder, and the removal can only take the spindle's files out. The "
+      "store's repair of the game files (Steam: Verify integrity of game files) brings the game's own back after "
+      "--uninstall.",
+      path_to_utf8(tool_folder(root)), fmt::join(found.files, ", "));
+}
+
+std::optional<std::string> unlisted_content_note(const std::vector<std::string>& content) {
+  if (content.empty()) return std::nullopt;
+  // Every file up to a screenful; beyond it the count tells the rest.
+  constexpr std::size_t kNamed = 20;
+  const std::size_t named = std::min(content.size(), kNamed);
+  std::string names = fmt::format("{}", fmt::join(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(named), ", "));
+  if (content.size() > named) names += fmt::format(" and {} more", content.size() - named);
+  return fmt::format(
+      "{} file(s) in System\\BriscaSpindle\\content that no install manifest lists (content of an earlier install "
+      "whose manifest was lost): {}. The next --install takes them in as its own: its content step replaces them, or "
+      "takes them out where nothing is chosen; --uninstall removes them.",
+      content.size(), names);
 }
 
 }  // namespace bs

@@ -18,16 +18,33 @@ struct UnlistedSpindle {
   // where an install would put the spindle's file of that name): copies of no further use, which
   // nobody needs to put back.
   std::vector<std::string> copies;
+  // Files in the backup folder whose name's place in the game holds another file, neither the
+  // spindle's nor the backup's bytes (a backup folder copied from another copy of the game): an
+  // install takes the file in place as the original and refuses such a backup, so it must be
+  // moved away first; nothing says it is this game's original.
+  std::vector<std::string> in_the_way{};
 };
 
 // Looks for the spindle's DLLs where an install puts them (System and System\plugins) whose
 // bytes are one of `spindle_digests`, and for the files in the backup folder, which are originals
-// waiting unless their original still stands in the game (then copies); temporary files of the
-// tool there (".bs-tmp") are neither. Never fails: what cannot be read is not reported.
+// waiting unless their original still stands in the game (then copies) or another file that is
+// not the spindle's stands there (then in the way); temporary files of the tool there
+// (".bs-tmp") are none of these. Never fails: what cannot be read is not reported.
 UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::span<const std::string> spindle_digests);
 
 // The message for a game without a manifest where the spindle's files or backups were found,
 // naming them and what to do; nothing when nothing was found.
 std::optional<std::string> unlisted_spindle_message(const std::filesystem::path& root, const UnlistedSpindle& found);
+
+// What a game without a manifest tells of originals that are gone: the spindle's files found
+// (`found.files`) while the tool folder is not there at all (deleted by hand, say). Where the game
+// had files of its own at their places, they were lost with its backups, and only the store's
+// repair of the game files brings them back. Nothing where the tool folder stands.
+std::optional<std::string> lost_originals_note(const std::filesystem::path& root, const UnlistedSpindle& found);
+
+// The note for a game without a manifest whose content folder holds files (`content`, as manifest
+// paths) that the next install takes in as its own: how many, the first of them by name, and what
+// the install and the removal do with them. Nothing when there are none.
+std::optional<std::string> unlisted_content_note(const std::vector<std::string>& content);
 
 }  // namespace bs
