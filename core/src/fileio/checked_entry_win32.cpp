@@ -446,7 +446,7 @@ std::expected<EntryKind, std::error_code> kind_of_open(const std::filesystem::pa
 bool hidden_at(const std::filesystem::path& root, const std::filesystem::path& path) {
   if (shown(path)) return false;
   // A name with a wildcard would be a pattern to the search below; no such name is ever shown.
-  const std::wstring& name = path.filename().native();
+  const std::wstring name = path.filename().native();
   if (name.empty() || name.find_first_of(L"*?<>\"") != std::wstring::npos) return false;
   auto chain = hold_chain(root, folder_of(path));
   if (!chain) return false;
