@@ -794,16 +794,31 @@ TEST_F(LanthornRemoval, AFailureAfterTheUndoSaysWhatTheUndoDid) {
   const std::string undone =
       " Done before that, and it stays done: The older SCCT Lanthorn install was removed (" + kFound +
       "); dynamic-pc.umd is the original again.";
-  // The settings taken from a folder cannot be saved: a folder stands at the spindle's settings file.
+  // The settings taken from a folder cannot be saved: another program puts a folder at the
+  // spindle's settings file while the undo runs, after the checks found nothing in the way.
   const fs::path settings = dir_.path() / "settings";
   testkit::write_text(settings / "BriscaSpindle.ini", "[Display]\r\n");
   const fs::path target = game_.root / "System" / "BriscaSpindle" / "BriscaSpindle.ini";
-  fs::create_directories(target);
-  const CommandReply reply =
-      cmd_install(path_to_utf8(game_.root), path_to_utf8(settings), install_services([this] { return services(); }));
+  const CommandReply reply = cmd_install(path_to_utf8(game_.root), path_to_utf8(settings), install_services([&] {
+                                           ContentBuildServices undo = services();
+                                           undo.restore_delivery_state = [&, last = undo.restore_delivery_state](
+                                                                             const GameFolder& game,
+                                                                             const std::optional<OriginalUmd>& umd) {
+                                             auto done = last(game, umd);
+                                             fs::create_directories(target);
+                                             return done;
+                                           };
+                                           return undo;
+                                         }));
   EXPECT_EQ(reply.code, kCodeFailure) << reply.json;
   const std::string error = json_string_value(reply.json, "error").value_or("");
   EXPECT_TRUE(error.starts_with("The settings could not be saved to " + path_to_utf8(target) + ": ")) << error;
+  // What the run did, and what it did not.
+  EXPECT_NE(error.find(". The spindle's files were installed (each original backed up and listed in the install "
+                       "manifest), but the settings of --take-settings were not all taken and no content was built. "
+                       "Once that is cleared, run --install with --take-settings again."),
+            std::string::npos)
+      << error;
   EXPECT_TRUE(error.ends_with(undone)) << error;
   EXPECT_EQ(json_string_array(reply.json, "notes"),
             std::vector<std::string>{"The older SCCT Lanthorn install was removed (" + kFound +

@@ -114,7 +114,9 @@ TEST_F(Originals, AnOriginalThatCouldNotBeReplacedLeavesNoBackupBehind) {
 
 // A backup whose original still stands unchanged in the game is a copy, not an original waiting
 // to come back: without a manifest the status and the removal do not send the user to put it
-// back. A backup that differs from the file in the game still waits.
+// back. A backup that differs from a file of the game's in its place is not taken for its
+// original either: the status and the removal name it as one to move away first, as the install
+// refuses it.
 TEST_F(Originals, ABackupWhoseOriginalStillStandsIsNoOrphan) {
   put("System\\BriscaSpindle\\backup\\dsound.dll", "the game's dsound");
   UnlistedSpindle found = find_unlisted_spindle(root_, spindle_file_digests(files_));
@@ -131,13 +133,20 @@ TEST_F(Originals, ABackupWhoseOriginalStillStandsIsNoOrphan) {
   put("System\\BriscaSpindle\\backup\\d3d9.dll", "an older d3d9 of the game");
   put("System\\BriscaSpindle\\backup\\d3d9.bs0badc0de.bs-tmp", "half a backup");
   found = find_unlisted_spindle(root_, spindle_file_digests(files_));
-  EXPECT_EQ(found.backups, Strings{"d3d9.dll"});
+  EXPECT_TRUE(found.backups.empty());
+  EXPECT_EQ(found.in_the_way, Strings{"d3d9.dll"});
   EXPECT_EQ(found.copies, Strings{"dsound.dll"});
   const auto refused = uninstall_from_game(game(), options());
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error()->find("originals wait in " + path_text("System\\BriscaSpindle\\backup") + " (d3d9.dll)"),
+  EXPECT_NE(refused.error()->find(path_text("System\\BriscaSpindle\\backup") + " holds d3d9.dll, while files that "
+                                  "are not the spindle's stand in their places in the game"),
             std::string::npos)
       << *refused.error();
+  EXPECT_NE(refused.error()->find("Move them out of that folder and keep them, then run again."), std::string::npos)
+      << *refused.error();
+  const auto install_refused = install_spindle_files(game(), files_);
+  ASSERT_FALSE(install_refused);
+  EXPECT_NE(install_refused.error()->find("move that backup away first"), std::string::npos) << *install_refused.error();
 }
 
 // A backup that is one of the spindle's own images is no original: the install does not take
