@@ -478,6 +478,26 @@ TEST_F(InstallCommand, ASettingsFileThatCannotBeReplacedIsRefusedBeforeAnyChange
   }
 }
 
+// The tool folder deleted by hand takes the backups of the originals with it: the install that
+// takes the spindle's files in again says so, and that the store's repair brings the game's own
+// files back once the spindle is removed.
+TEST_F(InstallCommand, AnInstallAfterTheToolFolderWasDeletedSaysTheOriginalsWentWithIt) {
+  testkit::write_text(root_ / "System" / "dsound.dll", "the game's own dsound");
+  ASSERT_EQ(install().code, kCodeSuccess);
+  fs::remove_all(tool_folder(root_));
+  const CommandReply reply = install();
+  EXPECT_EQ(reply.code, kCodeSuccess) << reply.json;
+  // JSON doubles each backslash.
+  EXPECT_NE(reply.json.find("is gone, and with it the backups of any originals the spindle's files replaced: where "
+                            "the game had files of its own at System\\\\d3d9.dll, System\\\\dinput8.dll, "
+                            "System\\\\dsound.dll, System\\\\dsoal-aldrv.dll, they were lost with that folder"),
+            std::string::npos)
+      << reply.json;
+  EXPECT_NE(reply.json.find("brings the game's own back after --uninstall."), std::string::npos) << reply.json;
+  // Without the tool folder gone, nothing is said of lost originals.
+  EXPECT_EQ(install().json, kNoNotes);
+}
+
 // --take-settings naming a folder that is not there is an error before anything is changed,
 // not an install that silently goes without the settings.
 TEST_F(InstallCommand, AMissingSettingsFolderIsAnErrorAndChangesNothing) {
