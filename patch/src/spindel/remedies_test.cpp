@@ -102,6 +102,14 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
        },
        {{"is not the original the install kept; the spindle's file stays in its place. Put the game's own file back",
          link_gone_and_original_back}}},
+      {"the backup is a link to a folder",
+       [&] {
+         fs::create_directories(outside_ / "a folder");
+         fs::remove(at("System\\BriscaSpindle\\backup\\dsound.dll"));
+         link(outside_ / "a folder", "System\\BriscaSpindle\\backup\\dsound.dll", true);
+       },
+       {{"is not the original the install kept; the spindle's file stays in its place. Put the game's own file back",
+         link_gone_and_original_back}}},
       {"the backup is a link that leads nowhere",
        [&] { backup_links_to(outside_ / "gone.dll"); },
        {{"Put the game's own file back (verify the game files in Steam)", link_gone_and_original_back}}},
