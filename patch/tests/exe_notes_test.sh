@@ -89,4 +89,35 @@ run --uninstall --game "$arg"
 expect "older tool: uninstall" 0 \
   "\"Files of the older tool SCCT Lanthorn are still in this game (System\\\\ESam.ukx.original); they are not the spindle's, and --uninstall leaves them. --install undoes them where that gives back the original System\\\\dynamic-pc.umd of the Steam release, and otherwise leaves them and says so; so do INSTALL and REMOVE in the window (REMOVE where the game folder needs no administrator rights). To take them out by hand: put the game's own System\\\\dynamic-pc.umd back from its installer or its store's repair (the .original backups and .bak records hold pieces of that file, not files of their own); then delete System\\\\ESam.ukx.original.\""
 
+# A folder in the manifest's place: every command names it with the step, and the step followed
+# (the folder moved away, then the program's own advice) ends with the game's own file back.
+game="$scratch/folder manifest"; make_game "$game"; arg=$(native_path "$game")
+run --install --game "$arg"; expect "folder manifest: install" 0 '{"ok":true'
+rm "$game/System/BriscaSpindle/install.ini"; mkdir "$game/System/BriscaSpindle/install.ini"
+run --status --game "$arg"; expect "folder manifest: status" 0 'install.ini is a folder, not the install manifest'
+for command in --verify --install --uninstall; do
+  run "$command" --game "$arg"
+  expect "folder manifest: $command" 1 'install.ini is a folder, not the install manifest' 'Move that folder out of'
+done
+mv "$game/System/BriscaSpindle/install.ini" "$scratch/kept install.ini"
+run --uninstall --game "$arg"; expect "folder manifest: then" 1 'Run --install once'
+run --install --game "$arg"; expect "folder manifest: install once" 0 '{"ok":true'
+run --uninstall --game "$arg"; expect "folder manifest: uninstall" 0 '{"ok":true'
+[ "$(cat "$game/System/dsound.dll")" = "the game's own dsound.dll" ]; check "folder manifest: the original back" $? ""
+
+# The container moved away: every command but the removal names it with the store's repair, and
+# the removal takes the spindle out without it.
+game="$scratch/no container"; make_game "$game"; arg=$(native_path "$game")
+run --install --game "$arg"; expect "no container: install" 0 '{"ok":true'
+mv "$game/System/dynamic-pc.umd" "$scratch/kept.umd"
+for command in --status --verify --install; do
+  run "$command" --game "$arg"
+  expect "no container: $command" 1 'dynamic-pc.umd is missing' "Bring it back with your store's repair of the game files"
+done
+run --uninstall --game "$arg"; expect "no container: uninstall" 0 '{"ok":true'
+[ "$(cat "$game/System/dsound.dll")" = "the game's own dsound.dll" ]; check "no container: the original back" $? ""
+[ ! -e "$game/System/BriscaSpindle" ]; check "no container: nothing of the tool left" $? "$(ls -R "$game/System")"
+mv "$scratch/kept.umd" "$game/System/dynamic-pc.umd"
+run --status --game "$arg"; expect "no container: back" 0 '{"ok":true'
+
 finish
