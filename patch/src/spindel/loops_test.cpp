@@ -181,7 +181,8 @@ TEST_F(Loops, EveryAdviceLeadsToTheEnd) {
       EXPECT_NE(removed.error()->find(step.says), std::string::npos) << *removed.error();
       // The status says the same of this game.
       const auto notes = status_notes();
-      EXPECT_TRUE(std::ranges::any_of(notes, [&](const std::string& note) { return note.find(step.says) != note.npos; }))
+      const auto says_it = [&](const std::string& note) { return note.find(step.says) != std::string::npos; };
+      EXPECT_TRUE(std::ranges::any_of(notes, says_it))
           << fmt::format("{}", fmt::join(notes, "\n"));
       step.then();
     }
@@ -243,7 +244,8 @@ TEST_F(Loops, TheViewsChangeNothing) {
     std::function<void()> plant;
   };
   const Row rows[] = {
-      {"only the settings in the tool folder", [&] { put("System\\BriscaSpindle\\BriscaSpindle.ini", "[Display]\r\n"); }},
+      {"only the settings in the tool folder",
+       [&] { put("System\\BriscaSpindle\\BriscaSpindle.ini", "[Display]\r\n"); }},
       {"installed", [&] { install(); }},
       {"a folder in the manifest's place", [&] { fs::create_directories(at("System\\BriscaSpindle\\install.ini")); }},
       {"a link that leads nowhere in the manifest's place",

@@ -146,7 +146,8 @@ TEST_F(Originals, ABackupWhoseOriginalStillStandsIsNoOrphan) {
       << *refused.error();
   const auto install_refused = install_spindle_files(game(), files_);
   ASSERT_FALSE(install_refused);
-  EXPECT_NE(install_refused.error()->find("move that backup away first"), std::string::npos) << *install_refused.error();
+  EXPECT_NE(install_refused.error()->find("move that backup away first"), std::string::npos)
+      << *install_refused.error();
 }
 
 // A backup that is one of the spindle's own images is no original: the install does not take

@@ -100,7 +100,10 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
     if (auto found = unlisted_spindle_message(root, find_unlisted_spindle(root, services.spindle_digests))) {
       status.notes.push_back(std::move(*found));
     }
-    if (auto content = unlisted_content_note(unlisted_content(root).content)) status.notes.push_back(std::move(*content));
+    // So are the content files that the next install takes in.
+    if (auto content = unlisted_content_note(unlisted_content(root).content)) {
+      status.notes.push_back(std::move(*content));
+    }
   }
   status.running = is_game_running(root);
   for (const char* dll : kSpindleDlls) status.dlls.emplace_back(dll, platform::is_file(game->system / dll));

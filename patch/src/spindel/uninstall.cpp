@@ -280,8 +280,8 @@ std::string linked_backup_folder_words(const std::filesystem::path& link) {
   }
   return fmt::format(
       "{}; the tool reads no more through it than an original the install kept, and changes nothing behind it. "
-      "Remove the link itself (never {}); if {} is this game's {} folder moved away (it holds the backups of the game's "
-      "originals), move it back in the link's place. Then run --uninstall again.",
+      "Remove the link itself (never {}); if {} is this game's {} folder moved away (it holds the backups of the "
+      "game's originals), move it back in the link's place. Then run --uninstall again.",
       named_link(link), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(link.filename()));
 }
 
@@ -333,15 +333,16 @@ RestoreOutcome restore_through_link(const std::filesystem::path& root, const Man
   if (recorded) {
     return RestoreOutcome{fmt::format(
         "{}: {} stands in the way of its original, and {} is not the original the install kept; the spindle's "
-        "file stays in its place. Put the game's own file back (verify the game files in Steam), remove the link itself (never what "
-        "it leads to), then run --uninstall again.",
+        "file stays in its place. Put the game's own file back (verify the game files in Steam), remove the link "
+        "itself (never what it leads to), then run --uninstall again.",
         rel, named_link(link), path_to_utf8(*target))};
   }
   // Without a recorded digest nothing tells whether what the link leads to is the original: it
   // may be the only copy, so it is put where the tool reads backups, never removed.
   return RestoreOutcome{fmt::format(
       "{}: {} stands in the way of its original, which may be what the link leads to; the spindle's file stays in "
-      "its place. Put that file in the link's place: remove the link itself (not {}), copy {} to {}, then run --uninstall again.",
+      "its place. Put that file in the link's place: remove the link itself (not {}), copy {} to {}, then run "
+      "--uninstall again.",
       rel, named_link(link), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(link))};
 }
 

@@ -95,8 +95,8 @@ std::optional<std::string> unlisted_spindle_message(const std::filesystem::path&
         "copy's). Move them out of that folder and keep them",
         path_to_utf8(backup_folder(root)), fmt::join(found.in_the_way, ", "));
     if (found.files.empty() && found.backups.empty()) {
-      return fmt::format("No install manifest was found in {}, but {}, then run again.", path_to_utf8(tool_folder(root)),
-                         first);
+      return fmt::format("No install manifest was found in {}, but {}, then run again.",
+                         path_to_utf8(tool_folder(root)), first);
     }
   }
   std::string what;
@@ -107,7 +107,8 @@ std::optional<std::string> unlisted_spindle_message(const std::filesystem::path&
   }
   // Where originals were lost with the tool folder, the message says so instead of promising them.
   if (const auto lost = lost_originals_note(root, found)) {
-    const std::string run_install = first.empty() ? std::string("Run --install once") : first + "; then run --install once";
+    const std::string run_install =
+        first.empty() ? std::string("Run --install once") : first + "; then run --install once";
     return fmt::format(
         "No install manifest was found in {}, but {}. {}: it records these files{}. Then --uninstall removes the "
         "spindle and puts back every original that waits in the backup folder. {}",
@@ -147,7 +148,8 @@ std::optional<std::string> unlisted_content_note(const std::vector<std::string>&
   // Every file up to a screenful; beyond it the count tells the rest.
   constexpr std::size_t kNamed = 20;
   const std::size_t named = std::min(content.size(), kNamed);
-  std::string names = fmt::format("{}", fmt::join(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(named), ", "));
+  const auto from = content.begin();
+  std::string names = fmt::format("{}", fmt::join(from, from + static_cast<std::ptrdiff_t>(named), ", "));
   if (content.size() > named) names += fmt::format(" and {} more", content.size() - named);
   return fmt::format(
       "{} file(s) in System\\BriscaSpindle\\content that no install manifest lists (content of an earlier install "
