@@ -133,6 +133,18 @@ std::optional<ShellTarget> play_target(const fs::path& root, const std::vector<G
 void choose_game_folder(UiState& state, const fs::path& path, const UiServices& services) {
   const std::optional<fs::path> root = services.locate_game_root(path);
   if (!root) {
+    // Picking the same folder again would only repeat the refusal: where the game's program is
+    // there without its container, say what is missing and what brings it back.
+    const std::optional<fs::path> container = services.missing_container ? services.missing_container(path) : std::nullopt;
+    if (container) {
+      set_status(state,
+                 fmt::format("The game's content container {} is missing. Bring it back with your store's repair of "
+                             "the game files (Steam: the game's Properties, Installed Files, Verify integrity of game "
+                             "files; GOG Galaxy and Ubisoft Connect: Verify or Repair), then select the game again.",
+                             path_to_utf8(*container)),
+                 StatusKind::error);
+      return;
+    }
     set_status(state,
                "No Splinter Cell Chaos Theory was found there. Select System\\splintercell3.exe in the game folder.",
                StatusKind::error);

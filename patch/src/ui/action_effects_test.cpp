@@ -173,6 +173,23 @@ TEST_F(Actions, APickedFileWithoutAGameKeepsTheFolder) {
   EXPECT_TRUE(world.launcher_saves.empty());
 }
 
+TEST_F(Actions, AGameWithoutItsContainerIsNamedWithTheRepairThatBringsItBack) {
+  // Picking the folder again would only repeat "not found": the status names the missing
+  // container and the step that ends it.
+  world.containerless.push_back("/games/moved");
+  shell.picked = "/games/moved";
+  run(action::kBrowseGame);
+  state([](UiState& s) {
+    EXPECT_EQ(s.game_folder, fs::path("/games/scct"));
+    EXPECT_EQ(s.status_kind, StatusKind::error);
+    EXPECT_NE(s.status.find(path_to_utf8(fs::path("/games/moved") / "System" / "dynamic-pc.umd") + " is missing"),
+              std::string::npos)
+        << s.status;
+    EXPECT_NE(s.status.find("Verify integrity of game files"), std::string::npos) << s.status;
+  });
+  EXPECT_TRUE(world.launcher_saves.empty());
+}
+
 TEST_F(Actions, ACancelledDialogOrABusyWindowChangesNothing) {
   state([](UiState& s) { set_status(s, "before", StatusKind::hint); });
   run(action::kBrowseGame);

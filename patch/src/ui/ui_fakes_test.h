@@ -24,6 +24,7 @@ struct FakeWorld {
   std::map<std::string, std::string> env;
   LauncherSettings launcher;
   std::vector<std::filesystem::path> games;            // folders the game-folder check accepts
+  std::vector<std::filesystem::path> containerless;    // game folders whose container is missing
   std::optional<std::filesystem::path> found_game;     // what the search finds first
   int searches = 0;
   std::optional<std::string> da_display_name = "Splinter Cell: Double Agent";  // none: the check fails
@@ -63,6 +64,12 @@ struct FakeWorld {
     s.locate_game_root = [this](const std::filesystem::path& path) -> std::optional<std::filesystem::path> {
       for (const auto& game : games) {
         if (game == path) return game;
+      }
+      return std::nullopt;
+    };
+    s.missing_container = [this](const std::filesystem::path& path) -> std::optional<std::filesystem::path> {
+      for (const auto& game : containerless) {
+        if (game == path) return game / "System" / "dynamic-pc.umd";
       }
       return std::nullopt;
     };

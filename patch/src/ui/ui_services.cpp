@@ -29,6 +29,11 @@ UiServices default_ui_services() {
     if (!folder) return std::nullopt;
     return std::move(folder->root);
   };
+  services.missing_container = [](const fs::path& path) -> std::optional<fs::path> {
+    auto folder = locate_game_folder_without_container(path);
+    if (!folder) return std::nullopt;
+    return std::move(folder->container);
+  };
   services.first_found_game = []() -> std::optional<fs::path> {
     auto games = find_games();
     if (games.empty()) return std::nullopt;

@@ -31,6 +31,10 @@ struct UiServices {
   std::function<std::expected<void, std::string>(const LauncherSettings&)> save_launcher_settings;
   // The root of the game folder that a path names, or nothing when it is not a game folder.
   std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> locate_game_root;
+  // Where a path is not a game folder only because the game's content container is missing (its
+  // program is there): the container's full path, so that picking the folder again is not all
+  // the window can ask for. Nothing otherwise, or where not given.
+  std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> missing_container;
   // The folder of the first installed game that the search finds.
   std::function<std::optional<std::filesystem::path>()> first_found_game;
   std::function<std::expected<DaExeInfo, std::string>(const std::filesystem::path&)> check_da_exe;
