@@ -26,7 +26,7 @@ fresh() {  # fresh <folder>: a new game there in $game, its Windows path in $arg
 content="System/BriscaSpindle/content"
 # The spindle installed, and two content files of an earlier build listed in the manifest.
 install_with_earlier_content() {
-  run --install --game "$arg"; expect "$1: install" 0 '{"ok":true,"installiert":"2.01","notes":[]}'
+  run --install --game "$arg"; expect "$1: install" 0 '{"ok":true,"installiert":"2.01","notes":["This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}'
   mkdir -p "$game/$content/Data/Maps"
   printf 'earlier a' >"$game/$content/Data/a.bin"
   printf 'earlier b' >"$game/$content/Data/Maps/b.bin"
