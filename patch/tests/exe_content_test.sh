@@ -65,7 +65,7 @@ if [ -n "$emulator" ] && [ "$hold_file" != none ]; then
   same_as "held: the earlier content as it was" "$installed"
   run --verify --game "$arg"; expect "held: verify" 0 '{"ok":true,'
   : >"$scratch/release"; wait "$holder"
-  run --install --game "$arg"; expect "released: install" 0 '"notes":["no content file is installed now"]'
+  run --install --game "$arg"; expect "released: install" 0 '"notes":["no content file is installed now","This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]'
   [ ! -e "$game/$content" ]; check "released: the content folder is gone" $? "$(ls -R "$game/$content" 2>&1)"
   uninstalled "released"
 else

@@ -69,9 +69,10 @@ render() {
   unit=$(unit_of "$width" "$height")
   step=$(px 3 "$unit"); (( step < 2 )) && step=2
   mid=$(( height / 2 / step * step ))
-  # Row 0 and every step-th row carry a scanline over everything; left of the margin there is
-  # only the background between them; the header's rule runs at 76 design pixels.
-  local probes="$(( width / 2 )),0 1,$mid 1,$(( mid + 1 )) $(( width / 2 )),$(px 76 "$unit")"
+  # Row 0 and every step-th row carry a scanline; left of the margin there is only the background
+  # between them; the header's rule runs at 76 design pixels from the margin on. Each is probed
+  # at the left, where no overlay reaches (a tall one covers the middle of the rows).
+  local probes="1,0 1,$mid 1,$(( mid + 1 )) $(( $(px 14 "$unit") + 1 )),$(px 76 "$unit")"
   local got
   got=$("$emulator" "$probe" "$(native_path "$png")" $probes </dev/null 2>&1 | tr -d '\r')
   local expected="$width $height 255 $scanline $scanline $background $rule"
@@ -309,6 +310,11 @@ rm -f "$scratch/user/launcher.ini"
 # or are COMING SOON, administrator rights. Each overlay paints its first page uncut and, scrolled
 # to its end with the arrow keys, its last lines.
 traces_game
+# Every backup and record of the older tool beside the patch record: the note names each of them.
+for trace in Ingredients_Obj.usx.original Ingredients_Tex.utx.original ESam.ukx.original ESam_TEX.utx.original \
+  HUD.original Maps.original GenLoadings.original silencer.bak dynamic-pc.umd.neu; do
+  printf 'the older tool' >"$game/System/$trace"
+done
 mkdir -p "$game/System/BriscaSpindle"
 printf '%s\r\n' '[content]' 'pistol=high-detail' 'rifle=double-agent' 'sight=scope-mk2' 'magazine=short' \
   'silencer=suppressor' 'rifle-skin=camo' 'knife=double-agent' 'sam=high-detail' 'hud=modernized' \
