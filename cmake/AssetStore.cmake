@@ -13,6 +13,8 @@ if(WIN32)
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS "${BS_ASSET_PACKER}")
   set(BS_ASSET_PACKER_TARGET bs_asset_packer_host)
+  # The store depends on the packer's file: its project's target runs on every build.
+  set(BS_ASSET_PACKER_DEPENDS "${BS_ASSET_PACKER}")
 else()
   add_executable(bs_asset_packer tools/asset_packer/asset_packer.cpp
                  patch/src/assets/asset_pack.cpp patch/src/assets/asset_tables.cpp)
@@ -20,6 +22,7 @@ else()
   target_link_libraries(bs_asset_packer PRIVATE ZLIB::ZLIB)
   set(BS_ASSET_PACKER $<TARGET_FILE:bs_asset_packer>)
   set(BS_ASSET_PACKER_TARGET bs_asset_packer)
+  set(BS_ASSET_PACKER_DEPENDS bs_asset_packer)
 endif()
 
 # Packs `folder` into <build>/<name>.bin and links it into `target` as <symbol>_begin/_end.
@@ -28,9 +31,10 @@ function(bs_add_asset_store target name folder symbol)
   set(store "${CMAKE_BINARY_DIR}/${name}.bin")
   add_custom_command(OUTPUT "${store}"
     COMMAND "${BS_ASSET_PACKER}" "${folder}" "${store}"
-    DEPENDS ${BS_ASSET_PACKER_TARGET} ${payloads}
+    DEPENDS ${BS_ASSET_PACKER_DEPENDS} ${payloads}
     COMMENT "Packing the asset store ${name}")
   add_custom_target(${name}_pack DEPENDS "${store}")
+  add_dependencies(${name}_pack ${BS_ASSET_PACKER_TARGET})
   add_dependencies(${target} ${name}_pack)
   bs_embed_file(${target} ${symbol} "${store}")
 endfunction()

@@ -15,11 +15,14 @@ ExternalProject_Add(bs_preview_cards_host
 
 set(BS_PREVIEW_PICTURES "${CMAKE_BINARY_DIR}/preview_pictures.bin")
 set(BS_PROGRAM_ICON "${CMAKE_BINARY_DIR}/brisca_spindle.ico")
+# The pictures depend on the generator's file, not on its project's target: that target runs on
+# every build, and a dependency on it would make the pictures, and so relink the program, each time.
 add_custom_command(OUTPUT "${BS_PREVIEW_PICTURES}" "${BS_PROGRAM_ICON}"
   COMMAND "${BS_PREVIEW_CARDS}" "${BS_PREVIEW_PICTURES}" "${BS_PROGRAM_ICON}"
-  DEPENDS bs_preview_cards_host "${BS_PREVIEW_CARDS}"
+  DEPENDS "${BS_PREVIEW_CARDS}"
   COMMENT "Making the preview pictures")
 add_custom_target(preview_pictures_pack DEPENDS "${BS_PREVIEW_PICTURES}")
+add_dependencies(preview_pictures_pack bs_preview_cards_host)
 
 function(bs_embed_preview_pictures target)
   add_dependencies(${target} preview_pictures_pack)
@@ -29,7 +32,8 @@ endfunction()
 # The program's icon (the emblem) as its icon resource 1, which the window class shows.
 function(bs_add_program_icon target)
   set(rc "${CMAKE_BINARY_DIR}/brisca_spindle_icon.rc")
-  file(WRITE "${rc}" "1 ICON \"${BS_PROGRAM_ICON}\"\n")
+  # Written only when its text changes, so that configuring again recompiles nothing.
+  file(CONFIGURE OUTPUT "${rc}" CONTENT "1 ICON \"${BS_PROGRAM_ICON}\"\n")
   target_sources(${target} PRIVATE "${rc}")
   set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${BS_PROGRAM_ICON}")
   add_dependencies(${target} preview_pictures_pack)

@@ -43,8 +43,13 @@ check() {  # check <text> <command...>: runs the command as the condition and re
 # A Windows path of a folder in the clone, as the program sees it under Wine (drive Z: is /).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Every file below a folder with its SHA-256 ("<digest>  ./<path>"), sorted by path.
-digests() { (cd "$1" && find . -type f | LC_ALL=C sort | while IFS= read -r f; do sha256sum "$f"; done); }
+# Every file below a folder with its SHA-256 ("<digest>  ./<path>") and every folder below it
+# ("folder  ./<path>"), sorted by path: a folder left behind, even an empty one, shows.
+digests() {
+  (cd "$1" && find . -mindepth 1 | LC_ALL=C sort | while IFS= read -r f; do
+    if [ -d "$f" ] && [ ! -L "$f" ]; then printf 'folder  %s\n' "$f"; else sha256sum "$f"; fi
+  done)
+}
 
 # The folder's files and folders, one a line, with each file's size.
 show_tree() {
@@ -282,7 +287,7 @@ say "  --uninstall takes out the content and the spindle's files, puts back the 
 run uninstall --uninstall --game "$(winpath "$game")"
 check "the uninstall answers ok with exit code 0" test "$code" -eq 0
 same_game() { diff <(printf '%s\n' "$game_before") <(digests "$game") >"$logs/game.diff"; }
-check "every file of demo/game is back byte for byte ($(wc -l <<<"$game_before") files, nothing added)" same_game
+check "every file of demo/game is back byte for byte ($(grep -vc '^folder ' <<<"$game_before") files and $(grep -c '^folder ' <<<"$game_before") folders, nothing added)" same_game
 same_double_agent() { [ "$double_agent_before" = "$(digests "$double_agent")" ]; }
 check "the Double Agent's files were only read" same_double_agent
 if [ -e "$user/launcher.ini" ]; then
@@ -346,7 +351,7 @@ say "  The uninstall takes out what the install put in; the older tool's changes
 run lanthorn-uninstall --uninstall --game "$(winpath "$old_game")"
 check "the uninstall answers ok with exit code 0" test "$code" -eq 0
 restored() { diff <(LC_ALL=C sort -k2 "$logs/lanthorn-game.restored") <(digests "$old_game") >"$logs/lanthorn-game.diff"; }
-check "every file of demo/lanthorn-game is byte for byte as before the older tool ($(wc -l <"$logs/lanthorn-game.restored") files)" restored
+check "every file of demo/lanthorn-game is byte for byte as before the older tool ($(grep -vc '^folder ' "$logs/lanthorn-game.restored") files and $(grep -c '^folder ' "$logs/lanthorn-game.restored") folders, nothing added)" restored
 [ -s "$logs/lanthorn-game.diff" ] && { say "  What differs:"; indent <"$logs/lanthorn-game.diff"; }
 
 # --- Summary ----------------------------------------------------------------------------------

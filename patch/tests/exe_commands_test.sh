@@ -19,7 +19,7 @@ run --verify --game "$arg"
 [ "$out" = '{"ok":false,"code":1,"error":"The installation does not match its manifest.","report":["not installed (no install manifest)"]}' ]
 check "verify before" $? "$out"
 run --install --game "$arg"
-expect install 0 '{"ok":true,"installiert":"2.01","notes":[]}'
+expect install 0 '{"ok":true,"installiert":"2.01","notes":["This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}'
 run --status --game "$arg"
 expect "status installed" 0 '{"ok":true,"pfad":' '"installiert":"2.01","spiel_laeuft":false,"dlls":{"d3d9.dll":true,"dinput8.dll":true,"dsound.dll":true,"dsoal-aldrv.dll":true},"content":[]'
 run --verify --game "$arg"
@@ -41,7 +41,7 @@ printf 'Enhanced SCCT plugin' >"$game/System/plugins/EnhancedSCCT.asi"
 printf 'loader IsUltimateASILoader' >"$game/System/dinput8.dll"
 before=$(listing "$game")
 run --install --game "$arg"
-expect "install beside Enhanced SCCT" 0 '{"ok":true,"installiert":"2.01","notes":[]}'
+expect "install beside Enhanced SCCT" 0 '{"ok":true,"installiert":"2.01","notes":["This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}'
 run --status --game "$arg"
 expect "status beside Enhanced SCCT" 0 '"enhanced":"beside",' '"enhanced_made_for":"1.0","enhanced_installed":"unknown","enhanced_version":null}'
 run --verify --game "$arg"

@@ -69,9 +69,10 @@ render() {
   unit=$(unit_of "$width" "$height")
   step=$(px 3 "$unit"); (( step < 2 )) && step=2
   mid=$(( height / 2 / step * step ))
-  # Row 0 and every step-th row carry a scanline over everything; left of the margin there is
-  # only the background between them; the header's rule runs at 76 design pixels.
-  local probes="$(( width / 2 )),0 1,$mid 1,$(( mid + 1 )) $(( width / 2 )),$(px 76 "$unit")"
+  # Row 0 and every step-th row carry a scanline; left of the margin there is only the background
+  # between them; the header's rule runs at 76 design pixels from the margin on. Each is probed
+  # at the left, where no overlay reaches (a tall one covers the middle of the rows).
+  local probes="1,0 1,$mid 1,$(( mid + 1 )) $(( $(px 14 "$unit") + 1 )),$(px 76 "$unit")"
   local got
   got=$("$emulator" "$probe" "$(native_path "$png")" $probes </dev/null 2>&1 | tr -d '\r')
   local expected="$width $height 255 $scanline $scanline $background $rule"
@@ -92,12 +93,12 @@ render_cut() {
 
 # The longest real status lines: an install on the older tool's game with content, and a content
 # build that failed on a Double Agent file in a long folder.
-lanthorn_installed="status=The older SCCT Lanthorn install was removed (scct-torvel.txt, Ingredients_Obj.usx.original, Ingredients_Tex.utx.original, ESam.ukx.original, ESam_TEX.utx.original, HUD.original, Maps.original, GenLoadings.original, paket.bak, silencer.bak, dynamic-pc.umd.neu); dynamic-pc.umd is the original again. Brisca Spindle v2.01 is in the game: spindle and settings written, 4 loose content file(s) installed. The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game yet."
-da_failed="error=Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not built: Double Agent's Common.lin (C:\\Program Files (x86)\\Ubisoft\\Splinter Cell Double Agent\\SCDA-Offline\\System\\Common.lin) could not be used; it may be damaged or from another version: copy it again from your Double Agent installation or link another Double Agent (detail: Ingredients_obj.usx is not in the .lin file)."
+lanthorn_installed="status=The older SCCT Lanthorn install was removed (scct-torvel.txt, Ingredients_Obj.usx.original, Ingredients_Tex.utx.original, ESam.ukx.original, ESam_TEX.utx.original, HUD.original, Maps.original, GenLoadings.original, paket.bak, silencer.bak, dynamic-pc.umd.neu); dynamic-pc.umd is the original again. Brisca Spindle v2.01 is in the game: spindle and settings written (settings not applied yet), 4 loose content file(s) installed. The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game yet."
+da_failed="error=Brisca Spindle v2.01 is in the game: spindle and settings written (settings not applied yet), but the content was not built: Double Agent's Common.lin (C:\\Program Files (x86)\\Ubisoft\\Splinter Cell Double Agent\\SCDA-Offline\\System\\Common.lin) could not be used; it may be damaged or from another version: copy it again from your Double Agent installation or link another Double Agent (detail: Ingredients_obj.usx is not in the .lin file)."
 
 # A selection that builds content from a linked Double Agent, for the install overlay.
 da_content="w=pistol:2 w=rifle:2 w=sight:1 w=magazine:1 w=silencer:1 w=rifle-skin:1 w=knife:2 w=goggles:2"
-installed="status=Brisca Spindle v2.01 is in the game: spindle and settings written, 4 loose content file(s) installed. The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game yet."
+installed="status=Brisca Spindle v2.01 is in the game: spindle and settings written (settings not applied yet), 4 loose content file(s) installed. The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game yet."
 
 # every_state <size>: all states at that size.
 every_state() {
@@ -303,6 +304,42 @@ for size in 660x600 1024x768 1920x1040; do
 done
 rm -f "$scratch/user/launcher.ini"
 
+# The longest overlays the test kit can make, at the smallest client, a 1024 x 768 screen's and a
+# wide one: the older tool's traces kept on a container that is not the known original, a stored
+# Double Agent link of 237 characters that is not there, stored choices that need Double Agent
+# or are COMING SOON, administrator rights. Each overlay paints its first page uncut and, scrolled
+# to its end with the arrow keys, its last lines.
+traces_game
+# Every backup and record of the older tool beside the patch record: the note names each of them.
+for trace in Ingredients_Obj.usx.original Ingredients_Tex.utx.original ESam.ukx.original ESam_TEX.utx.original \
+  HUD.original Maps.original GenLoadings.original silencer.bak dynamic-pc.umd.neu; do
+  printf 'the older tool' >"$game/System/$trace"
+done
+mkdir -p "$game/System/BriscaSpindle"
+printf '%s\r\n' '[content]' 'pistol=high-detail' 'rifle=double-agent' 'sight=scope-mk2' 'magazine=short' \
+  'silencer=suppressor' 'rifle-skin=camo' 'knife=double-agent' 'sam=high-detail' 'hud=modernized' \
+  'map-images=improved' 'loading-screens=improved' 'goggles=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
+gone="$scratch/Double_Agent_copies_kept_for_the_conversion_of"
+gone="$gone$(printf 'y%.0s' $(seq 1 $((237 - $(p=$(native_path "$gone"); echo ${#p}) - 18))))/SplinterCell4.exe"
+[ "$(p=$(native_path "$gone"); echo ${#p})" = 237 ]; check "the stored link has 237 characters" $? "$(native_path "$gone")"
+printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$gone")" >"$scratch/user/launcher.ini"
+to_the_end="keys=$(printf 'D%.0s' $(seq 1 90))"
+while IFS='|' read -r overlay item closing; do
+  for size in 660x600 1024x768 1920x1040; do
+    render "longest-$overlay-$size" "${size%x*}" "${size#*x}" start "$item" admin
+    render "longest-$overlay-end-$size" "${size%x*}" "${size#*x}" start "$item" admin "$to_the_end"
+    agree "longest $overlay" "longest-$overlay-end-$size" "$closing"
+    says "longest-$overlay-end-$size" "This game folder needs administrator rights. Windows will ask once."
+  done
+done <<'ROWS'
+install|plan|The game's container is not changed; what is replaced is backed up.
+remove|remove|then UNINSTALL again
+ROWS
+# The install overlay is longer than the smallest client: it scrolls, and holds every line.
+says "longest-install-660x600" "[ DOWN ]"
+agree "longest install" "longest-install-end-660x600" "Choices not built stay chosen in the game's launcher.ini."
+rm -f "$scratch/user/launcher.ini"
+
 # Stored Double Agent choices while the stored link is not Double Agent's program: they stay
 # chosen with their badge, the plan and the result say they are not built and why, and APPLY
 # writes them back unchanged.
@@ -364,6 +401,13 @@ snap sizes; [ "$code" = 1 ]; check "sizes without file" $? "code $code"
 snap nope "$(native_path "$scratch/nope.png")"; [ "$code" = 1 ]; check "unknown tab" $? "code $code"
 snap start "$(native_path "$scratch/small.png")" size=99x800; [ "$code" = 1 ]; check "too small" $? "code $code"
 snap start "$(native_path "$scratch/missing/x.png")"; [ "$code" = 1 ]; check "unwritable png" $? "code $code"
-[ ! -e "$scratch/nope.png" ] && [ ! -e "$scratch/small.png" ]; check "no pictures of failed runs" $? ""
+# An item or value the script does not know is refused with a reason, as an unknown tab is.
+for item in page=6 da-files=x; do
+  snap renderer "$(native_path "$scratch/refused.png")" "$item"
+  [ "$code" = 1 ] && grep -qF "snapshot: the script item $item is not understood" "$scratch/err"
+  check "refused item $item" $? "code $code, standard error: $(head -c 300 "$scratch/err")"
+done
+[ ! -e "$scratch/nope.png" ] && [ ! -e "$scratch/small.png" ] && [ ! -e "$scratch/refused.png" ]
+check "no pictures of failed runs" $? ""
 
 finish

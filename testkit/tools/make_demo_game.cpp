@@ -12,7 +12,8 @@
 // entry by the name the hidden entry lacks until it is unhidden. The marker names the game
 // folder as --marker-root gives it (the program's view under Wine), else as <folder> is written;
 // --restored-list writes the SHA-256 of every file the game must hold once the traces are
-// undone, in sha256sum's form ("<digest>  ./<path>", sorted by path).
+// undone, in sha256sum's form ("<digest>  ./<path>"), and each of its folders as "folder
+// ./<path>", sorted by path.
 //
 // Either way the tool prints the SHA-256 and size of the original container, the values a demo
 // program is configured with (BS_ORIGINAL_UMD_SHA256, BS_ORIGINAL_UMD_SIZE).
@@ -42,17 +43,20 @@ void print_original(const tk::Bytes& container) {
   std::printf("original container size: %zu\n", container.size());
 }
 
+// What a folder's line holds in place of a digest, as scripts/demo.sh lists the folders of a game.
+constexpr std::string_view kFolderMark = "folder";
+
 bool write_restored_list(const fs::path& file, const tk::TreeSnapshot& restored) {
   std::vector<std::string> lines;
   for (const auto& [relative, content] : restored) {
-    if (content == "<dir>") continue;
     std::string path = "./" + relative;
     std::replace(path.begin(), path.end(), '\\', '/');
-    lines.push_back(bs::sha256_hex(tk::bytes_of(content)) + "  " + path);
+    lines.push_back((content == "<dir>" ? std::string(kFolderMark) : bs::sha256_hex(tk::bytes_of(content))) + "  " +
+                    path);
   }
-  std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-    return a.substr(66) < b.substr(66);  // by path, after the digest and its two blanks
-  });
+  const auto path_of = [](const std::string& line) { return line.substr(line.find("  ") + 2); };
+  std::sort(lines.begin(), lines.end(),
+            [&](const std::string& a, const std::string& b) { return path_of(a) < path_of(b); });
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   std::error_code ec;

@@ -200,6 +200,7 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
       if (asks_for_content) notes.emplace_back(kContentNotLoadedNote);
     }
   }
+  notes.emplace_back(kSettingsNotAppliedNote);
 
   return {fmt::format("{{\"ok\":true,\"installiert\":{},\"notes\":{}}}", json_escape(kToolVersion),
                       json_string_list(notes)),

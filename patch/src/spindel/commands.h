@@ -78,6 +78,11 @@ inline constexpr std::string_view kContentNotLoadedNote =
     "The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game "
     "yet.";
 
+// The note after every install, whether or not it wrote the settings file: the spindle of this
+// version reads no setting.
+inline constexpr std::string_view kSettingsNotAppliedNote =
+    "This version of the spindle does not apply the settings in BriscaSpindle.ini yet.";
+
 // The note after a failed content build while content of an earlier one is installed: the build
 // leaves that content in place, and it was built for the earlier selection.
 std::string earlier_content_kept_note(std::size_t files);

@@ -36,11 +36,14 @@ namespace {
 namespace fs = std::filesystem;
 using testkit::game_path;
 
-constexpr std::string_view kNoNotes = "{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[]}";
-
-std::string install_reply(const std::vector<std::string>& notes) {
+// The reply of an install with these notes; every install ends with the note that the spindle
+// does not apply the settings yet.
+std::string install_reply(std::vector<std::string> notes) {
+  notes.emplace_back(kSettingsNotAppliedNote);
   return "{\"ok\":true,\"installiert\":\"2.01\",\"notes\":" + json_string_list(notes) + "}";
 }
+
+const std::string kNoNotes = install_reply({});
 
 const std::string kNotLoaded(kContentNotLoadedNote);
 
@@ -212,12 +215,13 @@ TEST_F(InstallCommand, ChoicesThisBuildCannotMakeAreSkippedWithANoteEach) {
   const CommandReply reply = install();
   ASSERT_EQ(reply.code, kCodeSuccess) << reply.json;
   const std::vector<std::string> notes = json_string_array(reply.json, "notes");
-  ASSERT_EQ(notes.size(), 5u) << reply.json;
+  ASSERT_EQ(notes.size(), 6u) << reply.json;
   EXPECT_EQ(std::vector(notes.begin(), notes.begin() + 2), std::vector<std::string>(soon_notes, soon_notes + 2));
   EXPECT_TRUE(notes[2].starts_with("Not built: Rifle (Double Agent) needs your Double Agent, and none is linked."))
       << notes[2];
   EXPECT_EQ(std::vector(notes.begin() + 3, notes.end()),
-            (std::vector<std::string>{"1 loose content file(s) installed", kNotLoaded}));
+            (std::vector<std::string>{"1 loose content file(s) installed", kNotLoaded,
+                                      std::string(kSettingsNotAppliedNote)}));
   Selection rest{};
   rest[kRowMapImages] = 1;
   EXPECT_EQ(built_selection_, rest);

@@ -575,14 +575,17 @@ TEST_F(LanthornRemoval, InstallCleansTheGameAndGoesOn) {
   const CommandReply first = cmd_install(path_to_utf8(game_.root), std::nullopt, install);
   EXPECT_EQ(first, (CommandReply{"{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[\"The older SCCT Lanthorn install was "
                                  "removed (" +
-                                     kFound + "); dynamic-pc.umd is the original again.\"]}",
+                                     kFound + "); dynamic-pc.umd is the original again.\",\"" +
+                                     std::string(kSettingsNotAppliedNote) + "\"]}",
                                  kCodeSuccess}));
   EXPECT_TRUE(fs::exists(game_.root / "System" / "d3d9.dll"));
   EXPECT_EQ(testkit::read_file(container()), game_.original_container);
 
   const auto before = testkit::snapshot_tree(game_.root);
   const CommandReply second = cmd_install(path_to_utf8(game_.root), std::nullopt, install);
-  EXPECT_EQ(second, (CommandReply{"{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[]}", kCodeSuccess}));
+  EXPECT_EQ(second, (CommandReply{fmt::format("{{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[\"{}\"]}}",
+                                              kSettingsNotAppliedNote),
+                                  kCodeSuccess}));
   EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(game_.root)), "");
 }
 

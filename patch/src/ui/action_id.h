@@ -3,7 +3,7 @@
 // or a line of a snapshot script. The id says what the action chooses:
 //
 //   100-899    item choice: 100 + 100 * group + choice
-//   900-938    commands (below)
+//   900-940    commands (below)
 //   950-954    tab 0..4
 //   1000-1099  option choice: 1000 + 10 * option row + choice
 //   1100-1123  outfit per suit: 1100 + 4 * outfit + suit (outfit 0..5, suit A..D as 0..3)
@@ -48,6 +48,9 @@ inline constexpr ActionId kShowMessage = 935;
 inline constexpr ActionId kMessageClose = 936;
 inline constexpr ActionId kMessageUp = 937;
 inline constexpr ActionId kMessageDown = 938;
+// The install and remove overlays scroll where their lines do not fit.
+inline constexpr ActionId kOverlayUp = 939;
+inline constexpr ActionId kOverlayDown = 940;
 }  // namespace action
 
 constexpr ActionId item_choice_id(std::size_t group, std::size_t choice) { return 100 + 100 * group + choice; }

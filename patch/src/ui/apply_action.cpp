@@ -33,6 +33,7 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
       // is there.
       start_job_plan(state, id == action::kInstall ? JobMode::install : JobMode::remove_keep_settings, services);
       (id == action::kInstall ? state.install_overlay : state.uninstall_overlay) = true;
+      state.overlay_scroll = 0;
       return;
     case action::kModelGallery:
     case action::kShowOriginals:
@@ -100,6 +101,13 @@ void apply_command(UiState& state, ActionId id, const UiServices& services) {
     case action::kMessageDown:
       // The view stops at its last page when it paints.
       ++state.message_scroll;
+      return;
+    case action::kOverlayUp:
+      if (state.overlay_scroll > 0) --state.overlay_scroll;
+      return;
+    case action::kOverlayDown:
+      // As the message view: the overlay stops at its last page when it paints.
+      if (state.install_overlay || state.uninstall_overlay) ++state.overlay_scroll;
       return;
     default:
       return;  // the rest have only side effects, or are unused
@@ -206,7 +214,7 @@ void switch_tab(UiState& state, std::size_t tab) {
 
 void apply_action(UiState& state, ActionId id, const UiServices& services) {
   if (state.busy) return;
-  if (id >= 900 && id <= 938) {
+  if (id >= 900 && id <= 940) {
     apply_command(state, id, services);
   } else if (const auto tab = as_tab(id)) {
     switch_tab(state, *tab);

@@ -393,7 +393,7 @@ TEST(ApplyAction, ItemChoicesAndTheSamGogglesCoupling) {
       {"beyond the last group", nullptr, 802, nothing},
       {"no action", nullptr, 0, nothing},
       {"below every range", nullptr, 99, nothing},
-      {"between ranges", nullptr, 940, nothing},
+      {"between ranges", nullptr, 941, nothing},
       {"far beyond", nullptr, ActionId{1} << 40, nothing},
   };
   run_table(cases, world);

@@ -20,6 +20,10 @@ struct Marker {
 
 void register_region(UiState& state, const Rect& rect, ActionId id) { state.regions.push_back({rect, id}); }
 
+void record_dropped_lines(CutList& cuts, std::span<const TextLine> lines) {
+  for (const TextLine& line : lines) record_dropped_line(cuts, line.text);
+}
+
 void draw_scanlines(Canvas& canvas, const Rect& rect, std::int32_t step) {
   const std::int64_t first = std::max(rect.top, 0);
   for (std::int64_t y = (first + step - 1) / step * step; y < rect.bottom; y += step) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,10 @@ struct TextLine {
 
   friend bool operator==(const TextLine&, const TextLine&) = default;
 };
+
+// Records every one of the lines as dropped (`record_dropped_line`): the lines of a box from the
+// first that did not fit on, so that the cut list names each of them.
+void record_dropped_lines(CutList& cuts, std::span<const TextLine> lines);
 
 // The step of the window's faint horizontal scanlines: every third design pixel, but at least
 // every second pixel.

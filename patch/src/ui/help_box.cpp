@@ -32,7 +32,8 @@ constexpr std::array<CommandText, 10> kCommandTexts = {{
      "Opens the maker's web page about Trestle, a launcher of its own, in your browser. This program neither "
      "downloads nor installs it."},
     {action::kInstall,
-     "Installs the spindle into the selected game, saves the settings and builds your selection. A file it "
+     "Installs the spindle into the selected game, saves the settings (not applied by this version yet) and "
+     "builds your selection. A file it "
      "replaces is backed up first; undoing an older SCCT Lanthorn install rewrites System\\dynamic-pc.umd. Run it "
      "again to apply changes or to repair an install."},
     {action::kUninstall, "Removes Brisca Spindle from the selected game. You are asked whether your settings stay."},
@@ -215,9 +216,10 @@ void draw_help_box(const PaintContext& ctx, const UiState& state, const Rect& re
   const std::int32_t x = rect.left + ctx.px(8);
   const std::int32_t last_bottom = rect.bottom - ctx.px(2);
   std::int32_t y = rect.top + ctx.px(10);
-  for (const TextLine& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& line = lines[i];
     if (y + pitch > last_bottom) {
-      record_dropped_line(ctx.cuts, line.text);
+      record_dropped_lines(ctx.cuts, std::span(lines).subspan(i));
       return;
     }
     draw_text_clipped(ctx, x, y, line.text, line.colour, rect.right - ctx.px(6));

@@ -33,7 +33,7 @@ HelpText help_text(const UiState& state);
 // The box in the rectangle: the frame with its title, then the warning's lines in amber, the
 // text's lines in light green and, off the RENDERER page, the line about the content in green,
 // wrapped to the box's width. Lines that do not fit are left out,
-// the first of them recorded in the CutList. Registers no region.
+// each of them recorded in the CutList. Registers no region.
 void draw_help_box(const PaintContext& ctx, const UiState& state, const Rect& rect, std::string_view title);
 
 // The height in pixels that holds every text the box can show on a page (the RENDERER page or

@@ -70,7 +70,8 @@ TEST(HelpBox, SaysWhatIsHoveredElseFocusedElseTheItemLastClicked) {
        {kNeedsDa, item_text(kGroupRifle, 2)}},
       {"a command's own text", [](UiState& s) { s.hover = action::kInstall; },
        {{},
-        "Installs the spindle into the selected game, saves the settings and builds your selection. A file it "
+        "Installs the spindle into the selected game, saves the settings (not applied by this version yet) and "
+        "builds your selection. A file it "
         "replaces is backed up first; undoing an older SCCT Lanthorn install rewrites System\\dynamic-pc.umd. Run it "
         "again to apply changes or to repair an install."}},
       {"commands come first on RENDERER too", [](UiState& s) { s.tab = kTabRenderer; s.hover = action::kPlay; },
@@ -176,7 +177,7 @@ TEST(HelpBox, DrawsTheWarningThenTheTextInLinesOfTheBoxWidth) {
   }
 }
 
-TEST(HelpBox, LeavesOutTheLinesBelowTheBoxAndRecordsTheFirst) {
+TEST(HelpBox, LeavesOutTheLinesBelowTheBoxAndRecordsEachOfThem) {
   // Lines stand at 410, 426 and 442: each ends by 458 = bottom - 2; the fourth would not.
   for (const auto& [bottom, drawn] : {std::pair{460, 3u}, std::pair{459, 2u}, std::pair{476, 4u}}) {
     Paint paint;
@@ -188,7 +189,14 @@ TEST(HelpBox, LeavesOutTheLinesBelowTheBoxAndRecordsTheFirst) {
     const std::vector<std::string> lines = wrap_text(kOutfitText, 51);
     ASSERT_GT(lines.size(), drawn);
     EXPECT_EQ(texts.back().text, lines[drawn - 1]) << bottom;
-    EXPECT_EQ(paint.cuts, (CutList{"(line dropped) " + lines[drawn]})) << bottom;
+    // Every line left out is named, from the first that did not fit, the text's last among them.
+    ASSERT_FALSE(paint.cuts.empty()) << bottom;
+    EXPECT_EQ(paint.cuts.front(), "(line dropped) " + lines[drawn]) << bottom;
+    EXPECT_NE(std::find(paint.cuts.begin(), paint.cuts.end(), "(line dropped) " + lines.back()), paint.cuts.end())
+        << bottom;
+    EXPECT_TRUE(std::all_of(paint.cuts.begin(), paint.cuts.end(),
+                            [](const std::string& cut) { return cut.starts_with("(line dropped) "); }))
+        << bottom;
   }
 }
 

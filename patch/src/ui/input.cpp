@@ -53,6 +53,22 @@ KeyResult escape(UiState& state) {
   return kRepaint;
 }
 
+// The box that the arrow keys and the wheel scroll, as the painter shows it (an overlay over the
+// message view): its UP and DOWN actions and the lines it showed at its last paint.
+struct ScrolledBox {
+  ActionId up;
+  ActionId down;
+  std::size_t page;
+};
+
+std::optional<ScrolledBox> scrolled_box(const UiState& state) {
+  if (state.install_overlay || state.uninstall_overlay) {
+    return ScrolledBox{action::kOverlayUp, action::kOverlayDown, state.overlay_page};
+  }
+  if (state.message_view) return ScrolledBox{action::kMessageUp, action::kMessageDown, state.message_page};
+  return std::nullopt;
+}
+
 }  // namespace
 
 void preview_item(UiState& state, ActionId id) {
@@ -69,9 +85,9 @@ ActionId hit_test(const UiState& state, std::int32_t x, std::int32_t y) {
 }
 
 KeyResult handle_key(UiState& state, std::uint32_t virtual_key, bool shift) {
-  // The message view scrolls with the arrow keys; Tab still walks its buttons.
-  if (state.message_view && (virtual_key == key::kUp || virtual_key == key::kDown)) {
-    return execute(virtual_key == key::kUp ? action::kMessageUp : action::kMessageDown);
+  // The message view and the overlays scroll with the arrow keys; Tab still walks their buttons.
+  if (const auto box = scrolled_box(state); box && (virtual_key == key::kUp || virtual_key == key::kDown)) {
+    return execute(virtual_key == key::kUp ? box->up : box->down);
   }
   switch (virtual_key) {
     case key::kTab:
@@ -96,7 +112,8 @@ KeyResult handle_key(UiState& state, std::uint32_t virtual_key, bool shift) {
 }
 
 WheelResult handle_wheel(UiState& state, std::int32_t delta, std::uint32_t lines_per_notch) {
-  if (!state.message_view) {
+  const auto box = scrolled_box(state);
+  if (!box) {
     state.wheel_rest = 0;
     return {};
   }
@@ -104,7 +121,7 @@ WheelResult handle_wheel(UiState& state, std::int32_t delta, std::uint32_t lines
   const std::int64_t notches = turned / kWheelNotch;
   state.wheel_rest = static_cast<std::int32_t>(turned % kWheelNotch);
   const std::size_t lines_each =
-      lines_per_notch == platform::kWheelPageScroll ? std::max<std::size_t>(state.message_page, 1) : lines_per_notch;
+      lines_per_notch == platform::kWheelPageScroll ? std::max<std::size_t>(box->page, 1) : lines_per_notch;
   // More steps than any message has lines; a scroll past the end stops at the last page when
   // the view paints.
   constexpr std::size_t kMostSteps = 1000;
@@ -112,7 +129,7 @@ WheelResult handle_wheel(UiState& state, std::int32_t delta, std::uint32_t lines
                                          std::min(lines_each, kMostSteps),
                                      kMostSteps);
   if (count == 0) return {};
-  return {notches > 0 ? action::kMessageUp : action::kMessageDown, count};
+  return {notches > 0 ? box->up : box->down, count};
 }
 
 void move_focus(UiState& state, int direction) {

@@ -37,9 +37,10 @@ struct KeyResult {
 // The id of the first region in paint order that contains the point; 0 when none does.
 ActionId hit_test(const UiState& state, std::int32_t x, std::int32_t y);
 
-// Tab, Shift+Tab and the arrows move the focus or step what is focused, Enter runs the focused
-// region (or CONTINUE on the install overlay), Escape closes the first of the remove overlay,
-// the install overlay, the gallery and the focus that is open. Other keys do nothing.
+// Tab, Shift+Tab and the arrows move the focus or step what is focused, except that Up and Down
+// scroll an open overlay or message view; Enter runs the focused region (or CONTINUE on the
+// install overlay), Escape closes the first of the message view, the remove overlay, the install
+// overlay, the gallery and the focus that is open. Other keys do nothing.
 KeyResult handle_key(UiState& state, std::uint32_t virtual_key, bool shift);
 
 // What a turn of the mouse wheel asks of the window: an action run `count` times (none: nothing).
@@ -53,10 +54,10 @@ struct WheelResult {
 // A notch of the mouse wheel, in the units of its turns (WHEEL_DELTA).
 inline constexpr std::int32_t kWheelNotch = 120;
 
-// The wheel scrolls the message view, the one scrolled list of the window: a turn away from the
-// user scrolls up, towards the user down, `lines_per_notch` lines a notch (a page a notch for
-// platform::kWheelPageScroll, as the message view last showed it). Turns short of a notch, as
-// touchpads give them, add up until they make one. While the view is closed the wheel does
+// The wheel scrolls the open install or remove overlay, or else the message view: a turn away
+// from the user scrolls up, towards the user down, `lines_per_notch` lines a notch (a page a
+// notch for platform::kWheelPageScroll, as the box last showed it). Turns short of a notch, as
+// touchpads give them, add up until they make one. While none of them is open the wheel does
 // nothing and nothing adds up.
 WheelResult handle_wheel(UiState& state, std::int32_t delta, std::uint32_t lines_per_notch);
 

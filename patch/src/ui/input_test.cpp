@@ -138,6 +138,9 @@ TEST(HandleKey, MapsEachKeyByWhatIsOpenAndFocused) {
       {"up", key::kUp, false, false, false, false, 950, kRepaint, 903},
       {"right with an overlay moves the focus", key::kRight, false, true, false, true, 903, kRepaint, 950},
       {"left on the remove overlay moves the focus", key::kLeft, false, false, true, false, 950, kRepaint, 903},
+      // The overlays scroll with Up and Down, as the message view does; the focus stays.
+      {"down on the install overlay scrolls it", key::kDown, false, true, false, false, 931, execute(940), 931},
+      {"up on the remove overlay scrolls it", key::kUp, false, false, true, false, 933, execute(939), 933},
       {"left in the gallery", key::kLeft, false, false, false, true, 903, execute(913), 903},
       {"right in the gallery", key::kRight, false, false, false, true, std::nullopt, execute(912), std::nullopt},
       {"left on a setting row steps down", key::kLeft, false, false, false, false, row, execute(row + 1), row},
@@ -302,12 +305,14 @@ TEST(Wheel, ScrollsTheMessageViewByTheSystemsLinesANotch) {
   const WheelResult nothing{};
   const auto down = [](std::size_t n) { return WheelResult{action::kMessageDown, n}; };
   const auto up = [](std::size_t n) { return WheelResult{action::kMessageUp, n}; };
+  const auto overlay_down = [](std::size_t n) { return WheelResult{action::kOverlayDown, n}; };
   struct Case {
     const char* name;
     bool view_open;
     std::uint32_t lines_per_notch;
     Turns turns;
     Results expected;
+    bool overlay_open = false;
   };
   const Case cases[] = {
       {"a notch towards the user", true, 3, {-120}, {down(3)}},
@@ -320,11 +325,17 @@ TEST(Wheel, ScrollsTheMessageViewByTheSystemsLinesANotch) {
       {"no lines a notch", true, 0, {-120}, {nothing}},
       {"a setting beyond any message", true, 0xFFFFFFFE, {-120}, {down(1000)}},
       {"the view closed", false, 3, {-60, -120, -60}, {nothing, nothing, nothing}},
+      // An open overlay takes the wheel, by its own page.
+      {"an overlay, a notch towards the user", false, 3, {-120}, {overlay_down(3)}, true},
+      {"an overlay, a page a notch", false, platform::kWheelPageScroll, {120}, {WheelResult{action::kOverlayUp, 7}},
+       true},
   };
   for (const Case& c : cases) {
     UiState state;
     state.message_view = c.view_open;
     state.message_page = 12;
+    state.install_overlay = c.overlay_open;
+    state.overlay_page = 7;
     Results got;
     for (const std::int32_t turn : c.turns) got.push_back(handle_wheel(state, turn, c.lines_per_notch));
     EXPECT_EQ(got, c.expected) << c.name;

@@ -207,6 +207,11 @@ TEST_F(PlanAndJob, TheOverlayTheJobAndTheCommandLineSayWhatHappens) {
                                             : remove_overlay_lines(state, kOverlayCharacters);
     // Nothing is cut: a long path is broken across lines.
     for (const TextLine& line : lines) EXPECT_LE(utf32_from_utf8(line.text).size(), kOverlayCharacters) << line.text;
+    // The closing line follows the plan: no undo is promised where the traces stay.
+    if (words(joined(lines)).find(words("dynamic-pc.umd is not changed")) != std::string::npos) {
+      EXPECT_EQ(words(joined(lines)).find(words("Apart from the older tool's undo")), std::string::npos)
+          << joined(lines);
+    }
     const std::string said = words(row.said());
     EXPECT_NE(words(joined(lines)).find(said), std::string::npos) << row.said() << "\n---\n" << joined(lines);
     EXPECT_EQ(state.plan_facts->refusal.has_value(), row.refused);

@@ -49,29 +49,28 @@ bool counts_content_files(std::string_view note) {
   return error == std::errc{} && end != note.data() && files > 0;
 }
 
+// What every install writes, and that this version's spindle does not apply the settings.
+constexpr std::string_view kWritten = "spindle and settings written (settings not applied yet)";
+
 std::string in_the_game(std::string_view version, std::string_view last_content_note) {
-  if (last_content_note.empty()) {
-    return fmt::format("Brisca Spindle v{} is in the game: spindle and settings written.", version);
-  }
+  if (last_content_note.empty()) return fmt::format("Brisca Spindle v{} is in the game: {}.", version, kWritten);
   const std::string written =
-      fmt::format("Brisca Spindle v{} is in the game: spindle and settings written, {}.", version, last_content_note);
+      fmt::format("Brisca Spindle v{} is in the game: {}, {}.", version, kWritten, last_content_note);
   return counts_content_files(last_content_note) ? fmt::format("{} {}", written, kContentNotLoadedNote) : written;
 }
 
 // After a failed content build the spindle is in the game all the same: the first sentence says
 // so, the next why.
 std::string content_not_built(std::string_view version, std::string_view why) {
-  return fmt::format(
-      "Brisca Spindle v{} is in the game: spindle and settings written, but the content was not built. {}", version,
-      capitalised(closed_sentence(why)));
+  return fmt::format("Brisca Spindle v{} is in the game: {}, but the content was not built. {}", version, kWritten,
+                     capitalised(closed_sentence(why)));
 }
 
 // The first sentence of an install after which the older tool's undo left no container to build
 // on (its traces stay, or the container is not the known original); the undo's note says why.
 std::string in_the_game_without_content(std::string_view version) {
-  return fmt::format(
-      "Brisca Spindle v{} is in the game: spindle and settings written; no content was built on this container.",
-      version);
+  return fmt::format("Brisca Spindle v{} is in the game: {}; no content was built on this container.", version,
+                     kWritten);
 }
 
 std::string joined(const std::vector<std::string>& notes) { return fmt::format("{}", fmt::join(notes, " ")); }
@@ -196,8 +195,10 @@ JobResult install_through_helper(const fs::path& root, const InstallStatus& stat
   if (!notes) return failed(notes.error());
 
   JobNotes split = split_job_notes(*notes);
-  // The helper's own note on where the content went is said once, after the line that counts it.
+  // The helper's own note on where the content went is said once, after the line that counts it;
+  // its note on the settings is said by the first sentence.
   std::erase(split.others, std::string(kContentNotLoadedNote));
+  std::erase(split.others, std::string(kSettingsNotAppliedNote));
   // A content build that failed in the helper ends the job as one that failed here does.
   const auto not_built = std::find_if(split.others.begin(), split.others.end(),
                                       [&](const std::string& note) { return note.starts_with(kContentNotBuiltNote); });
@@ -233,8 +234,15 @@ std::optional<std::string> moved_game_refusal_of(const fs::path& root) {
   return manifest ? moved_game_refusal(root, *manifest) : std::nullopt;
 }
 
+// Whether the game holds settings that a removal keeping them keeps: the spindle's settings file
+// or the game's launcher.ini with the selection. Asked before the removal.
+bool game_has_settings(const fs::path& root) {
+  return platform::is_file(plugin_settings_path(root)) || platform::is_file(game_launcher_ini_path(root));
+}
+
 JobResult remove_in_process(const fs::path& root, const InstallStatus& status, JobMode mode, const JobServices& s) {
   const bool keep = mode == JobMode::remove_keep_settings;
+  const bool settings_kept = keep && game_has_settings(root);
   if (auto refused = moved_game_refusal_of(root)) return failed(std::move(*refused));
   // The removal's own outcome comes first; what the older tool's undo came to follows it.
   std::vector<std::string> details;
@@ -250,7 +258,7 @@ JobResult remove_in_process(const fs::path& root, const InstallStatus& status, J
     // What was done before the stop is told along with it, as the command line's reply does.
     all.push_back(uninstall_failure_text(*removal.error(), removal.error().notes));
   } else {
-    all = removal_summary(*removal, keep && status.installed_version.has_value());
+    all = removal_summary(*removal, settings_kept);
   }
   all.insert(all.end(), details.begin(), details.end());
   return removal ? JobResult(joined(all)) : failed(joined(all));
@@ -260,13 +268,14 @@ JobResult remove_through_helper(const fs::path& root, const InstallStatus& statu
                                 const JobServices& s) {
   if (status.running) return failed(std::string(kGameRunningMessage));
   const bool keep = mode == JobMode::remove_keep_settings;
+  const bool settings_kept = keep && game_has_settings(root);
   std::vector<std::string> args = {"--uninstall", "--game", path_to_utf8(root)};
   if (keep) args.emplace_back("--keep-settings");
   const CommandReply reply = s.run_elevated_helper(args);
   const auto notes = helper_error_text(reply);
   // A removal that stopped short replies with the notes of what it had done, too.
   if (!notes) return failed(uninstall_failure_text(notes.error(), json_string_array(reply.json, "notes")));
-  return joined(removal_summary(*notes, keep && status.installed_version.has_value()));
+  return joined(removal_summary(*notes, settings_kept));
 }
 
 }  // namespace
@@ -385,6 +394,9 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
     }
   }
   if (!leftovers.empty()) {
+    // The undo writes the container only where that gives back the known original; where it
+    // does not (the traces stay, or the container is another release's) no content is built.
+    facts.undo_restores_container = older.said.has_value() && !older.no_content;
     facts.older_tool = std::move(older.said);
     if (older.no_content) facts.container = {Kind::not_run, std::move(*older.no_content)};
     return facts;

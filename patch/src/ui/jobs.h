@@ -56,6 +56,9 @@ struct JobPlanFacts {
   std::optional<std::string> refusal;
   // What becomes of the older tool SCCT Lanthorn's traces; nothing without them.
   std::optional<std::string> older_tool;
+  // The older tool's undo will run and write the game's container back to the known original:
+  // the one change an install makes to that file.
+  bool undo_restores_container = false;
   // What an install finds of the game's container before it builds.
   ContainerVerdict container;
   // A removal of everything leaves the per-user launcher.ini, which another copy of the game on

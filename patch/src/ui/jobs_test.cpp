@@ -167,7 +167,8 @@ TEST(RunJob, InstallInProcessRunsTheCommandLinesStepsInOrder) {
   const Selection selection = pick({{"hud", "modernized"}});
   const JobResult result = world.run(JobMode::install, selection);
   // The outcome first, then what the older tool's undo came to.
-  EXPECT_EQ(result, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written, 4 loose content "
+  EXPECT_EQ(result, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written "
+                              "(settings not applied yet), 4 loose content "
                               "file(s) installed. The content is in System\\BriscaSpindle\\content; this version of "
                               "the spindle does not load it into the game yet. The older SCCT Lanthorn install was "
                               "removed (paket.bak)."));
@@ -192,7 +193,8 @@ TEST(RunJob, InstallKeepsAStoredChoiceItCannotBuildAndSaysWhy) {
                      {"Not built: Knife (Double Agent) needs your Double Agent: link SplinterCell4.exe first."}};
   const JobResult result = run_job(request, JobMode::install, world.services());
   ASSERT_TRUE(result);
-  EXPECT_TRUE(result->starts_with("Brisca Spindle v2.01 is in the game: spindle and settings written, 4 loose"))
+  EXPECT_TRUE(result->starts_with("Brisca Spindle v2.01 is in the game: spindle and settings written "
+                                  "(settings not applied yet), 4 loose"))
       << *result;
   EXPECT_TRUE(result->ends_with(" Not built: Knife (Double Agent) needs your Double Agent: link SplinterCell4.exe "
                                 "first."))
@@ -207,7 +209,8 @@ TEST(RunJob, InstallWithTheOlderToolsTracesKeptBuildsNothing) {
   world.status.legacy = {"paket.bak"};
   world.lanthorn_kept = true;
   const JobResult result = world.run(JobMode::install, pick({{"hud", "modernized"}}));
-  EXPECT_EQ(result, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written; no content was "
+  EXPECT_EQ(result, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written "
+                              "(settings not applied yet); no content was "
                               "built on this container. SCCT Lanthorn's files were left in place."));
   EXPECT_EQ(world.log, (Log{"lock", "probe root false", "status", "lanthorn", "install", "save settings",
                             "save selection"}));
@@ -228,7 +231,8 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
     return all;
   };
   const std::string kSpindleIn =
-      "Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not built. ";
+      "Brisca Spindle v2.01 is in the game: spindle and settings written "
+      "(settings not applied yet), but the content was not built. ";
   const Case cases[] = {
       {"probe", [](FakeJobWorld& w) { w.probe_error = "No game there."; }, "No game there.",
        {"lock", "probe root false"}},
@@ -303,7 +307,8 @@ TEST(RunJob, InstallThroughTheHelperCarriesTheSettingsInAFolderOfItsOwn) {
   const Selection selection = pick({{"hud", "modernized"}});
 
   const JobResult result = world.run(JobMode::install, selection, settings);
-  EXPECT_EQ(result, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written, 3 loose content "
+  EXPECT_EQ(result, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written "
+                              "(settings not applied yet), 3 loose content "
                               "file(s) installed. The content is in System\\BriscaSpindle\\content; this version of "
                               "the spindle does not load it into the game yet. Lanthorn removed. HUD skin: note."));
   EXPECT_EQ(world.log, (Log{"lock", "probe root false", "status", "save settings elsewhere", "save selection elsewhere",
@@ -337,11 +342,12 @@ TEST(RunJob, HelperInstallAnswers) {
   };
   const Case cases[] = {
       {R"({"ok":true,"installiert":"2.01","notes":[]})", 0, true,
-       "Brisca Spindle v2.01 is in the game: spindle and settings written."},
+       "Brisca Spindle v2.01 is in the game: spindle and settings written (settings not applied yet)."},
       // A failed content build fails the job as it does in the program, saying the spindle is in.
       {R"({"ok":true,"installiert":"2.01","notes":["Lanthorn removed.","Content not built: Not the original."]})",
        0, false,
-       "Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not built. Not the "
+       "Brisca Spindle v2.01 is in the game: spindle and settings written "
+       "(settings not applied yet), but the content was not built. Not the "
        "original. Lanthorn removed."},
       {R"({"ok":false,"code":1,"error":"C:\\Game cannot be written."})", 1, false, "C:\\Game cannot be written."},
       {R"({"ok":false,"code":3,"error":"The game is still running. Close it and try again."})", 3, false,
@@ -453,9 +459,12 @@ TEST(RunJob, RemovalInProcessSummarisesTheNotes) {
     JobResult result;
   };
   const Case cases[] = {
-      {"keep, installed", JobMode::remove_keep_settings, "2.01", {}, "uninstall keep",
+      {"keep, with settings", JobMode::remove_keep_settings, "2.01", {}, "uninstall keep",
        "Uninstall: 2 spindle file(s) removed; 0 content file(s) removed; settings removed; your settings were kept."},
-      // Nothing was installed: nothing to say about kept settings.
+      // No settings were written (the spindle's files alone, as a plain --install leaves them):
+      // nothing to say about kept settings, installed or not.
+      {"keep, installed without settings", JobMode::remove_keep_settings, "2.01", {}, "uninstall keep",
+       "Uninstall: 2 spindle file(s) removed; 0 content file(s) removed; settings removed."},
       {"keep, not installed", JobMode::remove_keep_settings, std::nullopt, {}, "uninstall keep",
        "Uninstall: 2 spindle file(s) removed; 0 content file(s) removed; settings removed."},
       // The removal's own outcome first, then what the older tool's undo came to.
@@ -473,6 +482,9 @@ TEST(RunJob, RemovalInProcessSummarisesTheNotes) {
     FakeJobWorld world;
     world.status.installed_version = c.installed;
     world.status.legacy = c.legacy;
+    if (std::string_view(c.name).find("with settings") != std::string_view::npos) {
+      testkit::write_text(plugin_settings_path(world.root), "[Display]\r\n");
+    }
     if (std::string_view(c.name).find("another copy") != std::string_view::npos) {
       world.removal_notes.push_back(
           "Your launcher.ini on this PC (C:\\Users\\u\\launcher.ini) stays, since another copy of the game on this "
@@ -550,6 +562,7 @@ TEST(RunJob, RemovalThroughTheHelper) {
     FakeJobWorld world;
     world.needs_helper = true;
     world.status.installed_version = "2.01";
+    if (c.keep_argument) testkit::write_text(plugin_settings_path(world.root), "[Display]\r\n");
     world.helper_reply = {c.reply, c.code};
     EXPECT_EQ(world.run(c.mode), c.result) << c.name;
     std::vector<std::string> args = {"--uninstall", "--game", path_to_utf8(world.root)};

@@ -112,7 +112,8 @@ TEST_F(GameJobs, InstallAndRemoveEverythingFromTheWindow) {
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
   ASSERT_TRUE(run_until_idle());
-  EXPECT_EQ(status(), std::pair(std::string("Brisca Spindle v2.01 is in the game: spindle and settings written, no "
+  EXPECT_EQ(status(), std::pair(std::string("Brisca Spindle v2.01 is in the game: spindle and settings written "
+                                            "(settings not applied yet), no "
                                             "content file is installed now."),
                                 StatusKind::note));
   for (const char* file : {"System\\d3d9.dll", "System\\BriscaSpindle\\install.ini",
@@ -149,7 +150,8 @@ TEST_F(GameJobs, InstallAndRemoveEverythingThroughTheHelper) {
   settings[1] = 1600;  // Width
 
   const JobResult installed = run_job(JobRequest{root, Selection{}, settings, std::nullopt, Selection{}, {}}, JobMode::install, services);
-  EXPECT_EQ(installed, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written."));
+  EXPECT_EQ(installed, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written "
+                                 "(settings not applied yet)."));
   EXPECT_FALSE(fs::exists(job_settings_folder(services.temp_folder, services.process_id)));
   // The settings went through the helper's folder into the game.
   EXPECT_NE(testkit::read_text(testkit::game_path(root, "System\\BriscaSpindle\\BriscaSpindle.ini")).find("Width=1600"),

@@ -214,19 +214,43 @@ void draw_overlay_frame(const PaintContext& ctx, const Rect& box, std::string_vi
   draw_titled_frame(ctx, box, title, colour::kAmber);
 }
 
-// The lines from y down, 16 design pixels apart, while each keeps clear of the buttons; the first
-// that does not fit is recorded as dropped, and it and the rest are left out.
-void draw_overlay_lines(const PaintContext& ctx, const Rect& box, std::int32_t y, const std::vector<TextLine>& lines) {
+// The lines from y down, 16 design pixels apart, while each keeps clear of the buttons. Where
+// they do not all fit, the last row of that room holds UP and DOWN with the lines shown and the
+// overlay scrolls (`overlay_scroll`, never past its last page); nothing is left out.
+void draw_overlay_lines(const PaintContext& ctx, UiState& state, const Rect& box, std::int32_t y,
+                        const std::vector<TextLine>& lines) {
   const std::int32_t step = ctx.px(16);
   const std::int32_t x = box.left + ctx.px(18);
-  for (const TextLine& line : lines) {
-    if (y + step > box.bottom - ctx.px(60)) {
-      record_dropped_line(ctx.cuts, line.text);
-      return;
-    }
-    draw_text_clipped(ctx, x, y, line.text, line.colour, box.right - ctx.px(18));
-    y += step;
+  const std::int32_t right = box.right - ctx.px(18);
+  const std::int32_t room = box.bottom - ctx.px(60) - y;
+  const std::size_t rows = room < step ? 1 : static_cast<std::size_t>(room / step);
+  const std::size_t total = lines.size();
+  const bool scrolls = total > rows;
+  const std::size_t visible = scrolls ? std::max<std::size_t>(rows - 1, 1) : total;
+  const std::size_t last_first = total - visible;
+  state.overlay_scroll = std::min(state.overlay_scroll, last_first);
+  state.overlay_page = scrolls ? visible : 0;
+  for (std::size_t i = 0; i < visible; ++i) {
+    const TextLine& line = lines[state.overlay_scroll + i];
+    draw_text_clipped(ctx, x, y + static_cast<std::int32_t>(i) * step, line.text, line.colour, right);
   }
+  if (!scrolls) return;
+  // The scroll row: a control that cannot move is drawn dim and takes no click.
+  std::int32_t left = x;
+  const std::int32_t row_y = y + static_cast<std::int32_t>(visible) * step;
+  for (const auto& [caption, id, enabled] :
+       {std::tuple{std::string_view("[ UP ]"), action::kOverlayUp, state.overlay_scroll > 0},
+        std::tuple{std::string_view("[ DOWN ]"), action::kOverlayDown, state.overlay_scroll < last_first}}) {
+    if (enabled) {
+      draw_link_text(ctx, state, left, row_y, caption, id);
+    } else {
+      ctx.canvas.draw_text(left, row_y, caption, colour::kDarkGreen);
+    }
+    left += ctx.canvas.text_width(caption) + ctx.px(14);
+  }
+  const std::string where = fmt::format("lines {}-{} of {}", state.overlay_scroll + 1, state.overlay_scroll + visible,
+                                        total);
+  draw_text_clipped(ctx, left, row_y, where, colour::kGreen, right);
 }
 
 // The row of buttons at the bottom of an overlay: from its top and bottom edges.
@@ -271,7 +295,7 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   }
   const ContentPlan plan = content_plan_of(state);
   lines.add(spindle_line(state), colour::kLightGreen);
-  lines.add("> SETTINGS ........ saved to BriscaSpindle.ini", colour::kLightGreen);
+  lines.add_wrapped("> SETTINGS ........ saved to BriscaSpindle.ini, not applied yet", colour::kLightGreen);
   add_enhanced_lines(lines, state, effective_selection(state));
   if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);
   lines.add("", colour::kGreen);
@@ -282,7 +306,9 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
     lines.add_wrapped("Choices not built stay chosen in the game's launcher.ini.", colour::kGreen);
   }
   lines.add("", colour::kGreen);
-  lines.add_wrapped(facts.older_tool
+  // The closing line follows the plan: the container changes only where the undo puts the
+  // original back, not wherever the older tool's traces are.
+  lines.add_wrapped(facts.undo_restores_container
                         ? "Apart from the older tool's undo, the game's container is not changed; what is replaced is "
                           "backed up."
                         : "The game's container is not changed; what is replaced is backed up.",
@@ -355,7 +381,6 @@ void paint_install_overlay(const PaintContext& ctx, UiState& state) {
   const Rect box = overlay_box(ctx, 620, ctx.px(48) + ctx.px(66), lines.size());
   draw_overlay_frame(ctx, box, "INSTALL");
   ctx.canvas.draw_text(box.left + ctx.px(18), box.top + ctx.px(18), "This is what happens now:", colour::kLightGreen);
-  draw_overlay_lines(ctx, box, box.top + ctx.px(44), lines);
 
   const ButtonRow row = button_row(ctx, box);
   const std::int32_t button_width = (box.width() - ctx.px(12) - ctx.px(36)) / 2;
@@ -367,13 +392,14 @@ void paint_install_overlay(const PaintContext& ctx, UiState& state) {
               action::kInstallContinue, planned, colour::kAmber);
   draw_button(ctx, state, {cancel_right - button_width, row.top, cancel_right, row.bottom}, "[ CANCEL ]",
               action::kInstallCancel, true, colour::kLightGreen);
+  // After the buttons, so that Tab reaches CONTINUE and CANCEL first.
+  draw_overlay_lines(ctx, state, box, box.top + ctx.px(44), lines);
 }
 
 void paint_remove_overlay(const PaintContext& ctx, UiState& state) {
   const std::vector<TextLine> lines = remove_overlay_lines(state, overlay_chars(ctx, 660));
   const Rect box = overlay_box(ctx, 660, ctx.px(26) + ctx.px(70), lines.size());
   draw_overlay_frame(ctx, box, "UNINSTALL");
-  draw_overlay_lines(ctx, box, box.top + ctx.px(20), lines);
 
   // The room for the three buttons is shared in proportion to their captions' lengths, 28, 21
   // and 10 characters; the last takes what is left up to the margin.
@@ -390,6 +416,7 @@ void paint_remove_overlay(const PaintContext& ctx, UiState& state) {
               action::kRemoveEverything, planned, colour::kLightGreen);
   draw_button(ctx, state, {everything_right + gap, row.top, box.right - ctx.px(18), row.bottom}, "[ CANCEL ]",
               action::kRemoveCancel, true, colour::kLightGreen);
+  draw_overlay_lines(ctx, state, box, box.top + ctx.px(20), lines);
 }
 
 void paint_message_view(const PaintContext& ctx, UiState& state) {

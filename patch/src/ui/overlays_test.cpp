@@ -1,5 +1,6 @@
 #include "ui/overlays.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,7 +134,7 @@ std::vector<TextLine> with(std::vector<TextLine> head, const std::vector<TextLin
 
 const TextLine kGameLine{"> GAME ............ /games/scct", colour::kLightGreen};
 const TextLine kWillInstall{"> SPINDLE ......... will be installed, v2.01", colour::kLightGreen};
-const TextLine kSettings{"> SETTINGS ........ saved to BriscaSpindle.ini", colour::kLightGreen};
+const TextLine kSettings{"> SETTINGS ........ saved to BriscaSpindle.ini, not applied yet", colour::kLightGreen};
 const TextLine kNoContent{"> CONTENT ......... none - the game's own models", colour::kGreen};
 const TextLine kBlank{"", colour::kGreen};
 const TextLine kUnchanged{"The game's container is not changed; what is replaced is backed up.", colour::kGreen};
@@ -222,11 +223,12 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
        [](UiState& s) {
          s.install_status->legacy = {"scct-torvel.txt", "paket.bak"};
          s.plan_facts->older_tool = kUndone.text;
+         s.plan_facts->undo_restores_container = true;
          s.needs_admin = true;
        },
        with({kGameLine, kWillInstall, kSettings, kUndone}, {kBlank, kNoContent, kBlank, kApartFromTheUndo, kAdmin})},
       // Where the job builds no content on this container, no content is listed, and why is said
-      // once: here by the older tool's line.
+      // once: here by the older tool's line. No undo runs, so the container is not changed at all.
       {"the older tool's traces stay, with content chosen",
        [](UiState& s) {
          s.install_status->legacy = {"Ingredients_Obj.usx.original", "paket.bak"};
@@ -236,7 +238,7 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
        },
        with({kGameLine, kWillInstall, kSettings,
              {"SCCT Lanthorn's files stay in place: why and what to do.", colour::kAmber}},
-            {kBlank, kNotBuiltHere, kBlank, kApartFromTheUndo})},
+            {kBlank, kNotBuiltHere, kBlank, kUnchanged})},
       {"a container that is not the known original, with content chosen",
        [](UiState& s) {
          s.plan_facts->container = {ContainerVerdict::Kind::no_content, "The container is not the original: do this."};
@@ -364,9 +366,11 @@ TEST(InstallOverlay, LongTextsAreWrappedAndTheFolderShortened) {
   const std::vector<TextLine> lines = install_overlay_lines(state, 40);
   EXPECT_EQ(lines[0].text, "> GAME ............ /game...Chaos Theory");
   EXPECT_EQ(lines[0].text.size(), 20u + 20u);
-  EXPECT_EQ(lines[4], (TextLine{"Brisca Spindle's files go in beside", colour::kLightGreen}));
-  EXPECT_EQ(lines[5], (TextLine{"Enhanced SCCT's, the ASI way; Enhanced", colour::kLightGreen}));
-  EXPECT_EQ(lines[6], (TextLine{"SCCT's files are not changed.", colour::kLightGreen}));
+  EXPECT_EQ(lines[2], (TextLine{"> SETTINGS ........ saved to", colour::kLightGreen}));
+  EXPECT_EQ(lines[3], (TextLine{"BriscaSpindle.ini, not applied yet", colour::kLightGreen}));
+  EXPECT_EQ(lines[5], (TextLine{"Brisca Spindle's files go in beside", colour::kLightGreen}));
+  EXPECT_EQ(lines[6], (TextLine{"Enhanced SCCT's, the ASI way; Enhanced", colour::kLightGreen}));
+  EXPECT_EQ(lines[7], (TextLine{"SCCT's files are not changed.", colour::kLightGreen}));
   // Fewer than 20 characters leave no room for the folder.
   EXPECT_EQ(install_overlay_lines(state, 12)[0].text, "> GAME ............ ");
 }
@@ -374,6 +378,12 @@ TEST(InstallOverlay, LongTextsAreWrappedAndTheFolderShortened) {
 // An overlay alone, at the reference unit (design pixels are pixels) in a client of any size.
 struct OverlayPaint : ReferencePaint {
   OverlayPaint() { state = clean_game(); }
+  void regions_cleared_paint(std::int32_t width, std::int32_t height) {
+    canvas.clear();
+    cuts.clear();
+    state.regions.clear();
+    paint(width, height);
+  }
   void paint(std::int32_t width = 880, std::int32_t height = 800) {
     ctx.client_width = width;
     ctx.client_height = height;
@@ -430,7 +440,10 @@ TEST(InstallOverlay, TheJobWaitsForItsPlan) {
   EXPECT_FALSE(page.state.uninstall_overlay);
 }
 
-TEST(InstallOverlay, LinesThatDoNotFitAreDroppedAboveTheButtons) {
+// Lines that do not fit scroll: the room's last row holds UP and DOWN with the lines shown, the
+// arrow keys, the wheel and those links reach every line, nothing is dropped, and CONTINUE and
+// CANCEL stay at the bottom. The remove overlay scrolls the same way.
+TEST(InstallOverlay, LinesThatDoNotFitScrollAboveTheButtons) {
   OverlayPaint page;
   page.state.install_overlay = true;
   page.state.needs_admin = true;
@@ -443,18 +456,51 @@ TEST(InstallOverlay, LinesThatDoNotFitAreDroppedAboveTheButtons) {
   page.state.selection[kRowSam] = kWeaponHighDetail;
   const std::vector<TextLine> lines = install_overlay_lines(page.state, 73);
   ASSERT_GT(lines.size(), 18u);
+  const std::size_t last_first = lines.size() - 16;
 
-  // 880 x 400: the box is 380 high from 10 to 390; lines from 54 while they end by 330.
+  // 880 x 400: the box is 380 high from 10 to 390; 17 rows from 54 end by 330, the last of them
+  // the scroll row, so 16 lines show at a time.
+  const auto shown = [&](std::size_t first) {
+    for (std::size_t i = 0; i < 16; ++i) {
+      const auto y = static_cast<std::int32_t>(54 + 16 * i);
+      EXPECT_EQ(page.texts_in({148, y, 750, y + 1}),
+                (std::vector{text_at(148, y, lines[first + i].text, lines[first + i].colour)}))
+          << first << " " << i;
+    }
+    EXPECT_TRUE(page.cuts.empty()) << page.cuts.front();
+    EXPECT_EQ(page.region(action::kInstallContinue), (Rect{148, 340, 434, 372}));
+    EXPECT_EQ(page.region(action::kInstallCancel), (Rect{446, 340, 732, 372}));
+  };
   page.paint(880, 400);
-  for (std::size_t i = 0; i < 17; ++i) {
-    const auto y = static_cast<std::int32_t>(54 + 16 * i);
-    EXPECT_EQ(page.texts_in({148, y, 750, y + 1}), (std::vector{text_at(148, y, lines[i].text, lines[i].colour)}))
-        << i;
-  }
-  EXPECT_TRUE(page.texts_in({148, 54 + 16 * 17, 750, 340}).empty());
-  EXPECT_EQ(page.cuts, (CutList{"(line dropped) " + lines[17].text}));
-  EXPECT_EQ(page.region(action::kInstallContinue), (Rect{148, 340, 434, 372}));
-  EXPECT_EQ(page.region(action::kInstallCancel), (Rect{446, 340, 732, 372}));
+  shown(0);
+  EXPECT_EQ(page.state.overlay_page, 16u);
+  EXPECT_EQ(page.texts_equal(fmt::format("lines 1-16 of {}", lines.size())).size(), 1u);
+  // At the top only DOWN moves; it follows the two buttons in the regions, so Tab reaches them first.
+  EXPECT_EQ(page.ids(),
+            (std::vector<ActionId>{action::kInstallContinue, action::kInstallCancel, action::kOverlayDown}));
+
+  // Down to the end and one more: the overlay stops at its last page, and UP comes back.
+  for (std::size_t i = 0; i <= last_first; ++i) apply_action(page.state, action::kOverlayDown, UiServices{});
+  page.regions_cleared_paint(880, 400);
+  shown(last_first);
+  EXPECT_EQ(page.state.overlay_scroll, last_first);
+  EXPECT_EQ(page.ids(), (std::vector<ActionId>{action::kInstallContinue, action::kInstallCancel, action::kOverlayUp}));
+  apply_action(page.state, action::kOverlayUp, UiServices{});
+  page.regions_cleared_paint(880, 400);
+  shown(last_first - 1);
+
+  // The remove overlay at 880 x 200: its lines from 30, five at a time, with the same scroll row
+  // above its three buttons.
+  page.state.install_overlay = false;
+  page.state.uninstall_overlay = true;
+  page.state.overlay_scroll = 0;  // as the click that opens it sets it
+  page.state.plan_facts->user_settings_stay = true;
+  page.regions_cleared_paint(880, 200);
+  const std::vector<TextLine> removal = remove_overlay_lines(page.state, 78);
+  EXPECT_TRUE(page.cuts.empty());
+  EXPECT_EQ(page.texts_equal(fmt::format("lines 1-5 of {}", removal.size())).size(), 1u);
+  EXPECT_EQ(page.ids(), (std::vector<ActionId>{action::kRemoveKeepSettings, action::kRemoveEverything,
+                                               action::kRemoveCancel, action::kOverlayDown}));
 }
 
 // While the linked Double Agent's files are checked, the install overlay opens with that and

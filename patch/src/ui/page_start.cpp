@@ -228,12 +228,14 @@ std::vector<TextLine> how_it_works_lines(std::size_t m) {
 }
 
 // Lines from `y` on, `pitch` apart, while a line ends at `last_bottom` at the latest; the first
-// that does not fit is recorded and ends the list. Gives the position after the last line drawn.
+// that does not fit ends the list, and it and every line after it are recorded. Gives the
+// position after the last line drawn.
 std::int32_t draw_lines(const PaintContext& ctx, std::span<const TextLine> lines, std::int32_t x, std::int32_t y,
                         std::int32_t pitch, std::int32_t last_bottom, std::int32_t right) {
-  for (const TextLine& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& line = lines[i];
     if (y + pitch > last_bottom) {
-      record_dropped_line(ctx.cuts, line.text);
+      record_dropped_lines(ctx.cuts, lines.subspan(i));
       break;
     }
     if (!line.text.empty()) draw_text_clipped(ctx, x, y, line.text, line.colour, right);

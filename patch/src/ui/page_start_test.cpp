@@ -11,6 +11,7 @@
 #include "ui/pages.h"
 #include "ui/paint_fixture_test.h"
 #include "ui/linked_double_agent_test.h"
+#include "ui/selection_summary.h"
 
 namespace bs::ui {
 namespace {
@@ -353,30 +354,41 @@ TEST(StartPage, SelectionSummaryStandsUnderTheGameFrame) {
   EXPECT_EQ(lines[5], text_at(24, 375, "> HUD ............. MODERNIZED", colour::kPale));
 }
 
-TEST(StartPage, ShortWindowsEndTheFramesAtThePageLimitAndRecordTheFirstLineLeftOut) {
+TEST(StartPage, ShortWindowsEndTheFramesAtThePageLimitAndRecordEveryLineLeftOut) {
   struct Case {
     const char* name;
     std::int32_t height;
     std::int32_t selection_bottom;
     std::int32_t how_bottom;
-    CutList cuts;
+    std::size_t summary_drawn;
+    std::string first_how_cut;
   };
   const Case cases[] = {
       // The limit 342: two summary lines fit (300 and 315 end by 338), two of HOW IT WORKS (298
       // and 314 end by 340).
-      {"limit below the common bottom", 500, 342, 342,
-       {"(line dropped) > KNIFE ........... STANDARD",
-        "(line dropped) 3  INSTALL - what it replaces is backed up first"}},
+      {"limit below the common bottom", 500, 342, 342, 2,
+       "(line dropped) 3  INSTALL - what it replaces is backed up first"},
       // The limit 242 is above both frames' tops: each is as high as nothing.
-      {"limit above the frames' tops", 400, 288, 286,
-       {"(line dropped) > PISTOL .......... STANDARD",
-        "(line dropped) 1  check the game on the left, set up RENDERER"}},
+      {"limit above the frames' tops", 400, 288, 286, 0,
+       "(line dropped) 1  check the game on the left, set up RENDERER"},
   };
   for (const Case& c : cases) {
     StartPage page;
     page.ctx.client_height = c.height;
     page.paint();
-    EXPECT_EQ(page.cuts, c.cuts) << c.name;
+    // Each line left out is named, in order: the summary's from the first that does not fit,
+    // then HOW IT WORKS's from its first that does not fit to its last.
+    const std::vector<TextLine> summary = selection_summary_lines(page.state);
+    CutList summary_cuts;
+    for (std::size_t i = c.summary_drawn; i < summary.size(); ++i) {
+      summary_cuts.push_back("(line dropped) " + summary[i].text);
+    }
+    ASSERT_GT(page.cuts.size(), summary_cuts.size()) << c.name;
+    EXPECT_EQ(CutList(page.cuts.begin(), page.cuts.begin() + static_cast<std::ptrdiff_t>(summary_cuts.size())),
+              summary_cuts)
+        << c.name;
+    EXPECT_EQ(page.cuts[summary_cuts.size()], c.first_how_cut) << c.name;
+    EXPECT_EQ(page.cuts.back(), "(line dropped) A tab with a * carries a choice of yours.") << c.name;
     EXPECT_TRUE(page.has_call(line_at(14, c.selection_bottom - 1, 430, c.selection_bottom - 1, colour::kDarkGreen)))
         << c.name;
     EXPECT_TRUE(page.has_call(line_at(442, c.how_bottom - 1, 866, c.how_bottom - 1, colour::kDarkGreen))) << c.name;

@@ -90,6 +90,7 @@ std::vector<Screen> every_screen() {
                        s.install_status->legacy = {"scct-torvel.txt"};
                        s.plan_facts = JobPlanFacts{};
                        s.plan_facts->older_tool = "An older SCCT Lanthorn install is in this game.";
+                       s.plan_facts->undo_restores_container = true;
                        s.plan_facts->container.kind = ContainerVerdict::Kind::may_build;
                        s.install_overlay = true;
                      }});

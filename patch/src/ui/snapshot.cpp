@@ -64,6 +64,9 @@ int failed(std::string_view why) {
 
 int render(std::span<const std::string> args, const SnapshotEnvironment& env) {
   if (!find_snapshot_tab(args[0])) return failed(fmt::format("no tab called {}", args[0]));
+  // A misspelt item would paint another state than the one asked for: it is refused before
+  // anything runs, as an unknown tab is.
+  if (auto refused = snapshot_script_refusal(args)) return failed(*refused);
   UiStateCell cell(ui_state_new(env.ui));
   SnapshotScript script;
   if (!cell.with_state([&](UiState& state) { return apply_snapshot_script(state, args, script, env.ui, env.jobs); })) {

@@ -1,8 +1,11 @@
 #include "ui/snapshot_script.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
+
+#include <fmt/format.h>
 
 #include "ui/apply_action.h"
 #include "ui/input.h"
@@ -150,7 +153,95 @@ void apply_item(UiState& state, std::string_view key, std::string_view value, Sn
   if (key == "plan" || key == "remove" || key == "click") wait_for_job_plan(state, services);
 }
 
+// A number of an item whose value must be one: digits with an optional leading "+".
+std::optional<std::uint64_t> strict_number(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Why a number item's value is refused: not a number, or beyond `last`.
+std::optional<std::string> number_refusal(std::string_view value, std::uint64_t last, std::string_view what) {
+  const auto n = strict_number(value);
+  if (!n || *n > last) return fmt::format("it takes {} from 0 to {}", what, last);
+  return std::nullopt;
+}
+
+std::optional<std::string> item_refusal(std::string_view key, std::string_view value, bool has_value) {
+  if (key == "da" || key == "plan" || key == "remove" || key == "message" || key == "admin" || key == "busy" ||
+      key == "closing") {
+    if (has_value) return "it takes no value";
+    return std::nullopt;
+  }
+  if (key == "error" || key == "status") return std::nullopt;
+  if (key == "w") {
+    const std::size_t colon = value.find(':');
+    const auto row = find_selection_row(value.substr(0, colon));
+    if (colon == std::string_view::npos || !row) return "it takes a selection row and a choice, as w=rifle:2";
+    const std::size_t last = selection_rows()[*row].choices.size() - 1;
+    return number_refusal(value.substr(colon + 1), last, fmt::format("a choice of {}", value.substr(0, colon)));
+  }
+  if (key == "da-files") {
+    constexpr std::array<std::string_view, 4> kFiles = {"common", "tex", "common-unreadable", "tex-unreadable"};
+    if (value.empty()) return std::nullopt;  // none of the files found
+    for (std::size_t from = 0; from <= value.size();) {
+      const std::size_t comma = std::min(value.find(',', from), value.size());
+      if (std::find(kFiles.begin(), kFiles.end(), value.substr(from, comma - from)) == kFiles.end()) {
+        return "it takes common, tex, common-unreadable and tex-unreadable, joined by commas";
+      }
+      from = comma + 1;
+    }
+    return std::nullopt;
+  }
+  if (key == "do") {
+    if (value == "install" || value == "remove" || value == "remove-all") return std::nullopt;
+    return "it takes install, remove or remove-all";
+  }
+  if (key == "size") {
+    const std::size_t x = value.find('x');
+    if (x == std::string_view::npos || !strict_number(value.substr(0, x)) || !strict_number(value.substr(x + 1))) {
+      return "it takes a width and a height, as size=1920x1040";
+    }
+    return std::nullopt;
+  }
+  if (key == "view") {
+    if (value == "green" || value == "color") return std::nullopt;
+    return "it takes green or color";
+  }
+  if (key == "gallery") return number_refusal(value, kGalleryCount - 1, "a picture");
+  if (key == "page") return number_refusal(value, kSettingsPageCount - 1, "a RENDERER page");
+  if (key == "click" || key == "hover" || key == "focus") {
+    if (!strict_number(value)) return "it takes an action id";
+    return std::nullopt;
+  }
+  if (key == "keys") {
+    if (!std::all_of(value.begin(), value.end(), [](char c) { return script_key(c).has_value(); })) {
+      return "it takes the key letters T, B, U, D, L, R, E and X";
+    }
+    return std::nullopt;
+  }
+  return "there is no such item";
+}
+
 }  // namespace
+
+std::optional<std::string> snapshot_script_refusal(std::span<const std::string> args) {
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string_view item = args[i];
+    const std::size_t equals = item.find('=');
+    const std::string_view key = item.substr(0, equals);
+    const std::string_view value = equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
+    if (auto why = item_refusal(key, value, equals != std::string_view::npos)) {
+      return fmt::format("the script item {} is not understood: {}", item, *why);
+    }
+  }
+  return std::nullopt;
+}
 
 std::uint64_t script_number(std::string_view text) { return parse_number<std::uint64_t>(text); }
 

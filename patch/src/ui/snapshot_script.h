@@ -45,6 +45,12 @@ struct ScriptKey {
 };
 std::optional<ScriptKey> script_key(char letter);
 
+// Why the script items args[2..] cannot be played: the first item whose key is not one of the
+// script's, or whose value that key does not take (a page or gallery picture beyond the last, a
+// choice beyond its row's, a file of `da-files`, a job of `do` or a key letter that does not
+// exist, a flag with a value), named with what it takes. Nothing when every item is understood.
+std::optional<std::string> snapshot_script_refusal(std::span<const std::string> args);
+
 // Shows the tab that args[0] names with a fresh preview and no animation, then applies the items
 // args[2..] in their order (a later item overrides an earlier one; unknown keys are ignored).
 // A `do` item runs its job at once on this thread through `jobs.run` and applies its result as

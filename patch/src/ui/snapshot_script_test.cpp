@@ -25,6 +25,46 @@ TEST(SnapshotScript, NumbersAreUnsignedDecimalsAndAnythingElseIsZero) {
   EXPECT_EQ(script_size("2147483648"), 0);
 }
 
+// Every item the script knows passes, with the values it takes; an unknown item or value is named
+// with what its key takes.
+TEST(SnapshotScript, RefusesAnUnknownItemOrValueNamingIt) {
+  const auto refusal = [](std::vector<std::string> items) {
+    items.insert(items.begin(), {"start", "x.png"});
+    return snapshot_script_refusal(items);
+  };
+  EXPECT_EQ(refusal({"w=outfit-a:6", "w=hud:+1", "da", "da-files=", "da-files=common,tex-unreadable", "do=remove-all",
+                     "size=660x600", "plan", "remove", "message", "admin", "busy", "closing", "view=green",
+                     "view=color", "gallery=51", "page=5", "click=930", "hover=1031", "focus=+952", "keys=TBUDLREX",
+                     "keys=", "error=", "status=any text = at all"}),
+            std::nullopt);
+  const struct {
+    const char* item;
+    const char* why;
+  } cases[] = {
+      {"page=6", "the script item page=6 is not understood: it takes a RENDERER page from 0 to 5"},
+      {"page=", "the script item page= is not understood: it takes a RENDERER page from 0 to 5"},
+      {"gallery=-1", "the script item gallery=-1 is not understood: it takes a picture from 0 to 51"},
+      {"da-files=x", "the script item da-files=x is not understood: it takes common, tex, common-unreadable and "
+                     "tex-unreadable, joined by commas"},
+      {"da-files=common,", "the script item da-files=common, is not understood: it takes common, tex, "
+                           "common-unreadable and tex-unreadable, joined by commas"},
+      {"w=outfit-a:7", "the script item w=outfit-a:7 is not understood: it takes a choice of outfit-a from 0 to 6"},
+      {"w=outfits:1", "the script item w=outfits:1 is not understood: it takes a selection row and a choice, as "
+                      "w=rifle:2"},
+      {"do=instal", "the script item do=instal is not understood: it takes install, remove or remove-all"},
+      {"size=1000", "the script item size=1000 is not understood: it takes a width and a height, as size=1920x1040"},
+      {"view=grey", "the script item view=grey is not understood: it takes green or color"},
+      {"hover=abc", "the script item hover=abc is not understood: it takes an action id"},
+      {"keys=TTEx", "the script item keys=TTEx is not understood: it takes the key letters T, B, U, D, L, R, E and X"},
+      {"da=1", "the script item da=1 is not understood: it takes no value"},
+      {"bogus=1", "the script item bogus=1 is not understood: there is no such item"},
+  };
+  for (const auto& c : cases) {
+    // The first refused item is named, whatever follows it.
+    EXPECT_EQ(refusal({"plan", c.item, "page=9"}), std::optional<std::string>(c.why)) << c.item;
+  }
+}
+
 TEST(SnapshotScript, TabIsTheFirstWhoseNameBeginsWithTheArgument) {
   const struct {
     const char* argument;

@@ -77,6 +77,14 @@ TEST_F(SnapshotFixture, ArgumentsThatCannotRenderEndWithOneBeforeAnyPaint) {
       {"start", png, "size=99x800"},
       {"start", png, "size=880x99"},
       {"start", png, "size=-880x800"},
+      // An item or value the script does not know is refused before anything runs.
+      {"renderer", png, "page=6"},
+      {"start", png, "da", "da-files=x"},
+      {"start", png, "bogus"},
+      {"start", png, "plan=1"},
+      {"start", png, "w=rifle:9"},
+      {"start", png, "do=instal"},
+      {"start", png, "keys=Tx"},
   };
   for (const auto& args : cases) {
     EXPECT_EQ(run(args), 1) << ::testing::PrintToString(args);

@@ -97,6 +97,8 @@ struct UiState {
   std::int32_t font_unit = 0;  // the UI unit the fonts were made for
   bool install_overlay = false;
   bool uninstall_overlay = false;
+  std::size_t overlay_scroll = 0;  // the open install or remove overlay's first line shown
+  std::size_t overlay_page = 0;    // the lines the overlay showed at its last paint (0: all of them)
   // The plan of the open overlay's job, worked out when it opened (an install's once the verdict
   // on the Double Agent files is in); nothing while `plan_check`, which works it out off the
   // window's thread, is on its way, or while an install's plan waits for that verdict.

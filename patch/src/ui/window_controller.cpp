@@ -130,6 +130,9 @@ bool WindowController::hand_cursor() {
 
 void WindowController::paint(Canvas& canvas, std::int32_t width, std::int32_t height) {
   CutList& cuts = cell_.cut_list();
+  // The window reads no cut list; it holds only what the last paint shortened, so that the
+  // lines a paint drops are not added up paint after paint while the window stays open.
+  cuts.clear();
   cell_.with_state([&](UiState& state) { paint_ui(canvas, cuts, width, height, state); });
 }
 
