@@ -30,7 +30,7 @@ bool still_in_place(const std::filesystem::path& root, const std::filesystem::pa
   for (const std::string_view target : kInstallTargets) {
     const std::filesystem::path path = join_path(root, target);
     if (!iequals_ascii(path_to_utf8(path.filename()), path_to_utf8(backup.filename()))) continue;
-    if (check_no_link_below(root, path) || !platform::is_file(path)) continue;
+    if (check_no_link_below(root, path) || !platform::is_file(path) || platform::is_link(path)) continue;
     if (same_bytes(backup, path, platform_file_ops())) return true;
   }
   return false;
@@ -38,20 +38,26 @@ bool still_in_place(const std::filesystem::path& root, const std::filesystem::pa
 
 }  // namespace
 
-UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::span<const std::string> spindle_digests) {
-  UnlistedSpindle found;
+std::vector<std::string> spindle_files_in_game(const std::filesystem::path& root,
+                                               std::span<const std::string> spindle_digests) {
+  std::vector<std::string> files;
   for (const std::string_view target : kInstallTargets) {
     const std::filesystem::path path = join_path(root, target);
     if (check_no_link_below(root, path) || !platform::is_file(path)) continue;
     const auto digest = file_sha256_hex(path);
-    if (digest && std::ranges::find(spindle_digests, *digest) != spindle_digests.end()) {
-      found.files.emplace_back(target);
-    }
+    if (digest && std::ranges::find(spindle_digests, *digest) != spindle_digests.end()) files.emplace_back(target);
   }
+  return files;
+}
+
+UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::span<const std::string> spindle_digests) {
+  UnlistedSpindle found;
+  found.files = spindle_files_in_game(root, spindle_digests);
   const std::filesystem::path backups = backup_folder(root);
   if (!check_no_link_below(root, backups) && platform::is_folder(backups)) {
     for (const std::filesystem::path& entry : platform::list_folder(backups)) {
-      if (!platform::is_file(entry)) continue;
+      // A link there is no original: the removal names it with the step to take.
+      if (!platform::is_file(entry) || platform::is_link(entry)) continue;
       std::string name = path_to_utf8(entry.filename());
       if (name.ends_with(".bs-tmp")) continue;  // half made by a run cut short, never an original
       (still_in_place(root, entry) ? found.copies : found.backups).push_back(std::move(name));
@@ -62,18 +68,71 @@ UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::sp
   return found;
 }
 
-std::optional<std::string> unlisted_spindle_message(const std::filesystem::path& root, const UnlistedSpindle& found) {
-  if (found.files.empty() && found.backups.empty()) return std::nullopt;
+namespace {
+
+// The spindle's files and the originals found, as words.
+std::string found_words(const std::filesystem::path& root, const UnlistedSpindle& found) {
   std::string what;
   if (!found.files.empty()) what = fmt::format("the spindle's files are in this game ({})", fmt::join(found.files, ", "));
   if (!found.backups.empty()) {
     if (!what.empty()) what += " and ";
     what += fmt::format("originals wait in {} ({})", path_to_utf8(backup_folder(root)), fmt::join(found.backups, ", "));
   }
+  return what;
+}
+
+}  // namespace
+
+std::optional<std::string> unlisted_spindle_message(const std::filesystem::path& root, const UnlistedSpindle& found) {
+  if (found.files.empty() && found.backups.empty()) return std::nullopt;
+  const std::string what = found_words(root, found);
   return fmt::format(
       "No install manifest was found in {}, but {}. Run --install once: it records these files and takes the backups "
       "as the originals. Then --uninstall removes the spindle and puts every original back.",
       path_to_utf8(tool_folder(root)), what);
+}
+
+UnlistedSpindle beyond_listed(const UnlistedSpindle& found, std::span<const std::string> listed) {
+  const auto path_listed = [&](const std::string& path) {
+    return std::ranges::any_of(listed, [&](const std::string& l) { return same_entry(l, path); });
+  };
+  // Backups are kept by file name alone.
+  const auto name_listed = [&](const std::string& name) {
+    return std::ranges::any_of(listed, [&](std::string_view l) {
+      const std::size_t slash = l.find_last_of("\\/");
+      return same_entry(slash == std::string_view::npos ? l : l.substr(slash + 1), name);
+    });
+  };
+  UnlistedSpindle beyond;
+  for (const std::string& file : found.files) {
+    if (!path_listed(file)) beyond.files.push_back(file);
+  }
+  for (const std::string& name : found.backups) {
+    if (!name_listed(name)) beyond.backups.push_back(name);
+  }
+  for (const std::string& name : found.copies) {
+    if (!name_listed(name)) beyond.copies.push_back(name);
+  }
+  return beyond;
+}
+
+std::optional<std::string> unlisted_left_message(const std::filesystem::path& root, const UnlistedSpindle& found) {
+  if (found.files.empty() && found.backups.empty()) return std::nullopt;
+  return fmt::format(
+      "The install manifest did not list everything of the spindle's in this game: {}. Run --install once: it "
+      "records these files and takes the backups as the originals. Then --uninstall removes the spindle and puts "
+      "every original back.",
+      found_words(root, found));
+}
+
+std::optional<std::string> other_game_manifest_note(const std::filesystem::path& root, const InstallManifest& manifest) {
+  if (manifest_owner(root, manifest) != ManifestOwner::other_game) return std::nullopt;
+  return fmt::format(
+      "The install manifest {} was written in another game folder ({}): the tool folder was copied from there, so "
+      "the backups in {} are that game's and no originals of this one's. --uninstall removes the spindle's own files "
+      "here and names what to do with the rest.",
+      path_to_utf8(manifest_path(root)), manifest.game.empty() ? std::string("not this one") : manifest.game,
+      path_to_utf8(backup_folder(root)));
 }
 
 }  // namespace bs

@@ -31,6 +31,7 @@
 #include "testkit/links.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
+#include "ui/job_thread.h"
 #include "ui/overlays.h"
 
 namespace bs::ui {
