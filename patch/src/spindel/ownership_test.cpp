@@ -285,6 +285,11 @@ TEST_F(WholeManifest, ACutManifestIsNeverTakenAsWhole) {
     const auto first = uninstall_from_game(game(), options());
     ASSERT_FALSE(first) << "a cut manifest taken as whole";
     ASSERT_TRUE(first.error());
+    // Once it names its game, the manifest is told as cut short before anything is changed.
+    if (text.substr(0, at).find("\r\ngame=") != std::string::npos) {
+      EXPECT_NE(first.error()->find("was cut short"), std::string::npos) << *first.error();
+      EXPECT_TRUE(first.error().notes.empty());
+    }
     ASSERT_TRUE(follow(*first.error())) << *first.error();
     uninstall_following([&](const std::string& message) { return follow(message); });
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
@@ -325,10 +330,8 @@ TEST_F(Ownership, NothingOfTheToolIsLeftWithAnOk) {
     std::function<bool(const std::string&)> follow;
   };
   const auto by_hand = [&] {
-    fs::copy_file(at("System\\BriscaSpindle\\backup\\d3d9.dll"), at("System\\d3d9.dll"),
-                  fs::copy_options::overwrite_existing);
-    fs::copy_file(at("System\\BriscaSpindle\\backup\\dsound.dll"), at("System\\dsound.dll"),
-                  fs::copy_options::overwrite_existing);
+    put("System\\d3d9.dll", text("System\\BriscaSpindle\\backup\\d3d9.dll"));
+    put("System\\dsound.dll", text("System\\BriscaSpindle\\backup\\dsound.dll"));
     fs::remove(at("System\\dinput8.dll"));
     fs::remove(at("System\\dsoal-aldrv.dll"));
     fs::remove(at("System\\BriscaSpindle\\install.ini"));
