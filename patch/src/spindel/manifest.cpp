@@ -111,18 +111,15 @@ std::string linked_manifest_message(const std::filesystem::path& path) {
       named_link(path), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(path));
 }
 
-// Whether the last line that holds anything is the end line.
+// Whether the end line is there. It is written last, so a file cut short never holds it; lines a
+// hand added after it are read like any others.
 bool ends_whole(const IniLines& lines) {
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    const std::string_view line = trim_white_space(*it);
-    if (!line.empty()) return line == kManifestEndLine;
-  }
-  return false;
+  return std::ranges::any_of(lines, [](const std::string& line) { return trim_white_space(line) == kManifestEndLine; });
 }
 
 std::string cut_short_manifest_message(const std::filesystem::path& root) {
   return fmt::format(
-      "The install manifest {} was cut short: its last line \"{}\" is missing, so it may list less than is "
+      "The install manifest {} was cut short: its closing line \"{}\" is missing, so it may list less than is "
       "installed. Nothing was changed: the originals it lists stay in {}. Move that file out of {}, then run "
       "--install, which takes stock of the spindle's files and the backups of the originals again; --uninstall then "
       "removes the spindle and puts every original back.",
