@@ -227,7 +227,12 @@ class SpindleInstall {
     next_ = old_.value_or(std::move(found));
     next_.version = std::string(kToolVersion);
     spindle_digests_ = spindle_file_digests(files);
-    if (old_) claim_ = {manifest_owner(root_, *old_), old_->game};
+    if (old_) {
+      claim_ = {manifest_owner(root_, *old_), old_->game};
+    } else {
+      // A manifest new to this run lists what this run finds and does in this game folder.
+      stamp_manifest_owner(root_, next_);
+    }
   }
 
   std::expected<InstallManifest, std::string> run();
@@ -507,7 +512,10 @@ bool SpindleInstall::undo(const WrittenFile& file) {
 std::optional<InstallManifest> SpindleInstall::manifest_after_roll_back(const std::vector<std::string>& kept) const {
   if (kept.empty()) return old_;
   InstallManifest manifest = old_.value_or(InstallManifest{});
-  if (!old_) manifest.version = next_.version;
+  if (!old_) {
+    manifest.version = next_.version;
+    stamp_manifest_owner(root_, manifest);
+  }
   for (const std::string& rel : kept) {
     const ManifestFile* entry = find_file_entry(next_, rel);
     if (!entry) continue;

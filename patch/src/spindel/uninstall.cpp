@@ -357,27 +357,26 @@ RestoreOutcome restore_through_link(const std::filesystem::path& root, const Man
 }
 
 // Why the manifest does not prove a backup to be this game's, as part of a sentence.
-std::string not_proven_because(const std::filesystem::path& root, ManifestOwner owner, const RestoreContext& context) {
+std::string not_proven_because(ManifestOwner owner, const RestoreContext& context) {
   if (owner == ManifestOwner::other_game && context.manifest && !context.manifest->game.empty()) {
     return fmt::format("the install manifest was written in another game folder ({})", context.manifest->game);
   }
   if (owner == ManifestOwner::other_game) return "the install manifest was written in another game folder";
-  (void)root;
   return "the install manifest does not say which game folder it was written in (an earlier version wrote it)";
 }
 
 // An entry of a manifest that does not prove itself this game's, where the spindle's file is not
 // at its place (another file stands there, or nothing): nothing is put there, the backup stays,
 // and the step names both files without calling either the game's original.
-RestoreOutcome unproven_file_left(const std::filesystem::path& root, const ManifestFile& entry,
-                                  const std::filesystem::path& file, const std::filesystem::path& backup,
-                                  ManifestOwner owner, const RestoreContext& context, std::vector<std::string>& notes) {
+RestoreOutcome unproven_file_left(const ManifestFile& entry, const std::filesystem::path& file,
+                                  const std::filesystem::path& backup, ManifestOwner owner,
+                                  const RestoreContext& context, std::vector<std::string>& notes) {
   const std::string& rel = entry.path;
   const bool there = platform::entry_exists(file);
   if (there) notes.push_back(fmt::format("{}: not the spindle's file, left in place", rel));
   RestoreOutcome outcome;
   if (entry.origin != FileOrigin::replaced || !platform::is_file(backup)) return outcome;
-  const std::string why = not_proven_because(root, owner, context);
+  const std::string why = not_proven_because(owner, context);
   notes.push_back(fmt::format("{}: {} was not put back, since {}", rel, path_to_utf8(backup), why));
   const std::string folder = path_to_utf8(backup.parent_path());
   if (owner == ManifestOwner::other_game) {
@@ -458,7 +457,7 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
         }
       }
       if (!proven && entry.origin == FileOrigin::replaced) {
-        return unproven_file_left(root, entry, file, backup, owner, context, notes);
+        return unproven_file_left(entry, file, backup, owner, context, notes);
       }
       if (entry.digest.empty()) {
         notes.push_back(fmt::format(
@@ -501,7 +500,7 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
     }
     // Where the spindle's file is gone, the backup goes into the game only when the manifest
     // proves it is this game's original.
-    if (!proven && !platform::entry_exists(file)) return unproven_file_left(root, entry, file, backup, owner, context, notes);
+    if (!proven && !platform::entry_exists(file)) return unproven_file_left(entry, file, backup, owner, context, notes);
     const auto kept = file_sha256_hex(backup);
     if (recorded && (!kept || *kept != *recorded)) {
       // Whatever lies there now is not what the install kept: it never goes into the game.
