@@ -14,14 +14,15 @@ game="$scratch/Plain Game"; make_game "$game"; arg=$(native_path "$game")
 before=$(listing "$game")
 run --status --game "$arg"
 expect "status before" 0 '"installiert":null,"spiel_laeuft":false,"dlls":{"d3d9.dll":false,"dinput8.dll":false,"dsound.dll":true,"dsoal-aldrv.dll":false},"content":[],"selection":{"pistol":"standard",' \
-  '"goggles":"original"},"legacy":[],"enhanced":"none","umd_extracted":false,"hud_layouts_stale":false,"enhanced_made_for":"1.0","enhanced_installed":null,"enhanced_version":null}'
+  '"goggles":"original"},"legacy":[],"enhanced":"none","umd_extracted":false,"hud_layouts_stale":false,"enhanced_made_for":"1.0","enhanced_installed":null,"enhanced_version":null,"spindle_files":[]}'
 run --verify --game "$arg"
 [ "$out" = '{"ok":false,"code":1,"error":"The installation does not match its manifest.","report":["not installed (no install manifest)"]}' ]
 check "verify before" $? "$out"
 run --install --game "$arg"
 expect install 0 '{"ok":true,"installiert":"2.01","notes":["This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}'
 run --status --game "$arg"
-expect "status installed" 0 '{"ok":true,"pfad":' '"installiert":"2.01","spiel_laeuft":false,"dlls":{"d3d9.dll":true,"dinput8.dll":true,"dsound.dll":true,"dsoal-aldrv.dll":true},"content":[]'
+expect "status installed" 0 '{"ok":true,"pfad":' '"installiert":"2.01","spiel_laeuft":false,"dlls":{"d3d9.dll":true,"dinput8.dll":true,"dsound.dll":true,"dsoal-aldrv.dll":true},"content":[]' \
+  '"spindle_files":["System\\d3d9.dll","System\\dinput8.dll","System\\dsound.dll","System\\dsoal-aldrv.dll"]'
 run --verify --game "$arg"
 expect "verify installed" 0 '{"ok":true,"report":["installed version 2.01",' '"System\\dsound.dll: ok, original kept in backup"'
 run --uninstall --game "$arg"
@@ -43,7 +44,7 @@ before=$(listing "$game")
 run --install --game "$arg"
 expect "install beside Enhanced SCCT" 0 '{"ok":true,"installiert":"2.01","notes":["This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}'
 run --status --game "$arg"
-expect "status beside Enhanced SCCT" 0 '"enhanced":"beside",' '"enhanced_made_for":"1.0","enhanced_installed":"unknown","enhanced_version":null}'
+expect "status beside Enhanced SCCT" 0 '"enhanced":"beside",' '"enhanced_made_for":"1.0","enhanced_installed":"unknown","enhanced_version":null,"spindle_files":["System\\d3d9.dll","System\\plugins\\BriscaSpindle.asi"]}'
 run --verify --game "$arg"
 expect "verify beside Enhanced SCCT" 0 '{"ok":true,"report":["installed version 2.01",'
 run --uninstall --game "$arg"

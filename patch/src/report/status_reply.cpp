@@ -56,11 +56,12 @@ std::string install_status_json(const InstallStatus& status, const Selection& se
   return fmt::format(
       "{{\"ok\":true,\"pfad\":{},\"installiert\":{},\"spiel_laeuft\":{},\"dlls\":{},\"content\":{},"
       "\"selection\":{},\"legacy\":{},\"enhanced\":{},\"umd_extracted\":{},\"hud_layouts_stale\":{},"
-      "\"enhanced_made_for\":{},\"enhanced_installed\":{},\"enhanced_version\":{}{}}}",
+      "\"enhanced_made_for\":{},\"enhanced_installed\":{},\"enhanced_version\":{},\"spindle_files\":{}{}}}",
       json_escape(path_to_utf8(status.root)), optional_text_json(status.installed_version), bool_json(status.running),
       dlls_json(status), json_string_list(status.content), selection_json(selection), json_string_list(status.legacy),
       json_escape(loader_mode_text(static_cast<LoaderMode>(status.loader_mode))), bool_json(status.umd_extracted),
-      bool_json(status.hud_layouts_stale), json_escape(kEnhancedScctMadeFor), installed, version, notes);
+      bool_json(status.hud_layouts_stale), json_escape(kEnhancedScctMadeFor), installed, version,
+      json_string_list(status.spindle_files), notes);
 }
 
 CommandReply cmd_status(const std::string& game_path, const StatusServices& services) {

@@ -71,16 +71,67 @@ std::optional<std::string> unlisted_original(const std::filesystem::path& backup
   return digest;
 }
 
+// Whose record the manifest of an earlier install is, and the game folder it names.
+struct ManifestClaim {
+  ManifestOwner owner = ManifestOwner::this_game;
+  std::string written_in;  // the game folder the manifest names, for another game's
+};
+
+// Why the manifest does not prove that a backup is this game's original, as part of a sentence.
+std::string unproven_because(const ManifestClaim& claim) {
+  if (claim.owner == ManifestOwner::other_game) {
+    return fmt::format("the install manifest was written in another game folder ({})", claim.written_in);
+  }
+  return "the install manifest does not say which game folder it was written in (an earlier version wrote it)";
+}
+
+// The refusal of a target where a file stands that is neither the spindle's nor the original the
+// backup folder holds for it: overwriting it would lose it. Which of the two files is this game's
+// own is told where the manifest proves it.
+std::string foreign_file_refusal(const std::filesystem::path& target, const std::filesystem::path& backup,
+                                 const ManifestClaim& claim) {
+  const std::string file = path_to_utf8(target);
+  if (claim.owner == ManifestOwner::this_game) {
+    return fmt::format(
+        "{} is neither the spindle's file nor the original kept in {}: another program put its own file there since "
+        "the install. Nothing was changed. Move {} out of the game folder (keep it if that program needs it), then "
+        "install again; the spindle then takes its place, and --uninstall puts the original back.",
+        file, path_to_utf8(backup), file);
+  }
+  return fmt::format(
+      "{} is neither the spindle's file nor the file kept in {}, and {}, so nothing proves which of the two is this "
+      "game's own. Nothing was changed. If {} is this game's own file, move {} out of {} (keep it if it belongs to "
+      "another game); if another program put {} there, move that file out of the game folder instead. Then install "
+      "again.",
+      file, path_to_utf8(backup), unproven_because(claim), file, path_to_utf8(backup),
+      path_to_utf8(backup.parent_path()), file);
+}
+
+// The refusal of a target whose spindle file is gone while a backup waits for it and the manifest
+// does not prove that backup is this game's: the install would take it as the original and the
+// removal would put it into the game.
+std::string unproven_backup_refusal(const std::filesystem::path& target, const std::filesystem::path& backup,
+                                    const ManifestClaim& claim) {
+  return fmt::format(
+      "{} is not there, and {} waits in its name, but {}, so nothing proves it is this game's original. Nothing was "
+      "changed. If it is this game's own {}, copy it to {}; otherwise move it out of {}. Then install again.",
+      path_to_utf8(target), path_to_utf8(backup), unproven_because(claim), path_to_utf8(target.filename()),
+      path_to_utf8(target), path_to_utf8(backup.parent_path()));
+}
+
 // Decides how to treat what stands at a target. The spindle's own file (the bytes the manifest
 // recorded, or one of the spindle's images) is overwritten; anything else is an original, kept
 // in the backup folder first, unless a backup of exactly those bytes is there already (a run
-// that was cut short made it) or the manifest says the backup there holds the original. Where
-// the spindle's file stands, or nothing does, an unlisted backup is taken as the original.
+// that was cut short made it). Where the manifest says the backup holds the original and another
+// file stands at the target, that file is refused (never overwritten without a copy). Where the
+// spindle's file stands, or nothing does, an unlisted backup is taken as the original; a listed
+// one where nothing stands only when the manifest is this game's.
 std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& target,
                                                    const std::filesystem::path& backup_dir,
                                                    const std::filesystem::path& backup, const std::string& name,
                                                    const ManifestFile* previous,
-                                                   std::span<const std::string> spindle_digests, FileOps& ops) {
+                                                   std::span<const std::string> spindle_digests, FileOps& ops,
+                                                   const ManifestClaim& claim) {
   TargetPlan plan;
   const bool previous_replaced = previous && previous->origin == FileOrigin::replaced;
   const auto adopt_unlisted_backup = [&] {
@@ -91,6 +142,9 @@ std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& 
     }
   };
   if (!platform::entry_exists(target)) {
+    if (previous_replaced && platform::is_file(backup) && claim.owner != ManifestOwner::this_game) {
+      return std::unexpected(unproven_backup_refusal(target, backup, claim));
+    }
     plan.origin = previous_replaced && platform::is_file(backup) ? FileOrigin::replaced : FileOrigin::created;
     adopt_unlisted_backup();
     return plan;
@@ -112,11 +166,9 @@ std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& 
       plan.backup_held = true;
       return plan;
     }
-    if (previous_replaced) {
-      // The original is the one in the backup folder; what stands here came later.
-      plan.original_digest.reset();
-      return plan;
-    }
+    // The backup holds the original, and what stands here came later: another program's file,
+    // which has no copy anywhere.
+    if (previous_replaced) return std::unexpected(foreign_file_refusal(target, backup, claim));
   }
   if (platform::entry_exists(backup)) {
     return std::unexpected(fmt::format(
@@ -175,6 +227,12 @@ class SpindleInstall {
     next_ = old_.value_or(std::move(found));
     next_.version = std::string(kToolVersion);
     spindle_digests_ = spindle_file_digests(files);
+    if (old_) {
+      claim_ = {manifest_owner(root_, *old_), old_->game};
+    } else {
+      // A manifest new to this run lists what this run finds and does in this game folder.
+      stamp_manifest_owner(root_, next_);
+    }
   }
 
   std::expected<InstallManifest, std::string> run();
@@ -224,6 +282,9 @@ class SpindleInstall {
   std::span<const SpindleFile> files_;
   FileOps& ops_;
   InstallManifest next_;
+  // Whose record the earlier manifest is: what it says of the backups counts for this game only
+  // when it is this game's. A manifest new to this run is this game's.
+  ManifestClaim claim_;
   std::vector<std::string> spindle_digests_;
   std::vector<std::string> created_;
   std::vector<WrittenFile> written_;
@@ -266,7 +327,8 @@ std::expected<SpindleInstall::Placing, std::string> SpindleInstall::plan_place(c
   if (previous && previous->origin == FileOrigin::unknown) previous = nullptr;
   const std::filesystem::path backup_dir = backup_folder(root_);
   placing.backup = backup_dir / placing.target.filename();
-  auto plan = plan_target(placing.target, backup_dir, placing.backup, placing.name, previous, spindle_digests_, ops_);
+  auto plan =
+      plan_target(placing.target, backup_dir, placing.backup, placing.name, previous, spindle_digests_, ops_, claim_);
   if (!plan) return std::unexpected(plan.error());
   placing.plan = std::move(*plan);
   // The folders still to make: the target's (System\plugins on the ASI way) and the backup folder.
@@ -355,7 +417,9 @@ std::expected<void, std::string> SpindleInstall::check() const {
 
 std::expected<InstallManifest, std::string> SpindleInstall::run() {
   const std::filesystem::path tool = tool_folder(root_);
-  if (auto folders = check_folders(); !folders) return std::unexpected(folders.error());
+  // Every target is looked at before the first change: a refusal at a later one never follows a
+  // manifest already written for an earlier one.
+  if (auto checked = check(); !checked) return std::unexpected(checked.error());
   if (auto made = create_dir_chain(root_, tool, created_, ops_); !made) return std::unexpected(made.error());
   remove_leftover_temps(manifest_path(root_), ops_);
 
@@ -380,13 +444,18 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
                            set_original_digest(next_, path, digest);
                            return save();
                          }};
+  context.owner = claim_.owner;
+  bool stale_left = false;
   for (const ManifestFile& entry : stale) {
     std::vector<std::string> dropped_notes;
     auto undone = restore_originals(root_, entry, dropped_notes, ops_, context);
     if (!undone) return std::unexpected(undone.error());
     // An entry something is left for (an original still in the backup folder) stays listed,
     // so that the uninstall still finds it.
-    if (undone->left) continue;
+    if (undone->left) {
+      stale_left = true;
+      continue;
+    }
     const auto it = std::ranges::find(next_.files, entry);
     if (it != next_.files.end()) next_.files.erase(it);
     if (auto saved = save(); !saved) return std::unexpected(saved.error());
@@ -399,6 +468,9 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
     const auto file = manifest_entry_path(root_, entry->path);
     return !file || !platform::is_file(backup_folder(root_) / file->filename());
   });
+  // The manifest is this game's record from now on, unless an entry of an unproven one stays
+  // listed whose backup nothing proves to be this game's: that one keeps its word.
+  if (claim_.owner == ManifestOwner::this_game || !stale_left) stamp_manifest_owner(root_, next_);
   if (auto saved = save(); !saved) return std::unexpected(saved.error());
   remove_if_empty_folder(backup_folder(root_), ops_);
   return next_;
@@ -440,7 +512,10 @@ bool SpindleInstall::undo(const WrittenFile& file) {
 std::optional<InstallManifest> SpindleInstall::manifest_after_roll_back(const std::vector<std::string>& kept) const {
   if (kept.empty()) return old_;
   InstallManifest manifest = old_.value_or(InstallManifest{});
-  if (!old_) manifest.version = next_.version;
+  if (!old_) {
+    manifest.version = next_.version;
+    stamp_manifest_owner(root_, manifest);
+  }
   for (const std::string& rel : kept) {
     const ManifestFile* entry = find_file_entry(next_, rel);
     if (!entry) continue;

@@ -32,15 +32,18 @@ TEST_F(Install, PlainGameGetsFourFilesAndABackupOfItsDsound) {
   EXPECT_EQ(text("System\\BriscaSpindle\\backup\\dsound.dll"), "the game's dsound");
   EXPECT_TRUE(platform::leftover_temp_files(at("System\\d3d9.dll")).empty());
 
-  const InstallManifest want{"2.01",
-                             {{"System\\d3d9.dll", FileOrigin::created, digest(0)},
-                              {"System\\dinput8.dll", FileOrigin::created, digest(1)},
-                              {"System\\dsound.dll", FileOrigin::replaced, digest(2)},
-                              {"System\\dsoal-aldrv.dll", FileOrigin::created, digest(3)}},
-                             {"System\\BriscaSpindle", "System\\BriscaSpindle\\backup"},
-                             {},
-                             {},
-                             {{"System\\dsound.dll", sha256_hex(testkit::bytes_of("the game's dsound"))}}};
+  InstallManifest want{"2.01",
+                       {{"System\\d3d9.dll", FileOrigin::created, digest(0)},
+                        {"System\\dinput8.dll", FileOrigin::created, digest(1)},
+                        {"System\\dsound.dll", FileOrigin::replaced, digest(2)},
+                        {"System\\dsoal-aldrv.dll", FileOrigin::created, digest(3)}},
+                       {"System\\BriscaSpindle", "System\\BriscaSpindle\\backup"},
+                       {},
+                       {},
+                       {{"System\\dsound.dll", sha256_hex(testkit::bytes_of("the game's dsound"))}}};
+  // The manifest names the game folder it belongs to.
+  stamp_manifest_owner(root_, want);
+  EXPECT_FALSE(want.game.empty());
   EXPECT_EQ(*manifest, want);
   EXPECT_EQ(read_install_manifest(root_), want);
   EXPECT_EQ(detect_loader_mode(root_, want), LoaderMode::none);

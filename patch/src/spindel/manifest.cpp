@@ -121,6 +121,22 @@ std::string folder_at_manifest_message(const std::filesystem::path& path) {
       path_to_utf8(path), path_to_utf8(path.parent_path()));
 }
 
+// Whether the end line is there. It is written last, so a file cut short never holds it; lines a
+// hand added after it are read like any others.
+bool ends_whole(const IniLines& lines) {
+  return std::ranges::any_of(lines, [](const std::string& line) { return trim_white_space(line) == kManifestEndLine; });
+}
+
+std::string cut_short_manifest_message(const std::filesystem::path& root) {
+  return fmt::format(
+      "The install manifest {} was cut short: its closing line \"{}\" is missing, so it may list less than is "
+      "installed. Nothing was changed: the originals it lists stay in {}. Move that file out of {}, then run "
+      "--install, which takes stock of the spindle's files and the backups of the originals again; --uninstall then "
+      "removes the spindle and puts every original back.",
+      path_to_utf8(manifest_path(root)), kManifestEndLine, path_to_utf8(backup_folder(root)),
+      path_to_utf8(tool_folder(root)));
+}
+
 }  // namespace
 
 std::string linked_folder_message(const std::filesystem::path& link) {
@@ -192,6 +208,13 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
 
   InstallManifest manifest;
   manifest.version = ini_get(lines, "install", "version").value_or("");
+  manifest.game = ini_get(lines, "install", "game").value_or("");
+  manifest.game_id = ini_get(lines, "install", "game-id").value_or("");
+  // A manifest that names its game is one of this version, which always ends it with the end line
+  // and puts it in place whole: without that line it was cut short and may list less than is there.
+  if ((!manifest.game.empty() || !manifest.game_id.empty()) && !ends_whole(lines)) {
+    return std::unexpected(cut_short_manifest_message(root));
+  }
   for (IniEntry& entry : ini_section_entries(lines, "files")) manifest.files.push_back(file_entry(std::move(entry)));
   manifest.dirs = section_values(lines, "dirs");
   manifest.content = section_values(lines, "content");
@@ -221,6 +244,8 @@ std::string manifest_text(const InstallManifest& manifest) {
       "[install]\r\n"
       "tool=brisca-spindle\r\n";
   text += fmt::format("version={}\r\n", manifest.version);
+  if (!manifest.game.empty()) text += fmt::format("game={}\r\n", manifest.game);
+  if (!manifest.game_id.empty()) text += fmt::format("game-id={}\r\n", manifest.game_id);
   text += "[files]\r\n";
   for (const ManifestFile& file : manifest.files) {
     text += fmt::format("{}={},{}\r\n", file.path, origin_text(file.origin), file.digest);
@@ -235,6 +260,8 @@ std::string manifest_text(const InstallManifest& manifest) {
     }
   }
   if (manifest.content_held) append_numbered(text, "[content-held]", *manifest.content_held);
+  text += kManifestEndLine;
+  text += "\r\n";
   return text;
 }
 
@@ -254,6 +281,21 @@ std::expected<void, std::string> write_install_manifest(const InstallManifest& m
     return failed(error);
   }
   return {};
+}
+
+ManifestOwner manifest_owner(const std::filesystem::path& root, const InstallManifest& manifest) {
+  if (manifest.game.empty() && manifest.game_id.empty()) return ManifestOwner::unproven;
+  // The same folder moved on its volume keeps its identity; a game put back whole where it was
+  // (restored from a copy) keeps its path. A tool folder copied into another game has neither.
+  if (!manifest.game_id.empty() && platform::folder_identity(root) == manifest.game_id) return ManifestOwner::this_game;
+  const std::filesystem::path full = platform::full_path(root).value_or(root);
+  if (!manifest.game.empty() && same_entry(manifest.game, path_to_utf8(full))) return ManifestOwner::this_game;
+  return ManifestOwner::other_game;
+}
+
+void stamp_manifest_owner(const std::filesystem::path& root, InstallManifest& manifest) {
+  manifest.game = path_to_utf8(platform::full_path(root).value_or(root));
+  manifest.game_id = platform::folder_identity(root).value_or("");
 }
 
 namespace {

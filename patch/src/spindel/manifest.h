@@ -62,12 +62,39 @@ struct InstallManifest {
   // removal takes them away wherever they are. Readers of earlier versions skip the section; the
   // holding folder lies in the staging folder, which every build and every removal deletes.
   std::optional<std::vector<std::string>> content_held{};
+  // The game folder the manifest was written in (the keys "game" and "game-id" of the section
+  // "install"): its full path, and its identity on its volume where the system gives one
+  // (`platform::folder_identity`), so that a game moved on its volume still counts as itself and a
+  // tool folder copied from another game does not. Empty in a manifest of an earlier version, which
+  // proves nothing about its game (see `manifest_owner`).
+  std::string game{};
+  std::string game_id{};
 
   friend bool operator==(const InstallManifest&, const InstallManifest&) = default;
 };
 
 // <root>\System\BriscaSpindle\install.ini
 std::filesystem::path manifest_path(const std::filesystem::path& root);
+
+// Whose record a manifest is: this game folder's, another game folder's (the tool folder was
+// copied from there, or the game copied whole), or unproven (written by an earlier version, which
+// recorded no game folder). A backup of an unproven or another game's manifest is never called
+// this game's original, and never put where the spindle's file is not.
+enum class ManifestOwner : std::uint8_t { this_game, other_game, unproven };
+
+// Compares the game folder the manifest recorded with `root`: it is this game's when the folder's
+// identity is the recorded one (a game moved on its volume) or its full path is the recorded one
+// (ASCII case and the kind of slash aside; a game restored whole where it was); another game's
+// when it recorded a game folder and neither matches (a tool folder copied from another game).
+ManifestOwner manifest_owner(const std::filesystem::path& root, const InstallManifest& manifest);
+
+// Records `root` as the game folder the manifest belongs to (its full path and identity).
+void stamp_manifest_owner(const std::filesystem::path& root, InstallManifest& manifest);
+
+// The line that closes every manifest this version writes. A manifest that names its game folder
+// but lacks it was cut short (by hand, or by a disk that lost its end) and is read as damaged: what
+// it lists may be less than what is installed.
+inline constexpr std::string_view kManifestEndLine = "[end]";
 
 // The manifest for a run that acts on it (install, removal, verification, content build):
 // nothing when there is none; an error message naming a folder in its place and the step that
@@ -93,7 +120,8 @@ std::string linked_folder_message(const std::filesystem::path& link);
 std::optional<InstallManifest> read_install_manifest(const std::filesystem::path& root);
 
 // The file text, every line ending in CR LF; all five sections are always there, the digests of
-// the originals and the held content only when they hold something.
+// the originals and the held content only when they hold something, the game folder when it is
+// known, and the end line last.
 std::string manifest_text(const InstallManifest& manifest);
 
 // Replaces the manifest through a temporary file beside it (made new, never written through

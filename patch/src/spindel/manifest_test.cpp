@@ -45,7 +45,8 @@ TEST_F(ManifestTest, WritesExactlyTheElevenLinesAndReadsThemBack) {
             "[dirs]\r\n"
             "1=System\\BriscaSpindle\r\n"
             "[content]\r\n"
-            "[content-dirs]\r\n");
+            "[content-dirs]\r\n"
+            "[end]\r\n");
   EXPECT_EQ(read_install_manifest(root_), manifest);
   EXPECT_TRUE(platform::leftover_temp_files(manifest_path(root_)).empty());
 }
@@ -227,7 +228,7 @@ TEST_F(ManifestTest, TheJournalOfOriginalsRoundTrips) {
   set_original_digest(manifest, "system\\D3D9.dll", "cd");
   EXPECT_EQ(manifest.originals, (std::vector<OriginalDigest>{{"system\\D3D9.dll", "cd"}}));
   ASSERT_TRUE(write_install_manifest(manifest, root_));
-  EXPECT_TRUE(testkit::read_text(manifest_path(root_)).ends_with("[content-dirs]\r\n[originals]\r\nsystem\\D3D9.dll=cd\r\n"));
+  EXPECT_TRUE(testkit::read_text(manifest_path(root_)).ends_with("[content-dirs]\r\n[originals]\r\nsystem\\D3D9.dll=cd\r\n[end]\r\n"));
   const auto back = read_install_manifest(root_);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, manifest);
@@ -246,13 +247,13 @@ TEST_F(ManifestTest, HeldContentIsWrittenOnlyWhileABuildIsUnderWay) {
   ASSERT_TRUE(write_install_manifest(manifest, root_));
   const std::string text = testkit::read_text(manifest_path(root_));
   EXPECT_TRUE(text.ends_with("[originals]\r\nSystem\\d3d9.dll=cd\r\n"
-                             "[content-held]\r\n1=System\\BriscaSpindle\\content\\Data\\a.utx\r\n"))
+                             "[content-held]\r\n1=System\\BriscaSpindle\\content\\Data\\a.utx\r\n[end]\r\n"))
       << text;
   EXPECT_EQ(read_install_manifest(root_), manifest);
 
   manifest.content_held.emplace();
   ASSERT_TRUE(write_install_manifest(manifest, root_));
-  EXPECT_TRUE(testkit::read_text(manifest_path(root_)).ends_with("[content-held]\r\n"));
+  EXPECT_TRUE(testkit::read_text(manifest_path(root_)).ends_with("[content-held]\r\n[end]\r\n"));
   EXPECT_EQ(read_install_manifest(root_), manifest);
 
   manifest.content_held.reset();

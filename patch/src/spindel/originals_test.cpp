@@ -114,7 +114,8 @@ TEST_F(Originals, AnOriginalThatCouldNotBeReplacedLeavesNoBackupBehind) {
 
 // A backup whose original still stands unchanged in the game is a copy, not an original waiting
 // to come back: without a manifest the status and the removal do not send the user to put it
-// back. A backup that differs from a file of the game's in its place is not taken for its
+// back, and the removal takes the copy away (the same bytes stand in the game), so nothing of the
+// tool is left. A backup that differs from a file of the game's in its place is not taken for its
 // original either: the status and the removal name it as one to move away first, as the install
 // refuses it.
 TEST_F(Originals, ABackupWhoseOriginalStillStandsIsNoOrphan) {
@@ -128,8 +129,13 @@ TEST_F(Originals, ABackupWhoseOriginalStillStandsIsNoOrphan) {
   EXPECT_TRUE(status->notes.empty()) << testing::PrintToString(status->notes);
   const auto notes = uninstall_from_game(game(), options());
   ASSERT_TRUE(notes) << notes.error().value_or("running");
-  EXPECT_EQ(*notes, Strings{"nothing was installed by this tool"});
+  EXPECT_EQ(*notes, (Strings{"nothing was installed by this tool",
+                             "System\\BriscaSpindle\\backup\\dsound.dll: the same bytes stand in the game, so this "
+                             "copy was removed"}));
+  EXPECT_FALSE(has("System\\BriscaSpindle"));
+  EXPECT_EQ(text("System\\dsound.dll"), "the game's dsound");
 
+  put("System\\BriscaSpindle\\backup\\dsound.dll", "the game's dsound");
   put("System\\BriscaSpindle\\backup\\d3d9.dll", "an older d3d9 of the game");
   put("System\\BriscaSpindle\\backup\\d3d9.bs0badc0de.bs-tmp", "half a backup");
   found = find_unlisted_spindle(root_, spindle_file_digests(files_));

@@ -19,10 +19,25 @@ namespace bs::spindel_test {
 
 using testkit::Bytes;
 
-// Snapshots of the whole folder tree and their differences, from the test kit.
+// Snapshots of the whole folder tree and their differences, from the test kit. The lines of a
+// manifest that name the game folder it was written in (its path and identity) are left out: a
+// game made anew for each case has a path and identity of its own, while what was installed is
+// the same.
 using testkit::snapshot_diff;
 inline std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
-  return testkit::snapshot_tree(root);
+  auto tree = testkit::snapshot_tree(root);
+  for (auto& [path, text] : tree) {
+    if (!path.ends_with("install.ini")) continue;
+    std::string kept;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+      const std::string_view line = std::string_view(text).substr(at, end - at);
+      if (!line.starts_with("game=") && !line.starts_with("game-id=")) kept += line;
+      at = end;
+    }
+    text = std::move(kept);
+  }
+  return tree;
 }
 
 // The text with the digits of every temporary name ("d3d9.bs1f0c93a2.bs-tmp") shown as "<tag>",

@@ -107,6 +107,10 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   }
   status.running = is_game_running(root);
   for (const char* dll : kSpindleDlls) status.dlls.emplace_back(dll, platform::is_file(game->system / dll));
+  status.spindle_files = spindle_files_in_game(root, services.spindle_digests);
+  if (loaded && *loaded) {
+    if (auto note = other_game_manifest_note(root, **loaded)) status.notes.push_back(std::move(*note));
+  }
   status.loader_mode = services.detect_loader_mode(root, manifest);
   status.enhanced_version = services.detect_enhanced_version(root);
   const std::optional<EnhancedFacts> enhanced = services.detect_enhanced(root);
@@ -145,6 +149,11 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
   }
   result.ok = true;
   result.lines.push_back(fmt::format("installed version {}", manifest->version));
+  const bool other_game = manifest_owner(root, *manifest) == ManifestOwner::other_game;
+  if (auto note = other_game_manifest_note(root, *manifest)) {
+    result.lines.push_back(std::move(*note));
+    result.ok = false;
+  }
 
   for (const ManifestFile& file : manifest->files) {
     // An entry that points outside the game folder is not looked at: the manifest is editable.
@@ -176,10 +185,21 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
       }
       suffix = backup_missing   ? ", BACKUP MISSING"
                : backup_changed ? ", BACKUP CHANGED (not the original the install kept)"
+               : other_game     ? ", backup kept (made in another game folder, no original of this game's)"
                                 : ", original kept in backup";
     }
     result.lines.push_back(fmt::format("{}: {}{}", file.path, state, suffix));
     if (state != "ok" || backup_missing || backup_changed) result.ok = false;
+  }
+
+  // The spindle's files and backups that the manifest does not list: it was cut short, or written
+  // by an install cut short while it took stock.
+  std::vector<std::string> listed;
+  for (const ManifestFile& file : manifest->files) listed.push_back(file.path);
+  if (auto unlisted = unlisted_left_message(
+          root, beyond_listed(find_unlisted_spindle(root, services.spindle_digests), listed))) {
+    result.lines.push_back(std::move(*unlisted));
+    result.ok = false;
   }
 
   std::vector<std::string> names;

@@ -56,6 +56,9 @@ struct StatusServices {
 struct InstallStatus {
   std::filesystem::path root;
   std::vector<std::pair<std::string, bool>> dlls;  // d3d9, dinput8, dsound, dsoal-aldrv
+  // The spindle's own files really in the game (known by their bytes), as manifest paths, in
+  // install order: a file of the same name may be another program's.
+  std::vector<std::string> spindle_files;
   std::vector<std::string> content;
   std::vector<std::string> legacy;
   std::optional<std::string> installed_version;

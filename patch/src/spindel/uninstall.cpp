@@ -226,12 +226,17 @@ std::optional<std::string> remove_unlisted_content(const std::filesystem::path& 
 // A link left in the tool folder once a removal has done all it knows keeps the folder from
 // going: it is named with what to do, and the removal is not done. (A file of the user's that
 // the tool never writes, such as one with a name of its own, stays without a word, as before.)
-void name_links_left(const std::filesystem::path& root, std::vector<Stuck>& stuck) {
-  const auto entries = checked::list(root, tool_folder(root));
+void name_links_left(const std::filesystem::path& root, std::vector<Stuck>& stuck,
+                     const std::filesystem::path& folder) {
+  const auto entries = checked::list(root, folder);
   if (!entries) return;
   for (const std::filesystem::path& entry : *entries) {
     const auto kind = checked::kind_of(root, entry);
-    if (!kind || *kind != checked::EntryKind::link) continue;
+    if (!kind) continue;
+    // Folders below are walked too (a link deep in the backup folder keeps it from going just
+    // the same); a link is never followed.
+    if (*kind == checked::EntryKind::folder) name_links_left(root, stuck, entry);
+    if (*kind != checked::EntryKind::link) continue;
     add_stuck(stuck, {entry, {}, false,
                       fmt::format("{} stands in the tool's folder: remove the link itself (never what it leads to), "
                                   "then run --uninstall again.",
@@ -239,8 +244,41 @@ void name_links_left(const std::filesystem::path& root, std::vector<Stuck>& stuc
   }
 }
 
+void name_links_left(const std::filesystem::path& root, std::vector<Stuck>& stuck) {
+  name_links_left(root, stuck, tool_folder(root));
+}
+
+// The backup folder holds nothing but the tool's copies: empty folders below it (left where a
+// link was taken out of it) go, deepest first; a link is never entered.
+void take_empty_folders_below(const std::filesystem::path& root, const std::filesystem::path& folder, FileOps& ops,
+                              std::vector<Stuck>& stuck) {
+  const auto entries = checked::list(root, folder);
+  if (!entries) return;
+  for (const std::filesystem::path& entry : *entries) {
+    const auto kind = checked::kind_of(root, entry);
+    if (!kind || *kind != checked::EntryKind::folder) continue;
+    take_empty_folders_below(root, entry, ops, stuck);
+    take_empty_folder(entry, ops, stuck);
+  }
+}
+
+// Removes the backups whose original stands unchanged in the game (`copies`, by file name): the
+// same bytes are in place, so nothing is lost. Each removal is noted.
+void take_backup_copies(const std::filesystem::path& root, const std::vector<std::string>& copies, FileOps& ops,
+                        std::vector<Stuck>& stuck, std::vector<std::string>& notes) {
+  for (const std::string& name : copies) {
+    const std::filesystem::path copy = backup_folder(root) / path_from_utf8(name);
+    const std::size_t before = stuck.size();
+    take_file(copy, ops, stuck);
+    if (stuck.size() == before) {
+      notes.push_back(fmt::format("{}: the same bytes stand in the game, so this copy was removed",
+                                  manifest_relative_path(root, copy)));
+    }
+  }
+}
+
 // How far a removal that stopped short came.
-enum class Reached { nothing_installed, manifest_kept, spindle_removed };
+enum class Reached { nothing_installed, manifest_kept, spindle_removed, unlisted_left };
 
 // The message of a removal that stopped short: the entries the manifest keeps (`remedies`),
 // the files and folders that could not be deleted, and whether the settings wait for the end.
@@ -259,6 +297,9 @@ std::string unfinished_message(const std::filesystem::path& root, Reached reache
       break;
     case Reached::nothing_installed:
       parts.emplace_back("Not all of the tool's files and folders could be deleted:");
+      break;
+    case Reached::unlisted_left:
+      parts.emplace_back("The spindle was not removed completely.");
       break;
   }
   parts.insert(parts.end(), remedies.begin(), remedies.end());
@@ -346,6 +387,49 @@ RestoreOutcome restore_through_link(const std::filesystem::path& root, const Man
       rel, named_link(link), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(link))};
 }
 
+// Why the manifest does not prove a backup to be this game's, as part of a sentence.
+std::string not_proven_because(ManifestOwner owner, const RestoreContext& context) {
+  if (owner == ManifestOwner::other_game && context.manifest && !context.manifest->game.empty()) {
+    return fmt::format("the install manifest was written in another game folder ({})", context.manifest->game);
+  }
+  if (owner == ManifestOwner::other_game) return "the install manifest was written in another game folder";
+  return "the install manifest does not say which game folder it was written in (an earlier version wrote it)";
+}
+
+// An entry of a manifest that does not prove itself this game's, where the spindle's file is not
+// at its place (another file stands there, or nothing): nothing is put there, the backup stays,
+// and the step names both files without calling either the game's original.
+RestoreOutcome unproven_file_left(const ManifestFile& entry, const std::filesystem::path& file,
+                                  const std::filesystem::path& backup, ManifestOwner owner,
+                                  const RestoreContext& context, std::vector<std::string>& notes) {
+  const std::string& rel = entry.path;
+  const bool there = platform::entry_exists(file);
+  if (there) notes.push_back(fmt::format("{}: not the spindle's file, left in place", rel));
+  RestoreOutcome outcome;
+  if (entry.origin != FileOrigin::replaced || !platform::is_file(backup)) return outcome;
+  const std::string why = not_proven_because(owner, context);
+  notes.push_back(fmt::format("{}: {} was not put back, since {}", rel, path_to_utf8(backup), why));
+  const std::string folder = path_to_utf8(backup.parent_path());
+  if (owner == ManifestOwner::other_game) {
+    outcome.left = fmt::format(
+        "{}: {}, so {} is that game's file and no original of this one's{}. Move it out of {} (keep it if that game "
+        "needs it), then run --uninstall again.",
+        rel, why, path_to_utf8(backup), there ? fmt::format("; {} stays as it is", path_to_utf8(file)) : "", folder);
+  } else if (there) {
+    outcome.left = fmt::format(
+        "{}: {} is not the spindle's file and stays; {} is kept, and {}, so nothing proves which of the two is this "
+        "game's own. If the backup is, copy it over {} yourself (that replaces the file there now); otherwise move it "
+        "out of {}. Then run --uninstall again.",
+        rel, path_to_utf8(file), path_to_utf8(backup), why, path_to_utf8(file), folder);
+  } else {
+    outcome.left = fmt::format(
+        "{}: the spindle's file is gone and {} is kept, since {}, so nothing proves it is this game's original. If it "
+        "is this game's own {}, copy it to {} yourself; otherwise move it out of {}. Then run --uninstall again.",
+        rel, path_to_utf8(backup), why, path_to_utf8(file.filename()), path_to_utf8(file), folder);
+  }
+  return outcome;
+}
+
 }  // namespace
 
 std::expected<RestoreOutcome, std::string> restore_originals(const std::filesystem::path& root,
@@ -380,6 +464,10 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
   remove_leftover_temps(file, ops);
 
   const std::string* recorded = context.manifest ? original_digest(*context.manifest, rel) : nullptr;
+  const ManifestOwner owner = context.owner       ? *context.owner
+                              : context.manifest ? manifest_owner(root, *context.manifest)
+                                                 : ManifestOwner::unproven;
+  const bool proven = owner == ManifestOwner::this_game;
   if (platform::is_file(file)) {
     const auto digest = file_sha256_hex(file);
     // With a recorded digest the file is the spindle's when it still has those bytes; an entry
@@ -394,9 +482,13 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
           // The original is in place already: a run was cut short after putting it back, or
           // before the spindle's file replaced it. A backup of the same bytes is of no more use.
           if (backup_is_copy) (void)ops.remove_file(backup);
-          notes.push_back(fmt::format("{}: the file that was there before is back", rel));
+          notes.push_back(proven ? fmt::format("{}: the file that was there before is back", rel)
+                                 : fmt::format("{}: not the spindle's file, left in place", rel));
           return RestoreOutcome{};
         }
+      }
+      if (!proven && entry.origin == FileOrigin::replaced) {
+        return unproven_file_left(entry, file, backup, owner, context, notes);
       }
       if (entry.digest.empty()) {
         notes.push_back(fmt::format(
@@ -437,6 +529,9 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
           "files in Steam), then run --uninstall again.",
           rel)};
     }
+    // Where the spindle's file is gone, the backup goes into the game only when the manifest
+    // proves it is this game's original.
+    if (!proven && !platform::entry_exists(file)) return unproven_file_left(entry, file, backup, owner, context, notes);
     const auto kept = file_sha256_hex(backup);
     if (recorded && (!kept || *kept != *recorded)) {
       // Whatever lies there now is not what the install kept: it never goes into the game.
@@ -525,13 +620,15 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   std::vector<std::string> remedies;
   // The files and folders of the tool's that could not be deleted.
   std::vector<Stuck> stuck;
+  // The spindle's files and originals that the manifest did not list, with the step to take.
+  std::optional<std::string> unlisted;
   if (!manifest) {
     // Without the manifest the spindle's files and the originals cannot be told apart from the
     // game's: nothing is removed while any of them is there.
-    if (auto found = unlisted_spindle_message(root, find_unlisted_spindle(root, options.spindle_digests))) {
-      return std::unexpected(std::move(*found));
-    }
+    const UnlistedSpindle found = find_unlisted_spindle(root, options.spindle_digests);
+    if (auto message = unlisted_spindle_message(root, found)) return std::unexpected(std::move(*message));
     notes.push_back("nothing was installed by this tool");
+    take_backup_copies(root, found.copies, ops, stuck, notes);
   } else {
     std::size_t removed = 0;
     // What the content's removal leaves, in the order met: links, and files deleted, which
@@ -602,6 +699,13 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
         remedies.push_back(std::move(*undone->left));
       }
     }
+    // What the manifest does not list is looked for on every run: a manifest cut short, or one
+    // written by an install cut short while it took stock, lists less than is there.
+    std::vector<std::string> listed;
+    for (const ManifestFile& entry : left) listed.push_back(entry.path);
+    const UnlistedSpindle beyond = beyond_listed(find_unlisted_spindle(root, options.spindle_digests), listed);
+    take_backup_copies(root, beyond.copies, ops, stuck, notes);
+    unlisted = unlisted_left_message(root, beyond);
     // Half-made backups of a run that was cut short.
     remove_files_with_extension(backup_folder(root), {"bs-tmp"}, ops, stuck);
     take_empty_folder(backup_folder(root), ops, stuck);
@@ -612,6 +716,8 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
       // The manifest keeps exactly what is left, with the digests of the originals still kept.
       InstallManifest rest;
       rest.version = manifest->version;
+      rest.game = manifest->game;
+      rest.game_id = manifest->game_id;
       rest.files = left;
       rest.dirs = manifest->dirs;
       for (const OriginalDigest& original : journal.originals) {
@@ -643,7 +749,7 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
 
   // The settings go only when everything else has gone: a removal that stops short keeps them
   // (and the link to the user's Double Agent in the per-user settings) for the run that finishes.
-  const bool finished = left.empty() && stuck.empty();
+  const bool finished = left.empty() && stuck.empty() && !unlisted;
   if (!options.keep_settings && finished) {
     for (const std::string_view name : kSettingsFiles) take_file(tool / name, ops, stuck);
     const bool other_copy = options.other_copy_installed && options.other_copy_installed(root);
@@ -674,13 +780,18 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
 
   if (manifest) take_listed_folders(root, manifest->dirs, ops, stuck);
   // An install cut short before its first manifest leaves these two empty and unlisted.
+  if (!check_no_link_below(root, backup_folder(root)) && platform::is_folder(backup_folder(root))) {
+    take_empty_folders_below(root, backup_folder(root), ops, stuck);
+  }
   take_empty_folder(backup_folder(root), ops, stuck);
   take_empty_folder(tool, ops, stuck);
-  if (left.empty() && stuck.empty() && platform::is_folder(tool)) name_links_left(root, stuck);
-  if (!left.empty() || !stuck.empty()) {
+  if (left.empty() && stuck.empty() && !unlisted && platform::is_folder(tool)) name_links_left(root, stuck);
+  if (!left.empty() || !stuck.empty() || unlisted) {
     const Reached reached = !manifest                                    ? Reached::nothing_installed
                             : platform::entry_exists(manifest_path(root)) ? Reached::manifest_kept
+                            : unlisted                                    ? Reached::unlisted_left
                                                                           : Reached::spindle_removed;
+    if (unlisted) remedies.push_back(std::move(*unlisted));
     return stopped(unfinished_message(root, reached, remedies, stuck, !options.keep_settings && !finished));
   }
   return notes;

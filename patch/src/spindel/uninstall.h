@@ -29,6 +29,10 @@ struct RestoreContext {
   // Records the digest of an original in the manifest on disk before it is put back, so that a
   // run cut short after that finds it in place; may be empty. Its failure stops the undo.
   std::function<std::expected<void, std::string>(const std::string& path, const std::string& digest)> record_original;
+  // Whose record the entry comes from; where not given, that of `manifest` (unproven without
+  // one). A backup goes back only over the spindle's own file, or where nothing stands when the
+  // manifest is this game's; it is called this game's original only then.
+  std::optional<ManifestOwner> owner{};
 };
 
 // How the undo of one entry ended. `left` is empty when nothing of the tool's is left for the

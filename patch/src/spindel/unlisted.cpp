@@ -30,7 +30,7 @@ bool still_in_place(const std::filesystem::path& root, const std::filesystem::pa
   for (const std::string_view target : kInstallTargets) {
     const std::filesystem::path path = join_path(root, target);
     if (!iequals_ascii(path_to_utf8(path.filename()), path_to_utf8(backup.filename()))) continue;
-    if (check_no_link_below(root, path) || !platform::is_file(path)) continue;
+    if (check_no_link_below(root, path) || !platform::is_file(path) || platform::is_link(path)) continue;
     if (same_bytes(backup, path, platform_file_ops())) return true;
   }
   return false;
@@ -52,20 +52,26 @@ bool other_file_in_place(const std::filesystem::path& root, const std::filesyste
 
 }  // namespace
 
-UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::span<const std::string> spindle_digests) {
-  UnlistedSpindle found;
+std::vector<std::string> spindle_files_in_game(const std::filesystem::path& root,
+                                               std::span<const std::string> spindle_digests) {
+  std::vector<std::string> files;
   for (const std::string_view target : kInstallTargets) {
     const std::filesystem::path path = join_path(root, target);
     if (check_no_link_below(root, path) || !platform::is_file(path)) continue;
     const auto digest = file_sha256_hex(path);
-    if (digest && std::ranges::find(spindle_digests, *digest) != spindle_digests.end()) {
-      found.files.emplace_back(target);
-    }
+    if (digest && std::ranges::find(spindle_digests, *digest) != spindle_digests.end()) files.emplace_back(target);
   }
+  return files;
+}
+
+UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::span<const std::string> spindle_digests) {
+  UnlistedSpindle found;
+  found.files = spindle_files_in_game(root, spindle_digests);
   const std::filesystem::path backups = backup_folder(root);
   if (!check_no_link_below(root, backups) && platform::is_folder(backups)) {
     for (const std::filesystem::path& entry : platform::list_folder(backups)) {
-      if (!platform::is_file(entry)) continue;
+      // A link there is no original: the removal names it with the step to take.
+      if (!platform::is_file(entry) || platform::is_link(entry)) continue;
       std::string name = path_to_utf8(entry.filename());
       if (name.ends_with(".bs-tmp")) continue;  // half made by a run cut short, never an original
       if (still_in_place(root, entry)) {
@@ -83,28 +89,41 @@ UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::sp
   return found;
 }
 
-std::optional<std::string> unlisted_spindle_message(const std::filesystem::path& root, const UnlistedSpindle& found) {
-  if (found.files.empty() && found.backups.empty() && found.in_the_way.empty()) return std::nullopt;
-  // A backup whose place holds another file is moved away first: the install refuses it, and
-  // taking it for this game's original could put another copy's file into the game.
-  std::string first;
-  if (!found.in_the_way.empty()) {
-    first = fmt::format(
-        "{} holds {}, while files that are not the spindle's stand in their places in the game, so nothing tells "
-        "that they are this game's originals (a backup folder copied from another copy of the game holds that "
-        "copy's). Move them out of that folder and keep them",
-        path_to_utf8(backup_folder(root)), fmt::join(found.in_the_way, ", "));
-    if (found.files.empty() && found.backups.empty()) {
-      return fmt::format("No install manifest was found in {}, but {}, then run again.",
-                         path_to_utf8(tool_folder(root)), first);
-    }
-  }
+namespace {
+
+// The spindle's files and the originals found, as words.
+std::string found_words(const std::filesystem::path& root, const UnlistedSpindle& found) {
   std::string what;
   if (!found.files.empty()) what = fmt::format("the spindle's files are in this game ({})", fmt::join(found.files, ", "));
   if (!found.backups.empty()) {
     if (!what.empty()) what += " and ";
     what += fmt::format("originals wait in {} ({})", path_to_utf8(backup_folder(root)), fmt::join(found.backups, ", "));
   }
+  return what;
+}
+
+// The step for backups whose place in the game holds another file: they are moved away first, as
+// the install refuses them and taking one for this game's original could put another copy's file
+// into the game. Empty where there are none.
+std::string in_the_way_step(const std::filesystem::path& root, const UnlistedSpindle& found) {
+  if (found.in_the_way.empty()) return {};
+  return fmt::format(
+      "{} holds {}, while files that are not the spindle's stand in their places in the game, so nothing tells "
+      "that they are this game's originals (a backup folder copied from another copy of the game holds that "
+      "copy's). Move them out of that folder and keep them",
+      path_to_utf8(backup_folder(root)), fmt::join(found.in_the_way, ", "));
+}
+
+}  // namespace
+
+std::optional<std::string> unlisted_spindle_message(const std::filesystem::path& root, const UnlistedSpindle& found) {
+  if (found.files.empty() && found.backups.empty() && found.in_the_way.empty()) return std::nullopt;
+  const std::string first = in_the_way_step(root, found);
+  if (!first.empty() && found.files.empty() && found.backups.empty()) {
+    return fmt::format("No install manifest was found in {}, but {}, then run again.", path_to_utf8(tool_folder(root)),
+                       first);
+  }
+  const std::string what = found_words(root, found);
   // Where originals were lost with the tool folder, the message says so instead of promising them.
   if (const auto lost = lost_originals_note(root, found)) {
     const std::string run_install =
@@ -156,6 +175,56 @@ std::optional<std::string> unlisted_content_note(const std::vector<std::string>&
       "whose manifest was lost): {}. The next --install takes them in as its own: its content step replaces them, or "
       "takes them out where nothing is chosen; --uninstall removes them.",
       content.size(), names);
+}
+
+UnlistedSpindle beyond_listed(const UnlistedSpindle& found, std::span<const std::string> listed) {
+  const auto path_listed = [&](const std::string& path) {
+    return std::ranges::any_of(listed, [&](const std::string& l) { return same_entry(l, path); });
+  };
+  // Backups are kept by file name alone.
+  const auto name_listed = [&](const std::string& name) {
+    return std::ranges::any_of(listed, [&](std::string_view l) {
+      const std::size_t slash = l.find_last_of("\\/");
+      return same_entry(slash == std::string_view::npos ? l : l.substr(slash + 1), name);
+    });
+  };
+  UnlistedSpindle beyond;
+  for (const std::string& file : found.files) {
+    if (!path_listed(file)) beyond.files.push_back(file);
+  }
+  for (const std::string& name : found.backups) {
+    if (!name_listed(name)) beyond.backups.push_back(name);
+  }
+  for (const std::string& name : found.copies) {
+    if (!name_listed(name)) beyond.copies.push_back(name);
+  }
+  for (const std::string& name : found.in_the_way) {
+    if (!name_listed(name)) beyond.in_the_way.push_back(name);
+  }
+  return beyond;
+}
+
+std::optional<std::string> unlisted_left_message(const std::filesystem::path& root, const UnlistedSpindle& found) {
+  if (found.files.empty() && found.backups.empty() && found.in_the_way.empty()) return std::nullopt;
+  const std::string first = in_the_way_step(root, found);
+  if (found.files.empty() && found.backups.empty()) {
+    return fmt::format("The install manifest did not list everything of the tool's in this game: {}, then run again.",
+                       first);
+  }
+  return fmt::format(
+      "The install manifest did not list everything of the spindle's in this game: {}. {}: it records these files and "
+      "takes the backups as the originals. Then --uninstall removes the spindle and puts every original back.",
+      found_words(root, found), first.empty() ? std::string("Run --install once") : first + "; then run --install once");
+}
+
+std::optional<std::string> other_game_manifest_note(const std::filesystem::path& root, const InstallManifest& manifest) {
+  if (manifest_owner(root, manifest) != ManifestOwner::other_game) return std::nullopt;
+  return fmt::format(
+      "The install manifest {} was written in another game folder ({}): the tool folder was copied from there, so "
+      "the backups in {} are that game's and no originals of this one's. --uninstall removes the spindle's own files "
+      "here and names what to do with the rest.",
+      path_to_utf8(manifest_path(root)), manifest.game.empty() ? std::string("not this one") : manifest.game,
+      path_to_utf8(backup_folder(root)));
 }
 
 }  // namespace bs

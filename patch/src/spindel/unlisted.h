@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "spindel/manifest.h"
+
 namespace bs {
 
 struct UnlistedSpindle {
@@ -24,6 +26,12 @@ struct UnlistedSpindle {
   // moved away first; nothing says it is this game's original.
   std::vector<std::string> in_the_way{};
 };
+
+// The spindle's DLLs where an install of either way puts them (System and System\plugins), known
+// by their bytes being one of `spindle_digests`, as manifest paths: which of the spindle's files
+// are really in the game, whatever a manifest says.
+std::vector<std::string> spindle_files_in_game(const std::filesystem::path& root,
+                                               std::span<const std::string> spindle_digests);
 
 // Looks for the spindle's DLLs where an install puts them (System and System\plugins) whose
 // bytes are one of `spindle_digests`, and for the files in the backup folder, which are originals
@@ -46,5 +54,19 @@ std::optional<std::string> lost_originals_note(const std::filesystem::path& root
 // paths) that the next install takes in as its own: how many, the first of them by name, and what
 // the install and the removal do with them. Nothing when there are none.
 std::optional<std::string> unlisted_content_note(const std::vector<std::string>& content);
+
+// What of `found` a manifest does not account for: the spindle's files at paths none of `listed`
+// names, and the backups and copies of file names none of them has (manifest paths, compared as
+// `same_entry` does).
+UnlistedSpindle beyond_listed(const UnlistedSpindle& found, std::span<const std::string> listed);
+
+// The step for a removal that met the spindle's files or originals that its manifest did not list
+// (a manifest cut short, or written by an install that was cut short while it took stock): what
+// they are and the install that records them; nothing when nothing was found.
+std::optional<std::string> unlisted_left_message(const std::filesystem::path& root, const UnlistedSpindle& found);
+
+// What the views tell of a manifest written in another game folder (the tool folder was copied
+// from there): its backups are that game's; nothing for a manifest of this game or an unproven one.
+std::optional<std::string> other_game_manifest_note(const std::filesystem::path& root, const InstallManifest& manifest);
 
 }  // namespace bs
