@@ -344,6 +344,11 @@ TEST_F(Ownership, NothingOfTheToolIsLeftWithAnOk) {
          put("System\\dsound.dll", "the game's dsound, updated");
        },
        [&](const std::string& message) {
+         // The backup that differs from the game's file in its place is named as one to move away.
+         if (message.find("Move them out of that folder and keep them") != std::string::npos) {
+           move_out("System\\BriscaSpindle\\backup\\dsound.dll", "old dsound.dll");
+           return true;
+         }
          if (message.find("Run --install once") != std::string::npos) {
            const auto installed = install_spindle_files(game(), files_);
            if (installed) return true;
