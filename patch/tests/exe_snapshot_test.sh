@@ -9,9 +9,11 @@
 # smallest client the window can have (660 x 600, the one its size rule gives on a small screen),
 # and the pages that change most with the size also at the reference sizes. Also the sizes table
 # and the codes of the runs that must fail.
-# Usage: exe_snapshot_test.sh <emulator> <program> <bs_png_probe> <scratch folder>
+# Usage: exe_snapshot_test.sh <emulator> <program> <bs_png_probe> <scratch folder> [<k>/<n>]; with
+# the last argument only the rows of part k of the n parts in the table at the end (each part a
+# test of its own in ctest, run side by side), else all of them.
 set -u
-emulator=$1 program=$2 probe=$3 scratch=$4
+emulator=$1 program=$2 probe=$3 scratch=$4 part=${5:-}
 rm -rf "$scratch" && mkdir -p "$scratch/user"
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/exe_test_lib.sh"
@@ -146,10 +148,12 @@ some_states() {
 # 660 x 600: the smallest client (unit 72), where type is widest against the layout; 880 x 800: a
 # 1920 x 1080 screen at 100 %; 690 x 628: 1366 x 768 at 100 % under Wine's frame; 1100 x 1000:
 # about 2560 x 1440 at 125 %; 1920 x 1040: a wide client whose unit follows the height.
-every_state 660x600
-for size in 880x800 690x628 1100x1000 1920x1040; do some_states "$size"; done
+states_660() { every_state 660x600; }
+states_880_690() { for size in 880x800 690x628; do some_states "$size"; done; }
+states_1100_1920() { for size in 1100x1000 1920x1040; do some_states "$size"; done; }
 
 # A stored Double Agent program that is not Double Agent's, or is gone: the box says why, uncut.
+rejected_links() {
 printf 'MZ not Double Agent' >"$scratch/notepad.exe"
 for exe in "$scratch/notepad.exe" "$scratch/gone/Splinter Cell Double Agent/SCDA-Offline/System/SplinterCell4.exe"; do
   printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$exe")" >"$scratch/user/launcher.ini"
@@ -159,14 +163,19 @@ for exe in "$scratch/notepad.exe" "$scratch/gone/Splinter Cell Double Agent/SCDA
   done
 done
 rm -f "$scratch/user/launcher.ini"
+}
 
 # The longest real results (real_results.tsv, the table the unit tests read too) at the smallest
 # client and a wide one: the status line tells the first sentence whole with the link to the
 # message view, and the view (the script item `message`) shows every word of the text, nothing
 # cut. The words are read from the texts the snapshot painted (<png>.txt); a path longer than a
 # line of the view is broken across lines there, so only words of up to 40 characters are sought.
+real_results() {  # real_results <first> <last>: the rows of the table from first to last (from 1)
+local n=0
 while IFS=$'\t' read -r name kind text; do
   case "$name" in ''|'#'*) continue ;; esac
+  n=$((n + 1))
+  { [ "$n" -ge "$1" ] && [ "$n" -le "$2" ]; } || continue
   item=status; [ "$kind" = error ] && item=error
   for size in 660x600 1920x1040; do
     w=${size%x*} h=${size#*x}
@@ -189,13 +198,16 @@ while IFS=$'\t' read -r name kind text; do
     [ -z "$missing" ]; check "message-$name-$size whole" $? "missing:$missing"
   done
 done <"$here/real_results.tsv"
+}
 
 # A first sentence longer than the room the window has for it gives way to a line that points at
 # the message view; nothing is cut.
+long_status() {
 endless=$(for i in $(seq 1 60); do printf 'the status line goes on and on %s ' "$i"; done)
 render "status-long-660x600" 660 600 start "status=${endless% }"
 tr -d '\r' <"$scratch/status-long-660x600.png.txt" | grep -qxF -- "> Done; the whole message says what happened."
 check "status-long-660x600 points at the view" $? "$(head -c 600 "$scratch/status-long-660x600.png.txt")"
+}
 
 # What the overlays plan (opened as a click opens them, their plan worked out) and what the
 # window's job and the command line then do agree, read from the texts painted and the replies.
@@ -225,6 +237,8 @@ refusal_agrees() {  # refusal_agrees <name> <overlay item> <job> <lead>
 # The work by hand is a numbered list in the message view: a result is compared up to it.
 before_steps() { printf '%s' "${1%%by hand:*}"; }
 main_game=$game
+
+agreements() {
 
 # A game moved to a path too long for what its install wrote: REMOVE's plan is the removal's own
 # refusal, and the window's removal and --uninstall refuse with it, naming the length.
@@ -304,8 +318,9 @@ done
 rm -f "$scratch/user/launcher.ini"
 
 # Stored Double Agent choices while the stored link is not Double Agent's program: they stay
-# chosen with their badge, the plan and the result say they are not built and why, and APPLY
-# writes them back unchanged.
+# chosen with their badge, and APPLY writes them back unchanged. On this container (not the known
+# original: the test build knows none) the plan says first and alone that no content is built on
+# it; the link's advice could not change that and is not given.
 game="$scratch/stored-game"
 make_game "$game"
 mkdir -p "$game/System/BriscaSpindle"
@@ -316,8 +331,9 @@ printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$scratch/notepad.
 render "stored-weapons-660x600" 660 600 weap
 says "stored-weapons-660x600" "NEEDS DOUBLE AGENT"
 render "stored-plan-660x600" 660 600 start plan
-says "stored-plan-660x600" "Not built: Pistol (Double Agent), Rifle (Double Agent)"
-says "stored-plan-660x600" "Choices not built stay chosen in the game's launcher.ini."
+says "stored-plan-660x600" "> CONTENT ......... none - not built on this container"
+! painted "stored-plan-660x600" | grep -qF "Not built: Pistol (Double Agent)"
+check "stored-plan-660x600 gives no advice on the link" $? "$(painted "stored-plan-660x600" | tail -30)"
 render "stored-apply-1920x1040" 1920 1040 start do=install message
 says "stored-apply-1920x1040" "Not built: Pistol (Double Agent), Rifle (Double Agent)"
 tr -d '\r' <"$game/System/BriscaSpindle/launcher.ini" | grep -c -e '^pistol=double-agent$' -e '^rifle=double-agent$' \
@@ -328,7 +344,8 @@ rm -f "$scratch/user/launcher.ini"
 # A linked Double Agent (a program recognised by its traces: the PE marks, three marker texts and
 # the save path in UTF-16) whose Common.lin does not read as Double Agent's. START is the window's
 # first frame, painted before the files are read: it says they are being checked. The install
-# overlay waits for their check and says what comes of it.
+# overlay waits for their check and says what comes of it: on this container, that no content is
+# built on it.
 da="$scratch/da"
 mkdir -p "$da"
 {
@@ -345,13 +362,15 @@ printf '%s\r\n' '[content]' 'knife=double-agent' >"$game/System/BriscaSpindle/la
 render "start-da-checking-660x600" 660 600 start
 says "start-da-checking-660x600" "checking your Double Agent files..."
 render "plan-da-checked-660x600" 660 600 start plan
-says "plan-da-checked-660x600" "Not built: "
+says "plan-da-checked-660x600" "> CONTENT ......... none - not built on this container"
 ! painted "plan-da-checked-660x600" | grep -qF "checking your Double Agent files"
 check "plan-da-checked-660x600 waits for the check" $? "$(painted "plan-da-checked-660x600" | tail -30)"
 rm -f "$scratch/user/launcher.ini"
 game=$main_game
+}
 
 # The sizes table: five lines without a final line end.
+sizes_table() {
 snap sizes "$(native_path "$scratch/sizes.txt")"
 [ "$code" = 0 ]; check "sizes code" $? "code $code"
 [ "$(grep -c $'\r$' "$scratch/sizes.txt")" = 4 ] && [ "$(tail -c 2 "$scratch/sizes.txt" | od -An -c | tr -d ' ')" != '\r\n' ]
@@ -365,5 +384,19 @@ snap nope "$(native_path "$scratch/nope.png")"; [ "$code" = 1 ]; check "unknown 
 snap start "$(native_path "$scratch/small.png")" size=99x800; [ "$code" = 1 ]; check "too small" $? "code $code"
 snap start "$(native_path "$scratch/missing/x.png")"; [ "$code" = 1 ]; check "unwritable png" $? "code $code"
 [ ! -e "$scratch/nope.png" ] && [ ! -e "$scratch/small.png" ]; check "no pictures of failed runs" $? ""
+}
+
+# The parts, about as long each under Wine (ctest's exe_snapshot_1 to _7, patch/CMakeLists.txt);
+# a new row goes into one of the functions above, or a new function into the shortest part.
+real_results_first() { real_results 1 4; }
+real_results_rest() { real_results 5 1000; }
+run_part "$part" \
+  "states_660" \
+  "states_880_690" \
+  "states_1100_1920" \
+  "rejected_links long_status sizes_table" \
+  "real_results_first" \
+  "real_results_rest" \
+  "agreements"
 
 finish
