@@ -1,20 +1,33 @@
-// The linked Double Agent's files as the window meets them. The full check reads Common.lin and
-// CommonTex.lin whole and finds the package in each; it runs on a thread of its own, never on the
-// window's. What the window's thread spends is measured beside it: the stamp of places, sizes and
-// times that every activation takes, the start (the state built and the first frame of START
-// painted) and INSTALL after Common.lin changed (the overlay opened and painted), each with a
-// Common.lin of 512 MB, about the size of the real one, and with a small one: the window's thread
-// takes as long with either. The large file's package stands at its end, behind noise over the
-// letters of path names, so the scan meets many partial matches.
+// The linked Double Agent's files as the window meets them. The check reads Common.lin and
+// CommonTex.lin whole and looks at what the content build reads of them; it runs on a thread of
+// its own, never on the window's. Its rows stand beside the build's own loading of the same files
+// (`load_da_packages`) and a plain read of their bytes, each with a Common.lin of 512 MB, about the
+// size of the real one, and with the test kit's small one; each row counts the bytes it read per
+// byte of the two files (the check and the load read each once). What the window's thread spends
+// is measured beside them: the stamp of places, sizes and times that every activation takes, the
+// start (the state built and the first frame of START painted) and INSTALL after Common.lin
+// changed (the overlay opened and painted): the window's thread takes as long with either file.
+// The large file's package stands at its end, behind noise over the letters of path names, so the
+// scan meets many partial matches; the noise is one random mebibyte written over and over.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <expected>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <span>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "auswahl/launcher_settings.h"
+#include "bausatz/build_context.h"
+#include "dagent/da_sources.h"
+#include "einbau/da_file_check.h"
+#include "loose/file_ops.h"
 #include "testkit/da_content_game.h"
 #include "testkit/game_folder.h"
 #include "testkit/temp_dir.h"
@@ -43,12 +56,22 @@ struct LinkedDoubleAgent {
     if (!large) return;
     const auto tail = bs::testkit::da_common_lin(bs::testkit::da_common_parts());
     const std::string_view alphabet = "._\\Ingredients_objTexusx0123456789ABCDEFX";
-    std::vector<char> noise(kCommonLinBytes - tail.size());
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<char> block(kBlock);
     std::mt19937 random(512);
-    for (char& c : noise) c = alphabet[random() % alphabet.size()];
+    for (char& c : block) c = alphabet[random() % alphabet.size()];
     std::ofstream out(exe.parent_path() / "Common.lin", std::ios::binary | std::ios::trunc);
-    out.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    for (std::size_t left = kCommonLinBytes - tail.size(); left > 0;) {
+      const std::size_t n = std::min(left, kBlock);
+      out.write(block.data(), static_cast<std::streamsize>(n));
+      left -= n;
+    }
     out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+  }
+
+  std::uintmax_t file_bytes() const {
+    const fs::path folder = exe.parent_path();
+    return fs::file_size(folder / "Common.lin") + fs::file_size(folder / "CommonTex.lin");
   }
 
   // The program's own services, with this game and this Double Agent as the per-user settings
@@ -82,16 +105,93 @@ void paint(bs::ui::UiState& state) {
 
 const char* size_label(bool large) { return large ? "Common.lin 512 MB" : "Common.lin small"; }
 
-void BM_DaFilesFullCheck512MB(benchmark::State& state) {
-  const fs::path& exe = linked(true).exe;
-  for (auto _ : state) {
-    const bs::DoubleAgentFiles files = bs::find_double_agent_files(exe);
-    if (files.common_lin != bs::DaFileState::found) state.SkipWithError("Common.lin was not found readable");
-    benchmark::DoNotOptimize(files);
+// The file system itself, counting the bytes read.
+class CountingReads final : public bs::FileOps {
+ public:
+  std::uint64_t bytes_read = 0;
+
+  std::error_code create_folders(const fs::path& p) override { return real().create_folders(p); }
+  std::error_code create_directory(const fs::path& p) override { return real().create_directory(p); }
+  std::error_code write_new_file(const fs::path& p, std::span<const std::uint8_t> b) override {
+    return real().write_new_file(p, b);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(kCommonLinBytes) * state.iterations());
+  std::error_code remove_file(const fs::path& p) override { return real().remove_file(p); }
+  std::error_code remove_empty_folder(const fs::path& p) override { return real().remove_empty_folder(p); }
+  std::error_code rename_file(const fs::path& from, const fs::path& to) override { return real().rename_file(from, to); }
+  std::error_code write_at(const fs::path& p, std::uint64_t offset, std::span<const std::uint8_t> b) override {
+    return real().write_at(p, offset, b);
+  }
+  std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const fs::path& p) override {
+    auto bytes = real().read_file(p);
+    if (bytes) bytes_read += bytes->size();
+    return bytes;
+  }
+  std::error_code copy_file(const fs::path& from, const fs::path& to) override { return real().copy_file(from, to); }
+  std::optional<std::uint64_t> free_space(const fs::path& folder) override { return real().free_space(folder); }
+
+ private:
+  static bs::FileOps& real() { return bs::real_file_ops(); }
+};
+
+// The bytes each row read per byte of the two files, and their throughput.
+void count_reads(benchmark::State& state, const LinkedDoubleAgent& da, const CountingReads& files) {
+  const auto bytes = static_cast<double>(da.file_bytes());
+  state.counters["reads_per_byte"] = static_cast<double>(files.bytes_read) / (bytes * static_cast<double>(state.iterations()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(da.file_bytes()) * state.iterations());
 }
-BENCHMARK(BM_DaFilesFullCheck512MB)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The check the window runs off its thread (`find_double_agent_files`): both files where the
+// build finds them, each read once and looked at for what the build reads of it.
+void BM_DaFilesCheck(benchmark::State& state) {
+  const bool large = state.range(0) != 0;
+  const LinkedDoubleAgent& da = linked(large);
+  const fs::path folder = da.exe.parent_path();
+  CountingReads files;
+  for (auto _ : state) {
+    for (const std::string_view name : {"Common.lin", "CommonTex.lin"}) {
+      const auto place = bs::find_da_file(folder, name);
+      if (!place || !bs::check_da_file_for_build(*place, name, files)) state.SkipWithError("a file was not found usable");
+    }
+  }
+  count_reads(state, da, files);
+  state.SetLabel(size_label(large));
+}
+BENCHMARK(BM_DaFilesCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The build's own loading of the same files: both read whole and their packages taken out.
+void BM_DaFilesBuildLoad(benchmark::State& state) {
+  const bool large = state.range(0) != 0;
+  const LinkedDoubleAgent& da = linked(large);
+  CountingReads files;
+  for (auto _ : state) {
+    bs::BuildContext context;
+    context.da_ordner = da.exe.parent_path();
+    const auto lines = bs::load_da_packages(context, files);
+    if (!lines || !context.da_daten || !context.da_texture_package) state.SkipWithError("the packages were not loaded");
+    benchmark::DoNotOptimize(context);
+  }
+  count_reads(state, da, files);
+  state.SetLabel(size_label(large));
+}
+BENCHMARK(BM_DaFilesBuildLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A plain read of the two files' bytes, the floor of both rows above.
+void BM_DaFilesPlainRead(benchmark::State& state) {
+  const bool large = state.range(0) != 0;
+  const LinkedDoubleAgent& da = linked(large);
+  const fs::path folder = da.exe.parent_path();
+  CountingReads files;
+  for (auto _ : state) {
+    for (const char* name : {"Common.lin", "CommonTex.lin"}) {
+      auto bytes = files.read_file(folder / name);
+      if (!bytes) state.SkipWithError("a file could not be read");
+      benchmark::DoNotOptimize(bytes);
+    }
+  }
+  count_reads(state, da, files);
+  state.SetLabel(size_label(large));
+}
+BENCHMARK(BM_DaFilesPlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DaFilesActivationStamp(benchmark::State& state) {
   const fs::path& exe = linked(true).exe;

@@ -159,11 +159,12 @@ endfunction()
 
 # One test binary per library. Natively every test suite is its own CTest test (`ctest -R Suite`,
 # or the binary with --gtest_filter for one case); under Wine the binary runs once as a whole,
-# which is faster and keeps the output readable. A binary whose
-# tests open windows (DISPLAY) runs under Wine with a virtual X display of its own and a prefix
-# of its own that starts on that display (scripts/with-xvfb.sh).
+# which is faster and keeps the output readable, or, with PARTS n, as n parts side by side. A
+# binary whose tests open windows (DISPLAY with the GoogleTest filter of those suites) runs them
+# under Wine with a virtual X display of its own and a prefix of its own that starts on that
+# display (scripts/with-xvfb.sh): all of it without PARTS, only those suites with them.
 function(bs_add_test_binary name)
-  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "DISPLAY;PARTS;APART" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
@@ -176,15 +177,38 @@ function(bs_add_test_binary name)
     # libraries they test keep the product's optimisation.
     target_compile_options(${name} PRIVATE -O1)
   endif()
-  if(WIN32 AND T_DISPLAY)
+  if(WIN32 AND T_PARTS)
+    # The suites that open windows (the filter DISPLAY) run with their X display as one test,
+    # <name>_windows; the rest is dealt to PARTS tests, <name>_1 to <name>_n, by GoogleTest's own
+    # sharding (every n-th case), each a Wine process of its own in the shared prefix. ctest runs
+    # them side by side: no process comes near the limit on a loaded machine, and the cases take
+    # the processors there are.
+    # The cases that take longest alone (APART) run as one test of their own, <name>_apart, so
+    # that the sharding never deals two of them to one part.
+    add_test(NAME ${name}_windows COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh "${BS_WINEPREFIX}-display"
+                                          $<TARGET_FILE:${name}> "--gtest_filter=${T_DISPLAY}")
+    set_tests_properties(${name}_windows PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900)
+    set(excluded "${T_DISPLAY}")
+    if(T_APART)
+      add_test(NAME ${name}_apart COMMAND ${name} "--gtest_filter=${T_APART}")
+      set_tests_properties(${name}_apart PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900)
+      set(excluded "${T_DISPLAY}:${T_APART}")
+    endif()
+    foreach(k RANGE 1 ${T_PARTS})
+      math(EXPR index "${k} - 1")
+      add_test(NAME ${name}_${k} COMMAND ${name} "--gtest_filter=-${excluded}")
+      set_tests_properties(${name}_${k} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900 ENVIRONMENT
+                           "${BS_WINE_ENV};GTEST_TOTAL_SHARDS=${T_PARTS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  elseif(WIN32 AND T_DISPLAY)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh "${BS_WINEPREFIX}-display"
                                   $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900)
   elseif(WIN32)
     add_test(NAME ${name} COMMAND ${name})
-  endif()
-  if(WIN32)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900)
-  else()
+  endif()
+  if(NOT WIN32)
     # Natively every test suite is one CTest test (cmake/ListTestSuites.cmake, after each link):
     # a sanitized binary takes about half a second to start, so one start per case cost more
     # than the tests themselves.

@@ -51,7 +51,7 @@ expect "moved: verify" 1 '"error":"The installation does not match its manifest.
   "\"$content\\\\Data\\\\a.bin: longer than Windows allows for a path, left alone\"" \
   "\"$content\\\\Data\\\\Maps\\\\b.bin: longer than Windows allows for a path, left alone\"" \
   '"content: 2 file(s) listed in the manifest, none read back"' \
-  "\"The game folder's path is too long for 2 of the files the install wrote, so they were not checked; the game was moved to a longer path since the install. Move it to a folder whose path has at most 214 characters (this one has 225), then run --verify again.\""
+  "\"The game folder's path is too long for 2 of the files the install wrote, so they were not checked; the game was moved to a longer path since the install. Move it to a folder whose path has at most 182 characters (this one has 225), then run --verify again.\""
 refute "moved: each path once" 'left alone: '
 refute "moved: no content counted away" 'content: none installed'
 mv "$moved" "$game"; arg=$(native_path "$game")
@@ -68,15 +68,17 @@ expect "cut: verify" 1 '"content: Data\\StaticMeshes\\Ingredients_Obj.usx does n
 refute "cut: no debug form" 'Ende {'
 run --uninstall --game "$arg"; expect "cut: uninstall" 0 '{"ok":true'
 
-# Several Double Agent choices with no Double Agent linked: one note, saying how to link it.
+# Several Double Agent choices with no Double Agent linked, on a container that is not the known
+# original (this program knows none): no content is built on it, which is said first; linking a
+# Double Agent cannot change that, so the install does not ask for it.
 game="$scratch/unlinked"; make_game "$game"; arg=$(native_path "$game")
 mkdir -p "$game/System/BriscaSpindle"
 printf '[content]\r\npistol=double-agent\r\nrifle=double-agent\r\nknife=double-agent\r\ngoggles=double-agent\r\noutfit-a=swat\r\n' \
   >"$game/System/BriscaSpindle/launcher.ini"
 run --install --game "$arg"
-expect "unlinked: install" 0 '"Not built: Outfit, slot A (SWAT) is not part of this version yet."' \
-  "\"Not built: Pistol (Double Agent), Rifle (Double Agent), Knife (Double Agent) and Goggles (Double Agent) need your Double Agent, and none is linked. Link your SplinterCell4.exe with SELECT SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT in its header), or from a script set double-agent-exe in section [launcher] of the per-user launcher.ini ("
-case "$out" in *"needs your Double Agent: link"*) check "unlinked: one note" 1 "$out" ;; *) check "unlinked: one note" 0 "" ;; esac
+expect "unlinked: install" 0 '"notes":["Content not built: System\\dynamic-pc.umd is not the known original of game version 1.05' \
+  '"Not built: Outfit, slot A (SWAT) is not part of this version yet."'
+refute "unlinked: no link advice" 'need your Double Agent'
 run --uninstall --game "$arg"; expect "unlinked: uninstall" 0 '{"ok":true'
 
 # The older tool's files, left by the install on a container that is not the known original: the

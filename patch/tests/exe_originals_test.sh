@@ -5,10 +5,11 @@
 # relative ones under Wine), a lock file that was there before, a marker that is not the older
 # tool's, a read-only original. Each row runs the commands in sequence and ends with the game
 # byte for byte as before (or with the stated refusal), and nothing outside the game changes.
-# Usage: exe_originals_test.sh <emulator or ""> <program> <file-holding program or none> <scratch folder>;
-# the file-holding program (bs_hold_file) only under Wine.
+# Usage: exe_originals_test.sh <emulator or ""> <program> <file-holding program or none> <scratch folder>
+# [<k>/<n>]; the file-holding program (bs_hold_file) only under Wine; with the last argument only
+# the rows of part k of the n parts in the table at the end, else all of them.
 set -u
-emulator=$1 program=$2 hold_file=$3 scratch=$4
+emulator=$1 program=$2 hold_file=$3 scratch=$4 part=${5:-}
 rm -rf "$scratch" && mkdir -p "$scratch/user"
 . "$(dirname "$0")/exe_test_lib.sh"
 
@@ -31,6 +32,7 @@ manifest() { printf '%s' "$game/System/BriscaSpindle/install.ini"; }
 
 # A lost manifest: the status and the removal say what is there, the next install takes the
 # backups as the originals, and the removal then gives the game back.
+lost_manifest() {
 fresh "Lost Manifest"
 run --install --game "$arg"; expect "lost manifest: install" 0 '{"ok":true'
 rm "$(manifest)"
@@ -44,16 +46,20 @@ run --install --game "$arg"; expect "lost manifest: install again" 0 '{"ok":true
 run --uninstall --game "$arg"
 expect "lost manifest: uninstall" 0 '"System\\d3d9.dll: the file that was there before is back"' '"System\\dsound.dll: the file that was there before is back"'
 as_before "lost manifest"
+}
 
 # The format's kinds in another letter case.
+kind_case() {
 fresh "Kind Case"
 run --install --game "$arg"
 sed -i 's/=replaced,/=Replaced,/; s/=created,/=CREATED,/' "$(manifest)"
 run --uninstall --game "$arg"; expect "kind case: uninstall" 0 '{"ok":true'
 as_before "kind case"
+}
 
 # A folder where a DLL was: the removal keeps the manifest with that entry and its backup,
 # fails naming it, and finishes once the folder is gone.
+folder_game() {
 fresh "Folder Game"
 run --install --game "$arg"
 rm "$game/System/dsound.dll"; mkdir "$game/System/dsound.dll"
@@ -65,8 +71,10 @@ grep -q 'd3d9.dll' "$(manifest)"; [ $? -ne 0 ]; check "folder: manifest keeps on
 rmdir "$game/System/dsound.dll"
 run --uninstall --game "$arg"; expect "folder: uninstall finishes" 0 '{"ok":true'
 as_before "folder"
+}
 
 # A swapped backup is never written into the game.
+swapped_backup() {
 fresh "Swapped Backup"
 run --install --game "$arg"
 printf 'somebody else' >"$game/System/BriscaSpindle/backup/dsound.dll"
@@ -76,8 +84,10 @@ run --uninstall --game "$arg"; expect "swapped: uninstall refuses" 1 'its backup
 printf "the game's own dsound.dll" >"$game/System/dsound.dll"; rm "$game/System/BriscaSpindle/backup/dsound.dll"
 run --uninstall --game "$arg"; expect "swapped: uninstall finishes" 0 '{"ok":true'
 as_before "swapped"
+}
 
 # Manifests in text forms the tool never writes are named as such, and nothing is deleted.
+text_forms() {
 fresh "Text Forms"
 run --install --game "$arg"
 cp "$(manifest)" "$scratch/kept.ini"
@@ -90,8 +100,10 @@ cp "$scratch/kept.ini" "$(manifest)"
 [ "$installed" = "$(listing "$game")" ]; check "text forms: nothing deleted" $? "$(diff <(echo "$installed") <(listing "$game"))"
 run --uninstall --game "$arg"; expect "text forms: uninstall" 0 '{"ok":true'
 as_before "text forms"
+}
 
 # Other spellings of the game folder: one install, one entry per file.
+other_spellings() {
 fresh "Spelling Game"
 spellings=("$arg/System/" "$arg/Data/../System")
 if [ -n "$emulator" ]; then spellings+=("$arg\\System." "$arg\\SYSTEM" "$arg. "); fi
@@ -105,9 +117,11 @@ for spelling in "${spellings[@]}"; do
   run --uninstall --game "$spelling"; expect "spelling $spelling: uninstall" 0 '{"ok":true'
   as_before "spelling $spelling"
 done
+}
 
 # A game path relative to the current folder (under Wine drive-relative: "Z:" and "Z:System"
 # with the game as Z:'s current folder) is one absolute game folder.
+relative_game() {
 fresh "Relative Game"
 if [ -n "$emulator" ]; then relative_install="Z:" relative_uninstall="Z:System"; else relative_install="." relative_uninstall="System"; fi
 run_in() {  # run_in <folder> <arguments...>: `run` with that folder as the current one
@@ -119,17 +133,21 @@ run_in "$game" --install --game "$relative_install"; expect "relative: install" 
 [ -f "$(manifest)" ]; check "relative: the manifest is in the game" $? "$(ls "$game/System")"
 run_in "$game" --uninstall --game "$relative_uninstall"; expect "relative: uninstall" 0 '{"ok":true'
 as_before "relative"
+}
 
 # A lock file that was there before (read-only even) is somebody's: it stays.
+lock_game() {
 fresh "Lock Game"
 printf 'not a lock of ours' >"$game/System/BriscaSpindle.lock"; chmod a-w "$game/System/BriscaSpindle.lock"
 before=$(listing "$game")
 run --install --game "$arg"; expect "lock: install" 0 '{"ok":true'
 run --uninstall --game "$arg"; expect "lock: uninstall" 0 '{"ok":true'
 as_before "lock"
+}
 
 # A file at the older tool's marker place with other text is no trace: nothing is undone or
 # deleted, and the file is named.
+marker_game() {
 fresh "Marker Game"
 mkdir -p "$game/Data/StaticMeshes"
 printf 'my loose package' >"$game/Data/StaticMeshes/Ingredients_Obj.usx"
@@ -137,8 +155,10 @@ printf 'my own notes' >"$game/System/scct-torvel.txt"
 before=$(listing "$game")
 run --install --game "$arg"; expect "marker: install refuses" 1 'scct-torvel.txt is not the marker SCCT Lanthorn writes for this game'
 as_before "marker"
+}
 
 # A read-only original comes back read-only.
+read_only() {
 fresh "Read-only Game"
 chmod a-w "$game/System/dsound.dll"
 before=$(listing "$game")
@@ -146,11 +166,8 @@ run --install --game "$arg"; expect "read-only: install" 0 '{"ok":true'
 run --uninstall --game "$arg"; expect "read-only: uninstall" 0 '{"ok":true'
 as_before "read-only"
 [ "$(stat -c %a "$game/System/dsound.dll" | grep -c '[2367]')" = 0 ]; check "read-only: still read-only" $? "$(stat -c %a "$game/System/dsound.dll")"
+}
 
-# A game folder whose path leaves no room for the longest path an install writes (the temporary
-# file of a backup of the plugin, 60 characters below the game folder) is refused before anything
-# is written, however it is spelled; one at the limit installs, and the verification and the
-# removal, which hold the manifest to the same limit, agree with it.
 long_game() {  # long_game <length>: a game whose path as the program sees it has that many characters
   local base="$scratch/long$1" pad
   mkdir -p "$base"
@@ -159,6 +176,12 @@ long_game() {  # long_game <length>: a game whose path as the program sees it ha
   printf "the game's d3d9" >"$game/System/d3d9.dll"
   before=$(listing "$game")
 }
+
+# A game folder whose path leaves no room for the longest path an install writes (the temporary
+# file of a backup of the plugin, 60 characters below the game folder) is refused before anything
+# is written, however it is spelled; one at the limit installs, and the verification and the
+# removal, which hold the manifest to the same limit, agree with it.
+long_paths() {
 prefixes=("")
 if [ -n "$emulator" ]; then prefixes+=('\\?\'); fi
 for arg_prefix in "${prefixes[@]}"; do
@@ -173,15 +196,17 @@ for arg_prefix in "${prefixes[@]}"; do
     run --install --game "$arg"
     expect "long path $length$arg_prefix: install refuses" 1 'is too long for the spindle: the install would write ' \
       'BriscaSpindle.bs00000000.bs-tmp, which has '"$((length + 60))"' characters, and Windows allows no more than 259' \
-      'Move the game to a folder whose path has at most 199 characters (this one has '"$length"'), then install again.'
+      'Move the game to a folder whose path has at most 182 characters (this one has '"$length"'), then install again.'
     run --verify --game "$arg"; expect "long path $length$arg_prefix: not installed" 1 'not installed (no install manifest)'
     as_before "long path $length$arg_prefix"
   done
 done
+}
 
 # A game moved to a longer path after the install: its files no longer fit in a path Windows can
 # open, so the uninstall changes nothing, keeps the manifest and the settings, and says to move
 # the game; moved back, it finishes.
+moved_game() {
 arg_prefix=""
 long_game 199
 run --install --game "$arg"; expect "moved game: install" 0 '{"ok":true'
@@ -197,10 +222,12 @@ mv "$moved" "$scratch/long199"
 rm "$game/System/BriscaSpindle/BriscaSpindle.ini"
 run --uninstall --game "$arg"; expect "moved game: uninstall after the move back" 0 '{"ok":true'
 as_before "moved game"
+}
 
 # Files of the user's under the old temporary names beside the targets stay as they are, and a
 # write probe killed before it deleted its test file left it behind, in System and in the tool
 # folder: the next probe (before the removal) recognises it by its name and removes it.
+temp_names() {
 dead=4294967292  # a process id that no process has
 fresh "Temp Names"
 printf "the user's own d3d9 file" >"$game/System/d3d9.bs-tmp"
@@ -213,7 +240,9 @@ run --install --game "$arg"; expect "temp names: install" 0 '{"ok":true'
 : >"$game/System/BriscaSpindle/bs-write-test-$dead.tmp"
 run --uninstall --game "$arg"; expect "temp names: uninstall" 0 '{"ok":true'
 as_before "temp names"
+}
 
+literal_paths() {
 if [ -n "$emulator" ]; then
   # A literal path names exactly the folder it spells: one whose name ends in a dot or a blank,
   # beside a game folder without them, is that folder and never its sibling.
@@ -255,7 +284,9 @@ if [ -n "$emulator" ]; then
     check "a free drive letter" 1 "$(ls "$WINEPREFIX/dosdevices")"
   fi
 fi
+}
 
+held_files() {
 if [ "$hold_file" != none ]; then
   # Another program holds the original System\dsound.dll as a loaded DLL is held: the install
   # fails with "access denied" and leaves the game as it was, without a backup or a manifest; the
@@ -326,5 +357,15 @@ if [ "$hold_file" != none ]; then
   run --uninstall --game "$arg"; expect "held selection: uninstall" 0 '{"ok":true'
   as_before "held selection"
 fi
+}
+
+# The parts, about as long each under Wine (ctest's exe_originals_1 to _5, patch/CMakeLists.txt);
+# a new row is a function like those above, named in the shortest part.
+run_part "$part" \
+  "lost_manifest kind_case folder_game swapped_backup text_forms" \
+  "other_spellings relative_game lock_game" \
+  "marker_game read_only long_paths" \
+  "moved_game temp_names held_files" \
+  "literal_paths"
 
 finish

@@ -9,9 +9,11 @@
 # smallest client the window can have (660 x 600, the one its size rule gives on a small screen),
 # and the pages that change most with the size also at the reference sizes. Also the sizes table
 # and the codes of the runs that must fail.
-# Usage: exe_snapshot_test.sh <emulator> <program> <bs_png_probe> <scratch folder>
+# Usage: exe_snapshot_test.sh <emulator> <program> <bs_png_probe> <scratch folder> [<k>/<n>]; with
+# the last argument only the rows of part k of the n parts in the table at the end (each part a
+# test of its own in ctest, run side by side), else all of them.
 set -u
-emulator=$1 program=$2 probe=$3 scratch=$4
+emulator=$1 program=$2 probe=$3 scratch=$4 part=${5:-}
 rm -rf "$scratch" && mkdir -p "$scratch/user"
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/exe_test_lib.sh"
@@ -147,10 +149,12 @@ some_states() {
 # 660 x 600: the smallest client (unit 72), where type is widest against the layout; 880 x 800: a
 # 1920 x 1080 screen at 100 %; 690 x 628: 1366 x 768 at 100 % under Wine's frame; 1100 x 1000:
 # about 2560 x 1440 at 125 %; 1920 x 1040: a wide client whose unit follows the height.
-every_state 660x600
-for size in 880x800 690x628 1100x1000 1920x1040; do some_states "$size"; done
+states_660() { every_state 660x600; }
+states_880_690() { for size in 880x800 690x628; do some_states "$size"; done; }
+states_1100_1920() { for size in 1100x1000 1920x1040; do some_states "$size"; done; }
 
 # A stored Double Agent program that is not Double Agent's, or is gone: the box says why, uncut.
+rejected_links() {
 printf 'MZ not Double Agent' >"$scratch/notepad.exe"
 for exe in "$scratch/notepad.exe" "$scratch/gone/Splinter Cell Double Agent/SCDA-Offline/System/SplinterCell4.exe"; do
   printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$exe")" >"$scratch/user/launcher.ini"
@@ -160,14 +164,19 @@ for exe in "$scratch/notepad.exe" "$scratch/gone/Splinter Cell Double Agent/SCDA
   done
 done
 rm -f "$scratch/user/launcher.ini"
+}
 
 # The longest real results (real_results.tsv, the table the unit tests read too) at the smallest
 # client and a wide one: the status line tells the first sentence whole with the link to the
 # message view, and the view (the script item `message`) shows every word of the text, nothing
 # cut. The words are read from the texts the snapshot painted (<png>.txt); a path longer than a
 # line of the view is broken across lines there, so only words of up to 40 characters are sought.
+real_results() {  # real_results <first> <last>: the rows of the table from first to last (from 1)
+local n=0
 while IFS=$'\t' read -r name kind text; do
   case "$name" in ''|'#'*) continue ;; esac
+  n=$((n + 1))
+  { [ "$n" -ge "$1" ] && [ "$n" -le "$2" ]; } || continue
   item=status; [ "$kind" = error ] && item=error
   for size in 660x600 1920x1040; do
     w=${size%x*} h=${size#*x}
@@ -190,13 +199,16 @@ while IFS=$'\t' read -r name kind text; do
     [ -z "$missing" ]; check "message-$name-$size whole" $? "missing:$missing"
   done
 done <"$here/real_results.tsv"
+}
 
 # A first sentence longer than the room the window has for it gives way to a line that points at
 # the message view; nothing is cut.
+long_status() {
 endless=$(for i in $(seq 1 60); do printf 'the status line goes on and on %s ' "$i"; done)
 render "status-long-660x600" 660 600 start "status=${endless% }"
 tr -d '\r' <"$scratch/status-long-660x600.png.txt" | grep -qxF -- "> Done; the whole message says what happened."
 check "status-long-660x600 points at the view" $? "$(head -c 600 "$scratch/status-long-660x600.png.txt")"
+}
 
 # What the overlays plan (opened as a click opens them, their plan worked out) and what the
 # window's job and the command line then do agree, read from the texts painted and the replies.
@@ -227,6 +239,19 @@ refusal_agrees() {  # refusal_agrees <name> <overlay item> <job> <lead>
 before_steps() { printf '%s' "${1%%by hand:*}"; }
 main_game=$game
 
+# A game with the older tool's traces on a container that is not the Steam release's (the only one
+# this program knows).
+traces_game() {
+  game="$scratch/lanthorn-game"; rm -rf "$game"; make_game "$game"
+  # A container of no entries (four bytes of data, an empty directory, the footer), and the older
+  # tool's record of four bytes to write back at its start.
+  printf 'DATA\000\243\305\343\237\004\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' \
+    >"$game/System/dynamic-pc.umd"
+  printf '\000\000\000\000\000\000\000\000data' >"$game/System/paket.bak"
+}
+
+agreements() {
+
 # A game moved to a path too long for what its install wrote: REMOVE's plan is the removal's own
 # refusal, and the window's removal and --uninstall refuse with it, naming the length.
 game="$scratch/short"; make_game "$game"
@@ -256,14 +281,6 @@ refusal_agrees long plan install "> SPINDLE ......... not installed: CONTINUE st
 # install's note; the window's install and --install then say and do the same. REMOVE's plan says
 # the same for a removal, and the window's removal does it; --uninstall, which does not undo
 # them, says so and that REMOVE does.
-traces_game() {
-  game="$scratch/lanthorn-game"; rm -rf "$game"; make_game "$game"
-  # A container of no entries (four bytes of data, an empty directory, the footer), and the older
-  # tool's record of four bytes to write back at its start.
-  printf 'DATA\000\243\305\343\237\004\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' \
-    >"$game/System/dynamic-pc.umd"
-  printf '\000\000\000\000\000\000\000\000data' >"$game/System/paket.bak"
-}
 traces_game
 run --install --game "$(native_path "$game")"; expect "traces: install" 0 '{"ok":true'
 note=$(reply_text notes)
@@ -304,11 +321,64 @@ for size in 660x600 1024x768 1920x1040; do
 done
 rm -f "$scratch/user/launcher.ini"
 
+# Stored Double Agent choices while the stored link is not Double Agent's program: they stay
+# chosen with their badge, and APPLY writes them back unchanged. On this container (not the known
+# original: the test build knows none) the plan says first and alone that no content is built on
+# it; the link's advice could not change that and is not given.
+game="$scratch/stored-game"
+make_game "$game"
+mkdir -p "$game/System/BriscaSpindle"
+printf '%s\r\n' '[content]' 'pistol=double-agent' 'rifle=double-agent' 'sight=scope-mk2' 'knife=double-agent' \
+  'goggles=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
+printf 'MZ not Double Agent' >"$scratch/notepad.exe"
+printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$scratch/notepad.exe")" >"$scratch/user/launcher.ini"
+render "stored-weapons-660x600" 660 600 weap
+says "stored-weapons-660x600" "NEEDS DOUBLE AGENT"
+render "stored-plan-660x600" 660 600 start plan
+says "stored-plan-660x600" "> CONTENT ......... none - not built on this container"
+! painted "stored-plan-660x600" | grep -qF "Not built: Pistol (Double Agent)"
+check "stored-plan-660x600 gives no advice on the link" $? "$(painted "stored-plan-660x600" | tail -30)"
+render "stored-apply-1920x1040" 1920 1040 start do=install message
+says "stored-apply-1920x1040" "Not built: Pistol (Double Agent), Rifle (Double Agent)"
+tr -d '\r' <"$game/System/BriscaSpindle/launcher.ini" | grep -c -e '^pistol=double-agent$' -e '^rifle=double-agent$' \
+  -e '^sight=scope-mk2$' -e '^knife=double-agent$' -e '^goggles=double-agent$' | grep -qx 5
+check "the stored choices are written back unchanged" $? "$(cat "$game/System/BriscaSpindle/launcher.ini")"
+rm -f "$scratch/user/launcher.ini"
+
+# A linked Double Agent (a program recognised by its traces: the PE marks, three marker texts and
+# the save path in UTF-16) whose Common.lin does not read as Double Agent's. START is the window's
+# first frame, painted before the files are read: it says they are being checked. The install
+# overlay waits for their check and says what comes of it: on this container, that no content is
+# built on it.
+da="$scratch/da"
+mkdir -p "$da"
+{
+  printf 'MZ'; head -c 58 /dev/zero; printf '\x40\x00\x00\x00PE\x00\x00'
+  printf 'SplinterCell4.pdb\0SCDA_DemoTracking\0HighResTex\\CommonTex.dbg\0'
+  printf '%s' '\Ubisoft\SplinterCell4\Save' | iconv -f ascii -t utf-16le
+} >"$da/SplinterCell4.exe"
+head -c 1048576 /dev/zero >"$da/Common.lin"
+printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$da/SplinterCell4.exe")" >"$scratch/user/launcher.ini"
+game="$scratch/da-game"
+make_game "$game"
+mkdir -p "$game/System/BriscaSpindle"
+printf '%s\r\n' '[content]' 'knife=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
+render "start-da-checking-660x600" 660 600 start
+says "start-da-checking-660x600" "checking your Double Agent files..."
+render "plan-da-checked-660x600" 660 600 start plan
+says "plan-da-checked-660x600" "> CONTENT ......... none - not built on this container"
+! painted "plan-da-checked-660x600" | grep -qF "checking your Double Agent files"
+check "plan-da-checked-660x600 waits for the check" $? "$(painted "plan-da-checked-660x600" | tail -30)"
+rm -f "$scratch/user/launcher.ini"
+game=$main_game
+}
+
 # The longest overlays the test kit can make, at the smallest client, a 1024 x 768 screen's and a
 # wide one: the older tool's traces kept on a container that is not the known original, a stored
 # Double Agent link of 237 characters that is not there, stored choices that need Double Agent
 # or are COMING SOON, administrator rights. Each overlay paints its first page uncut and, scrolled
 # to its end with the arrow keys, its last lines.
+longest_overlays() {
 traces_game
 # Every backup and record of the older tool beside the patch record: the note names each of them.
 for trace in Ingredients_Obj.usx.original Ingredients_Tex.utx.original ESam.ukx.original ESam_TEX.utx.original \
@@ -339,56 +409,11 @@ ROWS
 says "longest-install-660x600" "[ DOWN ]"
 agree "longest install" "longest-install-end-660x600" "Choices not built stay chosen in the game's launcher.ini."
 rm -f "$scratch/user/launcher.ini"
-
-# Stored Double Agent choices while the stored link is not Double Agent's program: they stay
-# chosen with their badge, the plan and the result say they are not built and why, and APPLY
-# writes them back unchanged.
-game="$scratch/stored-game"
-make_game "$game"
-mkdir -p "$game/System/BriscaSpindle"
-printf '%s\r\n' '[content]' 'pistol=double-agent' 'rifle=double-agent' 'sight=scope-mk2' 'knife=double-agent' \
-  'goggles=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
-printf 'MZ not Double Agent' >"$scratch/notepad.exe"
-printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$scratch/notepad.exe")" >"$scratch/user/launcher.ini"
-render "stored-weapons-660x600" 660 600 weap
-says "stored-weapons-660x600" "NEEDS DOUBLE AGENT"
-render "stored-plan-660x600" 660 600 start plan
-says "stored-plan-660x600" "Not built: Pistol (Double Agent), Rifle (Double Agent)"
-says "stored-plan-660x600" "Choices not built stay chosen in the game's launcher.ini."
-render "stored-apply-1920x1040" 1920 1040 start do=install message
-says "stored-apply-1920x1040" "Not built: Pistol (Double Agent), Rifle (Double Agent)"
-tr -d '\r' <"$game/System/BriscaSpindle/launcher.ini" | grep -c -e '^pistol=double-agent$' -e '^rifle=double-agent$' \
-  -e '^sight=scope-mk2$' -e '^knife=double-agent$' -e '^goggles=double-agent$' | grep -qx 5
-check "the stored choices are written back unchanged" $? "$(cat "$game/System/BriscaSpindle/launcher.ini")"
-rm -f "$scratch/user/launcher.ini"
-
-# A linked Double Agent (a program recognised by its traces: the PE marks, three marker texts and
-# the save path in UTF-16) whose Common.lin does not read as Double Agent's. START is the window's
-# first frame, painted before the files are read: it says they are being checked. The install
-# overlay waits for their check and says what comes of it.
-da="$scratch/da"
-mkdir -p "$da"
-{
-  printf 'MZ'; head -c 58 /dev/zero; printf '\x40\x00\x00\x00PE\x00\x00'
-  printf 'SplinterCell4.pdb\0SCDA_DemoTracking\0HighResTex\\CommonTex.dbg\0'
-  printf '%s' '\Ubisoft\SplinterCell4\Save' | iconv -f ascii -t utf-16le
-} >"$da/SplinterCell4.exe"
-head -c 1048576 /dev/zero >"$da/Common.lin"
-printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$da/SplinterCell4.exe")" >"$scratch/user/launcher.ini"
-game="$scratch/da-game"
-make_game "$game"
-mkdir -p "$game/System/BriscaSpindle"
-printf '%s\r\n' '[content]' 'knife=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
-render "start-da-checking-660x600" 660 600 start
-says "start-da-checking-660x600" "checking your Double Agent files..."
-render "plan-da-checked-660x600" 660 600 start plan
-says "plan-da-checked-660x600" "Not built: "
-! painted "plan-da-checked-660x600" | grep -qF "checking your Double Agent files"
-check "plan-da-checked-660x600 waits for the check" $? "$(painted "plan-da-checked-660x600" | tail -30)"
-rm -f "$scratch/user/launcher.ini"
 game=$main_game
+}
 
 # The sizes table: five lines without a final line end.
+sizes_table() {
 snap sizes "$(native_path "$scratch/sizes.txt")"
 [ "$code" = 0 ]; check "sizes code" $? "code $code"
 [ "$(grep -c $'\r$' "$scratch/sizes.txt")" = 4 ] && [ "$(tail -c 2 "$scratch/sizes.txt" | od -An -c | tr -d ' ')" != '\r\n' ]
@@ -409,5 +434,20 @@ for item in page=6 da-files=x; do
 done
 [ ! -e "$scratch/nope.png" ] && [ ! -e "$scratch/small.png" ] && [ ! -e "$scratch/refused.png" ]
 check "no pictures of failed runs" $? ""
+}
+
+# The parts, about as long each under Wine (ctest's exe_snapshot_1 to _8, patch/CMakeLists.txt);
+# a new row goes into one of the functions above, or a new function into the shortest part.
+real_results_first() { real_results 1 4; }
+real_results_rest() { real_results 5 1000; }
+run_part "$part" \
+  "states_660" \
+  "states_880_690" \
+  "states_1100_1920" \
+  "rejected_links long_status sizes_table" \
+  "longest_overlays" \
+  "real_results_first" \
+  "real_results_rest" \
+  "agreements"
 
 finish

@@ -64,3 +64,24 @@ finish() {
   echo "$passed passed, $failures failed"
   [ "$failures" -eq 0 ]
 }
+
+# run_part <k/n or empty> <rows of part 1> ... <rows of part n>: runs the rows (functions named
+# in the table, separated by blanks) of part k, each with its time; without a part, every row of
+# every part. A test that takes long under Wine is so run as n processes, which ctest runs side
+# by side (`bs_add_exe_test` with PARTS). A part count other than the table's fails.
+run_part() {
+  local which=$1 k=0 rows row from; shift
+  if [ -n "$which" ] && [ "${which#*/}" != "$#" ]; then
+    check "parts" 1 "asked for part $which, the table has $# parts"
+    return
+  fi
+  for rows in "$@"; do
+    k=$((k + 1))
+    [ -z "$which" ] || [ "${which%/*}" = "$k" ] || continue
+    for row in $rows; do
+      from=$SECONDS
+      "$row"
+      echo "row $row: $((SECONDS - from)) s"
+    done
+  done
+}

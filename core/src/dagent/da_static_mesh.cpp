@@ -117,22 +117,26 @@ std::expected<DaPart, std::string> convert_da_static_mesh(std::span<const std::u
                                                           std::string_view name) {
   const auto package = parse_package(bytes);
   if (!package) return std::unexpected(debug_package_error(package.error()));
+  return convert_da_static_mesh(bytes, *package, name);
+}
 
-  const auto entry = std::find_if(package->exports.begin(), package->exports.end(),
+std::expected<DaPart, std::string> convert_da_static_mesh(std::span<const std::uint8_t> bytes,
+                                                          const Package& package, std::string_view name) {
+  const auto entry = std::find_if(package.exports.begin(), package.exports.end(),
                                   [&](const ExportEntry& e) { return e.object_name == name; });
-  if (entry == package->exports.end()) return std::unexpected(fmt::format("{} fehlt im DA-Paket", name));
+  if (entry == package.exports.end()) return std::unexpected(fmt::format("{} fehlt im DA-Paket", name));
   const auto data = export_data(*entry, bytes);
   if (!data) return std::unexpected(fmt::format("{}: Daten ausserhalb", name));
   if (not_delivered(*data)) {
     return std::unexpected(fmt::format("{} steckt nicht in Common.lin", name));
   }
 
-  auto record = read_static_mesh(*data, package->names);
+  auto record = read_static_mesh(*data, package.names);
   if (!record) return std::unexpected(fmt::format("{}: {}", name, debug_mesh_error(record.error())));
   const auto table = read_section_table(record->rest);
   if (!table) return std::unexpected(fmt::format("{}: {}", name, table.error()));
 
-  const auto fallback = fallback_material_names(*package, record->props);
+  const auto fallback = fallback_material_names(package, record->props);
   DaPart part;
   std::uint64_t total = 0;
   for (std::size_t k = 0; k < table->size(); ++k) {
@@ -142,7 +146,7 @@ std::expected<DaPart, std::string> convert_da_static_mesh(std::span<const std::u
           fmt::format("{}: Section {} beginnt bei {}, erwartet {}", name, k, section.first_index, total));
     }
     total = section.first_index + 3ULL * section.triangles;
-    auto material = object_name_of(*package, section.material);
+    auto material = object_name_of(package, section.material);
     if (!material && k < fallback.size()) material = fallback[k];
     if (!material) return std::unexpected(fmt::format("{}: Section {} ohne Material", name, k));
     part.sections.push_back({section.triangles, std::move(*material)});

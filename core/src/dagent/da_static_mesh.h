@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dagent/da_part.h"
+#include "upkg/package.h"
 
 namespace bs {
 
@@ -28,6 +29,10 @@ std::expected<std::vector<std::uint8_t>, std::string> open_da_package(std::span<
 // mesh's "Materials" list at the same position. Every error is one German text naming the mesh.
 std::expected<DaPart, std::string> convert_da_static_mesh(std::span<const std::uint8_t> package,
                                                           std::string_view name);
+
+// The same on a package parsed from `bytes` already, for callers that convert many of its meshes.
+std::expected<DaPart, std::string> convert_da_static_mesh(std::span<const std::uint8_t> bytes,
+                                                          const Package& package, std::string_view name);
 
 // The game's material for a Double Agent weapon material (exact name), or nothing.
 std::optional<std::string_view> da_to_ct_name(std::string_view name);

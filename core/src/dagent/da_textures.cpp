@@ -102,6 +102,20 @@ std::expected<std::optional<RgbaImage>, std::string> load_sheet_picture(const Pa
 
 }  // namespace
 
+bool holds_any_da_weapon_sheet(const Package& package, std::span<const std::uint8_t> bytes) {
+  for (std::size_t row = 0; row < kRows.size(); ++row) {
+    for (const char letter : kRows[row].letters) {
+      for (std::uint8_t variant = 0; variant < kSkinDiffuse.size(); ++variant) {
+        const ExportEntry* entry = find_texture(package, da_texture_name(row, letter, variant));
+        if (!entry) continue;
+        const auto data = export_data(*entry, bytes);
+        if (data && !not_delivered(*data)) return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::expected<DaSheets, std::string> convert_da_textures(std::span<const std::uint8_t> bytes, bool rifle, bool pistol,
                                                          bool knife, std::uint8_t variant) {
   std::vector<std::uint8_t> extracted;

@@ -12,6 +12,7 @@
 
 #include "bild/rgba_image.h"
 #include "textur/sheet.h"
+#include "upkg/package.h"
 
 namespace bs {
 
@@ -24,6 +25,11 @@ struct DaSheets {
 // skin variant (0 standard, 1 camo, 2 arctic, 3 white) picks the diffuse textures of the rifle's
 // frame and launcher. Errors: those of find_in_lin, "DA-Texturpaket: {}", "{}: ausserhalb",
 // "{}: {}", "{}: {} nicht auspackbar", "kein einziges DA-Blatt gefunden".
+// Whether the texture package (`package` parsed from `bytes`) holds any Texture that
+// convert_da_textures reads, for any weapon and skin variant, with its data delivered by the
+// .lin; without one that conversion fails with "kein einziges DA-Blatt gefunden".
+bool holds_any_da_weapon_sheet(const Package& package, std::span<const std::uint8_t> bytes);
+
 std::expected<DaSheets, std::string> convert_da_textures(std::span<const std::uint8_t> bytes, bool rifle, bool pistol,
                                                          bool knife, std::uint8_t variant);
 

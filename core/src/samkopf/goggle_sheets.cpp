@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "bausatz/error_texts.h"
 #include "bild/png.h"
@@ -71,6 +72,36 @@ std::expected<RgbaImage, std::string> extract_da_texture(std::span<const std::ui
   auto picture = decode_texture_level(*record, 0);
   if (!picture) return std::unexpected(fmt::format("{}: nicht auspackbar", texture_name));
   return std::move(*picture);
+}
+
+std::expected<void, std::string> check_da_goggle_sheets(std::span<const std::uint8_t> lin) {
+  std::vector<std::uint8_t> extracted;
+  std::string_view opened_name;
+  std::optional<Package> package;
+  std::span<const std::uint8_t> bytes;
+  for (const DaSheetSource& source : kDaSources) {
+    // Each package is taken out once; the sources of one package stand together.
+    if (source.package != opened_name) {
+      extracted.clear();
+      const auto opened = package_or_lin(lin, source.package, extracted);
+      if (!opened) return std::unexpected(opened.error());
+      bytes = *opened;
+      auto parsed = parse_package(bytes);
+      if (!parsed) return std::unexpected(fixed_name_package_error_text(source.package, parsed.error()));
+      package = std::move(*parsed);
+      opened_name = source.package;
+    }
+    const auto entry = std::find_if(package->exports.begin(), package->exports.end(), [&](const ExportEntry& e) {
+      return e.object_name == source.texture && e.class_name == "Texture";
+    });
+    if (entry == package->exports.end()) {
+      return std::unexpected(fmt::format("{} fehlt in {}", source.texture, source.package));
+    }
+    const auto data = export_data(*entry, bytes);
+    if (!data) return std::unexpected(fmt::format("{}: ausserhalb", source.texture));
+    if (not_delivered(*data)) return std::unexpected(fmt::format("{}: nicht auspackbar", source.texture));
+  }
+  return {};
 }
 
 std::expected<GoggleSheets, std::string> load_da_goggle_sheets(std::span<const std::uint8_t> source) {

@@ -36,6 +36,10 @@ std::expected<GoggleSheets, std::string> load_bundle_goggle_sheets(const std::ve
 std::expected<RgbaImage, std::string> extract_da_texture(std::span<const std::uint8_t> source,
                                                          std::string_view package_name, std::string_view texture_name);
 
+// Whether the .lin holds the three sheets' textures with their data, as load_da_goggle_sheets
+// takes them out of it, without decoding them; its first error where it would fail to find one.
+std::expected<void, std::string> check_da_goggle_sheets(std::span<const std::uint8_t> lin);
+
 // The three sheets out of one source (a package or a .lin holding both packages); the first
 // failure ends the load.
 std::expected<GoggleSheets, std::string> load_da_goggle_sheets(std::span<const std::uint8_t> source);

@@ -37,6 +37,18 @@ std::optional<std::string> double_agent_failure_text(std::string_view failure,
       name, where, detail);
 }
 
+std::optional<DaFile> double_agent_file_not_used(std::string_view text) {
+  for (const DaFile file : {DaFile::Common, DaFile::CommonTex}) {
+    // "Double Agent's Common.lin (<path>) could not be used", as worded above; the path is
+    // followed by the words, so a path holding them does not count.
+    const std::string lead = fmt::format("Double Agent's {} (", da_file_name(file));
+    const std::size_t at = text.find(lead);
+    if (at == std::string_view::npos) continue;
+    if (text.find(") could not be used; it may be damaged", at + lead.size()) != std::string_view::npos) return file;
+  }
+  return std::nullopt;
+}
+
 std::string content_failure_text(std::string_view failure, const std::optional<std::filesystem::path>& program_folder) {
   if (auto on_double_agent_file = double_agent_failure_text(failure, program_folder)) return *on_double_agent_file;
   return with_english_details(english_detail(failure));

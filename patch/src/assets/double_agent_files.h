@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "assets/asset_store.h"
+#include "dagent/da_file_failure.h"
 
 namespace bs {
 
@@ -28,6 +29,10 @@ bool built_in_store_reads_users_double_agent_files();
 // failure.
 std::optional<std::string> double_agent_failure_text(std::string_view failure,
                                                      const std::optional<std::filesystem::path>& program_folder);
+
+// The user's Double Agent file that a job's text says could not be used (the sentence of
+// double_agent_failure_text for a file that is there); nothing where it names none.
+std::optional<DaFile> double_agent_file_not_used(std::string_view text);
 
 // Why a content build failed, as the user reads it: the sentence above for one of the user's
 // Double Agent files, else the build's text with a reader's failure in it made English.

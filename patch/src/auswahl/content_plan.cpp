@@ -1,5 +1,7 @@
 #include "auswahl/content_plan.h"
 
+#include <iterator>
+
 #include "auswahl/double_agent_needs.h"
 #include "auswahl/selection_rules.h"
 #include "text/utf8.h"
@@ -13,6 +15,14 @@ bool selection_asks_for_content(const Selection& selection) {
     if (!hint || hint->kind != HintKind::DoesNotApply) return true;
   }
   return false;
+}
+
+bool content_asked_beyond_double_agent(const Selection& stored, const ComingSoon& coming_soon) {
+  Selection selection = stored;
+  normalize_selection(selection);
+  (void)drop_unavailable_choices(selection, true, coming_soon);
+  normalize_selection(selection);
+  return selection_asks_for_content(selection);
 }
 
 ContentPlan plan_content(const Selection& stored, const ContentPlanFacts& facts) {
@@ -29,6 +39,13 @@ ContentPlan plan_content(const Selection& stored, const ContentPlanFacts& facts)
   const std::optional<DoubleAgentLinkProblem>& problem =
       facts.double_agent_exe ? std::optional<DoubleAgentLinkProblem>() : facts.link_problem;
   std::vector<DroppedChoice> unlinked;
+  // Where the container builds no content, nothing about the user's Double Agent can change
+  // that: its advice is left out, and the container's verdict is told alone.
+  using Kind = ContainerVerdict::Kind;
+  const ContainerVerdict& container = facts.container;
+  const bool container_builds_none = container.kind == Kind::no_content || container.kind == Kind::not_run;
+  const bool wanted = container_builds_none && content_asked_beyond_double_agent(stored, facts.coming_soon);
+  std::vector<std::string> advice;
   for (const DroppedChoice& choice : dropped) {
     if (choice.coming_soon) {
       plan.not_built.push_back(dropped_choice_note(choice));
@@ -37,7 +54,7 @@ ContentPlan plan_content(const Selection& stored, const ContentPlanFacts& facts)
     }
   }
   if (!unlinked.empty()) {
-    plan.not_built.push_back(
+    advice.push_back(
         problem ? unlinked_double_agent_note(unlinked, *problem)
                 : not_linked_double_agent_note(unlinked,
                                                facts.user_launcher_ini ? path_to_utf8(*facts.user_launcher_ini) : ""));
@@ -47,21 +64,24 @@ ContentPlan plan_content(const Selection& stored, const ContentPlanFacts& facts)
   if (facts.double_agent_exe && facts.double_agent_files) {
     const std::string folder = path_to_utf8(facts.double_agent_exe->parent_path());
     const DaFileSet usable = usable_double_agent_files(*facts.double_agent_files);
-    const auto missing = drop_choices_without_double_agent_files(selection, usable);
+    const auto missing = drop_choices_without_double_agent_files(selection, *facts.double_agent_files);
     for (std::string& note : double_agent_file_notes(missing, folder, *facts.double_agent_files)) {
-      plan.not_built.push_back(std::move(note));
+      advice.push_back(std::move(note));
     }
     plan.game_sheets = game_sheets_note(selection, usable, folder);
   }
   normalize_selection(selection);
   plan.asks_for_content = selection_asks_for_content(selection);
+  plan.double_agent_advice = !advice.empty();
   // What the container lets the job build decides only where content is asked for; a job that
   // builds nothing leaves the earlier content whatever is chosen.
-  using Kind = ContainerVerdict::Kind;
-  const ContainerVerdict& container = facts.container;
   plan.build_skipped = container.kind == Kind::not_run;
-  if (plan.asks_for_content && (container.kind == Kind::no_content || container.kind == Kind::not_run)) {
+  if (container_builds_none && (plan.asks_for_content || wanted)) {
     plan.no_content = container.why;
+    plan.game_sheets.reset();
+  } else {
+    plan.not_built.insert(plan.not_built.end(), std::make_move_iterator(advice.begin()),
+                          std::make_move_iterator(advice.end()));
   }
   return plan;
 }

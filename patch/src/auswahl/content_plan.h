@@ -66,6 +66,10 @@ struct ContentPlan {
   std::optional<std::string> no_content;
   // The job runs no content build at all, so content built before stays as it is.
   bool build_skipped = false;
+  // Some choice is not built only for what is linked or found of the user's Double Agent: its
+  // note advises linking it or mending its files. Where the container builds no content, that
+  // advice cannot help and is left out (`no_content` alone is said).
+  bool double_agent_advice = false;
 };
 
 ContentPlan plan_content(const Selection& stored, const ContentPlanFacts& facts);
@@ -73,5 +77,10 @@ ContentPlan plan_content(const Selection& stored, const ContentPlanFacts& facts)
 // Whether some row other than the one-outfit switch holds a choice that applies to the chosen
 // weapons.
 bool selection_asks_for_content(const Selection& selection);
+
+// Whether the stored selection asks for content this build can make, were a Double Agent linked
+// with both of its files readable: the content the container's verdict decides for, whatever is
+// known of the user's Double Agent.
+bool content_asked_beyond_double_agent(const Selection& stored, const ComingSoon& coming_soon);
 
 }  // namespace bs

@@ -46,8 +46,14 @@ DaFileSet usable_double_agent_files(const DoubleAgentFiles& found) {
   return {da_file_usable(found.common_lin), da_file_usable(found.common_tex_lin)};
 }
 
+DaFileSet double_agent_files_read(std::size_t row, std::size_t choice, const DoubleAgentFiles& found) {
+  DaFileSet read = double_agent_files_needed(row, choice);
+  if (read.common_lin && found.common_tex_lin == DaFileState::unreadable) read.common_tex_lin = true;
+  return read;
+}
+
 DaFileSet missing_double_agent_files(std::size_t row, std::size_t choice, const DoubleAgentFiles& found) {
-  const DaFileSet needed = double_agent_files_needed(row, choice);
+  const DaFileSet needed = double_agent_files_read(row, choice, found);
   return {needed.common_lin && !da_file_usable(found.common_lin), needed.common_tex_lin && !da_file_usable(found.common_tex_lin)};
 }
 

@@ -27,11 +27,17 @@ struct DaFileSet {
 // reads no file of the user's.
 DaFileSet double_agent_files_needed(std::size_t row, std::size_t choice);
 
+// The files the build reads for the choice as the linked Double Agent's files stand: those it is
+// converted from, and CommonTex.lin too for every choice made from Common.lin where CommonTex.lin
+// is there but unusable: the build reads a CommonTex.lin that is there (the weapons' sheets), and
+// one it cannot use ends the build.
+DaFileSet double_agent_files_read(std::size_t row, std::size_t choice, const DoubleAgentFiles& found);
+
 // The files that were found and can be read.
 DaFileSet usable_double_agent_files(const DoubleAgentFiles& found);
 
-// The files the choice needs that are not there to be read (missing or unreadable); none when
-// the choice can be built from what was found.
+// The files the build reads for the choice (`double_agent_files_read`) that are not there to be
+// read (missing or unreadable); none when the choice can be built from what was found.
 DaFileSet missing_double_agent_files(std::size_t row, std::size_t choice, const DoubleAgentFiles& found);
 
 }  // namespace bs

@@ -8,6 +8,7 @@
 
 #include "dagent/da_exe.h"
 #include "dagent/da_sources.h"
+#include "einbau/da_file_check.h"
 #include "elevation/result_files.h"
 #include "game/game_folder.h"
 #include "ini/ini.h"
@@ -41,8 +42,8 @@ std::pair<DaFileState, std::filesystem::path> da_file_state(const std::filesyste
   if (!std::filesystem::is_regular_file(*place, ec) || std::filesystem::file_size(*place, ec) == 0 || ec) {
     return {DaFileState::unreadable, *place};
   }
-  // Read as the build reads it: a file that does not hold Double Agent's package is of no use.
-  return {check_da_lin(*place, name) ? DaFileState::found : DaFileState::unreadable, *place};
+  // Read as the build reads it: a file that lacks what the build reads of it is of no use.
+  return {check_da_file_for_build(*place, name) ? DaFileState::found : DaFileState::unreadable, *place};
 }
 
 // Why the stored program path was not taken: a path that is not there, a folder, a file that

@@ -41,7 +41,8 @@ DoubleAgentFiles both_double_agent_files_found();
 // Looks for Common.lin and CommonTex.lin where the content build looks for them: beside the
 // linked SplinterCell4.exe, then in its System, SCDA-Offline and SCDA-Offline\System folders. The
 // first place that holds anything of that name is the one the build reads, so it alone decides
-// the file's state. Each file is read whole and must hold the package the build takes out of it.
+// the file's state. Each file is read whole and must hold what the build reads of it
+// (`check_da_file_for_build`): the package, and in it every object a Double Agent choice reads.
 DoubleAgentFiles find_double_agent_files(const std::filesystem::path& double_agent_exe);
 
 // What a look at the folders tells of one of the files without reading it: the place the build

@@ -7,8 +7,10 @@
 
 #include "platform/platform.h"
 #include "testkit/da_content_game.h"
+#include "testkit/da_texture_kit.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
+#include "testkit/lin_writer.h"
 #include "testkit/pe_writer.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
@@ -222,6 +224,23 @@ TEST_F(LauncherFile, FindsTheDoubleAgentFilesWhereTheBuildReadsThem) {
   const auto file = [&](const std::filesystem::path& path) {
     testkit::write_file(path, path.filename() == "Common.lin" ? common : tex);
   };
+  // Files that start like Double Agent's and hold the package, but lack an object the build
+  // reads: the rifle's frame (a part any rifle choice converts), the goggles' model, a part whose
+  // material has no place in the game, the weapons' sheets, the goggles' sheets.
+  const auto common_without = [](std::string_view name) {
+    std::vector<testkit::NamedPart> parts = testkit::da_common_parts();
+    std::erase_if(parts, [&](const testkit::NamedPart& p) { return p.name == name; });
+    return testkit::da_common_lin(parts);
+  };
+  std::vector<testkit::NamedPart> unmapped = testkit::da_common_parts();
+  for (testkit::NamedPart& part : unmapped) {
+    if (part.name == "Knife_SAM_01") part.part.sections.front().name = "SomeOtherMaterial";
+  }
+  testkit::LinWriter goggles_missing;
+  goggles_missing.text("loading Ingredients_Tex.utx");
+  goggles_missing.file(testkit::whole_file(
+      "..\\Common\\Ingredients_Tex.utx",
+      testkit::da_texture_package({{"FN2000newCamo_D", testkit::solid_picture(8, 8, 40, 90, 30)}})));
   const Case cases[] = {
       {"both beside the program",
        [&](const auto& f) {
@@ -256,6 +275,24 @@ TEST_F(LauncherFile, FindsTheDoubleAgentFilesWhereTheBuildReadsThem) {
        [&](const auto& f) {
          std::filesystem::create_directories(f / "Common.lin");
          file(f / "System" / "Common.lin");
+         file(f / "CommonTex.lin");
+       },
+       S::unreadable, S::found, "Common.lin", "CommonTex.lin"},
+      {"Common.lin without the rifle's frame, CommonTex.lin without the weapons' sheets",
+       [&](const auto& f) {
+         testkit::write_file(f / "Common.lin", common_without("FN2000_SAM_Frame"));
+         testkit::write_file(f / "CommonTex.lin", testkit::da_common_tex_lin({"SomethingElse_D"}));
+       },
+       S::unreadable, S::unreadable, "Common.lin", "CommonTex.lin"},
+      {"Common.lin without the goggles' model, CommonTex.lin without the goggles' sheets",
+       [&](const auto& f) {
+         testkit::write_file(f / "Common.lin", common_without("google_SC4"));
+         testkit::write_file(f / "CommonTex.lin", goggles_missing.build());
+       },
+       S::unreadable, S::unreadable, "Common.lin", "CommonTex.lin"},
+      {"a Common.lin part whose material has no place in the game",
+       [&](const auto& f) {
+         testkit::write_file(f / "Common.lin", testkit::da_common_lin(unmapped));
          file(f / "CommonTex.lin");
        },
        S::unreadable, S::found, "Common.lin", "CommonTex.lin"},

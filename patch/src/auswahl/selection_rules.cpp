@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -77,7 +78,10 @@ std::vector<DroppedChoice> drop_unavailable_choices(Selection& selection, bool d
   return dropped;
 }
 
-std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& selection, DaFileSet present) {
+namespace {
+
+std::vector<DroppedChoice> drop_choices_without(Selection& selection, DaFileSet present,
+                                                const std::function<DaFileSet(std::size_t, std::uint8_t)>& reads) {
   std::vector<DroppedChoice> dropped;
   // Decided on the choices as they stand, before any is reset.
   const Selection chosen = selection;
@@ -86,13 +90,27 @@ std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& se
     const std::string_view file = common_lin ? kCommonLin : kCommonTexLin;
     for (std::size_t row = 0; row < kSelectionRowCount; ++row) {
       const std::uint8_t choice = chosen_index(chosen, row);
-      const DaFileSet needed = double_agent_files_needed(row, choice);
+      const DaFileSet needed = reads(row, choice);
       if (!(common_lin ? needed.common_lin : needed.common_tex_lin)) continue;
       selection[row] = 0;
       dropped.push_back({row, choice, false, file});
     }
   }
   return dropped;
+}
+
+}  // namespace
+
+std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& selection, DaFileSet present) {
+  return drop_choices_without(selection, present, [](std::size_t row, std::uint8_t choice) {
+    return double_agent_files_needed(row, choice);
+  });
+}
+
+std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& selection, const DoubleAgentFiles& found) {
+  return drop_choices_without(selection, usable_double_agent_files(found), [&](std::size_t row, std::uint8_t choice) {
+    return double_agent_files_read(row, choice, found);
+  });
 }
 
 std::vector<std::string> double_agent_file_notes(const std::vector<DroppedChoice>& dropped, std::string_view folder,

@@ -57,6 +57,11 @@ std::vector<DroppedChoice> drop_unavailable_choices(Selection& selection, bool d
 // choice that needs both missing files is listed under both.
 std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& selection, DaFileSet present);
 
+// The same for the files as found, each choice with the files the build reads for it as they
+// stand (`double_agent_files_read`): a CommonTex.lin that is there but unusable closes every
+// choice made from Common.lin as well.
+std::vector<DroppedChoice> drop_choices_without_double_agent_files(Selection& selection, const DoubleAgentFiles& found);
+
 // What --install says about the choices dropped for a missing file: one note per file, naming
 // every choice dropped for it alone, and one for the choices that miss both files, so that each
 // choice is named once, with the folder of the linked SplinterCell4.exe and what to do:

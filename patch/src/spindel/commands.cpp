@@ -178,7 +178,11 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
   }
   // Where the older tool's traces stay on a container that is not the known original, no content
   // is built; the undo's note says so.
-  const bool build_content_here = !undone || !undone->container_not_original;
+  const bool build_content_here = (!undone || !undone->container_not_original) && !plan.no_content;
+  // A build that the container refuses leaves the content of the one before; its note said why.
+  if (plan.no_content && !plan.build_skipped && !manifest.content.empty()) {
+    notes.push_back(earlier_content_kept_note(manifest.content.size()));
+  }
   const Selection& selection = plan.built;
   const bool asks_for_content = plan.asks_for_content;
   // With nothing selected the build still runs when content was installed before: it removes it.
@@ -357,8 +361,19 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   // What is built and what is not, with why, is decided as the window's install decides it.
   auto stored = read_selection_file_at(takes_selection ? taken : game_launcher_ini_path(root));
   if (!stored) return error_reply(kCodeFailure, stored.error());
-  const ContentPlanFacts facts = install_plan_facts(services);
+  ContentPlanFacts facts = install_plan_facts(services);
   ContentPlan plan = plan_content(stored->selection, facts);
+  // Advice about the user's Double Agent is given only where the container builds content at
+  // all: where it builds none, that alone is said. Asked ahead only then, since the build
+  // checks the container itself (the older tool's undo decides it where its traces are).
+  if (plan.double_agent_advice && status->legacy.empty()) {
+    if (const auto game = locate_game_folder(root)) {
+      if (auto refused = build_refusal(*game, services.content_build(Selection{}, std::nullopt))) {
+        facts.container = {ContainerVerdict::Kind::no_content, std::move(*refused)};
+        plan = plan_content(stored->selection, facts);
+      }
+    }
+  }
   if (auto refused = content_path_refusal(root, plan.built)) return error_reply(kCodeFailure, *refused);
   std::optional<fs::path> double_agent_folder;
   if (facts.double_agent_exe) double_agent_folder = facts.double_agent_exe->parent_path();
@@ -377,6 +392,16 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
     if (!removed) return game_running_reply(removed.error().message);
     notes.push_back(removed->note);
     undone = std::move(*removed);
+    // Its traces stay on a container that is not the known original: no content is built, as
+    // its note says, and nothing more is said about the user's Double Agent.
+    if (undone->container_not_original) {
+      facts.container = {ContainerVerdict::Kind::not_run, undone->note};
+      plan = plan_content(stored->selection, facts);
+    }
+  }
+  // The container's verdict comes first where it keeps the content from being built.
+  if (plan.no_content && !plan.build_skipped) {
+    notes.push_back(fmt::format("{}{}", kContentNotBuiltNote, closed_sentence(*plan.no_content)));
   }
 
   // What the stored selection ignores and what the plan does not build follow the undo's note.

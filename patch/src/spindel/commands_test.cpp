@@ -732,6 +732,115 @@ TEST_F(InstallCommand, ContentThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(load_selection(root_), stored) << "the stored choice stays";
 }
 
+// On a container that is not the known original no content is built, and nothing about the
+// user's Double Agent changes that: the install says so first and says only that. Its advice
+// followed (the original back), the Double Agent's own advice comes; followed too, the content
+// is built.
+TEST_F(InstallCommand, NoContentOnThisContainerIsSaidFirstAndAlone) {
+  const fs::path folder = dir_.path() / "SCDA";
+  testkit::write_text(folder / "Common.lin", std::string(4096, 'x'));
+  write_lin(folder / "CommonTex.lin");
+  double_agent_ = folder / "SplinterCell4.exe";
+  choose(kRowKnife, kWeaponDoubleAgent);
+  bool original = false;
+  const auto real = services_.content_build;
+  services_.content_build = [&, real](const Selection& selection, const std::optional<fs::path>& da_folder) {
+    ContentBuildServices content = real(selection, da_folder);
+    content.game_store = [](const fs::path&) { return std::optional<std::string>("steam"); };
+    if (!original) content.original_umd = OriginalUmd{1, std::string(64, '0')};
+    return content;
+  };
+  built_files_ = {"Data\\StaticMeshes\\Ingredients_Obj.usx"};
+
+  const CommandReply other = install();
+  ASSERT_EQ(other.code, kCodeSuccess) << other.json;
+  const std::vector<std::string> notes = json_string_array(other.json, "notes");
+  ASSERT_EQ(notes.size(), 1u) << other.json;
+  EXPECT_TRUE(notes[0].starts_with("Content not built: System\\dynamic-pc.umd is not the known original of game "
+                                   "version 1.05 (the Steam release), so no content is built on it"))
+      << notes[0];
+  EXPECT_NE(notes[0].find("Verify the game files in Steam (this puts the original back), then install again."),
+            std::string::npos)
+      << notes[0];
+  EXPECT_EQ(builds_, 0);
+
+  // The original back: what the Double Agent lacks is told, with what to do.
+  original = true;
+  const CommandReply lacking = install();
+  ASSERT_EQ(lacking.code, kCodeSuccess) << lacking.json;
+  EXPECT_NE(lacking.json.find("Knife (Double Agent) needs Common.lin, which does not read as Double Agent's"),
+            std::string::npos)
+      << lacking.json;
+  EXPECT_NE(lacking.json.find("Copy it again from your Double Agent installation or link another Double Agent."),
+            std::string::npos)
+      << lacking.json;
+  EXPECT_EQ(lacking.json.find("not the known original"), std::string::npos) << lacking.json;
+
+  // Copied again: the content is built.
+  write_lin(folder / "Common.lin");
+  const CommandReply built = install();
+  EXPECT_EQ(built, (CommandReply{install_reply({"1 loose content file(s) installed", kNotLoaded}), kCodeSuccess}))
+      << built.json;
+}
+
+// A game moved to a long path after an install with content: every refusal, the first one
+// included, names one length, the one at which the install, the content and the removal all
+// finish; choosing the game's own is offered only where the rest fits the path as it is.
+// Followed, the install and the removal end with ok.
+TEST_F(InstallCommand, AGameMovedToALongPathIsToldTheOneLengthThatEndsIt) {
+  const fs::path folder = dir_.path() / "SCDA";
+  write_lin(folder / "Common.lin");
+  write_lin(folder / "CommonTex.lin");
+  double_agent_ = folder / "SplinterCell4.exe";
+  choose(kRowRifle, kWeaponDoubleAgent);
+  built_files_ = {"Data\\StaticMeshes\\Ingredients_Obj.usx"};
+  ASSERT_EQ(install().code, kCodeSuccess);
+  ASSERT_EQ(content().size(), 1u);
+  const std::size_t own = path_length(dir_.path()) + 1;
+  ASSERT_LT(own, 170u);
+  const auto move_to = [&](std::size_t length, char letter) {
+    const fs::path moved = dir_.path() / std::string(length - own, letter);
+    fs::rename(root_, moved);
+    root_ = moved;
+    ASSERT_EQ(path_length(root_), length);
+  };
+  // The staging folder's temporary name of the weapons' package is the longest path of all:
+  // System\BriscaSpindle\content.bs-new\Data\StaticMeshes\Ingredients_Obj.bs-tmp, 76 characters.
+  const std::string ends = "Move the game to a folder whose path has at most 182 characters (this one has {}), then "
+                           "{} again.";
+  const auto error = [](const CommandReply& reply) { return json_string_value(reply.json, "error").value_or(""); };
+  struct Step {
+    std::size_t length;
+    std::uint8_t rifle;
+    const char* says;  // what the install refuses for
+  };
+  for (const Step& step : {Step{205, kWeaponDoubleAgent, "is too long for the spindle"},
+                           Step{197, kWeaponDoubleAgent, "of the files and folders the install before wrote"},
+                           Step{197, 0, "of the files and folders the install before wrote"}}) {
+    SCOPED_TRACE(step.length);
+    if (path_length(root_) != step.length) move_to(step.length, static_cast<char>('a' + step.length % 26));
+    choose(kRowRifle, step.rifle);
+    const testkit::TreeSnapshot before = testkit::snapshot_tree(root_);
+    const CommandReply refused = install();
+    EXPECT_EQ(refused.code, kCodeFailure);
+    EXPECT_NE(error(refused).find(step.says), std::string::npos) << error(refused);
+    EXPECT_NE(error(refused).find(fmt::format(fmt::runtime(ends), step.length, "install")), std::string::npos)
+        << error(refused);
+    EXPECT_EQ(error(refused).find("choose the game's own"), std::string::npos) << "the manifest's files need 191";
+    const CommandReply removal = cmd_uninstall(path_to_utf8(root_), true);
+    EXPECT_NE(error(removal).find(fmt::format(fmt::runtime(ends), step.length, "uninstall")), std::string::npos)
+        << error(removal);
+    EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(root_)), "");
+  }
+
+  move_to(182, 'z');
+  choose(kRowRifle, kWeaponDoubleAgent);
+  const CommandReply installed = install();
+  EXPECT_EQ(installed.code, kCodeSuccess) << installed.json;
+  EXPECT_EQ(content().size(), 1u);
+  EXPECT_EQ(cmd_uninstall(path_to_utf8(root_), false).code, kCodeSuccess);
+}
+
 TEST(ContentNotes, OnlyTheFileCountAndTheHudSkinNotePass) {
   std::vector<std::string> notes = {"earlier"};
   filter_content_notes(notes, {"Spiel: fertig", "12 loose content file(s) installed", "LOSE: a|b",

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "spindel/file_ops.h"
 #include "spindel/game_paths.h"
+#include "spindel/path_room.h"
 #include "spindel/install.h"
 #include "text/utf8.h"
 
@@ -249,7 +250,7 @@ std::optional<std::string> earlier_content_out_of_reach(const fs::path& root, co
         "longer path after the install. It stays listed in {}. Move the game to a folder whose path has at most {} "
         "characters (this one has {}), then install again.",
         entry, path_length(joined), kMaxPathLength, path_to_utf8(manifest_path(root)),
-        fitting_root_length(root, joined), path_length(root));
+        path_room(root, spindle_files(), &manifest).all, path_length(root));
   }
   return std::nullopt;
 }

@@ -193,12 +193,16 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
         "Goggles (Double Agent) need Common.lin" +
         beside},
        0},
+      // A .lin that lacks what the build reads of it (an object, or the package itself) is found
+      // out before the build: its choices are closed, as the window's check closes them.
       {"Common.lin without the rifle's frame",
        tk::da_common_lin(no_frame),
        tk::da_common_tex_lin(tk::kDaWeaponSheets),
-       {"Content not built: Double Agent's Common.lin ({common}) " + damaged + "the object FN2000_SAM_Frame is not in the package)."},
+       {"Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2), Rifle skin (Camo), Knife (Double Agent) and "
+        "Goggles (Double Agent) need Common.lin, which does not read as Double Agent's beside the linked "
+        "SplinterCell4.exe in {folder}. Copy it again from your Double Agent installation or link another Double "
+        "Agent."},
        0},
-      // A .lin that does not hold the package is found out before the build: its choices are closed.
       {"Common.lin without its package",
        no_package.build(),
        tk::da_common_tex_lin(tk::kDaWeaponSheets),
@@ -207,11 +211,15 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
         "SplinterCell4.exe in {folder}. Copy it again from your Double Agent installation or link another Double "
         "Agent."},
        0},
+      // The build reads a CommonTex.lin that is there for the weapons' sheets too: one it cannot
+      // use closes the weapons as well.
       {"CommonTex.lin without the weapons' sheets",
        tk::da_common_lin(tk::da_common_parts()),
        tk::da_common_tex_lin({"SomethingElse_D"}),
-       {"Content not built: Double Agent's CommonTex.lin ({common_tex}) " + damaged +
-        "none of Double Agent's sheets was found)."},
+       {"Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2), Rifle skin (Camo), Knife (Double Agent) and "
+        "Goggles (Double Agent) need CommonTex.lin, which does not read as Double Agent's beside the linked "
+        "SplinterCell4.exe in {folder}. Copy it again from your Double Agent installation or link another Double "
+        "Agent."},
        0},
   };
   int n = 0;

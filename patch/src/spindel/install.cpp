@@ -21,6 +21,7 @@
 #include "spindel/game_paths.h"
 #include "spindel/link_words.h"
 #include "spindel/manifest.h"
+#include "spindel/path_room.h"
 #include "spindel/uninstall.h"
 #include "text/spoken_list.h"
 #include "text/utf8.h"
@@ -679,22 +680,30 @@ std::optional<std::string> install_path_refusal(const std::filesystem::path& roo
   const std::vector<std::filesystem::path> paths = install_paths(root, files);
   const auto longest = std::ranges::max_element(
       paths, {}, [](const std::filesystem::path& path) { return path_length(path); });
-  if (longest == paths.end() || !exceeds_path_limit(*longest)) return std::nullopt;
-  const std::size_t length = path_length(*longest);
+  const std::optional<InstallManifest> manifest = read_install_manifest(root);
+  // The length named is the one at which every next step finishes: the content and the removal too.
+  const PathRoom room = path_room(root, files, manifest ? &*manifest : nullptr);
+  if (longest != paths.end() && exceeds_path_limit(*longest)) {
+    return fmt::format(
+        "The path of the game folder {} is too long for the spindle: the install would write {}, which has {} "
+        "characters, and Windows allows no more than {} for a path. Nothing was changed. Move the game to a folder "
+        "whose path has at most {} characters (this one has {}), then install again.",
+        path_to_utf8(root), path_to_utf8(*longest), path_length(*longest), kMaxPathLength, room.all,
+        path_length(root));
+  }
+  // A game moved to a longer path since the install: what the manifest lists is out of reach, so
+  // the build that would renew the content and the removal would stop at it.
+  if (!manifest) return std::nullopt;
+  const EntriesTooLong too_long = entries_too_long_here(root, *manifest);
+  if (too_long.entries.empty()) return std::nullopt;
   return fmt::format(
-      "The path of the game folder {} is too long for the spindle: the install would write {}, which has {} "
-      "characters, and Windows allows no more than {} for a path. Nothing was changed. Move the game to a folder "
-      "whose path has at most {} characters (this one has {}), then install again.",
-      path_to_utf8(root), path_to_utf8(*longest), length, kMaxPathLength, fitting_root_length(root, *longest),
-      path_length(root));
+      "The path of the game folder {} is too long for {} of the files and folders the install before wrote (such as "
+      "{}), which Windows cannot open there; the game was moved to a longer path since the install. Nothing was "
+      "changed. Move the game to a folder whose path has at most {} characters (this one has {}), then install again.",
+      path_to_utf8(root), too_long.entries.size(), too_long.entries.front(), room.all, path_length(root));
 }
 
 namespace {
-
-constexpr std::array<std::string_view, 2> kWeaponPackages = {"Data\\StaticMeshes\\Ingredients_Obj.usx",
-                                                             "Data\\Textures\\Ingredients_Tex.utx"};
-constexpr std::array<std::string_view, 2> kSamPackages = {"Data\\Animations\\ESam.ukx",
-                                                          "Data\\Textures\\ESam_TEX.utx"};
 
 // The container entries a row's choice is built into; none for the rows of this version's
 // COMING SOON pictures and for "one outfit for all missions", which only says where outfits go.
@@ -717,14 +726,6 @@ std::span<const std::string_view> entries_of_row(std::size_t row) {
   }
 }
 
-// The longest path a build writes for the entry: in the staging folder under its temporary name,
-// or in the content folder.
-std::filesystem::path longest_content_path(const std::filesystem::path& root, std::string_view entry) {
-  const std::filesystem::path staged = loose_temp_path(join_path(staging_folder(root), entry));
-  const std::filesystem::path placed = join_path(content_folder(root), entry);
-  return path_length(staged) >= path_length(placed) ? staged : placed;
-}
-
 }  // namespace
 
 std::optional<std::string> content_path_refusal(const std::filesystem::path& root, const Selection& selection) {
@@ -744,13 +745,17 @@ std::optional<std::string> content_path_refusal(const std::filesystem::path& roo
     if (!fits) names.push_back(choice_name(row, choice));
   }
   if (!longest) return std::nullopt;
+  // One length that lets every next step finish; choosing the game's own is offered only where
+  // the rest (the spindle's files, what the manifest lists) fits this game folder's path.
+  const PathRoom room = path_room(root);
+  const std::string_view game_own =
+      room.without_content >= path_length(root) ? ", or choose the game's own for that content" : "";
   return fmt::format(
       "The path of the game folder {} is too long for the content you chose: {} would be written as {}, which has "
       "{} characters, and Windows allows no more than {} for a path. Nothing was changed. Move the game to a folder "
-      "whose path has at most {} characters (this one has {}), or choose the game's own for that content, then "
-      "install again.",
+      "whose path has at most {} characters (this one has {}){}, then install again.",
       path_to_utf8(root), spoken_list(names), path_to_utf8(*longest), path_length(*longest), kMaxPathLength,
-      fitting_root_length(root, *longest), path_length(root));
+      room.all, path_length(root), game_own);
 }
 
 namespace {

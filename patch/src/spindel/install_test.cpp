@@ -273,6 +273,10 @@ TEST_F(Install, AGameFolderTooLongForWindowsIsRefusedBeforeAnythingIsWritten) {
   // The longest path of an install: the temporary file of a backup of the plugin.
   const std::string longest_tail = "/System/BriscaSpindle/backup/BriscaSpindle.bs00000000.bs-tmp";
   const std::size_t fitting = kMaxPathLength - longest_tail.size();
+  // The length the refusal names lets the content a build writes fit as well: the weapons'
+  // package under its temporary name in the staging folder is the longest path of all.
+  const std::size_t every_step =
+      kMaxPathLength - std::string_view("/System/BriscaSpindle/content.bs-new/Data/StaticMeshes/Ingredients_Obj.bs-tmp").size();
   const std::size_t base = path_to_utf8(temp_.path()).size() + 1;
   ASSERT_LT(base + 10, fitting);
   for (const std::size_t length : {fitting, fitting + 1, std::size_t{238}}) {
@@ -302,7 +306,7 @@ TEST_F(Install, AGameFolderTooLongForWindowsIsRefusedBeforeAnythingIsWritten) {
                           "which has {} characters, and Windows allows no more than 259 for a path. Nothing was "
                           "changed. Move the game to a folder whose path has at most {} characters (this one has {}), "
                           "then install again.",
-                          game(), longest, longest.size(), fitting, length));
+                          game(), longest, longest.size(), every_step, length));
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
 }

@@ -290,7 +290,11 @@ TEST_F(Remedies, ContentOutOfReachAfterAMoveStaysListedUntilTheGameIsBack) {
   const std::string message = error_text_or_running(refused.error());
   EXPECT_NE(message.find("The earlier content file " + entry + " cannot be set aside or removed"), std::string::npos)
       << message;
-  EXPECT_NE(message.find(fmt::format("Move the game to a folder whose path has at most {} characters", room)),
+  // The length it names lets the next build write its content too: the weapons' package under
+  // its temporary name in the staging folder is the longest path of all.
+  const std::size_t every_step =
+      kMaxPathLength - std::string_view("System\\BriscaSpindle\\content.bs-new\\Data\\StaticMeshes\\Ingredients_Obj.bs-tmp").size() - 1;
+  EXPECT_NE(message.find(fmt::format("Move the game to a folder whose path has at most {} characters", every_step)),
             std::string::npos)
       << message;
   EXPECT_EQ(read_install_manifest(root_)->content, std::vector<std::string>{entry});

@@ -12,6 +12,7 @@
 #include "report/reader_detail.h"
 #include "spindel/game_paths.h"
 #include "spindel/install.h"
+#include "spindel/path_room.h"
 #include "spindel/unlisted.h"
 #include "text/utf8.h"
 
@@ -61,11 +62,8 @@ std::string content_check_line(const LooseCheckTotals& totals, std::size_t liste
 // moved to a longer path after the install. Nothing when every entry fits.
 std::optional<std::string> moved_game_remedy(const fs::path& root, const InstallManifest& manifest) {
   std::size_t too_long = 0;
-  std::size_t fitting = kMaxPathLength;
   const auto count = [&](const std::string& entry) {
-    if (!entry_too_long_here(root, entry)) return;
-    ++too_long;
-    fitting = std::min(fitting, fitting_root_length(root, join_path(root, entry)));
+    if (entry_too_long_here(root, entry)) ++too_long;
   };
   for (const ManifestFile& file : manifest.files) count(file.path);
   for (const std::string& entry : manifest.content) count(entry);
@@ -74,7 +72,7 @@ std::optional<std::string> moved_game_remedy(const fs::path& root, const Install
       "The game folder's path is too long for {} of the files the install wrote, so they were not checked; the "
       "game was moved to a longer path since the install. Move it to a folder whose path has at most {} "
       "characters (this one has {}), then run --verify again.",
-      too_long, fitting, path_length(root));
+      too_long, path_room(root, spindle_files(), &manifest).all, path_length(root));
 }
 
 }  // namespace

@@ -198,7 +198,10 @@ TEST_F(StatusTest, AGameMovedToALongerPath) {
   const auto verified = verify_installation(root_, services_);
   ASSERT_TRUE(verified.has_value());
   EXPECT_FALSE(verified->ok);
-  const std::size_t fitting = kMaxPathLength - 1 - std::max(kLayout.size(), kSheet.size());
+  // The length that lets every next step finish: the content a build writes as well, whose
+  // longest path is the weapons' package under its temporary name in the staging folder.
+  const std::size_t fitting =
+      kMaxPathLength - 1 - std::string_view("System\\BriscaSpindle\\content.bs-new\\Data\\StaticMeshes\\Ingredients_Obj.bs-tmp").size();
   EXPECT_EQ(verified->lines,
             (Lines{"installed version 2.01", "System\\d3d9.dll: ok, original kept in backup", "System\\dsound.dll: ok",
                    kLayout + ": longer than Windows allows for a path, left alone",

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "sha256/sha256.h"
 #include "spindel/game_paths.h"
+#include "spindel/path_room.h"
 #include "spindel/link_words.h"
 #include "spindel/unlisted.h"
 #include "text/utf8.h"
@@ -147,7 +148,7 @@ std::optional<std::string> moved_game_refusal(const std::filesystem::path& root,
       "was changed: {} and your settings stay. Move the game to a folder whose path has at most {} characters (this "
       "one has {}), then uninstall again.",
       too_long.entries.size(), too_long.entries.front(), path_to_utf8(manifest_path(root)),
-      too_long.fitting_root_length, path_length(root));
+      path_room(root, spindle_files(), &manifest).all, path_length(root));
 }
 
 namespace {

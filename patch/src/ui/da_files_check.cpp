@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/double_agent_files.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 #include "ui/availability.h"
@@ -151,6 +152,15 @@ void finish_double_agent_files_check(UiState& state, const UiServices& services)
 }
 
 void drop_double_agent_files_check(UiState& state) { state.double_agent_files_check = {}; }
+
+void take_double_agent_verdict_of_job(UiState& state, std::string_view result_text) {
+  if (!state.double_agent) return;
+  const std::optional<DaFile> file = double_agent_file_not_used(result_text);
+  if (!file) return;
+  DoubleAgentFiles& files = state.double_agent_files;
+  DaFileState& verdict = *file == DaFile::Common ? files.common_lin : files.common_tex_lin;
+  if (verdict == DaFileState::found) verdict = DaFileState::unreadable;
+}
 
 std::string double_agent_link_checking_text(std::string_view display_name) {
   return fmt::format("Double Agent found: {}. Checking your Double Agent files...", display_name);

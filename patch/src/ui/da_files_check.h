@@ -74,6 +74,11 @@ void finish_double_agent_files_check(UiState& state, const UiServices& services)
 // Forgets a wanted check: the snapshot script says itself what was found of the files.
 void drop_double_agent_files_check(UiState& state);
 
+// A job that found one of the linked program's files unusable while it built (what the check
+// cannot foresee) leaves that verdict on START: the file counts as not readable until it changes
+// and is checked again. `result_text` is the job's text.
+void take_double_agent_verdict_of_job(UiState& state, std::string_view result_text);
+
 // The status line of a link just made, while its files are checked.
 std::string double_agent_link_checking_text(std::string_view display_name);
 

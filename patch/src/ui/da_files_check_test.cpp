@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/job_plan.h"
+#include "ui/job_thread.h"
 #include "ui/ui_fakes_test.h"
 #include "ui/ui_state.h"
 #include "ui/window_controller.h"
@@ -265,6 +266,37 @@ TEST_F(FilesCheck, TheInstallsPlanIsWorkedOutWithTheVerdict) {
   controller.run_action_and_repaint(action::kInstallContinue);
   EXPECT_FALSE(overlay_open());
   EXPECT_EQ(job_starts, 1);
+}
+
+// A job whose build found a file unusable (what the check cannot foresee) leaves that verdict on
+// START: the choices made from it close and stay closed until the file changes and its check
+// finds it good again. A job that names no Double Agent file changes nothing.
+TEST_F(FilesCheck, AFailedBuildsVerdictStaysUntilTheFileChanges) {
+  world.da_files = both_double_agent_files_found();
+  state = ui_state_new(services);
+  finish_double_agent_files_check(state, services);
+  ASSERT_EQ(state.double_agent_files, both_double_agent_files_found());
+
+  on_job_finished(state, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written."), services);
+  EXPECT_EQ(state.double_agent_files, both_double_agent_files_found());
+
+  const std::string failed =
+      "Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not built. Double "
+      "Agent's Common.lin (/da/Common.lin) could not be used; it may be damaged or from another version: copy it "
+      "again from your Double Agent installation or link another Double Agent (detail: the object FN2000_SAM_Frame "
+      "is not in the package).";
+  on_job_finished(state, JobResult(std::unexpected(failed)), services);
+  EXPECT_EQ(state.double_agent_files.common_lin, DaFileState::unreadable);
+  EXPECT_EQ(state.double_agent_files.common_tex_lin, DaFileState::found);
+  EXPECT_FALSE(double_agent_files_checking(state)) << "the files did not change: no check overrides the verdict";
+  ask_double_agent_files_check(state, services);
+  EXPECT_EQ(state.double_agent_files.common_lin, DaFileState::unreadable) << "an activation keeps it";
+
+  // Copied again: the next check's verdict stands.
+  ++world.da_files_size;
+  ask_double_agent_files_check(state, services);
+  finish_double_agent_files_check(state, services);
+  EXPECT_EQ(state.double_agent_files, both_double_agent_files_found());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "auswahl/selection_rules.h"
 #include "cli/reply.h"
 #include "platform/window.h"
+#include "ui/da_files_check.h"
 
 namespace bs::ui {
 
@@ -63,7 +64,9 @@ JobRequest job_request_of(const UiState& state) {
   request.settings = state.settings;
   if (state.double_agent) request.double_agent_exe = state.launcher.double_agent_exe;
   request.stored_selection = state.selection;
-  request.not_built = content_plan_of(state).not_built;
+  const ContentPlan plan = content_plan_of(state);
+  request.not_built = plan.not_built;
+  if (plan.no_content && !plan.build_skipped) request.no_content = plan.no_content;
   return request;
 }
 
@@ -131,6 +134,7 @@ void on_job_finished(UiState& state, const std::optional<JobResult>& result, con
   // The job may have changed the game and the per-user folder (a removal of everything deletes
   // the Double Agent link): the window shows what is on the disk now.
   read_state_from_disk(state, services, result && result->has_value());
+  if (result) take_double_agent_verdict_of_job(state, result->has_value() ? **result : result->error());
 }
 
 }  // namespace bs::ui

@@ -136,6 +136,12 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
     return joined(all);
   };
   if (!build) return told(in_the_game_without_content(manifest->version));
+  // Content is asked for, none of it is left to build (what the Double Agent lacks is not
+  // built), and the container builds none anyway: that is what the job says, and all it says.
+  if (request.no_content && !selection_asks_for_content(request.selection)) {
+    if (!manifest->content.empty()) details.insert(details.begin(), earlier_content_kept_note(manifest->content.size()));
+    return failed(told(content_not_built(manifest->version, *request.no_content)));
+  }
   std::optional<fs::path> double_agent_folder;
   if (request.double_agent_exe) double_agent_folder = request.double_agent_exe->parent_path();
   const auto built = s.build_content(root, request.selection, double_agent_folder);
@@ -402,7 +408,10 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
     return facts;
   }
   // The build checks the container and the free space only when it has content to build.
-  if (game && selection_asks_for_content(request.selection) && services.check_free_space) {
+  // The stored selection counts too: a choice closed for what the Double Agent lacks still asks
+  // for content, and the container's verdict then comes first.
+  if (game && (selection_asks_for_content(request.selection) || selection_asks_for_content(request.stored_selection)) &&
+      services.check_free_space) {
     if (auto refused = build_refusal(*game, services)) facts.container = {Kind::no_content, std::move(*refused)};
   }
   return facts;

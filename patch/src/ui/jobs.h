@@ -44,6 +44,9 @@ struct JobRequest {
   Selection stored_selection{};
   // Each stored choice that is not built, with why, as the install overlay showed it.
   std::vector<std::string> not_built{};
+  // Why the plan found that no content is built on this game's container, where content is
+  // asked for: the job says it first, and builds nothing where the selection it builds is empty.
+  std::optional<std::string> no_content{};
 };
 
 // What the job reports: the success text, or the error text.

@@ -202,6 +202,21 @@ TEST(RunJob, InstallKeepsAStoredChoiceItCannotBuildAndSaysWhy) {
   EXPECT_EQ(load_selection(world.root), stored);
 }
 
+// The plan found that this container builds no content while every chosen piece waits for the
+// Double Agent: the job builds nothing and says only the container's verdict, first.
+TEST(RunJob, InstallOnAContainerThatBuildsNoContentSaysThatAlone) {
+  FakeJobWorld world;
+  const Selection stored = pick({{"knife", "double-agent"}});
+  JobRequest request{world.root, Selection{}, default_setting_values(), std::nullopt, stored, {}};
+  request.no_content = "System\\dynamic-pc.umd is not the known original: verify the game files.";
+  const JobResult result = run_job(request, JobMode::install, world.services());
+  EXPECT_EQ(result, JobResult(std::unexpected(std::string(
+                        "Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not "
+                        "built. System\\dynamic-pc.umd is not the known original: verify the game files."))));
+  EXPECT_EQ(world.log, (Log{"lock", "probe root false", "status", "install", "save settings", "save selection"}));
+  EXPECT_EQ(load_selection(world.root), stored);
+}
+
 // The older tool's traces kept on a container that is not the original: the spindle goes in,
 // nothing is built, and the first sentence says both.
 TEST(RunJob, InstallWithTheOlderToolsTracesKeptBuildsNothing) {

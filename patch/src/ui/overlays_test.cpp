@@ -283,6 +283,16 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
               "launcher.ini to its full path, then install again.",
               colour::kAmber},
              {"Choices not built stay chosen in the game's launcher.ini.", colour::kGreen}, kBlank, kUnchanged})},
+      // On a container that builds no content the Double Agent's advice cannot help: only the
+      // container's verdict is said, first.
+      {"a stored Double Agent knife without a link, on a container that is not the known original",
+       [](UiState& s) {
+         s.plan_facts->container = {ContainerVerdict::Kind::no_content, "The container is not the original: do this."};
+         s.selection[kRowKnife] = 2;
+       },
+       with({kGameLine, kWillInstall, kSettings},
+            {kBlank, kNotBuiltHere, {"The container is not the original: do this.", colour::kAmber}, kBlank,
+             kUnchanged})},
       // A job that stops before it writes anything: its own message, and nothing else of the plan.
       {"a game folder whose path is too long",
        [](UiState& s) { s.plan_facts->refusal = "The path of the game folder is too long."; },
