@@ -405,8 +405,8 @@ done <<'ROWS'
 install|plan|The game's container is not changed; what is replaced is backed up.
 remove|remove|then UNINSTALL again
 ROWS
-# The install overlay is longer than the smallest client: it scrolls, and holds every line.
-says "longest-install-660x600" "[ DOWN ]"
+# Scrolled to its end, the install overlay holds its last lines too (where it is longer than the
+# client, its first page offers DOWN; the overlay tests of patch_tests scroll one that is).
 agree "longest install" "longest-install-end-660x600" "Choices not built stay chosen in the game's launcher.ini."
 rm -f "$scratch/user/launcher.ini"
 game=$main_game

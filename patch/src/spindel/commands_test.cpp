@@ -755,7 +755,9 @@ TEST_F(InstallCommand, NoContentOnThisContainerIsSaidFirstAndAlone) {
   const CommandReply other = install();
   ASSERT_EQ(other.code, kCodeSuccess) << other.json;
   const std::vector<std::string> notes = json_string_array(other.json, "notes");
-  ASSERT_EQ(notes.size(), 1u) << other.json;
+  // The container's verdict first and alone; only the closing note on the settings follows it.
+  ASSERT_EQ(notes.size(), 2u) << other.json;
+  EXPECT_EQ(notes[1], kSettingsNotAppliedNote);
   EXPECT_TRUE(notes[0].starts_with("Content not built: System\\dynamic-pc.umd is not the known original of game "
                                    "version 1.05 (the Steam release), so no content is built on it"))
       << notes[0];

@@ -211,8 +211,9 @@ TEST(RunJob, InstallOnAContainerThatBuildsNoContentSaysThatAlone) {
   request.no_content = "System\\dynamic-pc.umd is not the known original: verify the game files.";
   const JobResult result = run_job(request, JobMode::install, world.services());
   EXPECT_EQ(result, JobResult(std::unexpected(std::string(
-                        "Brisca Spindle v2.01 is in the game: spindle and settings written, but the content was not "
-                        "built. System\\dynamic-pc.umd is not the known original: verify the game files."))));
+                        "Brisca Spindle v2.01 is in the game: spindle and settings written (settings not applied yet), "
+                        "but the content was not built. System\\dynamic-pc.umd is not the known original: verify the "
+                        "game files."))));
   EXPECT_EQ(world.log, (Log{"lock", "probe root false", "status", "install", "save settings", "save selection"}));
   EXPECT_EQ(load_selection(world.root), stored);
 }
