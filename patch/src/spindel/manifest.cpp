@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "fileio/checked_entry.h"
+#include "fileio/range_reader.h"
 #include "game/game_folder.h"
 #include "ini/ini.h"
 #include "loose/entry_path.h"
@@ -451,9 +453,23 @@ std::expected<std::filesystem::path, std::string> content_entry_path(const std::
 }
 
 std::expected<std::string, std::error_code> file_sha256_hex(const std::filesystem::path& path) {
-  const auto digest = sha256_file(path);
-  if (!digest) return std::unexpected(digest.error());
-  return digest_text(*digest);
+  // Read through the checked module's reading handle, which lets other programs rename or delete
+  // the file meanwhile: a view that takes the digest of the spindle's files (the window's status,
+  // --status) never makes another run's removal of them fail as "in use".
+  auto reader = open_range_reader(path);
+  if (!reader) return std::unexpected(reader.error());
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  std::vector<std::uint8_t> buffer(kChunk);
+  Sha256Stream stream;
+  for (std::uint64_t offset = 0;;) {
+    const std::span<std::uint8_t> piece(buffer);
+    const auto got = (*reader)->read_run(offset, std::span<const std::span<std::uint8_t>>(&piece, 1));
+    if (!got) return std::unexpected(got.error());
+    stream.update(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(*got)));
+    offset += *got;
+    if (*got < kChunk) break;
+  }
+  return digest_text(stream.finish());
 }
 
 }  // namespace bs
