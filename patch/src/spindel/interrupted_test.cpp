@@ -36,12 +36,6 @@ class Interrupted : public spindel_test::GameFixture {
     return snapshot(root_);
   }
 
-  UninstallOptions options() const {
-    UninstallOptions o;
-    for (const SpindleFile& file : files_) o.spindle_digests.push_back(sha256_hex(file.bytes));
-    return o;
-  }
-
   // Uninstalls with the real file system; the notes, which never call an original "changed".
   std::vector<std::string> uninstall() {
     const auto notes = uninstall_from_game(game(), options());

@@ -38,16 +38,6 @@ struct LoopStep {
 // the words said so and the store's repair, done by hand at the end, brings it back).
 class Loops : public spindel_test::GameFixture {
  protected:
-  UninstallOptions options() const {
-    UninstallOptions options;
-    options.spindle_digests = spindle_file_digests(files_);
-    return options;
-  }
-  StatusServices status_services() const {
-    StatusServices services = default_status_services();
-    services.spindle_digests = spindle_file_digests(files_);
-    return services;
-  }
   std::vector<std::string> status_notes() const {
     const auto status = gather_install_status(root_, status_services());
     if (!status) return {status.error()};

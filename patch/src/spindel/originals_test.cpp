@@ -33,16 +33,9 @@ class Originals : public spindel_test::GameFixture {
   }
 
   UninstallOptions options() const {
-    UninstallOptions o;
+    UninstallOptions o = GameFixture::options();
     o.keep_settings = true;
-    o.spindle_digests = spindle_file_digests(files_);
     return o;
-  }
-
-  StatusServices status_services() const {
-    StatusServices s = default_status_services();
-    s.spindle_digests = spindle_file_digests(files_);
-    return s;
   }
 
   std::string path_text(std::string_view rel) const { return path_to_utf8(at(rel)); }

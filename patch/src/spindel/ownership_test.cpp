@@ -35,16 +35,6 @@ using Snapshot = std::map<std::string, std::string>;
 
 class Ownership : public spindel_test::GameFixture {
  protected:
-  UninstallOptions options() const {
-    UninstallOptions o;
-    o.spindle_digests = spindle_file_digests(files_);
-    return o;
-  }
-  StatusServices status_services() const {
-    StatusServices s = default_status_services();
-    s.spindle_digests = spindle_file_digests(files_);
-    return s;
-  }
   // A new game folder and an empty outside folder beside it, for one row of a table.
   void start_in(const testkit::TempDir& fresh, std::string_view name = "game") {
     root_ = testkit::make_game_folder(fresh.path() / name);

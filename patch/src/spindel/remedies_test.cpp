@@ -35,11 +35,6 @@ class Remedies : public spindel_test::GameFixture {
  protected:
   fs::path outside_ = temp_.path() / "outside";
 
-  UninstallOptions options() const {
-    UninstallOptions options;
-    options.spindle_digests = spindle_file_digests(files_);
-    return options;
-  }
   void link(const fs::path& target, std::string_view rel, bool folder = false) const {
     ASSERT_FALSE(testkit::make_link(target, at(rel), folder));
   }

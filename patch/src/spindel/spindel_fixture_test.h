@@ -9,7 +9,10 @@
 #include <string>
 
 #include "sha256/sha256.h"
+#include "spindel/default_services.h"
 #include "spindel/spindle_files.h"
+#include "spindel/status.h"
+#include "spindel/uninstall.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
 #include "testkit/temp_dir.h"
@@ -79,6 +82,19 @@ class GameFixture : public ::testing::Test {
   std::string digest(int row) const { return sha256_hex(payload_bytes_[row]); }
   std::string payload(int row) const { return std::string(payload_bytes_[row].begin(), payload_bytes_[row].end()); }
   std::string game() const { return path_to_utf8(root_); }
+
+  // The removal's options and the views' services, knowing this fixture's spindle files by their
+  // digests as the program knows its own.
+  UninstallOptions options() const {
+    UninstallOptions o;
+    o.spindle_digests = spindle_file_digests(files_);
+    return o;
+  }
+  StatusServices status_services() const {
+    StatusServices s = default_status_services();
+    s.spindle_digests = spindle_file_digests(files_);
+    return s;
+  }
 
   // Enhanced SCCT: its plugin and, when asked, the Ultimate ASI Loader as dinput8.dll.
   void add_enhanced(bool with_loader) const {
