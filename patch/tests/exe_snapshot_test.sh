@@ -375,8 +375,8 @@ game=$main_game
 
 # The longest overlays the test kit can make, at the smallest client, a 1024 x 768 screen's and a
 # wide one: the older tool's traces kept on a container that is not the known original, a stored
-# Double Agent link of 237 characters that is not there, stored choices that need Double Agent
-# or are COMING SOON, administrator rights. Each overlay paints its first page uncut and, scrolled
+# Double Agent link of 237 characters that is not there, stored choices that need Double Agent,
+# options of a weapon that is not chosen and choices that are COMING SOON, administrator rights. Each overlay paints its first page uncut and, scrolled
 # to its end with the arrow keys, its last lines.
 longest_overlays() {
 traces_game
@@ -388,7 +388,9 @@ done
 mkdir -p "$game/System/BriscaSpindle"
 printf '%s\r\n' '[content]' 'pistol=high-detail' 'rifle=double-agent' 'sight=scope-mk2' 'magazine=short' \
   'silencer=suppressor' 'rifle-skin=camo' 'knife=double-agent' 'sam=high-detail' 'hud=modernized' \
-  'map-images=improved' 'loading-screens=improved' 'goggles=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
+  'map-images=improved' 'loading-screens=improved' 'goggles=double-agent' 'pistol-finish=grey' \
+  'knife-finish=stonewash' 'rifle-finish=sand' 'rifle-hd-sight=scope' 'rifle-hd-magazine=short' \
+  'rifle-hd-muzzle=flash-hider' >"$game/System/BriscaSpindle/launcher.ini"
 gone="$scratch/Double_Agent_copies_kept_for_the_conversion_of"
 gone="$gone$(printf 'y%.0s' $(seq 1 $((237 - $(p=$(native_path "$gone"); echo ${#p}) - 18))))/SplinterCell4.exe"
 [ "$(p=$(native_path "$gone"); echo ${#p})" = 237 ]; check "the stored link has 237 characters" $? "$(native_path "$gone")"
@@ -405,8 +407,10 @@ done <<'ROWS'
 install|plan|The game's container is not changed; what is replaced is backed up.
 remove|remove|then UNINSTALL again
 ROWS
-# Scrolled to its end, the install overlay holds its last lines too (where it is longer than the
-# client, its first page offers DOWN; the overlay tests of patch_tests scroll one that is).
+# The install overlay is longer than the smallest client: it scrolls, and holds every line.
+says "longest-install-660x600" "[ DOWN ]"
+last=$(painted "longest-install-end-660x600" | sed -n 's/^lines [0-9]*-\([0-9]*\) of \1$/\1/p')
+[ -n "$last" ]; check "longest install: scrolled to its last line" $? "$(painted "longest-install-end-660x600" | tail -3)"
 agree "longest install" "longest-install-end-660x600" "Choices not built stay chosen in the game's launcher.ini."
 rm -f "$scratch/user/launcher.ini"
 game=$main_game
