@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -205,6 +206,12 @@ std::optional<EntryFacts> shown_facts(const std::filesystem::path& path);
 
 // Whether what `path` leads to, links followed, is a file.
 bool leads_to_file(const std::filesystem::path& path);
+
+// The identity of a folder on its volume, as text: on Windows the volume serial number and the
+// file index of the folder (read through a handle opened for its metadata only), on POSIX the
+// device and inode numbers. It stays while the folder is renamed or moved within its volume and
+// differs for a copy. Nothing when the folder cannot be opened or the system gives none.
+std::optional<std::string> folder_identity(const std::filesystem::path& path);
 
 #ifdef _WIN32
 // The lock of a game folder on Windows: the file at `path`, opened with no sharing at all, so

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -614,6 +615,20 @@ std::optional<EntryFacts> shown_facts(const std::filesystem::path& path) {
     }
   }
   return facts;
+}
+
+std::optional<std::string> folder_identity(const std::filesystem::path& path) {
+  // No access asked beyond the metadata, and every sharing allowed: nothing else is held up.
+  const Handle folder(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder.valid()) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(folder.get(), &info)) return std::nullopt;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
+  const unsigned long long index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  if (info.dwVolumeSerialNumber == 0 && index == 0) return std::nullopt;
+  char text[40];
+  std::snprintf(text, sizeof text, "%08lx-%016llx", static_cast<unsigned long>(info.dwVolumeSerialNumber), index);
+  return std::string(text);
 }
 
 bool leads_to_file(const std::filesystem::path& path) {

@@ -157,12 +157,6 @@ bool is_volume_root(const std::filesystem::path& path);
 // Whether the path, links followed, leads to something that is not a folder.
 bool leads_to_file(const std::filesystem::path& path);
 
-// The identity of a folder on its volume, as text: on Windows the volume serial number and the
-// file index of the folder (read through a handle opened for its metadata only), on POSIX the
-// device and inode numbers. It stays while the folder is renamed or moved within its volume and
-// differs for a copy. Nothing when the folder cannot be opened or the system gives none.
-std::optional<std::string> folder_identity(const std::filesystem::path& path);
-
 // ---- Errors of file operations
 
 // The error's own text (the program's words for the reasons a user can act on are

@@ -88,15 +88,6 @@ std::optional<std::string> final_path(const std::filesystem::path& path) {
   return out;
 }
 
-std::optional<std::string> folder_identity(const std::filesystem::path& path) {
-  struct stat info{};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-  char text[48];
-  std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(info.st_dev),
-                static_cast<unsigned long long>(info.st_ino));
-  return std::string(text);
-}
-
 std::optional<std::filesystem::path> full_path(const std::filesystem::path& path) {
   if (path.empty()) return std::nullopt;
   std::error_code ec;

@@ -308,22 +308,6 @@ struct HandleCloser {
 
 }  // namespace
 
-std::optional<std::string> folder_identity(const std::filesystem::path& path) {
-  // No access asked beyond the metadata, and every sharing allowed: nothing else is held up.
-  const HANDLE folder = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) return std::nullopt;
-  HandleCloser closer{folder};
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(folder, &info)) return std::nullopt;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
-  const unsigned long long index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  if (info.dwVolumeSerialNumber == 0 && index == 0) return std::nullopt;
-  char text[40];
-  std::snprintf(text, sizeof text, "%08lx-%016llx", static_cast<unsigned long>(info.dwVolumeSerialNumber), index);
-  return std::string(text);
-}
-
 std::optional<std::filesystem::path> executable_path() {
   std::wstring buffer(512, L'\0');
   for (;;) {

@@ -289,7 +289,7 @@ ManifestOwner manifest_owner(const std::filesystem::path& root, const InstallMan
   if (manifest.game.empty() && manifest.game_id.empty()) return ManifestOwner::unproven;
   // The same folder moved on its volume keeps its identity; a game put back whole where it was
   // (restored from a copy) keeps its path. A tool folder copied into another game has neither.
-  if (!manifest.game_id.empty() && platform::folder_identity(root) == manifest.game_id) return ManifestOwner::this_game;
+  if (!manifest.game_id.empty() && checked::folder_identity(root) == manifest.game_id) return ManifestOwner::this_game;
   const std::filesystem::path full = platform::full_path(root).value_or(root);
   if (!manifest.game.empty() && same_entry(manifest.game, path_to_utf8(full))) return ManifestOwner::this_game;
   return ManifestOwner::other_game;
@@ -297,7 +297,7 @@ ManifestOwner manifest_owner(const std::filesystem::path& root, const InstallMan
 
 void stamp_manifest_owner(const std::filesystem::path& root, InstallManifest& manifest) {
   manifest.game = path_to_utf8(platform::full_path(root).value_or(root));
-  manifest.game_id = platform::folder_identity(root).value_or("");
+  manifest.game_id = checked::folder_identity(root).value_or("");
 }
 
 namespace {

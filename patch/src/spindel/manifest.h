@@ -64,7 +64,7 @@ struct InstallManifest {
   std::optional<std::vector<std::string>> content_held{};
   // The game folder the manifest was written in (the keys "game" and "game-id" of the section
   // "install"): its full path, and its identity on its volume where the system gives one
-  // (`platform::folder_identity`), so that a game moved on its volume still counts as itself and a
+  // (`checked::folder_identity`), so that a game moved on its volume still counts as itself and a
   // tool folder copied from another game does not. Empty in a manifest of an earlier version, which
   // proves nothing about its game (see `manifest_owner`).
   std::string game{};

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/checked_entry.h"
 #include "platform/platform.h"
 #include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
@@ -219,7 +220,7 @@ TEST_F(Ownership, AMovedGameIsStillItself) {
   fs::remove(at("System\\dsound.dll"));
   const auto manifest = read_install_manifest(root_);
   ASSERT_TRUE(manifest);
-  if (!platform::folder_identity(root_)) GTEST_SKIP() << "this system gives folders no identity";
+  if (!checked::folder_identity(root_)) GTEST_SKIP() << "this system gives folders no identity";
   EXPECT_EQ(manifest_owner(root_, *manifest), ManifestOwner::this_game);
   const auto notes = uninstall_following([](const std::string&) { return false; });
   EXPECT_NE(std::ranges::find(notes, "System\\dsound.dll: the file that was there before is back"), notes.end());
