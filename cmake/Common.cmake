@@ -163,8 +163,12 @@ endfunction()
 # binary whose tests open windows (DISPLAY with the GoogleTest filter of those suites) runs them
 # under Wine with a virtual X display of its own and a prefix of its own that starts on that
 # display (scripts/with-xvfb.sh): all of it without PARTS, only those suites with them.
+# APART takes tables that run long under Wine as `<label>=<GoogleTest filter>`: each runs as a
+# test of its own, <name>_<label>, so that no part holds two of them and a part's length is the
+# short cases' alone. The long ones get a COST: without timings of an earlier run (a fresh clone)
+# ctest starts them first, and the short parts fill the processors around them.
 function(bs_add_test_binary name)
-  cmake_parse_arguments(T "" "DISPLAY;PARTS;APART" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "DISPLAY;PARTS;COST" "SOURCES;LIBS;APART" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
@@ -179,25 +183,29 @@ function(bs_add_test_binary name)
   endif()
   if(WIN32 AND T_PARTS)
     # The suites that open windows (the filter DISPLAY) run with their X display as one test,
-    # <name>_windows; the rest is dealt to PARTS tests, <name>_1 to <name>_n, by GoogleTest's own
-    # sharding (every n-th case), each a Wine process of its own in the shared prefix. ctest runs
-    # them side by side: no process comes near the limit on a loaded machine, and the cases take
-    # the processors there are.
-    # The cases that take longest alone (APART) run as one test of their own, <name>_apart, so
-    # that the sharding never deals two of them to one part.
+    # <name>_windows; each APART table as one test; the rest is dealt to PARTS tests, <name>_1 to
+    # <name>_n, by GoogleTest's own sharding (every n-th case), each a Wine process of its own in
+    # the shared prefix. ctest runs them side by side: no process comes near the limit on a
+    # loaded machine, and the cases take the processors there are.
     add_test(NAME ${name}_windows COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh "${BS_WINEPREFIX}-display"
                                           $<TARGET_FILE:${name}> "--gtest_filter=${T_DISPLAY}")
-    set_tests_properties(${name}_windows PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900)
+    set_tests_properties(${name}_windows PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900
+                         COST 100)
     set(excluded "${T_DISPLAY}")
-    if(T_APART)
-      add_test(NAME ${name}_apart COMMAND ${name} "--gtest_filter=${T_APART}")
-      set_tests_properties(${name}_apart PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900)
-      set(excluded "${T_DISPLAY}:${T_APART}")
-    endif()
+    foreach(table IN LISTS T_APART)
+      string(REGEX MATCH "^([a-z_]+)=(.+)$" matched "${table}")
+      if(NOT matched)
+        message(FATAL_ERROR "APART of ${name}: '${table}' is not <label>=<filter>")
+      endif()
+      add_test(NAME ${name}_${CMAKE_MATCH_1} COMMAND ${name} "--gtest_filter=${CMAKE_MATCH_2}")
+      set_tests_properties(${name}_${CMAKE_MATCH_1} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}"
+                           TIMEOUT 900 COST 100)
+      string(APPEND excluded ":${CMAKE_MATCH_2}")
+    endforeach()
     foreach(k RANGE 1 ${T_PARTS})
       math(EXPR index "${k} - 1")
       add_test(NAME ${name}_${k} COMMAND ${name} "--gtest_filter=-${excluded}")
-      set_tests_properties(${name}_${k} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900 ENVIRONMENT
+      set_tests_properties(${name}_${k} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900 COST 50 ENVIRONMENT
                            "${BS_WINE_ENV};GTEST_TOTAL_SHARDS=${T_PARTS};GTEST_SHARD_INDEX=${index}")
     endforeach()
   elseif(WIN32 AND T_DISPLAY)
@@ -207,6 +215,9 @@ function(bs_add_test_binary name)
   elseif(WIN32)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900)
+  endif()
+  if(WIN32 AND T_COST AND NOT T_PARTS)
+    set_tests_properties(${name} PROPERTIES COST ${T_COST})
   endif()
   if(NOT WIN32)
     # Natively every test suite is one CTest test (cmake/ListTestSuites.cmake, after each link):

@@ -111,15 +111,10 @@ run() {
   local name=$1; shift
   printf '\n  $ BriscaSpindle.exe %s\n' "$*"
   set +e
-  wine "$exe" "$@" </dev/null >"$logs/$name.json" 2>"$logs/$name.err"
-  code=$?
   # Wine's own failure to start the program (its words on standard error, no reply) is no
   # answer of the program's: the step is run once more.
-  if wine_run_again "$code" "$(cat "$logs/$name.json")" "$logs/$name.err"; then
-    say "  Wine could not start the program (it said so on standard error); the step is run once more."
-    wine "$exe" "$@" </dev/null >"$logs/$name.json" 2>"$logs/$name.err"
-    code=$?
-  fi
+  run_started wine "$logs/$name.json" "$logs/$name.err" "$exe" "$@" </dev/null
+  code=$?
   set -e
   reply=$(cat "$logs/$name.json")
   code=$(wine_exit_code "$code" "$reply" 2>>"$logs/$name.err")

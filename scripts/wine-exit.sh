@@ -71,3 +71,23 @@ wine_never_started_in() {  # wine_never_started_in <standard error file>
 wine_run_again() {  # wine_run_again <status> <output> <standard error file>
   [ "$1" = 1 ] && [ -z "$2" ] && wine_never_started_in "$3"
 }
+
+# The one way the test scripts and the demo start a program under Wine (the program, the picture
+# probe, a helper that holds a file, the game's stand-in, Wine's cmd): its standard output and
+# standard error go to the files given (a device such as /dev/null or /dev/full counts as no
+# output), standard input is the caller's, and a run that Wine never started (`wine_run_again`)
+# is said on standard error and run once more. Its status is the run's own. Natively (`emulator`
+# empty) it runs once.
+run_started() {  # run_started <emulator or ""> <stdout file> <stderr file> <program> <arguments...>
+  local emulator=$1 out=$2 err=$3 status output=""
+  shift 3
+  ${emulator:+"$emulator"} "$@" >"$out" 2>"$err"
+  status=$?
+  [ -f "$out" ] && output=$(cat "$out")
+  if [ -n "$emulator" ] && [ -f "$err" ] && wine_run_again "$status" "$output" "$err"; then
+    echo "note: Wine ended a run of $(basename "$1") with status 1 and no output; it is run once more. Wine wrote: $(head -c 2000 "$err")" >&2
+    ${emulator:+"$emulator"} "$@" >"$out" 2>"$err"
+    status=$?
+  fi
+  return "$status"
+}

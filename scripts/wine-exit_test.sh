@@ -34,7 +34,6 @@ row "a failure without its code" 137 '{"ok":false,"error":"x"}' 137
 # The rule that runs again a run Wine never started: only status 1, no output at all and a line of
 # Wine's own on standard error.
 err=$(mktemp)
-trap 'rm -f "$err"' EXIT
 again() {  # again <name> <status> <output> <standard error> <wanted: yes or no>
   local got=no
   printf '%s' "$4" >"$err"
@@ -50,6 +49,39 @@ again "status 1 and no reply, Wine silent" 1 "" "" no
 again "the program's own words on standard error" 1 "" $'the reply could not be written: the disk is full\n' no
 again "a fault, Wine speaking" 139 "" $'wine: Unhandled page fault\n' no
 again "a line that only mentions wine" 1 "" $'note: the program ran under wine: fine\n' no
+
+# Every program the scripts start under Wine goes through `run_started`: a stand-in for Wine that
+# fails to start the program the first time (as Wine does now and then) is run once more, and the
+# second run's output and status stand; a run that answered, or failed on its own, runs once.
+stand_in=$(mktemp -d)
+trap 'rm -rf "$err" "$stand_in"' EXIT
+cat >"$stand_in/wine" <<'STANDIN'
+#!/usr/bin/env bash
+# Fails to start the program while the count file says so, as Wine does, then runs it.
+count=$(cat "$COUNT_FILE"); echo $((count + 1)) >"$COUNT_FILE"
+if [ "$count" -lt "$FAILS" ]; then echo "0024:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018" >&2; exit 1; fi
+exec "$@"
+STANDIN
+chmod +x "$stand_in/wine"
+started() {  # started <name> <runs Wine fails> <program...> -- wanted: <status> <output> <runs>
+  local name=$1 fails=$2 status want_status want_out want_runs; shift 2
+  local program=()
+  while [ "$1" != -- ]; do program+=("$1"); shift; done
+  want_status=$2 want_out=$3 want_runs=$4
+  echo 0 >"$stand_in/count"
+  COUNT_FILE="$stand_in/count" FAILS=$fails run_started "$stand_in/wine" "$stand_in/out" "$stand_in/err" "${program[@]}" \
+    </dev/null 2>/dev/null
+  status=$?
+  if [ "$status:$(cat "$stand_in/out"):$(cat "$stand_in/count")" = "$want_status:$want_out:$want_runs" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1)); echo "FAIL $name: status $status, output '$(cat "$stand_in/out")', runs $(cat "$stand_in/count")"
+  fi
+}
+started "Wine never started it: run once more" 1 echo '{"ok":true}' -- 0 '{"ok":true}' 2
+started "a run that answered runs once" 0 echo '{"ok":true}' -- 0 '{"ok":true}' 1
+started "the program's own silent failure runs once" 0 false -- 1 "" 1
+started "a second failure of Wine's stands" 2 echo x -- 1 "" 2
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

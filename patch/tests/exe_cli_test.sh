@@ -9,12 +9,12 @@ rm -rf "$scratch" && mkdir -p "$scratch"
 
 usage='Commands: --info | --find-games | --install --game <path> [--take-settings <folder>] | --uninstall --game <path> [--keep-settings] [--keep-saves] | --status --game <path> | --verify --game <path>'
 
-run() { if [ -n "$emulator" ]; then "$emulator" "$program" "$@"; else "$program" "$@"; fi; }
+run() { run_started "$emulator" "$scratch/out" "$scratch/err" "$program" "$@" </dev/null; }
 
 # expect <name> <expected code> <expected stdout> -- <arguments...>
 expect() {
   local name=$1 code=$2 want=$3; shift 4
-  run "$@" >"$scratch/out" 2>/dev/null </dev/null
+  run "$@"
   local got_code=$?
   local got; got=$(cat "$scratch/out"; printf x); got=${got%x}
   got_code=$(code_after_wine "$got_code" "$got")
@@ -56,7 +56,7 @@ fi
 
 # A reader that empties the pipe only after the program has ended still gets the whole reply
 # and the exit code: the reply is written in full before the process ends.
-slow=$( (run --info 2>/dev/null </dev/null; echo "code $?" >"$scratch/slow-code") | (sleep 2; cat; printf x) )
+slow=$( (run_started "$emulator" /dev/stdout "$scratch/err" "$program" --info </dev/null; echo "code $?" >"$scratch/slow-code") | (sleep 2; cat; printf x) )
 slow=${slow%x}
 echo "code $(code_after_wine "$(cut -d' ' -f2 "$scratch/slow-code")" "$slow")" >"$scratch/slow-code"
 case "$slow" in

@@ -55,7 +55,7 @@ expect "uninstall beside Enhanced SCCT" 0 '{"ok":true,"notes":['
 game="$scratch/Running Game"; make_game "$game"; arg=$(native_path "$game")
 install -m 755 "$dummy_game" "$game/System/splintercell3.exe"
 before=$(listing "$game")
-${emulator:+"$emulator"} "$game/System/splintercell3.exe" >/dev/null 2>&1 </dev/null &
+run_started "$emulator" /dev/null "$scratch/game-err" "$game/System/splintercell3.exe" </dev/null &
 game_pid=$!
 for _ in $(seq 1 100); do
   run --status --game "$arg"
@@ -67,7 +67,7 @@ run --install --game "$arg"
 expect "install while running" 3 '{"ok":false,"code":3,"error":"The game is still running. Close it and try again."}'
 run --uninstall --game "$arg"
 expect "uninstall while running" 3 '"code":3'
-kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null
+pkill -P "$game_pid" 2>/dev/null; kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null
 [ "$before" = "$(listing "$game")" ]; check "running game untouched" $? "$(diff <(echo "$before") <(listing "$game"))"
 
 # Under Wine the search runs for real: a Steam library list in the prefix's C: drive (odd

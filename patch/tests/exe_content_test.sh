@@ -54,8 +54,8 @@ if [ -n "$emulator" ] && [ "$hold_file" != none ]; then
   fresh "$scratch/Held Game"
   install_with_earlier_content "held"
   rm -f "$scratch/ready" "$scratch/release"
-  "$emulator" "$hold_file" "$(native_path "$game/$content/Data/Maps/b.bin")" "$(native_path "$scratch/ready")" \
-    "$(native_path "$scratch/release")" </dev/null >/dev/null 2>&1 &
+  run_started "$emulator" /dev/null "$scratch/held.err" "$hold_file" "$(native_path "$game/$content/Data/Maps/b.bin")" \
+    "$(native_path "$scratch/ready")" "$(native_path "$scratch/release")" </dev/null &
   holder=$!
   for _ in $(seq 1 300); do [ -e "$scratch/ready" ] && break; sleep 0.1; done
   [ -e "$scratch/ready" ]; check "held: the other program holds the file" $? "it did not start"

@@ -14,8 +14,8 @@ lock_message='Another run of Brisca Spindle is changing this game folder'
 
 start() {  # start <reply file> <arguments...>: the program in the background; its id in $!
   local file=$1; shift
-  BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") ${emulator:+"$emulator"} "$program" "$@" \
-    >"$file" 2>/dev/null </dev/null &
+  BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") run_started "$emulator" "$file" "$file.err" "$program" "$@" \
+    </dev/null &
 }
 
 raced_reply_ok() {  # raced_reply_ok <name> <code> <reply file>
@@ -165,7 +165,7 @@ finished "read-only settings"
 # keeps nothing else. Let go, the next uninstall finishes.
 hold_folder() {  # hold_folder <folder>: a Windows program with its current folder there, until let_go
   rm -f "$scratch/holder-in" "$scratch/holder-out"; mkfifo "$scratch/holder-in"
-  (cd "$1" && exec "$emulator" cmd /c "cd & set /p x=" <"$scratch/holder-in" >"$scratch/holder-out" 2>/dev/null) &
+  (cd "$1" && run_started "$emulator" "$scratch/holder-out" "$scratch/holder-err" cmd /c "cd & set /p x=" <"$scratch/holder-in") &
   holder=$!
   # The pipe's writing end is held by a process of its own: an end held by this shell would pass
   # to every program it starts meanwhile, and one that stays (a Wine service) would keep the
@@ -179,7 +179,7 @@ let_go() {  # the holder reads the end of its input and ends; one that does not 
   for _ in $(seq 1 600); do kill -0 "$holder" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$holder" 2>/dev/null
   check "the folder's holder ends when let go" $((!$?)) "it still runs a minute after its input ended"
-  { kill "$holder"; wait "$holder"; } 2>/dev/null
+  { pkill -P "$holder"; kill "$holder"; wait "$holder"; } 2>/dev/null
 }
 held_reply() {  # held_reply <folder>: the part of the reply that names it
   local folder; folder=$(native_path "$1")

@@ -22,7 +22,7 @@ game_arg=$(native_path "$game")
 
 run() {
   BRISCA_SPINDLE_FORCE_HELPER=1 BRISCA_SPINDLE_NO_UAC=1 BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") \
-    ${emulator:+"$emulator"} "$program" "$@" >"$scratch/out" 2>/dev/null </dev/null
+    run_started "$emulator" "$scratch/out" "$scratch/err" "$program" "$@" </dev/null
 }
 
 check() {  # check <name> <condition result 0/1> <detail>

@@ -293,8 +293,8 @@ if [ "$hold_file" != none ]; then
   # removal finds nothing of the tool's. Once the program lets go, install and removal work.
   fresh "Held Game"
   rm -f "$scratch/held.ready" "$scratch/held.release"
-  "$emulator" "$hold_file" "$(native_path "$game/System/dsound.dll")" "$(native_path "$scratch/held.ready")" \
-    "$(native_path "$scratch/held.release")" </dev/null >/dev/null 2>&1 &
+  run_started "$emulator" /dev/null "$scratch/held.err" "$hold_file" "$(native_path "$game/System/dsound.dll")" \
+    "$(native_path "$scratch/held.ready")" "$(native_path "$scratch/held.release")" </dev/null &
   held_by=$!
   for _ in $(seq 300); do [ -e "$scratch/held.ready" ] && break; sleep 0.1; done
   [ -e "$scratch/held.ready" ]; check "held: the file is held" $? ""
@@ -319,8 +319,8 @@ if [ "$hold_file" != none ]; then
     s/\[content-dirs\]\r\n/[content-dirs]\r\n1=System\\BriscaSpindle\\content\r\n2=System\\BriscaSpindle\\content\\Data\r\n3=System\\BriscaSpindle\\content\\Data\\StaticMeshes\r\n/' \
     "$(manifest)"
   rm -f "$scratch/held.ready" "$scratch/held.release"
-  "$emulator" "$hold_file" "$(native_path "$content/Ingredients_Obj.usx")" "$(native_path "$scratch/held.ready")" \
-    "$(native_path "$scratch/held.release")" delete </dev/null >/dev/null 2>&1 &
+  run_started "$emulator" /dev/null "$scratch/held.err" "$hold_file" "$(native_path "$content/Ingredients_Obj.usx")" \
+    "$(native_path "$scratch/held.ready")" "$(native_path "$scratch/held.release")" delete </dev/null &
   held_by=$!
   for _ in $(seq 300); do [ -e "$scratch/held.ready" ] && break; sleep 0.1; done
   [ -e "$scratch/held.ready" ]; check "delete shared: the file is held" $? ""
@@ -340,8 +340,8 @@ if [ "$hold_file" != none ]; then
   selection="$game/System/BriscaSpindle/launcher.ini"
   printf '[content]\r\n' >"$selection"
   rm -f "$scratch/held.ready" "$scratch/held.release"
-  "$emulator" "$hold_file" "$(native_path "$selection")" "$(native_path "$scratch/held.ready")" \
-    "$(native_path "$scratch/held.release")" exclusive </dev/null >/dev/null 2>&1 &
+  run_started "$emulator" /dev/null "$scratch/held.err" "$hold_file" "$(native_path "$selection")" \
+    "$(native_path "$scratch/held.ready")" "$(native_path "$scratch/held.release")" exclusive </dev/null &
   held_by=$!
   for _ in $(seq 300); do [ -e "$scratch/held.ready" ] && break; sleep 0.1; done
   [ -e "$scratch/held.ready" ]; check "held selection: the file is held" $? ""

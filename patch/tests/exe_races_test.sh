@@ -13,8 +13,8 @@ rm -rf "$scratch" && mkdir -p "$scratch/user"
 # A reply that standard output does not take whole (a full disk) is no answer: exit code 1 and a
 # line on standard error, never 0.
 game="$scratch/Full Disk"; make_game "$game"; arg=$(native_path "$game")
-BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") ${emulator:+"$emulator"} "$program" --status --game "$arg" \
-  >/dev/full 2>"$scratch/err" </dev/null
+BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") run_started "$emulator" /dev/full "$scratch/err" \
+  "$program" --status --game "$arg" </dev/null
 code=$?
 [ "$code" = 1 ]; check "a reply to a full disk fails" $? "code $code: $(head -c 1000 "$scratch/err")"
 grep -q 'could not be written whole' "$scratch/err"; check "a reply to a full disk says why" $? "$(head -c 1000 "$scratch/err")"
@@ -76,8 +76,8 @@ if [ -n "$emulator" ]; then
   for round in 1 2 3 4; do
     command=--uninstall; [ $((round % 2)) -eq 0 ] && command=--install
     BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") BRISCA_SPINDLE_GAME="$arg" \
-      "$emulator" "$program" --snapshot start "$(native_path "$scratch/window.png")" do=install \
-      >/dev/null 2>"$scratch/window-err" </dev/null &
+      run_started "$emulator" /dev/null "$scratch/window-err" "$program" --snapshot start \
+      "$(native_path "$scratch/window.png")" do=install </dev/null &
     window=$!
     run "$command" --game "$arg"
     wait "$window"; window_code=$?

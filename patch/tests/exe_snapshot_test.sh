@@ -20,8 +20,8 @@ source "$here/exe_test_lib.sh"
 
 # Wine has no Consolas: the window's fixed-pitch font falls back to one that Debian ships
 # (fonts-dejavu-core), so that what is cut depends on a known font.
-"$emulator" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Consolas /t REG_SZ /d 'DejaVu Sans Mono' /f \
-  </dev/null >/dev/null 2>&1
+run_started "$emulator" /dev/null "$scratch/reg.err" \
+  reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Consolas /t REG_SZ /d 'DejaVu Sans Mono' /f </dev/null
 
 game="$scratch/game"
 make_game "$game"
@@ -32,20 +32,12 @@ printf '%s\r\n' '[Display]' 'Mode=0' 'RenderScale=200' 'FpsLimit=0' 'Anisotropy=
   '[Feedback]' 'HeadshotMark=3' 'HeadshotSound=2' 'HeadshotVolume=100' 'HeadshotShake=2' 'WeaponShake=2' \
   >"$game/System/BriscaSpindle/BriscaSpindle.ini"
 
-snap_once() {
-  BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") BRISCA_SPINDLE_GAME=$(native_path "$game") \
-    "$emulator" "$program" --snapshot "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
-  code=$?
-}
-# A run that ends with status 1 and Wine's own words on standard error ("wine: ...", its line on
-# the shared user data) never reached the program: it is said, and run once more. Any other run
-# stands as it ended, a silent status 1 of the program's included.
+# A run that Wine never started is run once more (`run_started`); any other run stands as it
+# ended, a silent status 1 of the program's included.
 snap() {  # snap <arguments after --snapshot...>: the exit code in $code
-  snap_once "$@"
-  if [ "$code" = 1 ] && wine_never_started; then
-    echo "note: Wine could not start a snapshot run; it is run once more. Wine wrote: $(head -c 2000 "$scratch/err")" >&2
-    snap_once "$@"
-  fi
+  BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") BRISCA_SPINDLE_GAME=$(native_path "$game") \
+    run_started "$emulator" "$scratch/out" "$scratch/err" "$program" --snapshot "$@" </dev/null
+  code=$?
 }
 
 # The window's palette (ui/colours.h).
@@ -66,7 +58,7 @@ render() {
   if [ "$code" = 137 ] && [ -s "$png" ] && [ ! -e "$png.cut.txt" ]; then
     echo "note: Wine killed the ended program; its picture and no cut list stand for exit code 0" >&2; code=0
   fi
-  [ "$code" = 0 ]; check "$name code" $? "code $code, cut: $(tr '\r' '|' <"$png.cut.txt" 2>/dev/null), standard error: $(head -c 1000 "$scratch/err")"
+  [ "$code" = 0 ]; check "$name code" $? "code $code, cut: $(tr '\r' '|' 2>/dev/null <"$png.cut.txt"), standard error: $(head -c 1000 "$scratch/err")"
   local unit step mid
   unit=$(unit_of "$width" "$height")
   step=$(px 3 "$unit"); (( step < 2 )) && step=2
@@ -76,7 +68,8 @@ render() {
   # at the left, where no overlay reaches (a tall one covers the middle of the rows).
   local probes="1,0 1,$mid 1,$(( mid + 1 )) $(( $(px 14 "$unit") + 1 )),$(px 76 "$unit")"
   local got
-  got=$("$emulator" "$probe" "$(native_path "$png")" $probes </dev/null 2>&1 | tr -d '\r')
+  run_started "$emulator" "$scratch/probe.out" "$scratch/probe.err" "$probe" "$(native_path "$png")" $probes </dev/null
+  got=$(cat "$scratch/probe.out" "$scratch/probe.err" | tr -d '\r')
   local expected="$width $height 255 $scanline $scanline $background $rule"
   [ "$got" = "$expected" ]; check "$name picture" $? "got '$got' want '$expected'"
   [ ! -e "$png.cut.txt" ]; check "$name no cut list" $? "$(cat "$png.cut.txt" 2>/dev/null)"
@@ -89,7 +82,7 @@ render_cut() {
   local png="$scratch/$name.png"
   snap "$tab" "$(native_path "$png")" "size=${width}x$height" "$@"
   [ "$code" = 2 ] || { [ "$code" = 137 ] && [ -s "$png.cut.txt" ]; }; check "$name code" $? "code $code"
-  tr '\r' '\n' <"$png.cut.txt" 2>/dev/null | grep -qxF -- "$text"
+  tr '\r' '\n' 2>/dev/null <"$png.cut.txt" | grep -qxF -- "$text"
   check "$name cut list" $? "$(cat "$png.cut.txt" 2>/dev/null)"
 }
 

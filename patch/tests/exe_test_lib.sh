@@ -19,30 +19,15 @@ code_after_wine() {  # code_after_wine <status> <reply>: prints the program's ex
   if [ -n "$emulator" ]; then wine_exit_code "$@"; else echo "$1"; fi
 }
 
-run_once() {  # run_once <arguments...>: as run, without the second try
-  BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") ${emulator:+"$emulator"} "$program" "$@" \
-    >"$scratch/out" 2>"$scratch/err" </dev/null
+# The program answers every command line with a reply, a crash included. A run under Wine that
+# ends with status 1, no output at all, and a line of Wine's own on standard error saying that it
+# could not start or keep the program never reached the program: `run_started` says so and runs it
+# once more (scripts/wine-exit.sh). Any other run without a reply fails its row.
+run() {  # run <arguments...>: the reply in $out, the exit code in $code, standard error in $scratch/err
+  BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") run_started "$emulator" "$scratch/out" "$scratch/err" "$program" "$@" </dev/null
   code=$?
   out=$(cat "$scratch/out"; printf x); out=${out%x}
   code=$(code_after_wine "$code" "$out")
-}
-
-# The program answers every command line with a reply, a crash included. A run under Wine that
-# ends with status 1, no output at all, and a line of Wine's own on standard error saying that it
-# could not start or keep the program ("wine: ...", "wine client error", its line on the shared
-# user data below) never reached the
-# program: it is said, with what Wine wrote, and run once more. Any other run without a reply
-# fails its row.
-# Wine's failure to map a new process's shared user data (status c0000018, an address taken
-# by chance) ends the run with status 1 before the program starts; the tests run Wine with
-# WINEDEBUG=-all,err+virtual so that its line is on standard error.
-wine_never_started() { wine_never_started_in "$scratch/err"; }
-run() {  # run <arguments...>: the reply in $out, the exit code in $code, standard error in $scratch/err
-  run_once "$@"
-  if [ -n "$emulator" ] && wine_run_again "$code" "$out" "$scratch/err"; then
-    echo "note: Wine ended a run with status 1 and no reply; it is run once more. Wine wrote: $(head -c 2000 "$scratch/err")" >&2
-    run_once "$@"
-  fi
 }
 
 check() {  # check <name> <condition result 0/1> <detail>
