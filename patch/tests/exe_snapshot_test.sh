@@ -66,6 +66,13 @@ render() {
   if [ "$code" = 137 ] && [ -s "$png" ] && [ ! -e "$png.cut.txt" ]; then
     echo "note: Wine killed the ended program; its picture and no cut list stand for exit code 0" >&2; code=0
   fi
+  # A game folder longer than its line on START is shown shortened and listed as cut: where the
+  # row expects that (`folder_cut`, the folder as the program names it), it is the only cut.
+  if [ "$code" = 2 ] && [ -n "$folder_cut" ]; then
+    [ "$(tr -d '\r' <"$png.cut.txt")" = "$folder_cut" ]
+    check "$name lists the shortened folder, and only it" $? "$(tr '\r' '|' <"$png.cut.txt")"
+    rm -f "$png.cut.txt"; code=0
+  fi
   [ "$code" = 0 ]; check "$name code" $? "code $code, cut: $(tr '\r' '|' <"$png.cut.txt" 2>/dev/null), standard error: $(head -c 1000 "$scratch/err")"
   local unit step mid
   unit=$(unit_of "$width" "$height")
@@ -81,6 +88,8 @@ render() {
   [ "$got" = "$expected" ]; check "$name picture" $? "got '$got' want '$expected'"
   [ ! -e "$png.cut.txt" ]; check "$name no cut list" $? "$(cat "$png.cut.txt" 2>/dev/null)"
 }
+
+folder_cut=""
 
 # render_cut <name> <width> <height> <tab> <text> [script items...]: a run that must cut: exit
 # code 2 and the text in its cut list.
@@ -265,6 +274,7 @@ mv "$scratch/short" "$game"
 run --uninstall --game "$(native_path "$game")"
 expect "moved: uninstall refuses" 1 'Move the game to a folder whose path has at most 175 characters (this one has 225), then uninstall again.'
 refused=$(reply_text error)
+folder_cut=$(native_path "$game")
 refusal_agrees moved remove remove "A removal changes nothing here; it stops with this message:"
 [ -e "$game/System/BriscaSpindle/install.ini" ]; check "moved: nothing removed" $? "$(ls "$game/System")"
 
@@ -273,7 +283,9 @@ game="$scratch/$(printf 'l%.0s' $(seq 1 "$pad"))"; make_game "$game"
 run --install --game "$(native_path "$game")"
 expect "long: install refuses" 1 'is too long for the spindle' 'whose path has at most'
 refused=$(reply_text error)
+folder_cut=$(native_path "$game")
 refusal_agrees long plan install "> SPINDLE ......... not installed: CONTINUE stops with this message"
+folder_cut=""
 [ ! -e "$game/System/BriscaSpindle" ]; check "long: nothing installed" $? "$(ls "$game/System")"
 
 # The older tool's traces on a container that is not the Steam release's (the only one this
@@ -416,6 +428,52 @@ rm -f "$scratch/user/launcher.ini"
 game=$main_game
 }
 
+# What is in the game, said alike by START's spindle lamp, the bottom bar's badge and --status, at
+# the smallest client, a 1024 x 768 screen's and a wide one: the install manifest lost (the
+# spindle's DLLs and a backup there), a tool folder copied from another game into one without the
+# spindle's files, another program's DLL where the spindle's goes, and a container that is not the
+# known original (the test build knows none) with Double Agent content chosen. No window text
+# names a command-line switch; the lost manifest's step is in the message view in the window's
+# words.
+verdict_game() {  # verdict_game <state>: the game in $game, the script items in $extra
+  game="$scratch/verdict-$1"; rm -rf "$game" "$game-other"; make_game "$game"; extra=""
+  case $1 in
+    lost) run --install --game "$(native_path "$game")"; rm "$game/System/BriscaSpindle/install.ini" ;;
+    copied) make_game "$game-other"; run --install --game "$(native_path "$game-other")"
+            cp -r "$game-other/System/BriscaSpindle" "$game/System/" ;;
+    other-dll) printf 'another program' >"$game/System/d3d9.dll" ;;
+    container) extra="da $da_content" ;;
+  esac
+}
+verdict_states() {
+local state lamp badge member size
+while IFS='|' read -r state lamp badge member; do
+  verdict_game "$state"
+  run --status --game "$(native_path "$game")"
+  expect "verdict $state: --status" 0 "\"spindle\":\"$member\""
+  for size in 660x600 1024x768 1920x1040; do
+    # shellcheck disable=SC2086  # the script items are words
+    render "verdict-$state-$size" "${size%x*}" "${size#*x}" start $extra
+    says "verdict-$state-$size" "$lamp"
+    says "verdict-$state-$size" "$badge"
+    ! painted "verdict-$state-$size" | grep -qE -- '--(un)?install|Common\.lin: found'
+    check "verdict-$state-$size: no switch, no file found" $? "$(painted "verdict-$state-$size" | grep -E -- '--|Common')"
+  done
+done <<'ROWS'
+lost|Spindle's files are here without a record|SPINDLE FILES WITHOUT A RECORD|without_record
+copied|Spindle not installed - its folder is another game's|TOOL FOLDER OF ANOTHER GAME|copied_record
+other-dll|Spindle not installed|SPINDLE NOT INSTALLED|not_installed
+container|> CONTENT ..... none: not built on this container|NO CONTENT ON THIS CONTAINER|not_installed
+ROWS
+verdict_game lost
+render "verdict-lost-message-1920x1040" 1920 1040 start message
+says "verdict-lost-message-1920x1040" "No install manifest was found in"
+agree "verdict lost" "verdict-lost-message-1920x1040" "INSTALL once: it records these files"
+! painted "verdict-lost-message-1920x1040" | grep -qE -- '--(un)?install'
+check "verdict-lost-message-1920x1040 names no switch" $? "$(painted "verdict-lost-message-1920x1040" | grep -- '--')"
+game=$main_game
+}
+
 # The sizes table: five lines without a final line end.
 sizes_table() {
 snap sizes "$(native_path "$scratch/sizes.txt")"
@@ -448,7 +506,7 @@ run_part "$part" \
   "states_660" \
   "states_880_690" \
   "states_1100_1920" \
-  "rejected_links long_status sizes_table" \
+  "rejected_links long_status sizes_table verdict_states" \
   "longest_overlays" \
   "real_results_first" \
   "real_results_rest" \

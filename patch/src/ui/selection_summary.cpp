@@ -47,6 +47,7 @@ class Summary {
   }
 
   void add(std::string text) { lines_.push_back({std::move(text), colour::kPale}); }
+  void add_verdict(std::string text) { lines_.push_back({std::move(text), colour::kAmber}); }
 
   void add_finish(std::size_t option_row) { add(fmt::format(">   finish .. {}", option_label(option_row))); }
 
@@ -90,6 +91,12 @@ class Summary {
 std::vector<TextLine> selection_summary_lines(const UiState& state) {
   const Selection selection = effective_selection(state);
   Summary summary(selection);
+  // Where the game's container builds no content, that comes first, as the install's plan says
+  // it; the choices follow as they are stored.
+  if (container_verdict_first(state)) {
+    summary.add_verdict("> CONTENT ..... none: not built on this container");
+    summary.add_verdict(">   System\\dynamic-pc.umd: not the known original");
+  }
   for (std::size_t g = 0; g < kItemGroupCount; ++g) {
     const ItemGroup& group = item_groups()[g];
     const std::uint8_t chosen = chosen_index(selection, group.selection_row);
