@@ -66,11 +66,9 @@ render() {
   if [ "$code" = 137 ] && [ -s "$png" ] && [ ! -e "$png.cut.txt" ]; then
     echo "note: Wine killed the ended program; its picture and no cut list stand for exit code 0" >&2; code=0
   fi
-  # A game folder longer than its line on START is shown shortened and listed as cut: where the
-  # row expects that (`folder_cut`, the folder as the program names it), it is the only cut.
-  if [ "$code" = 2 ] && [ -n "$folder_cut" ]; then
-    [ "$(tr -d '\r' <"$png.cut.txt")" = "$folder_cut" ]
-    check "$name lists the shortened folder, and only it" $? "$(tr '\r' '|' <"$png.cut.txt")"
+  # A game folder longer than its line on START (the test's folders are) is shown shortened and
+  # listed as cut, as the program names it: that alone is no fault of the layout.
+  if [ "$code" = 2 ] && [ "$(tr -d '\r' <"$png.cut.txt")" = "$(native_path "$game")" ]; then
     rm -f "$png.cut.txt"; code=0
   fi
   [ "$code" = 0 ]; check "$name code" $? "code $code, cut: $(tr '\r' '|' <"$png.cut.txt" 2>/dev/null), standard error: $(head -c 1000 "$scratch/err")"
@@ -88,8 +86,6 @@ render() {
   [ "$got" = "$expected" ]; check "$name picture" $? "got '$got' want '$expected'"
   [ ! -e "$png.cut.txt" ]; check "$name no cut list" $? "$(cat "$png.cut.txt" 2>/dev/null)"
 }
-
-folder_cut=""
 
 # render_cut <name> <width> <height> <tab> <text> [script items...]: a run that must cut: exit
 # code 2 and the text in its cut list.
@@ -274,7 +270,7 @@ mv "$scratch/short" "$game"
 run --uninstall --game "$(native_path "$game")"
 expect "moved: uninstall refuses" 1 'Move the game to a folder whose path has at most 175 characters (this one has 225), then uninstall again.'
 refused=$(reply_text error)
-folder_cut=$(native_path "$game")
+render_cut "moved-start-1920x1040" 1920 1040 start "$(native_path "$game")"
 refusal_agrees moved remove remove "A removal changes nothing here; it stops with this message:"
 [ -e "$game/System/BriscaSpindle/install.ini" ]; check "moved: nothing removed" $? "$(ls "$game/System")"
 
@@ -283,9 +279,7 @@ game="$scratch/$(printf 'l%.0s' $(seq 1 "$pad"))"; make_game "$game"
 run --install --game "$(native_path "$game")"
 expect "long: install refuses" 1 'is too long for the spindle' 'whose path has at most'
 refused=$(reply_text error)
-folder_cut=$(native_path "$game")
 refusal_agrees long plan install "> SPINDLE ......... not installed: CONTINUE stops with this message"
-folder_cut=""
 [ ! -e "$game/System/BriscaSpindle" ]; check "long: nothing installed" $? "$(ls "$game/System")"
 
 # The older tool's traces on a container that is not the Steam release's (the only one this
@@ -318,7 +312,7 @@ run --uninstall --game "$(native_path "$game")" --keep-settings
 expect "traces: --uninstall says what REMOVE does" 0 "--uninstall leaves them." 'so do INSTALL and REMOVE in the window'
 
 # A stored Double Agent link to a path of 240 characters that is not there, with Double Agent
-# choices stored: the plan names the path whole, broken across lines, at every size.
+# choices stored.
 game="$scratch/stored-long-game"; make_game "$game"
 mkdir -p "$game/System/BriscaSpindle"
 printf '%s\r\n' '[content]' 'pistol=double-agent' 'knife=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
@@ -327,9 +321,14 @@ gone="$gone$(printf 'x%.0s' $(seq 1 $((240 - $(p=$(native_path "$gone"); echo ${
 [ "$(p=$(native_path "$gone"); echo ${#p})" = 240 ]; check "the stored link has 240 characters" $? "$(native_path "$gone")"
 mkdir -p "$scratch/user"
 printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$gone")" >"$scratch/user/launcher.ini"
+# On this container (not the known original: the test build knows none from its digest) that
+# verdict comes first and alone, in the plan and on START: advice on the link could not change it.
 for size in 660x600 1024x768 1920x1040; do
   render "stored-long-plan-$size" "${size%x*}" "${size#*x}" start plan
-  agree "stored long link" "stored-long-plan-$size" "The linked Double Agent program $(native_path "$gone") is not there"
+  says "stored-long-plan-$size" "> CONTENT ......... none - not built on this container"
+  says "stored-long-plan-$size" "> CONTENT ..... none: not built on this container"
+  ! painted "stored-long-plan-$size" | grep -qF "The linked Double Agent program"
+  check "stored-long-plan-$size gives no advice on the link" $? "$(painted "stored-long-plan-$size" | tail -30)"
 done
 rm -f "$scratch/user/launcher.ini"
 
@@ -359,7 +358,7 @@ rm -f "$scratch/user/launcher.ini"
 
 # A linked Double Agent (a program recognised by its traces: the PE marks, three marker texts and
 # the save path in UTF-16) whose Common.lin does not read as Double Agent's. START is the window's
-# first frame, painted before the files are read: it says they are being checked. The install
+# first frame, painted before the files are read. The install
 # overlay waits for their check and says what comes of it: on this container, that no content is
 # built on it.
 da="$scratch/da"
@@ -376,7 +375,8 @@ make_game "$game"
 mkdir -p "$game/System/BriscaSpindle"
 printf '%s\r\n' '[content]' 'knife=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
 render "start-da-checking-660x600" 660 600 start
-says "start-da-checking-660x600" "checking your Double Agent files..."
+# On this container the files are of no use in this game: START says that, not what it checks.
+agree "container" "start-da-checking-660x600" "Not used in this game: no content is built on its container"
 render "plan-da-checked-660x600" 660 600 start plan
 says "plan-da-checked-660x600" "> CONTENT ......... none - not built on this container"
 ! painted "plan-da-checked-660x600" | grep -qF "checking your Double Agent files"
@@ -419,11 +419,15 @@ done <<'ROWS'
 install|plan|The game's container is not changed; what is replaced is backed up.
 remove|remove|then UNINSTALL again
 ROWS
-# The install overlay is longer than the smallest client: it scrolls, and holds every line.
-says "longest-install-660x600" "[ DOWN ]"
-last=$(painted "longest-install-end-660x600" | sed -n 's/^lines [0-9]*-\([0-9]*\) of \1$/\1/p')
-[ -n "$last" ]; check "longest install: scrolled to its last line" $? "$(painted "longest-install-end-660x600" | tail -3)"
-agree "longest install" "longest-install-end-660x600" "Choices not built stay chosen in the game's launcher.ini."
+# The install overlay, too long for its own width at the smallest client, takes the width the
+# window has there and at 1920 x 1040, and then shows every line without scrolling.
+for size in 660x600 1920x1040; do
+  ! painted "longest-install-$size" | grep -qxF "[ DOWN ]"
+  check "longest-install-$size holds every line" $? "$(painted "longest-install-$size" | tail -3)"
+  agree "longest install" "longest-install-$size" "Choices not built stay chosen in the game's launcher.ini."
+done
+# The options of the high-detail pistol that is coming soon are noted with it.
+says "longest-install-660x600" "Not built: Pistol finish (Grey) is not part of this version yet."
 rm -f "$scratch/user/launcher.ini"
 game=$main_game
 }
@@ -461,7 +465,7 @@ while IFS='|' read -r state lamp badge member; do
   done
 done <<'ROWS'
 lost|Spindle's files are here without a record|SPINDLE FILES WITHOUT A RECORD|without_record
-copied|Spindle not installed - its folder is another game's|TOOL FOLDER OF ANOTHER GAME|copied_record
+copied|Spindle not installed: copied tool folder|TOOL FOLDER OF ANOTHER GAME|copied_record
 other-dll|Spindle not installed|SPINDLE NOT INSTALLED|not_installed
 container|> CONTENT ..... none: not built on this container|NO CONTENT ON THIS CONTAINER|not_installed
 ROWS

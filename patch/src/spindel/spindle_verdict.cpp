@@ -31,7 +31,7 @@ SpindleVerdict spindle_verdict(const InstallStatus& status) {
     case ManifestState::other_game:
       if (!files_here) {
         verdict.presence = SpindlePresence::copied_record;
-        verdict.line = "Spindle not installed - its folder is another game's";
+        verdict.line = "Spindle not installed: copied tool folder";
         verdict.badge = "TOOL FOLDER OF ANOTHER GAME";
         verdict.step =
             "System\\BriscaSpindle was copied from another game folder: its manifest and backups are that game's, "

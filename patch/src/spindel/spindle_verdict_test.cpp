@@ -68,7 +68,7 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
          root_ = testkit::make_game_folder(root_.parent_path() / (root_.filename().string() + " here"));
          fs::copy(copied, tool_folder(root_), fs::copy_options::recursive);
        },
-       SpindlePresence::copied_record, "Spindle not installed - its folder is another game's",
+       SpindlePresence::copied_record, "Spindle not installed: copied tool folder",
        "TOOL FOLDER OF ANOTHER GAME", "null"},
       {"a manifest that cannot be read",
        [&] {

@@ -63,9 +63,16 @@ UiServices default_ui_services() {
     const std::optional<OriginalUmd> original = configured_original_umd();
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(game->container, ec);
-    // A container that cannot be read is named by the job; one of the original's size only by
-    // its digest, which the install's plan reads.
-    if (ec || (original && (!original->size || size == *original->size))) return std::nullopt;
+    // A container that cannot be read is named by the job. One of the original's size only its
+    // digest tells, which the install's plan reads; where the size is not known, the digest of a
+    // small container (no release's is) is read here, a large one's left to the plan.
+    constexpr std::uintmax_t kSmallContainer = std::uintmax_t{16} << 20;
+    if (ec || (original && original->size && size == *original->size)) return std::nullopt;
+    if (original && !original->size) {
+      if (size > kSmallContainer) return std::nullopt;
+      const auto is_original = is_original_umd(game->container, original);
+      if (!is_original || *is_original) return std::nullopt;
+    }
     // The note's first sentence: what it is, without the steps for the copy's store.
     const std::string note = not_original_note(std::nullopt);
     return note.substr(0, note.find(". ") + 1);

@@ -117,8 +117,11 @@ void recheck_install_status(UiState& state, const UiServices& services) {
   // Where what is in the game asks for a step (the spindle's files without a manifest, a tool
   // folder of another game), the status notes say it whole on an empty status line, in the
   // window's words; a message already there stays.
-  if (state.status.empty() && spindle_verdict(*state.install_status).step && !state.install_status->notes.empty()) {
-    set_status(state, fmt::format("{}", fmt::join(state.install_status->notes, " ")), StatusKind::hint);
+  const SpindleVerdict verdict = spindle_verdict(*state.install_status);
+  if (state.status.empty() && verdict.step && !state.install_status->notes.empty()) {
+    // The verdict's line opens it, so that the status line's first sentence is short.
+    set_status(state, fmt::format("{}. {}", verdict.line, fmt::join(state.install_status->notes, " ")),
+               StatusKind::hint);
   }
 }
 
