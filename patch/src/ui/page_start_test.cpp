@@ -365,6 +365,9 @@ TEST(StartPage, AContainerThatBuildsNoContentIsSaidFirst) {
   EXPECT_EQ(lines[0].text, "> CONTENT ..... none: not built on this container");
   EXPECT_EQ(lines[0].colour, colour::kAmber);
   EXPECT_EQ(lines[1].text, ">   System\\dynamic-pc.umd: not the known original");
+  // The choices follow as not built.
+  EXPECT_EQ(lines[2].text, "> PISTOL .......... STANDARD");
+  EXPECT_EQ(lines[3], text_at(24, lines[3].rect.top, "> RIFLE ........... STANDARD, not DOUBLE AGENT", colour::kAmber));
   std::string box;
   for (const DrawCall& call : page.texts_in({443, 114, 866, page.region(907).value().top})) box += call.text + " ";
   EXPECT_EQ(box.find("Common.lin: found"), std::string::npos) << box;

@@ -89,11 +89,12 @@ class Summary {
 }  // namespace
 
 std::vector<TextLine> selection_summary_lines(const UiState& state) {
-  const Selection selection = effective_selection(state);
-  Summary summary(selection);
   // Where the game's container builds no content, that comes first, as the install's plan says
-  // it; the choices follow as they are stored.
-  if (container_verdict_first(state)) {
+  // it, and every stored choice is one that is not built ("STANDARD, not DOUBLE AGENT").
+  const bool builds_none = container_verdict_first(state).has_value();
+  const Selection selection = builds_none ? Selection{} : effective_selection(state);
+  Summary summary(selection);
+  if (builds_none) {
     summary.add_verdict("> CONTENT ..... none: not built on this container");
     summary.add_verdict(">   System\\dynamic-pc.umd: not the known original");
   }
