@@ -234,7 +234,12 @@ say "  --install puts the spindle's DLLs into System (backing up what they repla
     "moves it to System\\BriscaSpindle\\content. The container itself is only read."
 run install --install --game "$(winpath "$game")"
 check "the install answers ok with exit code 0" test "$code" -eq 0
-check "the COMING SOON choices are skipped with their notes" reply_has "is not part of this version yet"
+# Each of the two choices with its own note: one note for either would leave the other untold.
+coming_soon_notes() {
+  reply_has "Not built: Pistol (High detail) is not part of this version yet." &&
+    reply_has "Not built: HUD (Modernized) is not part of this version yet."
+}
+check "the COMING SOON choices are skipped with their notes" coming_soon_notes
 check "the install reports 4 loose content files" reply_has "4 loose content file(s) installed"
 content=$game/System/BriscaSpindle/content
 echo

@@ -58,6 +58,11 @@ render() {
   if [ "$code" = 137 ] && [ -s "$png" ] && [ ! -e "$png.cut.txt" ]; then
     echo "note: Wine killed the ended program; its picture and no cut list stand for exit code 0" >&2; code=0
   fi
+  # A game folder longer than its line on START (the test's folders are) is shown shortened and
+  # listed as cut, as the program names it: that alone is no fault of the layout.
+  if [ "$code" = 2 ] && [ "$(tr -d '\r' 2>/dev/null <"$png.cut.txt")" = "$(native_path "$game")" ]; then
+    rm -f "$png.cut.txt"; code=0
+  fi
   [ "$code" = 0 ]; check "$name code" $? "code $code, cut: $(tr '\r' '|' 2>/dev/null <"$png.cut.txt"), standard error: $(head -c 1000 "$scratch/err")"
   local unit step mid
   unit=$(unit_of "$width" "$height")
@@ -258,6 +263,7 @@ mv "$scratch/short" "$game"
 run --uninstall --game "$(native_path "$game")"
 expect "moved: uninstall refuses" 1 'Move the game to a folder whose path has at most 175 characters (this one has 225), then uninstall again.'
 refused=$(reply_text error)
+render_cut "moved-start-1920x1040" 1920 1040 start "$(native_path "$game")"
 refusal_agrees moved remove remove "A removal changes nothing here; it stops with this message:"
 [ -e "$game/System/BriscaSpindle/install.ini" ]; check "moved: nothing removed" $? "$(ls "$game/System")"
 
@@ -299,7 +305,7 @@ run --uninstall --game "$(native_path "$game")" --keep-settings
 expect "traces: --uninstall says what REMOVE does" 0 "--uninstall leaves them." 'so do INSTALL and REMOVE in the window'
 
 # A stored Double Agent link to a path of 240 characters that is not there, with Double Agent
-# choices stored: the plan names the path whole, broken across lines, at every size.
+# choices stored.
 game="$scratch/stored-long-game"; make_game "$game"
 mkdir -p "$game/System/BriscaSpindle"
 printf '%s\r\n' '[content]' 'pistol=double-agent' 'knife=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
@@ -308,9 +314,14 @@ gone="$gone$(printf 'x%.0s' $(seq 1 $((240 - $(p=$(native_path "$gone"); echo ${
 [ "$(p=$(native_path "$gone"); echo ${#p})" = 240 ]; check "the stored link has 240 characters" $? "$(native_path "$gone")"
 mkdir -p "$scratch/user"
 printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$gone")" >"$scratch/user/launcher.ini"
+# On this container (not the known original: the test build knows none from its digest) that
+# verdict comes first and alone, in the plan and on START: advice on the link could not change it.
 for size in 660x600 1024x768 1920x1040; do
   render "stored-long-plan-$size" "${size%x*}" "${size#*x}" start plan
-  agree "stored long link" "stored-long-plan-$size" "The linked Double Agent program $(native_path "$gone") is not there"
+  says "stored-long-plan-$size" "> CONTENT ......... none - not built on this container"
+  says "stored-long-plan-$size" "> CONTENT ..... none: not built on this container"
+  ! painted "stored-long-plan-$size" | grep -qF "The linked Double Agent program"
+  check "stored-long-plan-$size gives no advice on the link" $? "$(painted "stored-long-plan-$size" | tail -30)"
 done
 rm -f "$scratch/user/launcher.ini"
 
@@ -340,7 +351,7 @@ rm -f "$scratch/user/launcher.ini"
 
 # A linked Double Agent (a program recognised by its traces: the PE marks, three marker texts and
 # the save path in UTF-16) whose Common.lin does not read as Double Agent's. START is the window's
-# first frame, painted before the files are read: it says they are being checked. The install
+# first frame, painted before the files are read. The install
 # overlay waits for their check and says what comes of it: on this container, that no content is
 # built on it.
 da="$scratch/da"
@@ -357,7 +368,8 @@ make_game "$game"
 mkdir -p "$game/System/BriscaSpindle"
 printf '%s\r\n' '[content]' 'knife=double-agent' >"$game/System/BriscaSpindle/launcher.ini"
 render "start-da-checking-660x600" 660 600 start
-says "start-da-checking-660x600" "checking your Double Agent files..."
+# On this container the files are of no use in this game: START says that, not what it checks.
+agree "container" "start-da-checking-660x600" "Not used in this game: no content is built on its container"
 render "plan-da-checked-660x600" 660 600 start plan
 says "plan-da-checked-660x600" "> CONTENT ......... none - not built on this container"
 ! painted "plan-da-checked-660x600" | grep -qF "checking your Double Agent files"
@@ -400,12 +412,62 @@ done <<'ROWS'
 install|plan|The game's container is not changed; what is replaced is backed up.
 remove|remove|then UNINSTALL again
 ROWS
-# The install overlay is longer than the smallest client: it scrolls, and holds every line.
-says "longest-install-660x600" "[ DOWN ]"
-last=$(painted "longest-install-end-660x600" | sed -n 's/^lines [0-9]*-\([0-9]*\) of \1$/\1/p')
-[ -n "$last" ]; check "longest install: scrolled to its last line" $? "$(painted "longest-install-end-660x600" | tail -3)"
-agree "longest install" "longest-install-end-660x600" "Choices not built stay chosen in the game's launcher.ini."
+# The install overlay, too long for its own width at the smallest client, takes the width the
+# window has there and at 1920 x 1040, and then shows every line without scrolling.
+for size in 660x600 1920x1040; do
+  ! painted "longest-install-$size" | grep -qxF "[ DOWN ]"
+  check "longest-install-$size holds every line" $? "$(painted "longest-install-$size" | tail -3)"
+  agree "longest install" "longest-install-$size" "Choices not built stay chosen in the game's launcher.ini."
+done
+# The options of the high-detail pistol that is coming soon are noted with it.
+says "longest-install-660x600" "Not built: Pistol finish (Grey) is not part of this version yet."
 rm -f "$scratch/user/launcher.ini"
+game=$main_game
+}
+
+# What is in the game, said alike by START's spindle lamp, the bottom bar's badge and --status, at
+# the smallest client, a 1024 x 768 screen's and a wide one: the install manifest lost (the
+# spindle's DLLs and a backup there), a tool folder copied from another game into one without the
+# spindle's files, another program's DLL where the spindle's goes, and a container that is not the
+# known original (the test build knows none) with Double Agent content chosen. No window text
+# names a command-line switch; the lost manifest's step is in the message view in the window's
+# words.
+verdict_game() {  # verdict_game <state>: the game in $game, the script items in $extra
+  game="$scratch/verdict-$1"; rm -rf "$game" "$game-other"; make_game "$game"; extra=""
+  case $1 in
+    lost) run --install --game "$(native_path "$game")"; rm "$game/System/BriscaSpindle/install.ini" ;;
+    copied) make_game "$game-other"; run --install --game "$(native_path "$game-other")"
+            cp -r "$game-other/System/BriscaSpindle" "$game/System/" ;;
+    other-dll) printf 'another program' >"$game/System/d3d9.dll" ;;
+    container) extra="da $da_content" ;;
+  esac
+}
+verdict_states() {
+local state lamp badge member size
+while IFS='|' read -r state lamp badge member; do
+  verdict_game "$state"
+  run --status --game "$(native_path "$game")"
+  expect "verdict $state: --status" 0 "\"spindle\":\"$member\""
+  for size in 660x600 1024x768 1920x1040; do
+    # shellcheck disable=SC2086  # the script items are words
+    render "verdict-$state-$size" "${size%x*}" "${size#*x}" start $extra
+    says "verdict-$state-$size" "$lamp"
+    says "verdict-$state-$size" "$badge"
+    ! painted "verdict-$state-$size" | grep -qE -- '--(un)?install|Common\.lin: found'
+    check "verdict-$state-$size: no switch, no file found" $? "$(painted "verdict-$state-$size" | grep -E -- '--|Common')"
+  done
+done <<'ROWS'
+lost|Spindle's files are here without a record|SPINDLE FILES WITHOUT A RECORD|without_record
+copied|Spindle not installed: copied tool folder|TOOL FOLDER OF ANOTHER GAME|copied_record
+other-dll|Spindle not installed|SPINDLE NOT INSTALLED|not_installed
+container|> CONTENT ..... none: not built on this container|NO CONTENT ON THIS CONTAINER|not_installed
+ROWS
+verdict_game lost
+render "verdict-lost-message-1920x1040" 1920 1040 start message
+says "verdict-lost-message-1920x1040" "No install manifest was found in"
+agree "verdict lost" "verdict-lost-message-1920x1040" "INSTALL once: it records these files"
+! painted "verdict-lost-message-1920x1040" | grep -qE -- '--(un)?install'
+check "verdict-lost-message-1920x1040 names no switch" $? "$(painted "verdict-lost-message-1920x1040" | grep -- '--')"
 game=$main_game
 }
 
@@ -441,7 +503,7 @@ run_part "$part" \
   "states_660" \
   "states_880_690" \
   "states_1100_1920" \
-  "rejected_links long_status sizes_table" \
+  "rejected_links long_status sizes_table verdict_states" \
   "longest_overlays" \
   "real_results_first" \
   "real_results_rest" \

@@ -63,10 +63,10 @@ std::vector<DroppedChoice> drop_unavailable_choices(Selection& selection, bool d
     if (choice >= row.choices.size()) {
       selection[i] = 0;
     } else if (coming_soon.contains(i, choice)) {
-      // Earlier rows are settled by now, so the hint sees the weapon as it will be built.
-      const auto hint = selection_row_hint(selection, i);
+      // An option of a weapon dropped just before (the high-detail pistol's finish) is told too:
+      // it was chosen with its weapon and is not built either.
       selection[i] = 0;
-      if (!hint || hint->kind != HintKind::DoesNotApply) dropped.push_back({i, choice, true});
+      dropped.push_back({i, choice, true});
     } else if (!double_agent_set && row.choices[choice].needs_double_agent) {
       selection[i] = 0;
       dropped.push_back({i, choice, false});

@@ -44,9 +44,9 @@ struct DroppedChoice {
 
 // Resets indices beyond a row's choices silently; then every choice that is coming soon, and
 // without a recognised Double Agent program every choice that needs Double Agent, giving those
-// choices in row order. A coming-soon choice in a row that no longer applies to the chosen
-// weapon (its weapon was just dropped) goes back without being listed: it would not be built
-// anyway. Sam in high detail always gets at least the high-detail goggles.
+// choices in row order. A coming-soon option of a weapon that was just dropped (the finish of a
+// high-detail pistol that is coming soon) is listed too, so that it is told as not built with
+// its weapon. Sam in high detail always gets at least the high-detail goggles.
 std::vector<DroppedChoice> drop_unavailable_choices(Selection& selection, bool double_agent_set,
                                                     const ComingSoon& coming_soon);
 

@@ -131,7 +131,8 @@ TEST(SelectionRules, ComingSoonChoicesAreDroppedWithTheirReason) {
                       {"outfit-b", "swat"}, {"knife", "double-agent"}, {"map-images", "improved"}});
   const std::vector<DroppedChoice> dropped = drop_unavailable_choices(s, false, soon);
   EXPECT_EQ(dropped, (std::vector<DroppedChoice>{
-                         {kRowRifle, 1, true}, {kRowKnife, 2, false}, {kRowOutfitB, 3, true}, {kRowHud, 1, true}}));
+                         {kRowRifle, 1, true}, {kRowKnife, 2, false}, {kRowOutfitB, 3, true}, {kRowHud, 1, true},
+                         {kRowRifleHdSight, 1, true}}));
   EXPECT_EQ(s, pick({{"map-images", "improved"}}));
   std::vector<std::string> notes;
   for (const DroppedChoice& d : dropped) notes.push_back(dropped_choice_note(d));
@@ -139,7 +140,9 @@ TEST(SelectionRules, ComingSoonChoicesAreDroppedWithTheirReason) {
                        "Not built: Rifle (High detail) is not part of this version yet.",
                        "Not built: Knife (Double Agent) needs your Double Agent: link SplinterCell4.exe first.",
                        "Not built: Outfit, slot B (SWAT) is not part of this version yet.",
-                       "Not built: HUD (Modernized) is not part of this version yet."}));
+                       "Not built: HUD (Modernized) is not part of this version yet.",
+                       // The option of the rifle that is coming soon is told with it.
+                       "Not built: High-detail rifle sight (Scope MK2) is not part of this version yet."}));
 
   // Linked, a choice that is coming soon still goes; the Double Agent one stays.
   s = pick({{"outfit-b", "swat"}, {"knife", "double-agent"}});

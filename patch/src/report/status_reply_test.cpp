@@ -44,7 +44,7 @@ TEST(StatusReply, GameWithoutSpindle) {
   const std::string expected_end =
       "\"goggles\":\"original\"},\"legacy\":[],\"enhanced\":\"none\",\"umd_extracted\":false,"
       "\"hud_layouts_stale\":false,\"enhanced_made_for\":\"1.0\",\"enhanced_installed\":null,"
-      "\"enhanced_version\":null,\"spindle_files\":[]}";
+      "\"enhanced_version\":null,\"spindle_files\":[],\"spindle\":\"not_installed\"}";
   ASSERT_GE(reply.json.size(), expected_end.size());
   EXPECT_EQ(reply.json.substr(reply.json.size() - expected_end.size()), expected_end) << reply.json;
 }
@@ -89,7 +89,7 @@ TEST(StatusReply, EnhancedVersionMembers) {
         << json;
     EXPECT_NE(json.find("\"legacy\":[\"SCCT_Lanthorn.ini\"],\"enhanced\":\"beside\","), std::string::npos) << json;
     const std::string end = "\"enhanced_made_for\":\"1.0\",\"enhanced_installed\":" + c.installed +
-                            ",\"enhanced_version\":" + c.version + ",\"spindle_files\":[]}";
+                            ",\"enhanced_version\":" + c.version + ",\"spindle_files\":[],\"spindle\":\"installed\"}";
     EXPECT_EQ(json.substr(json.size() - end.size()), end) << json;
   }
 }

@@ -91,6 +91,10 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   // files found without one are named only where no such manifest stands in the way.
   const auto loaded = load_install_manifest(root);
   if (!loaded) status.notes.push_back(loaded.error());
+  status.manifest = !loaded                   ? ManifestState::refused
+                    : !*loaded                ? ManifestState::none
+                    : manifest_owner(root, **loaded) == ManifestOwner::other_game ? ManifestState::other_game
+                                                                                  : ManifestState::this_game;
   if (manifest) {
     if (!manifest->version.empty()) status.installed_version = manifest->version;
     status.content = manifest->content;

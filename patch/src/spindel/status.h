@@ -53,6 +53,10 @@ struct StatusServices {
       check_loose_files;
 };
 
+// What stands at the game's install manifest: nothing, one written in this game folder (or one
+// whose folder cannot be told), one written in another game folder, or one a run would refuse.
+enum class ManifestState : std::uint8_t { none, this_game, other_game, refused };
+
 struct InstallStatus {
   std::filesystem::path root;
   std::vector<std::pair<std::string, bool>> dlls;  // d3d9, dinput8, dsound, dsoal-aldrv
@@ -67,6 +71,7 @@ struct InstallStatus {
   bool umd_extracted = false;
   bool hud_layouts_stale = false;
   std::uint8_t loader_mode = 0;
+  ManifestState manifest = ManifestState::none;
   // What the user should know beyond the fields: the spindle's files or backups in a game
   // without a manifest, with what to do.
   std::vector<std::string> notes;

@@ -523,6 +523,10 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
           rel, path_to_utf8(backup))};
     }
     if (!platform::is_file(backup)) {
+      if (!platform::entry_exists(file) && !platform::is_link(file)) {
+        notes.push_back(fmt::format("{}: neither it nor its backup is there, nothing to put back", rel));
+        return RestoreOutcome{};
+      }
       notes.push_back(fmt::format("{}: its backup is missing, the file was left in place", rel));
       if (!platform::is_file(file)) return RestoreOutcome{};
       return RestoreOutcome{fmt::format(

@@ -198,7 +198,7 @@ TEST_F(Uninstall, ContentFilesAndEntriesThatLeaveTheGameFolder) {
   ASSERT_TRUE(notes);
   // Two files were there to remove; the third was gone already.
   EXPECT_EQ(*notes, (Strings{"2 content file(s) removed", "..\\outside.dll: not a path inside the game folder, left alone",
-                             "System\\missing.dll: its backup is missing, the file was left in place",
+                             "System\\missing.dll: neither it nor its backup is there, nothing to put back",
                              "settings removed"}));
   EXPECT_EQ(testkit::read_text(temp_.path() / "outside.dll"), "not ours");
   EXPECT_FALSE(has("System\\BriscaSpindle"));

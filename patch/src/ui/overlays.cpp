@@ -14,6 +14,7 @@
 #include "spindel/commands.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
+#include "spindel/spindle_verdict.h"
 #include "text/utf8.h"
 #include "ui/colours.h"
 #include "ui/item_tables.h"
@@ -24,6 +25,7 @@
 #include "ui/preview_pictures.h"
 #include "ui/result_text.h"
 #include "ui/selection_summary.h"
+#include "ui/window_words.h"
 
 namespace bs::ui {
 
@@ -81,9 +83,20 @@ class Lines {
 
   void add(std::string text, Colour colour) { lines_.push_back({std::move(text), colour}); }
 
-  // Long paths are broken across lines, as the message view breaks them, rather than cut.
+  // Long paths are broken across lines, as the message view breaks them, rather than cut. The
+  // plan's texts are the job's own: the command line's steps are named by the window's buttons.
   void add_wrapped(std::string_view text, Colour colour) {
-    for (std::string& line : wrap_text_breaking(text, m_)) add(std::move(line), colour);
+    for (std::string& line : wrap_text_breaking(window_words(text), m_)) add(std::move(line), colour);
+  }
+
+  // A path after its lead ("> GAME ... "), broken across lines where it is longer than one: a
+  // path is shown whole, and as it is.
+  void add_path(std::string_view lead, std::string_view path, Colour colour) {
+    if (path.empty()) {
+      add(std::string(lead), colour);
+      return;
+    }
+    for (std::string& line : wrap_text_breaking(fmt::format("{}{}", lead, path), m_)) add(std::move(line), colour);
   }
 
   std::vector<TextLine> take() { return std::move(lines_); }
@@ -93,13 +106,15 @@ class Lines {
   std::vector<TextLine> lines_;
 };
 
-std::string game_folder_text(const UiState& state, std::size_t n) {
-  return state.game_folder ? shorten_middle(path_to_utf8(*state.game_folder), n) : std::string();
+std::string game_folder_text(const UiState& state) {
+  return state.game_folder ? path_to_utf8(*state.game_folder) : std::string();
 }
 
 std::string spindle_line(const UiState& state) {
+  // The spindle counts as installed as START says it is: a manifest copied from another game is
+  // none.
   const std::optional<std::string> installed =
-      state.install_status ? state.install_status->installed_version : std::nullopt;
+      state.install_status ? spindle_verdict(*state.install_status).version : std::nullopt;
   std::string what;
   if (!installed) {
     what = fmt::format("will be installed, v{}", kToolVersion);
@@ -163,6 +178,12 @@ std::vector<TextLine> plan_on_its_way(Lines& lines, const UiState& state, std::s
   return lines.take();
 }
 
+// Where the plan builds nothing: whether nothing is chosen, or what is chosen is not built (the
+// notes under the line say why).
+std::string_view none_to_build(const UiState& state) {
+  return selection_asks_for_content(state.selection) ? "none built" : "none chosen";
+}
+
 // The content an install builds, as the plan has it: none where the job builds none on this
 // container (said once: not again where the older tool's line says why), else what is chosen.
 void add_content_lines(Lines& lines, const UiState& state, const ContentPlan& plan, const JobPlanFacts& facts) {
@@ -177,15 +198,17 @@ void add_content_lines(Lines& lines, const UiState& state, const ContentPlan& pl
     for (TextLine& line : selection_summary_lines(state)) lines.add(std::move(line.text), line.colour);
     lines.add_wrapped(kContentNotLoadedNote, colour::kAmber);
   } else if (installed > 0 && !plan.build_skipped) {
-    // Nothing chosen while content is installed: the install takes that content out.
-    lines.add_wrapped(fmt::format("> CONTENT ......... none chosen - the {} content file(s) installed before are "
+    // Nothing to build while content is installed: the install takes that content out.
+    lines.add_wrapped(fmt::format("> CONTENT ......... {} - the {} content file(s) installed before are "
                                   "removed, and the game's own models stay",
-                                  installed),
+                                  none_to_build(state), installed),
                       colour::kAmber);
   } else if (installed > 0) {
-    lines.add_wrapped(
-        fmt::format("> CONTENT ......... none chosen - the {} content file(s) installed before stay", installed),
-        colour::kAmber);
+    lines.add_wrapped(fmt::format("> CONTENT ......... {} - the {} content file(s) installed before stay",
+                                  none_to_build(state), installed),
+                      colour::kAmber);
+  } else if (selection_asks_for_content(state.selection)) {
+    lines.add("> CONTENT ......... none built - the game's own models", colour::kAmber);
   } else {
     lines.add("> CONTENT ......... none - the game's own models", colour::kGreen);
   }
@@ -279,7 +302,7 @@ bool gallery_model_coming_soon(const UiState& state, std::size_t index) {
 
 std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m) {
   Lines lines(m);
-  lines.add("> GAME ............ " + game_folder_text(state, m >= 20 ? m - 20 : 0), colour::kLightGreen);
+  lines.add_path("> GAME ............ ", game_folder_text(state), colour::kLightGreen);
   if (double_agent_files_checking(state)) {
     // The plan rests on the check's verdict (it decides what of the selection is built): it is
     // worked out once the verdict comes, and CONTINUE waits for both.
@@ -320,7 +343,7 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
 std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) {
   Lines lines(m);
   lines.add("Remove Brisca Spindle from this game?", colour::kPale);
-  lines.add(game_folder_text(state, m), colour::kGreen);
+  lines.add_path("", game_folder_text(state), colour::kGreen);
   lines.add("", colour::kLightGreen);
   if (!state.plan_facts) return plan_on_its_way(lines, state, "removal");
   const JobPlanFacts& facts = *state.plan_facts;
@@ -376,9 +399,33 @@ void paint_gallery(const PaintContext& ctx, UiState& state) {
   }
 }
 
+namespace {
+
+// The install overlay is 620 design pixels wide where its lines fit the window's height at that
+// width; where they do not, it grows in steps of 100 into the width the window has, as far as
+// it takes for every line to show without scrolling. Where no width lets them all show, a window
+// at least twice as wide as the overlay gives it all of its width (fewer lines to scroll), a
+// narrower one keeps it at 620 and scrolls.
+std::int32_t install_overlay_width(const PaintContext& ctx, const UiState& state) {
+  constexpr std::int32_t kNarrow = 620;
+  const std::int32_t widest = (ctx.client_width - ctx.px(40)) * 96 / std::max(ctx.ui_unit, 1);
+  const auto fits = [&](std::int32_t width) {
+    const auto lines = static_cast<std::int32_t>(install_overlay_lines(state, overlay_chars(ctx, width)).size());
+    return ctx.px(48) + ctx.px(66) + lines * ctx.px(16) <= ctx.client_height - ctx.px(20);
+  };
+  if (widest <= kNarrow || fits(kNarrow)) return kNarrow;
+  for (std::int32_t width = kNarrow + 100; width < widest; width += 100) {
+    if (fits(width)) return width;
+  }
+  return fits(widest) || widest >= 2 * kNarrow ? widest : kNarrow;
+}
+
+}  // namespace
+
 void paint_install_overlay(const PaintContext& ctx, UiState& state) {
-  const std::vector<TextLine> lines = install_overlay_lines(state, overlay_chars(ctx, 620));
-  const Rect box = overlay_box(ctx, 620, ctx.px(48) + ctx.px(66), lines.size());
+  const std::int32_t width = install_overlay_width(ctx, state);
+  const std::vector<TextLine> lines = install_overlay_lines(state, overlay_chars(ctx, width));
+  const Rect box = overlay_box(ctx, width, ctx.px(48) + ctx.px(66), lines.size());
   draw_overlay_frame(ctx, box, "INSTALL");
   ctx.canvas.draw_text(box.left + ctx.px(18), box.top + ctx.px(18), "This is what happens now:", colour::kLightGreen);
 

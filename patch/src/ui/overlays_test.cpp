@@ -136,6 +136,8 @@ const TextLine kGameLine{"> GAME ............ /games/scct", colour::kLightGreen}
 const TextLine kWillInstall{"> SPINDLE ......... will be installed, v2.01", colour::kLightGreen};
 const TextLine kSettings{"> SETTINGS ........ saved to BriscaSpindle.ini, not applied yet", colour::kLightGreen};
 const TextLine kNoContent{"> CONTENT ......... none - the game's own models", colour::kGreen};
+// Something is chosen and none of it is built.
+const TextLine kNoneBuilt{"> CONTENT ......... none built - the game's own models", colour::kAmber};
 const TextLine kBlank{"", colour::kGreen};
 const TextLine kUnchanged{"The game's container is not changed; what is replaced is backed up.", colour::kGreen};
 const TextLine kEnhanced{"> ENHANCED SCCT ... detected - compatible mode", colour::kPale};
@@ -276,7 +278,7 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
       {"a stored Double Agent knife without a link",
        [](UiState& s) { s.selection[kRowKnife] = 2; },
        with({kGameLine, kWillInstall, kSettings},
-            {kBlank, kNoContent,
+            {kBlank, kNoneBuilt,
              {"Not built: Knife (Double Agent) needs your Double Agent, and none is linked. Link your "
               "SplinterCell4.exe with SELECT SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT "
               "in its header), or from a script set double-agent-exe in section [launcher] of the per-user "
@@ -312,6 +314,25 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
               "own models stay",
               colour::kAmber},
              kBlank, kUnchanged})},
+      // APPLY with content installed while the one choice stored waits for a Double Agent link:
+      // nothing is built, and the line does not call that choice unchosen.
+      {"content installed and the stored choice not built",
+       [](UiState& s) {
+         s.install_status->installed_version = "2.01";
+         s.install_status->content = {"a.usx", "b.utx", "c.ukx", "d.utx"};
+         s.selection[kRowKnife] = 2;
+       },
+       with({kGameLine, {"> SPINDLE ......... stays installed, v2.01", colour::kLightGreen}, kSettings},
+            {kBlank,
+             {"> CONTENT ......... none built - the 4 content file(s) installed before are removed, and the game's "
+              "own models stay",
+              colour::kAmber},
+             {"Not built: Knife (Double Agent) needs your Double Agent, and none is linked. Link your "
+              "SplinterCell4.exe with SELECT SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT "
+              "in its header), or from a script set double-agent-exe in section [launcher] of the per-user "
+              "launcher.ini to its full path, then install again.",
+              colour::kAmber},
+             {"Choices not built stay chosen in the game's launcher.ini.", colour::kGreen}, kBlank, kUnchanged})},
   };
   for (const Case& c : cases) {
     UiState state = clean_game();
@@ -353,7 +374,11 @@ TEST(InstallOverlay, ContentLinesOnlyForChoicesThatApply) {
     const std::vector<TextLine> content(lines.begin() + 4, lines.end() - 2);
     // Content that is built is listed, followed by where it goes and that the game does not load
     // it; then each chosen option or choice that is not built, with why, as --install says it.
-    std::vector<TextLine> expected = c.builds ? with(selection_summary_lines(state), {kNotLoaded}) : std::vector{kNoContent};
+    // Where nothing is built while something is chosen, the line says that it is not built.
+    const TextLine none = selection_asks_for_content(state.selection)
+                              ? TextLine{"> CONTENT ......... none built - the game's own models", colour::kAmber}
+                              : kNoContent;
+    std::vector<TextLine> expected = c.builds ? with(selection_summary_lines(state), {kNotLoaded}) : std::vector{none};
     const std::vector<std::string> not_built = content_plan_of(state).not_built;
     for (const std::string& note : not_built) expected.push_back({note, colour::kAmber});
     if (!not_built.empty()) expected.push_back({"Choices not built stay chosen in the game's launcher.ini.", colour::kGreen});
@@ -369,20 +394,22 @@ TEST(InstallOverlay, ContentLinesOnlyForChoicesThatApply) {
   EXPECT_EQ(std::vector(lines.begin() + 3, lines.begin() + 6), (std::vector{kEnhanced, kBeside, kHudSkin}));
 }
 
-TEST(InstallOverlay, LongTextsAreWrappedAndTheFolderShortened) {
+// Long texts are wrapped; the game folder is shown whole, a path longer than a line broken across
+// lines, never shortened.
+TEST(InstallOverlay, LongTextsAreWrappedAndTheFolderShownWhole) {
   UiState state = clean_game();
-  state.game_folder = "/games/a very long folder name that cannot stand whole/Splinter Cell Chaos Theory";
+  state.game_folder = "/games/a_very_long_folder_name_that_cannot_stand_whole/Splinter_Cell_Chaos_Theory";
   state.install_status->loader_mode = 1;
   const std::vector<TextLine> lines = install_overlay_lines(state, 40);
-  EXPECT_EQ(lines[0].text, "> GAME ............ /game...Chaos Theory");
-  EXPECT_EQ(lines[0].text.size(), 20u + 20u);
-  EXPECT_EQ(lines[2], (TextLine{"> SETTINGS ........ saved to", colour::kLightGreen}));
-  EXPECT_EQ(lines[3], (TextLine{"BriscaSpindle.ini, not applied yet", colour::kLightGreen}));
-  EXPECT_EQ(lines[5], (TextLine{"Brisca Spindle's files go in beside", colour::kLightGreen}));
-  EXPECT_EQ(lines[6], (TextLine{"Enhanced SCCT's, the ASI way; Enhanced", colour::kLightGreen}));
-  EXPECT_EQ(lines[7], (TextLine{"SCCT's files are not changed.", colour::kLightGreen}));
-  // Fewer than 20 characters leave no room for the folder.
-  EXPECT_EQ(install_overlay_lines(state, 12)[0].text, "> GAME ............ ");
+  EXPECT_EQ(lines[0].text, "> GAME ............");
+  EXPECT_EQ(lines[1].text, "/games/a_very_long_folder_name_that_cann");
+  EXPECT_EQ(lines[2].text, "ot_stand_whole/Splinter_Cell_Chaos_Theor");
+  EXPECT_EQ(lines[3].text, "y");
+  EXPECT_EQ(lines[5], (TextLine{"> SETTINGS ........ saved to", colour::kLightGreen}));
+  EXPECT_EQ(lines[6], (TextLine{"BriscaSpindle.ini, not applied yet", colour::kLightGreen}));
+  EXPECT_EQ(lines[8], (TextLine{"Brisca Spindle's files go in beside", colour::kLightGreen}));
+  EXPECT_EQ(lines[9], (TextLine{"Enhanced SCCT's, the ASI way; Enhanced", colour::kLightGreen}));
+  EXPECT_EQ(lines[10], (TextLine{"SCCT's files are not changed.", colour::kLightGreen}));
 }
 
 // An overlay alone, at the reference unit (design pixels are pixels) in a client of any size.
@@ -513,6 +540,31 @@ TEST(InstallOverlay, LinesThatDoNotFitScrollAboveTheButtons) {
                                                action::kRemoveCancel, action::kOverlayDown}));
 }
 
+// In a wide window the overlay whose lines would scroll at its own width takes the width it needs
+// from the window, and then shows every line; where its lines fit, it keeps its width.
+TEST(InstallOverlay, AWideWindowGivesItsWidthToLinesThatWouldScroll) {
+  OverlayPaint page;
+  page.state.install_overlay = true;
+  page.state.needs_admin = true;
+  page.state.install_status->legacy = {"scct-torvel.txt", "paket.bak"};
+  page.state.plan_facts->older_tool = kUndone.text;
+  page.state.selection[kRowHud] = 1;
+  page.state.selection[kRowSam] = kWeaponHighDetail;
+  page.state.selection[kRowKnife] = 2;  // not linked: a long note
+  page.state.selection[kRowPistol] = 2;
+  page.paint(1900, 560);
+  EXPECT_EQ(page.state.overlay_page, 0u);  // nothing scrolls
+  EXPECT_TRUE(page.texts_equal("[ DOWN ]").empty());
+  const Rect cont = page.region(action::kInstallContinue).value();
+  const Rect cancel = page.region(action::kInstallCancel).value();
+  EXPECT_GT(cancel.right - cont.left, 620);
+  EXPECT_TRUE(page.cuts.empty());
+
+  page.regions_cleared_paint(1900, 800);  // room enough at 620
+  EXPECT_EQ(page.region(action::kInstallCancel).value().right - page.region(action::kInstallContinue).value().left,
+            620 - 36);
+}
+
 // While the linked Double Agent's files are checked, the install overlay opens with that and
 // no plan, and CONTINUE takes no click; the verdict fills it in.
 TEST(InstallOverlay, WaitsForTheCheckOfTheDoubleAgentFiles) {
@@ -534,7 +586,7 @@ TEST(InstallOverlay, WaitsForTheCheckOfTheDoubleAgentFiles) {
   page.state.double_agent_files_check.wanted.reset();
   page.state.double_agent_files = {};  // the verdict: neither file is there
   const std::vector<TextLine> lines = install_overlay_lines(page.state, kWide);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), kNoContent), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), kNoneBuilt), lines.end());
   page.state.regions.clear();  // as every paint of the window begins
   page.paint();
   EXPECT_EQ(region_ids(page.state), (std::vector<ActionId>{action::kInstallContinue, action::kInstallCancel}));
@@ -586,8 +638,11 @@ TEST(RemoveOverlay, Lines) {
             (std::vector{question, TextLine{"", colour::kGreen}, blank,
                          TextLine{"Checking what the removal does on this game ...", colour::kLightGreen}}));
 
-  state.game_folder = "/games/a long folder name/Splinter Cell Chaos Theory";
-  EXPECT_EQ(remove_overlay_lines(state, 20)[1].text, "/game...Chaos Theory");
+  // A folder longer than a line is broken across lines, never shortened.
+  state.game_folder = "/games/a_long_folder_name/Splinter_Cell";
+  const std::vector<TextLine> narrow = remove_overlay_lines(state, 20);
+  EXPECT_EQ(narrow[1].text, "/games/a_long_folder");
+  EXPECT_EQ(narrow[2].text, "_name/Splinter_Cell");
 }
 
 TEST(RemoveOverlay, ThreeButtonsInProportionAcrossANarrowWindow) {

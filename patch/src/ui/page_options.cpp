@@ -105,7 +105,9 @@ class OptionPage {
     ctx_.canvas.draw_text(badge_end_ - ctx_.canvas.text_width(text), text_y, text, colour);
   }
 
-  void draw_coming_soon(std::int32_t text_y) { draw_badge(text_y, "COMING SOON", colour::kMutedGreen); }
+  static constexpr std::string_view kComingSoon = "COMING SOON";
+
+  void draw_coming_soon(std::int32_t text_y) { draw_badge(text_y, kComingSoon, colour::kMutedGreen); }
 
   // What a choice of the linked Double Agent lacks: which of its files.
   void draw_missing_files(std::int32_t text_y, std::size_t row, std::size_t choice) {
@@ -194,6 +196,25 @@ class OptionPage {
     if (!applies) {
       draw_text_clipped(ctx_, cell_start, y + text_offset_, hint->text, colour::kMutedGreen, badge_end_);
       register_region(state_, {cell_start - ctx_.px(3), y, badge_end_, y + line_height_}, option_choice_id(r, 0));
+      return lines;
+    }
+    // Where every choice beyond the default is coming soon (the options of a weapon that is), the
+    // row is one line with the stored choice, the badge and one region, as an outfit that is
+    // coming soon is: a click on it says why.
+    bool row_coming_soon = option.choices.size() > 1;
+    for (std::size_t c = 1; c < option.choices.size(); ++c) {
+      row_coming_soon = row_coming_soon && availability(option.selection_row, c) == UnavailableReason::coming_soon;
+    }
+    if (row_coming_soon) {
+      const std::uint8_t stored = chosen_index(state_.selection, option.selection_row);
+      const std::int32_t text_y = y + text_offset_;
+      if (stored != 0) {
+        draw_text_clipped(ctx_, cell_start, text_y, option.choices[stored].label, colour::kMutedGreen,
+                          badge_end_ - ctx_.canvas.text_width(kComingSoon) - cw);
+      }
+      draw_coming_soon(text_y);
+      register_region(state_, {cell_start - ctx_.px(3), y, badge_end_, y + line_height_},
+                      option_choice_id(r, stored != 0 ? stored : 1));
       return lines;
     }
     std::int32_t x = cell_start;

@@ -607,6 +607,39 @@ TEST(OptionPages, AComingSoonChoiceIsNeverChosen) {
             6);
 }
 
+// A stored high-detail pistol that is coming soon keeps its FINISH row, whose finishes are coming
+// soon with it: the row is one line with the stored finish and the badge, and a click on it says
+// why. A row with an open choice keeps its cells.
+TEST(OptionPages, OptionsOfAComingSoonWeaponAreMarkedComingSoon) {
+  Window window;
+  window.state.coming_soon.mark(kRowPistol, kWeaponHighDetail);
+  for (std::size_t c = 1; c <= 4; ++c) window.state.coming_soon.mark(kRowPistolFinish, c);
+  window.state.selection[kRowPistol] = kWeaponHighDetail;
+  window.state.selection[kRowPistolFinish] = 2;
+  window.state.tab = kTabWeapons;
+  window.paint();
+  const std::vector<DrawCall> badges = window.texts_equal("COMING SOON");
+  ASSERT_EQ(badges.size(), 2u);  // HIGH DETAIL's line and the FINISH row
+  const std::vector<DrawCall> sand =
+      window.texts_equal(option_rows()[kOptionRowPistolFinish].choices[2].label);
+  ASSERT_EQ(sand.size(), 1u);
+  EXPECT_EQ(sand[0].rect.top, badges[1].rect.top);
+  EXPECT_EQ(sand[0].colour, colour::kMutedGreen);
+  const std::string_view grey = option_rows()[kOptionRowPistolFinish].choices[1].label;
+  EXPECT_TRUE(window.texts_equal(grey).empty());
+  EXPECT_FALSE(find_region(window.state, option_choice_id(kOptionRowPistolFinish, 0)));
+  window.click(option_choice_id(kOptionRowPistolFinish, 2));
+  EXPECT_EQ(window.state.status, unavailable_reason_text(UnavailableReason::coming_soon));
+  EXPECT_EQ(window.state.selection[kRowPistolFinish], 2);
+  EXPECT_TRUE(window.cuts.empty());
+
+  window.state.coming_soon = {};
+  window.state.coming_soon.mark(kRowPistolFinish, 1);
+  window.paint();
+  EXPECT_TRUE(window.texts_equal("COMING SOON").empty());
+  EXPECT_EQ(window.texts_equal(grey).size(), 1u);
+}
+
 // A linked Double Agent without CommonTex.lin: its goggles and the rifle's skins stay closed with
 // that reason, on the line, in the help box and in the status line, while its knife is open.
 TEST(OptionPages, AChoiceWhoseDoubleAgentFileIsMissingIsClosed) {

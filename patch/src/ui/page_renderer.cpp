@@ -14,6 +14,7 @@
 #include "bsini/settings_table.h"
 #include "platform/platform.h"
 #include "spindel/install.h"
+#include "spindel/spindle_verdict.h"
 #include "ui/availability.h"
 #include "ui/colours.h"
 #include "ui/help_box.h"
@@ -186,9 +187,13 @@ class RendererPage {
       y += ctx_.px(18);
     }
     y += ctx_.px(6);
-    if (status.installed_version) {
-      draw_text_clipped(ctx_, x, y, fmt::format("installed version: v{}", *status.installed_version), colour::kPale,
-                        text_right);
+    // START's verdict: a DLL present is the spindle's only where that says so.
+    const SpindleVerdict verdict = spindle_verdict(status);
+    if (verdict.presence == SpindlePresence::installed) {
+      draw_text_clipped(ctx_, x, y, fmt::format("installed version: v{}", verdict.version.value_or("")),
+                        colour::kPale, text_right);
+    } else if (verdict.step) {
+      draw_text_clipped(ctx_, x, y, verdict.line, colour::kAmber, text_right);
     } else {
       draw_text_clipped(ctx_, x, y, "not installed in this game", colour::kGreen, text_right);
     }

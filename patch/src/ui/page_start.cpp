@@ -17,12 +17,14 @@
 #include "spindel/commands.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
+#include "spindel/spindle_verdict.h"
 #include "text/sentence.h"
 #include "text/utf8.h"
 #include "ui/colours.h"
 #include "ui/pages.h"
 #include "ui/painter.h"
 #include "ui/selection_summary.h"
+#include "ui/window_words.h"
 
 namespace bs::ui {
 
@@ -52,10 +54,16 @@ LampRow game_row(const UiState& state) {
 
 LampRow spindle_row(const UiState& state) {
   if (!state.install_status) return {"Spindle: -", colour::kGreen, false};
-  const std::optional<std::string>& version = state.install_status->installed_version;
-  if (!version) return {"Spindle not installed", colour::kGreen, false};
-  if (*version == kToolVersion) return {fmt::format("Spindle v{} installed", *version), colour::kLightGreen, true};
-  return {fmt::format("Spindle v{} installed - APPLY brings v{}", *version, kToolVersion), colour::kAmber, true};
+  const SpindleVerdict verdict = spindle_verdict(*state.install_status);
+  if (verdict.attention) return {verdict.line, colour::kAmber, true};
+  if (verdict.presence == SpindlePresence::installed) return {verdict.line, colour::kLightGreen, true};
+  return {verdict.line, colour::kGreen, false};
+}
+
+// The step under the spindle's lamp where its state asks for one, in the window's words.
+std::optional<std::string> spindle_step(const UiState& state) {
+  if (!state.install_status) return std::nullopt;
+  return spindle_verdict(*state.install_status).step;
 }
 
 // Installed content is not loaded by this version's in-game DLLs: the content lamp says so under
@@ -64,17 +72,30 @@ bool content_installed(const UiState& state) {
   return state.install_status && !state.install_status->content.empty();
 }
 
-// The lines under the content lamp, wrapped to the GAME frame's text column.
-std::vector<std::string> content_note_lines(const PaintContext& ctx, const UiState& state) {
-  if (!content_installed(state)) return {};
+// The note wrapped to the GAME frame's text column, under a lamp.
+std::vector<std::string> lamp_note_lines(const PaintContext& ctx, std::string_view note) {
   const std::int32_t text_x = ctx.px(10) + ctx.px(kOuterMargin) + ctx.px(16);
   const std::int32_t right = ctx.px(416) + ctx.px(kOuterMargin) - ctx.px(10);
-  return wrap_text(kContentNotLoadedNote, characters_in(ctx, right - text_x));
+  return wrap_text(window_words(note), characters_in(ctx, right - text_x));
+}
+
+// The lines under the content lamp.
+std::vector<std::string> content_note_lines(const PaintContext& ctx, const UiState& state) {
+  if (!content_installed(state)) return {};
+  return lamp_note_lines(ctx, kContentNotLoadedNote);
+}
+
+std::vector<std::string> spindle_note_lines(const PaintContext& ctx, const UiState& state) {
+  const std::optional<std::string> step = spindle_step(state);
+  if (!step) return {};
+  return lamp_note_lines(ctx, *step);
 }
 
 LampRow content_row(const UiState& state) {
   if (!state.install_status) return {"Content: -", colour::kGreen, false};
   const std::size_t files = state.install_status->content.size();
+  // Without a manifest of this game nothing records the content there may be.
+  if (files == 0 && spindle_verdict(*state.install_status).step) return {"Content: none recorded", colour::kGreen, false};
   if (files == 0) return {"Content: none installed", colour::kGreen, false};
   return {fmt::format("Content: {} file(s) installed", files), colour::kLightGreen, true};
 }
@@ -124,6 +145,7 @@ LampRow enhanced_row(const UiState& state) {
   return {"Enhanced SCCT detected - APPLY makes both work", colour::kAmber, true};
 }
 
+constexpr std::size_t kSpindleLamp = 1;  // the lamp row the spindle's step stands under
 constexpr std::size_t kContentLamp = 2;  // the lamp row the content note stands under
 
 std::array<LampRow, 6> lamp_rows(const UiState& state) {
@@ -132,6 +154,9 @@ std::array<LampRow, 6> lamp_rows(const UiState& state) {
 }
 
 using AddLine = std::function<void(std::string_view, Colour)>;
+
+constexpr std::string_view kNotUsedOnThisContainer =
+    "Not used in this game: no content is built on its container (System\\dynamic-pc.umd is not the known original).";
 
 // What was found of one of the linked Double Agent's files, and what stays closed without it.
 void add_file_line(const AddLine& add, std::string_view name, DaFileState state, const std::filesystem::path& path,
@@ -163,14 +188,22 @@ std::vector<TextLine> double_agent_lines(const UiState& state, std::size_t m) {
       "your SplinterCell4.exe once.",
       colour::kLightGreen);
   add("It is only checked - never copied, and nothing leaves your computer.", colour::kGreen);
+  // On a container that builds no content, nothing of the user's Double Agent is used in this
+  // game: that is said in place of the files found or the advice on the link.
+  const bool container_builds_none = state.container_builds_none.has_value();
   if (!state.double_agent) {
-    if (const auto& rejected = state.launcher.double_agent_rejected) {
+    if (const auto& rejected = state.launcher.double_agent_rejected; rejected && !container_builds_none) {
       add(double_agent_link_problem_text(*rejected), colour::kAmber);
     }
     add("not linked - that content stays closed", colour::kAmber);
+    if (container_builds_none) add(kNotUsedOnThisContainer, colour::kAmber);
     return lines;
   }
   add(fmt::format("linked: {}", *state.double_agent), colour::kPale);
+  if (container_builds_none) {
+    add(kNotUsedOnThisContainer, colour::kAmber);
+    return lines;
+  }
   if (double_agent_files_checking(state)) {
     add("checking your Double Agent files...", colour::kGreen);
     return lines;
@@ -254,8 +287,9 @@ class StartPage {
         column_right_(ctx.px(416) + ctx.px(kOuterMargin)),
         text_x_(ctx.px(10) + ctx.px(kOuterMargin)),
         content_note_(content_note_lines(ctx, state)),
+        spindle_note_(spindle_note_lines(ctx, state)),
         game_bottom_(top_ + ctx.px(20) + ctx.px(26) + ctx.px(6) + 6 * ctx.px(18) +
-                     static_cast<std::int32_t>(content_note_.size()) * ctx.px(16)),
+                     static_cast<std::int32_t>(content_note_.size() + spindle_note_.size()) * ctx.px(16)),
         right_left_(column_right_ + ctx.px(12)),
         right_(ctx.client_width - ctx.px(kOuterMargin)) {}
 
@@ -290,9 +324,13 @@ class StartPage {
 
     const std::int32_t folder_y = (button.top + button.bottom - ctx_.line_height) / 2;
     if (state_.game_folder) {
-      // The folder keeps its start and the end of its path; shortening it is not worth a cut entry.
+      // The folder keeps its start and the end of its path; a shortened one is listed as cut like
+      // every text that does not show whole.
       const std::size_t n = characters_in(ctx_, button.left - ctx_.px(10) - text_x_);
-      ctx_.canvas.draw_text(text_x_, folder_y, shorten_middle(path_to_utf8(*state_.game_folder), n), colour::kPale);
+      const std::string folder = path_to_utf8(*state_.game_folder);
+      const std::string shown = shorten_middle(folder, n);
+      if (shown != folder) record_cut_text(ctx_.cuts, folder);
+      ctx_.canvas.draw_text(text_x_, folder_y, shown, colour::kPale);
     } else {
       ctx_.canvas.draw_text(text_x_, folder_y, "no game folder selected", colour::kAmber);
     }
@@ -306,8 +344,8 @@ class StartPage {
       draw_text_clipped(ctx_, text_x_ + ctx_.px(16), y, row.text, row.filled ? row.colour : colour::kGreen,
                         column_right_ - ctx_.px(10));
       y += ctx_.px(18);
-      if (k != kContentLamp) continue;
-      for (const std::string& line : content_note_) {
+      if (k != kContentLamp && k != kSpindleLamp) continue;
+      for (const std::string& line : k == kContentLamp ? content_note_ : spindle_note_) {
         draw_text_clipped(ctx_, text_x_ + ctx_.px(16), y - ctx_.px(2), line, colour::kAmber,
                           column_right_ - ctx_.px(10));
         y += ctx_.px(16);
@@ -351,6 +389,7 @@ class StartPage {
   const std::int32_t column_right_;  // right edge of the left column
   const std::int32_t text_x_;        // texts and lamps of the left column
   const std::vector<std::string> content_note_;  // under the content lamp: the game does not load it
+  const std::vector<std::string> spindle_note_;  // under the spindle's lamp: the step its state asks for
   const std::int32_t game_bottom_;   // of the GAME frame, which holds the six lamp rows and that note
   const std::int32_t right_left_;    // left edge of the right column's frames
   const std::int32_t right_;         // right edge of the right column

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "text/sentence.h"
+#include "text/utf8.h"
 #include "ui/colours.h"
 #include "ui/pages.h"
 #include "ui/paint_fixture_test.h"
 #include "ui/linked_double_agent_test.h"
 #include "ui/selection_summary.h"
+#include "ui/painter.h"
 
 namespace bs::ui {
 namespace {
@@ -193,8 +195,13 @@ TEST(StartPage, GameFolderLineAndButtons) {
     }
     EXPECT_EQ(page.texts_equal("[ BROWSE ]").at(0).colour, c.browse_caption) << c.name;
     EXPECT_EQ(page.texts_equal("[ SELECT SplinterCell4.exe ]").at(0).colour, c.select_caption) << c.name;
-    // The shortened folder is not a cut of its own.
-    EXPECT_TRUE(page.cuts.empty()) << c.name;
+    // A shortened folder is listed whole as cut, as every text that does not show whole is.
+    const std::string folder = path_to_utf8(page.state.game_folder.value_or(""));
+    if (c.folder.text.find("...") != std::string::npos) {
+      EXPECT_EQ(page.cuts, (CutList{folder})) << c.name;
+    } else {
+      EXPECT_TRUE(page.cuts.empty()) << c.name;
+    }
   }
 }
 
@@ -339,6 +346,58 @@ TEST(StartPage, ARejectedDoubleAgentLinkIsSaidInTheBox) {
   EXPECT_NE(text.find(double_agent_link_problem_text(problem) + " not linked - that content stays closed"),
             std::string::npos)
       << text;
+  EXPECT_TRUE(page.cuts.empty());
+}
+
+// On a container that builds no content, START says so first, as the install's plan does: the
+// summary opens with it, the Double Agent box names no file found and gives no advice on the link,
+// and the bottom bar's badge says it. Without content asked for, the summary is as it was.
+TEST(StartPage, AContainerThatBuildsNoContentIsSaidFirst) {
+  StartPage page;
+  page.state.install_status = InstallStatus{};
+  page.state.double_agent = "DA -- SplinterCell4.exe";
+  page.state.double_agent_files = {DaFileState::found, DaFileState::found, "", ""};
+  page.state.selection[kRowRifle] = kWeaponDoubleAgent;
+  page.state.container_builds_none = "System\\dynamic-pc.umd is not the known original.";
+  page.paint();
+  const std::vector<DrawCall> lines = page.texts_in({0, 295, 430, 562});
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0].text, "> CONTENT ..... none: not built on this container");
+  EXPECT_EQ(lines[0].colour, colour::kAmber);
+  EXPECT_EQ(lines[1].text, ">   System\\dynamic-pc.umd: not the known original");
+  // The choices follow as not built.
+  EXPECT_EQ(lines[2].text, "> PISTOL .......... STANDARD");
+  EXPECT_EQ(lines[3], text_at(24, lines[3].rect.top, "> RIFLE ........... STANDARD, not DOUBLE AGENT", colour::kAmber));
+  std::string box;
+  for (const DrawCall& call : page.texts_in({443, 114, 866, page.region(907).value().top})) box += call.text + " ";
+  EXPECT_EQ(box.find("Common.lin: found"), std::string::npos) << box;
+  EXPECT_NE(box.find("Not used in this game: no content is built on its container"), std::string::npos) << box;
+  EXPECT_TRUE(page.cuts.empty());
+  EXPECT_EQ(status_badge(page.state)->text, "NO CONTENT ON THIS CONTAINER");
+
+  page.state.selection = Selection{};
+  page.paint();
+  EXPECT_EQ(page.texts_in({0, 295, 430, 562}).front().text, "> PISTOL .......... STANDARD");
+  EXPECT_EQ(status_badge(page.state)->text, "SPINDLE NOT INSTALLED");
+}
+
+// The spindle's files without a manifest: the lamp says so with the step under it in the window's
+// words, the content lamp claims nothing, and the bottom bar agrees.
+TEST(StartPage, TheSpindlesFilesWithoutARecordAreSaidWithTheStep) {
+  StartPage page;
+  InstallStatus status;
+  status.spindle_files = {"System\\d3d9.dll", "System\\dsound.dll"};
+  status.dlls = {{"d3d9.dll", true}, {"dinput8.dll", false}, {"dsound.dll", true}, {"dsoal-aldrv.dll", false}};
+  page.state.install_status = status;
+  page.paint();
+  expect_lamp_row(page, 1, {"Spindle's files are here without a record", colour::kAmber, true}, "without a record");
+  std::string step;
+  for (const DrawCall& call : page.texts_in({0, 179, 430, 250})) step += call.text + " ";
+  EXPECT_NE(step.find("INSTALL once records the spindle's files, then UNINSTALL takes them out"), std::string::npos)
+      << step;
+  EXPECT_EQ(step.find("--"), std::string::npos) << step;
+  EXPECT_FALSE(page.texts_equal("Content: none recorded").empty());
+  EXPECT_EQ(status_badge(page.state)->text, "SPINDLE FILES WITHOUT A RECORD");
   EXPECT_TRUE(page.cuts.empty());
 }
 

@@ -95,7 +95,11 @@ void paint_header(const PaintContext& ctx, UiState& state) {
   canvas.select_font(Font::bold);
   canvas.draw_text(x, ctx.px(8), "BRISCA SPINDLE", colour::kPale);
   canvas.select_font(Font::small);
-  canvas.draw_text(x, ctx.px(59), fmt::format("v{} - {}", kToolVersion, "BY OAKVANE"), colour::kGreen);
+  // The version line ends above the band's rule, however tall the small type comes out (a font
+  // that stands in for the window's own can be taller than the design's).
+  const std::int32_t version_y =
+      std::min(ctx.px(59), ctx.px(76) - ctx.px(2) - std::max(canvas.measure_text("M").height, 1));
+  canvas.draw_text(x, version_y, fmt::format("v{} - {}", kToolVersion, "BY OAKVANE"), colour::kGreen);
   canvas.select_font(Font::normal);
   canvas.draw_text(x, ctx.px(40), kSubtitle, colour::kGreen);
 

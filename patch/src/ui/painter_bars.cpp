@@ -8,6 +8,7 @@
 
 #include "auswahl/catalogue.h"
 #include "spindel/install.h"
+#include "spindel/spindle_verdict.h"
 #include "ui/colours.h"
 #include "ui/item_tables.h"
 #include "ui/maker.h"
@@ -101,21 +102,23 @@ std::optional<StatusBadge> status_badge(const UiState& state) {
   const InstallStatus& status = *state.install_status;
   const auto mode = static_cast<LoaderMode>(status.loader_mode);
   if (status.running) return StatusBadge{"THE GAME IS RUNNING", colour::kAmber, true};
+  // What of the spindle is there, in START's verdict, where it asks for a step.
+  const SpindleVerdict verdict = spindle_verdict(status);
+  if (verdict.step) return StatusBadge{verdict.badge, colour::kAmber, true};
   if (!status.legacy.empty()) return StatusBadge{"OLD SCCT LANTHORN INSTALL FOUND", colour::kAmber, true};
+  if (container_verdict_first(state)) return StatusBadge{"NO CONTENT ON THIS CONTAINER", colour::kAmber, true};
   if (mode == LoaderMode::displaced || mode == LoaderMode::overwritten || mode == LoaderMode::removed) {
     return StatusBadge{"ENHANCED SCCT - APPLY NEEDED", colour::kAmber, true};
   }
-  if (!status.installed_version) {
+  if (verdict.presence != SpindlePresence::installed) {
     if (mode == LoaderMode::beside) return StatusBadge{"ENHANCED SCCT DETECTED", colour::kLightGreen, false};
-    if (mode == LoaderMode::none) return StatusBadge{"SPINDLE NOT INSTALLED", colour::kGreen, false};
+    if (mode == LoaderMode::none) return StatusBadge{verdict.badge, colour::kGreen, false};
     return std::nullopt;
   }
-  const std::string& version = *status.installed_version;
-  if (mode == LoaderMode::none) {
-    return StatusBadge{fmt::format("SPINDLE v{} INSTALLED", version), colour::kLightGreen, true};
-  }
+  if (mode == LoaderMode::none) return StatusBadge{verdict.badge, colour::kLightGreen, true};
   if (mode == LoaderMode::beside) {
-    return StatusBadge{fmt::format("SPINDLE v{} + ENHANCED SCCT", version), colour::kLightGreen, true};
+    return StatusBadge{fmt::format("SPINDLE v{} + ENHANCED SCCT", verdict.version.value_or("")), colour::kLightGreen,
+                       true};
   }
   return std::nullopt;
 }
@@ -158,7 +161,8 @@ void paint_tab_bar(const PaintContext& ctx, UiState& state) {
 void paint_bottom_bar(const PaintContext& ctx, UiState& state) {
   const BottomBar bar(ctx);
   const bool enabled = !state.busy && state.game_folder.has_value();
-  const bool installed = state.install_status && state.install_status->installed_version;
+  const bool installed =
+      state.install_status && spindle_verdict(*state.install_status).presence == SpindlePresence::installed;
   const std::int32_t first = ctx.px(kOuterMargin);
   draw_button(ctx, state, {first, bar.top, first + bar.button_width, bar.bottom},
               installed ? "[ APPLY ]" : "[ INSTALL ]", action::kInstall, enabled, colour::kPale);

@@ -181,6 +181,17 @@ TEST(PainterFrame, LaysOutHeaderTabsAndBottomBarInDesignPixels) {
   EXPECT_EQ(frame.texts_equal("v2.01 - BY OAKVANE"),
             (std::vector{text_at(84, 59, "v2.01 - BY OAKVANE", colour::kGreen, Font::small)}));
 
+  // Small type taller than the design's (a font that stands in for the window's own) keeps the
+  // version line above the band's rule at 76.
+  RecordingCanvas tall({8, 16}, {7, 22}, {14, 24});
+  CutList tall_cuts;
+  paint_ui(tall, tall_cuts, 880, 800, frame.state);
+  std::vector<DrawCall> version;
+  for (const DrawCall& call : tall.texts()) {
+    if (call.text == "v2.01 - BY OAKVANE") version.push_back(call);
+  }
+  EXPECT_EQ(version, (std::vector{text_at(84, 76 - 2 - 22, "v2.01 - BY OAKVANE", colour::kGreen, Font::small)}));
+
   // At 1920 x 1040 the unit is 124 and every term is truncated on its own: the second button
   // starts at (150 + 10) + 14 design pixels = 193 + 12 + 18, not at 174 * 124 / 96 = 224.
   frame.paint(1920, 1040);

@@ -47,6 +47,7 @@ class Summary {
   }
 
   void add(std::string text) { lines_.push_back({std::move(text), colour::kPale}); }
+  void add_verdict(std::string text) { lines_.push_back({std::move(text), colour::kAmber}); }
 
   void add_finish(std::size_t option_row) { add(fmt::format(">   finish .. {}", option_label(option_row))); }
 
@@ -88,8 +89,15 @@ class Summary {
 }  // namespace
 
 std::vector<TextLine> selection_summary_lines(const UiState& state) {
-  const Selection selection = effective_selection(state);
+  // Where the game's container builds no content, that comes first, as the install's plan says
+  // it, and every stored choice is one that is not built ("STANDARD, not DOUBLE AGENT").
+  const bool builds_none = container_verdict_first(state).has_value();
+  const Selection selection = builds_none ? Selection{} : effective_selection(state);
   Summary summary(selection);
+  if (builds_none) {
+    summary.add_verdict("> CONTENT ..... none: not built on this container");
+    summary.add_verdict(">   System\\dynamic-pc.umd: not the known original");
+  }
   for (std::size_t g = 0; g < kItemGroupCount; ++g) {
     const ItemGroup& group = item_groups()[g];
     const std::uint8_t chosen = chosen_index(selection, group.selection_row);

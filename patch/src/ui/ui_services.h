@@ -60,6 +60,10 @@ struct UiServices {
   std::function<std::expected<bool, std::string>(const std::string& root, bool for_removal)> helper_needed;
   // The choices this build cannot make (they are shown as coming soon).
   std::function<ComingSoon()> coming_soon;
+  // Why no content is built on the game's container, where that shows without reading it whole
+  // (this build knows no original, or the container's size is not the original's); nothing where
+  // only the job's full check can tell, or without it.
+  std::function<std::optional<std::string>(const std::filesystem::path& root)> container_builds_none;
   // The facts of a job's plan (`plan_job` with the program's own job services), for the job the
   // window would start now and whether it runs through the elevated helper; without it the plan
   // knows none of them.

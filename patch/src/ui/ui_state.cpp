@@ -1,10 +1,13 @@
 #include "ui/ui_state.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "auswahl/double_agent_needs.h"
 #include "auswahl/selection_rules.h"
+#include "spindel/spindle_verdict.h"
 #include "text/utf8.h"
+#include "ui/window_words.h"
 
 namespace bs::ui {
 
@@ -69,7 +72,8 @@ void set_status(UiState& state, std::string_view text, StatusKind kind) {
     if (close == std::string_view::npos) break;
     text.remove_prefix(close + 1);
   }
-  state.status = std::move(cleaned);
+  // The installer's words for its steps become the window's buttons here, once for every text.
+  state.status = window_words(cleaned);
   state.status_kind = kind;
   // A new message closes the view of the old one.
   state.message_view = false;
@@ -104,9 +108,21 @@ ComingSoon closed_choices(const UiState& state) {
 
 void recheck_install_status(UiState& state, const UiServices& services) {
   state.install_status.reset();
+  state.container_builds_none.reset();
   if (!state.game_folder) return;
+  if (services.container_builds_none) state.container_builds_none = services.container_builds_none(*state.game_folder);
   auto status = services.gather_install_status(*state.game_folder);
-  if (status) state.install_status = std::move(*status);
+  if (!status) return;
+  state.install_status = std::move(*status);
+  // Where what is in the game asks for a step (the spindle's files without a manifest, a tool
+  // folder of another game), the status notes say it whole on an empty status line, in the
+  // window's words; a message already there stays.
+  const SpindleVerdict verdict = spindle_verdict(*state.install_status);
+  if (state.status.empty() && verdict.step && !state.install_status->notes.empty()) {
+    // The verdict's line opens it, so that the status line's first sentence is short.
+    set_status(state, fmt::format("{}. {}", verdict.line, fmt::join(state.install_status->notes, " ")),
+               StatusKind::hint);
+  }
 }
 
 void update_needs_admin(UiState& state, bool for_removal, const UiServices& services) {
@@ -127,6 +143,13 @@ ContentPlanFacts content_plan_facts(const UiState& state) {
   facts.coming_soon = state.coming_soon;
   if (state.plan_facts) facts.container = state.plan_facts->container;
   return facts;
+}
+
+std::optional<std::string> container_verdict_first(const UiState& state) {
+  if (!state.container_builds_none || !content_asked_beyond_double_agent(state.selection, state.coming_soon)) {
+    return std::nullopt;
+  }
+  return state.container_builds_none;
 }
 
 ContentPlan content_plan_of(const UiState& state) { return plan_content(state.selection, content_plan_facts(state)); }

@@ -74,6 +74,9 @@ struct UiState {
   LauncherSettings launcher;
   std::optional<std::filesystem::path> game_folder;  // the game's root
   std::optional<InstallStatus> install_status;
+  // Why the game's container builds no content, where that is known without reading it whole
+  // (UiServices::container_builds_none); gathered with the install status.
+  std::optional<std::string> container_builds_none;
   std::optional<std::string> double_agent;  // "<display name> -- <file name>" of the linked program
   // Found beside the linked program (none without one); both count as found while a newly linked
   // program's first check runs.
@@ -134,7 +137,8 @@ void take_double_agent_link(UiState& state, const UiServices& services);
 void read_state_from_disk(UiState& state, const UiServices& services, bool with_selection);
 
 // Sets the status line, without the " (os error N)" parts that the system's texts carry: each
-// is cut up to and including the next ")", and the rest of the text when no ")" follows.
+// is cut up to and including the next ")", and the rest of the text when no ")" follows. The
+// command line's steps are named by the window's buttons (window_words.h).
 void set_status(UiState& state, std::string_view text, StatusKind kind);
 
 // Takes a game folder (or none) into the state with its selection, settings and install status.
@@ -153,6 +157,11 @@ void update_needs_admin(UiState& state, bool for_removal, const UiServices& serv
 
 // What the user's Double Agent link and this build allow, for the content plan.
 ContentPlanFacts content_plan_facts(const UiState& state);
+
+// Why no content is built on the game's container where the stored selection asks for content
+// that this build makes: the verdict START, the summary and the bottom bar give first, as the
+// install's plan does. Nothing otherwise.
+std::optional<std::string> container_verdict_first(const UiState& state);
 
 // The content plan of the stored selection: what an install builds, and each choice it does not
 // build with why, as --install decides it.

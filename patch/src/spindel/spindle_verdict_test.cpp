@@ -1,0 +1,102 @@
+#include "spindel/spindle_verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "auswahl/catalogue.h"
+#include "json/json.h"
+#include "report/status_reply.h"
+#include "spindel/install.h"
+#include "spindel/manifest.h"
+#include "spindel/spindel_fixture_test.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SpindleVerdictTest : public spindel_test::GameFixture {
+ protected:
+  SpindleVerdict verdict() const {
+    const auto status = gather_install_status(root_, status_services());
+    EXPECT_TRUE(status) << status.error();
+    return spindle_verdict(*status);
+  }
+  // The reply of --status for the game, read as the members a script reads.
+  std::string status_json() const {
+    const auto status = gather_install_status(root_, status_services());
+    EXPECT_TRUE(status);
+    return install_status_json(*status, Selection{});
+  }
+};
+
+// What is in the game decides, not whether a manifest is there: the states a user meets, each
+// with START's line, the bottom bar's badge and what --status says.
+TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
+  struct Row {
+    const char* name;
+    std::function<void()> make;
+    SpindlePresence presence;
+    std::string_view line;
+    std::string_view badge;
+    std::string_view installiert;  // JSON
+  };
+  const auto install = [this] { ASSERT_TRUE(install_spindle_files(game(), files_)); };
+  const Row rows[] = {
+      {"nothing", [] {}, SpindlePresence::not_installed, "Spindle not installed",
+       "SPINDLE NOT INSTALLED", "null"},
+      {"installed", install, SpindlePresence::installed, "Spindle v2.01 installed", "SPINDLE v2.01 INSTALLED",
+       "\"2.01\""},
+      {"the manifest lost, the DLLs and a backup there",
+       [&] {
+         put("System\\d3d9.dll", "the game's d3d9");
+         install();
+         fs::remove(manifest_path(root_));
+       },
+       SpindlePresence::without_record, "Spindle's files are here without a record", "SPINDLE FILES WITHOUT A RECORD",
+       "null"},
+      {"another program's DLL where the spindle's goes, nothing of the spindle",
+       [this] { put("System\\d3d9.dll", "another program's d3d9"); },
+       SpindlePresence::not_installed, "Spindle not installed", "SPINDLE NOT INSTALLED", "null"},
+      {"a tool folder copied from another game",
+       [&] {
+         install();
+         const fs::path copied = root_.parent_path() / (root_.filename().string() + " copied");
+         fs::copy(tool_folder(root_), copied, fs::copy_options::recursive);
+         root_ = testkit::make_game_folder(root_.parent_path() / (root_.filename().string() + " here"));
+         fs::copy(copied, tool_folder(root_), fs::copy_options::recursive);
+       },
+       SpindlePresence::copied_record, "Spindle not installed: copied tool folder",
+       "TOOL FOLDER OF ANOTHER GAME", "null"},
+      {"a manifest that cannot be read",
+       [&] {
+         install();
+         // Cut short: a manifest that names its game ends with its end line.
+         testkit::write_text(manifest_path(root_), "[install]\r\nversion=2.01\r\ngame=C:\\SCCT\r\n");
+       },
+       SpindlePresence::refused_record, "Spindle's install manifest cannot be read", "INSTALL MANIFEST UNREADABLE",
+       "null"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    root_ = testkit::make_game_folder(temp_.path() / fmt::format("game {}", ++n));
+    row.make();
+    const SpindleVerdict v = verdict();
+    EXPECT_EQ(v.presence, row.presence);
+    EXPECT_EQ(v.line, row.line);
+    EXPECT_EQ(v.badge, row.badge);
+    // Every state that asks for a step names it, and only those.
+    EXPECT_EQ(v.step.has_value(),
+              row.presence != SpindlePresence::not_installed && row.presence != SpindlePresence::installed);
+    const std::string json = status_json();
+    EXPECT_NE(json.find(fmt::format("\"installiert\":{},", row.installiert)), std::string::npos) << json;
+    EXPECT_NE(json.find(fmt::format("\"spindle\":\"{}\"", spindle_presence_text(row.presence))), std::string::npos)
+        << json;
+  }
+}
+
+}  // namespace
+}  // namespace bs

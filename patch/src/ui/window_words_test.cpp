@@ -1,0 +1,48 @@
+#include "ui/window_words.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/ui_state.h"
+
+namespace bs::ui {
+namespace {
+
+// The installer's steps as its messages give them, and as the window says them.
+TEST(WindowWords, NameTheWindowsButtonsForTheCommandLinesSteps) {
+  struct Case {
+    std::string_view engine;
+    std::string_view window;
+  };
+  const Case cases[] = {
+      {"Move the folder away, then run --uninstall again.", "Move the folder away, then UNINSTALL again."},
+      {"Run --install once: it records these files. Then --uninstall removes the spindle and puts every original back.",
+       "INSTALL once: it records these files. Then UNINSTALL removes the spindle and puts every original back."},
+      {"first step; then run --install once: it records", "first step; then INSTALL once: it records"},
+      {"install again; the spindle then takes its place, and --uninstall puts the original back.",
+       "install again; the spindle then takes its place, and UNINSTALL puts the original back."},
+      {"Run --install again, or --uninstall to take it out.", "INSTALL again, or UNINSTALL to take it out."},
+      {"Once that is cleared, run --install with --take-settings again.", "Once that is cleared, INSTALL again."},
+      {"move it away and run --install, which takes stock again; --status shows what is in the game.",
+       "move it away and INSTALL, which takes stock again; START shows what is in the game."},
+      {"Check the installation: --verify, or INSTALL once more.", "Check the installation: INSTALL once more."},
+      {"they are not the spindle's, and --uninstall leaves them. --install undoes them where that gives back the "
+       "original, and otherwise leaves them and says so; so do INSTALL and REMOVE in the window (REMOVE where the game "
+       "folder needs no administrator rights). To take them out by hand: 1.",
+       "they are not the spindle's, and UNINSTALL leaves them. INSTALL undoes them where that gives back the original, "
+       "and otherwise leaves them and says so. To take them out by hand: 1."},
+      // Twice in one text, and a text without a step, as it is.
+      {"run --uninstall again; then run --uninstall again", "UNINSTALL again; then UNINSTALL again"},
+      {"Uninstall: 4 spindle file(s) removed; settings removed.", "Uninstall: 4 spindle file(s) removed; settings removed."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(window_words(c.engine), c.window) << c.engine;
+}
+
+// Every text of the status line passes through them: a job's result, a hint.
+TEST(WindowWords, TheStatusLineSaysThem) {
+  UiState state;
+  set_status(state, "The file could not be removed (os error 5), then run --uninstall again.", StatusKind::error);
+  EXPECT_EQ(state.status, "The file could not be removed, then UNINSTALL again.");
+}
+
+}  // namespace
+}  // namespace bs::ui
