@@ -48,7 +48,7 @@ inline std::map<std::string, std::string> snapshot(const std::filesystem::path& 
 // Copies a folder tree as Explorer, robocopy or a store's move does: every file with its
 // last-write time, which tells a game copied whole from a tool folder copied alone.
 inline void copy_whole(const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::filesystem::create_directories(to);
+  std::filesystem::create_directories(to.parent_path());
   std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
     if (!entry.is_regular_file()) continue;
