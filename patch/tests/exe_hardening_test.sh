@@ -140,14 +140,15 @@ printf 'changed by another program' >"$game/System/dsound.dll"
 run --uninstall --game "$arg"
 backup=$(native_path "$game/System/BriscaSpindle/backup/dsound.dll"); file=$(native_path "$game/System/dsound.dll")
 expect "changed DLL: uninstall stops" 1 '{"ok":false,"code":1,"error":"The spindle was not removed completely. ' \
-  "The game's original of System\\\\dsound.dll waits in ${backup//\\/\\\\}: copy that backup over ${file//\\/\\\\} yourself if you want the original back, or delete that backup; then run --uninstall again." \
+  "The game's original of System\\\\dsound.dll waits in ${backup//\\/\\\\}, the only copy of it. To get the original back, move ${file//\\/\\\\} out of the game folder (keep it if that program needs it)" \
   'Your settings stay until the uninstall has finished.","notes":["0 content file(s) removed",' '"System\\d3d9.dll removed"'
 case "$out" in *'"settings removed"'*) check "changed DLL: no settings removed note" 1 "$out" ;; esac
 settings_kept "changed DLL"
 run --status --game "$arg"; expect "changed DLL: status says installed" 0 '"installiert":"2.01"'
-cp "$game/System/BriscaSpindle/backup/dsound.dll" "$game/System/dsound.dll"
+mv "$game/System/dsound.dll" "$scratch/their dsound.dll"
 run --uninstall --game "$arg"; expect "changed DLL: uninstall finishes" 0 '{"ok":true' '"settings removed"'
 finished "changed DLL"
+[ "$(cat "$scratch/their dsound.dll")" = 'changed by another program' ]; check "changed DLL: the other program's file kept" $? "lost"
 
 # Read-only files of the tool's (the manifest, the settings, the per-user settings) are deleted
 # all the same: asking for the uninstall is asking for that. The reply is ok, and it is true.

@@ -213,6 +213,13 @@ bool leads_to_file(const std::filesystem::path& path);
 // differs for a copy. Nothing when the folder cannot be opened or the system gives none.
 std::optional<std::string> folder_identity(const std::filesystem::path& path);
 
+// When a file's bytes were last written, in 100-nanosecond units since 1601-01-01 UTC (Windows'
+// file time; on POSIX the modification time counted the same way), read without opening the
+// file for its bytes and never through a link. A copy or move of a folder by Explorer, robocopy
+// or a store's "move install folder" keeps it, a file written anew has its own. Nothing for a
+// link, a folder, or what cannot be read.
+std::optional<std::int64_t> last_write_time(const std::filesystem::path& path);
+
 #ifdef _WIN32
 // The lock of a game folder on Windows: the file at `path`, opened with no sharing at all, so
 // every other open fails while it is held. A file made here is deleted by the system when the

@@ -301,6 +301,15 @@ std::optional<std::string> folder_identity(const std::filesystem::path& path) {
   return std::string(text);
 }
 
+std::optional<std::int64_t> last_write_time(const std::filesystem::path& path) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  // The seconds between 1601-01-01 and 1970-01-01, so that both systems count from the same day.
+  constexpr std::int64_t kEpochGap = 11'644'473'600;
+  return (static_cast<std::int64_t>(info.st_mtim.tv_sec) + kEpochGap) * 10'000'000 +
+         static_cast<std::int64_t>(info.st_mtim.tv_nsec) / 100;
+}
+
 std::optional<std::filesystem::path> final_path(const std::filesystem::path& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return std::nullopt;

@@ -19,8 +19,11 @@
 #include "sha256/sha256.h"
 #include "spindel/game_lock.h"
 #include "spindel/game_paths.h"
+#include "spindel/install_words.h"
 #include "spindel/link_words.h"
 #include "spindel/manifest.h"
+#include "spindel/owner.h"
+#include "spindel/spindle_mark.h"
 #include "spindel/path_room.h"
 #include "spindel/uninstall.h"
 #include "text/spoken_list.h"
@@ -68,56 +71,19 @@ std::optional<std::string> unlisted_original(const std::filesystem::path& backup
   const auto bytes = ops.read_file(backup);
   if (!bytes) return std::nullopt;
   std::string digest = sha256_hex(*bytes);
-  if (std::ranges::find(spindle_digests, digest) != spindle_digests.end()) return std::nullopt;
+  if (std::ranges::find(spindle_digests, digest) != spindle_digests.end() || spindle_mark(*bytes)) return std::nullopt;
   return digest;
 }
 
-// Whose record the manifest of an earlier install is, and the game folder it names.
+// Whose record the manifest of an earlier install is, and why it does not prove a backup to be
+// this game's original where it is not this game's (`not_proven_because`).
 struct ManifestClaim {
   ManifestOwner owner = ManifestOwner::this_game;
-  std::string written_in;  // the game folder the manifest names, for another game's
+  std::string why{};
 };
 
-// Why the manifest does not prove that a backup is this game's original, as part of a sentence.
-std::string unproven_because(const ManifestClaim& claim) {
-  if (claim.owner == ManifestOwner::other_game) {
-    return fmt::format("the install manifest was written in another game folder ({})", claim.written_in);
-  }
-  return "the install manifest does not say which game folder it was written in (an earlier version wrote it)";
-}
-
-// The refusal of a target where a file stands that is neither the spindle's nor the original the
-// backup folder holds for it: overwriting it would lose it. Which of the two files is this game's
-// own is told where the manifest proves it.
-std::string foreign_file_refusal(const std::filesystem::path& target, const std::filesystem::path& backup,
-                                 const ManifestClaim& claim) {
-  const std::string file = path_to_utf8(target);
-  if (claim.owner == ManifestOwner::this_game) {
-    return fmt::format(
-        "{} is neither the spindle's file nor the original kept in {}: another program put its own file there since "
-        "the install. Nothing was changed. Move {} out of the game folder (keep it if that program needs it), then "
-        "install again; the spindle then takes its place, and --uninstall puts the original back.",
-        file, path_to_utf8(backup), file);
-  }
-  return fmt::format(
-      "{} is neither the spindle's file nor the file kept in {}, and {}, so nothing proves which of the two is this "
-      "game's own. Nothing was changed. If {} is this game's own file, move {} out of {} (keep it if it belongs to "
-      "another game); if another program put {} there, move that file out of the game folder instead. Then install "
-      "again.",
-      file, path_to_utf8(backup), unproven_because(claim), file, path_to_utf8(backup),
-      path_to_utf8(backup.parent_path()), file);
-}
-
-// The refusal of a target whose spindle file is gone while a backup waits for it and the manifest
-// does not prove that backup is this game's: the install would take it as the original and the
-// removal would put it into the game.
-std::string unproven_backup_refusal(const std::filesystem::path& target, const std::filesystem::path& backup,
-                                    const ManifestClaim& claim) {
-  return fmt::format(
-      "{} is not there, and {} waits in its name, but {}, so nothing proves it is this game's original. Nothing was "
-      "changed. If it is this game's own {}, copy it to {}; otherwise move it out of {}. Then install again.",
-      path_to_utf8(target), path_to_utf8(backup), unproven_because(claim), path_to_utf8(target.filename()),
-      path_to_utf8(target), path_to_utf8(backup.parent_path()));
+bool proves_nothing(const ManifestClaim& claim) {
+  return claim.owner == ManifestOwner::other_game || claim.owner == ManifestOwner::unproven;
 }
 
 // Decides how to treat what stands at a target. The spindle's own file (the bytes the manifest
@@ -144,7 +110,7 @@ std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& 
   };
   if (!platform::entry_exists(target)) {
     if (previous_replaced && platform::is_file(backup) && claim.owner != ManifestOwner::this_game) {
-      return std::unexpected(unproven_backup_refusal(target, backup, claim));
+      return std::unexpected(unproven_backup_refusal(target, backup, claim.why));
     }
     plan.origin = previous_replaced && platform::is_file(backup) ? FileOrigin::replaced : FileOrigin::created;
     adopt_unlisted_backup();
@@ -154,7 +120,15 @@ std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& 
   if (!bytes) return std::unexpected(describe_io_error("The existing file could not be backed up:", target, bytes.error()));
   const std::string digest = sha256_hex(*bytes);
   const bool recorded = previous && !previous->digest.empty() && previous->digest == digest;
-  if (recorded || std::ranges::find(spindle_digests, digest) != spindle_digests.end()) {
+  // The spindle's file: the bytes recorded, one of this program's images, or one of another version.
+  if (recorded || std::ranges::find(spindle_digests, digest) != spindle_digests.end() || spindle_mark(*bytes)) {
+    if (previous_replaced && proves_nothing(claim)) {
+      // A backup that nothing proves to be this game's original is never taken as it; where none
+      // waits, nothing tells that the game had a file there, and the spindle's counts as created.
+      if (platform::is_file(backup)) return std::unexpected(unproven_over_spindle_refusal(target, backup, claim.why));
+      plan.origin = FileOrigin::created;
+      return plan;
+    }
     plan.origin = previous ? previous->origin : FileOrigin::created;
     adopt_unlisted_backup();
     return plan;
@@ -169,8 +143,10 @@ std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& 
     }
     // The backup holds the original, and what stands here came later: another program's file,
     // which has no copy anywhere.
-    if (previous_replaced) return std::unexpected(foreign_file_refusal(target, backup, claim));
+    if (previous_replaced) return std::unexpected(foreign_file_refusal(target, backup, claim.why));
   }
+  // Where the spindle had created its file, the game had none: this one is another program's.
+  if (previous && previous->origin == FileOrigin::created) return std::unexpected(taken_place_refusal(target));
   if (platform::entry_exists(backup)) {
     return std::unexpected(fmt::format(
         "{} already holds a backup of {} that is not in the install manifest. Nothing was changed; move that "
@@ -229,7 +205,12 @@ class SpindleInstall {
     next_.version = std::string(kToolVersion);
     spindle_digests_ = spindle_file_digests(files);
     if (old_) {
-      claim_ = {manifest_owner(root_, *old_), old_->game};
+      claim_.owner = manifest_owner(root_, *old_);
+      if (claim_.owner != ManifestOwner::this_game) claim_.why = not_proven_because(root_, *old_, claim_.owner);
+      // Told this game's, the manifest names this game folder from the first write on, and the
+      // times of its files come back only when the install has written them all: a run cut
+      // short in between leaves it to be told by the folder's path and identity.
+      if (claim_.owner == ManifestOwner::this_game) (void)settle_owner(root_, next_);
     } else {
       // A manifest new to this run lists what this run finds and does in this game folder.
       stamp_manifest_owner(root_, next_);
@@ -358,6 +339,7 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
   // its backup and its folders listed.
   std::erase_if(next_.files, [&](const ManifestFile& f) { return same_entry(f.path, rel); });
   next_.files.push_back({rel, plan.origin, sha256_hex(payload.bytes)});
+  forget_written_time(next_, rel);
   if (plan.original_digest) {
     set_original_digest(next_, rel, *plan.original_digest);
   } else if (plan.origin == FileOrigin::replaced && !original_digest(next_, rel)) {
@@ -522,6 +504,7 @@ std::optional<InstallManifest> SpindleInstall::manifest_after_roll_back(const st
     if (!entry) continue;
     std::erase_if(manifest.files, [&](const ManifestFile& f) { return same_entry(f.path, rel); });
     manifest.files.push_back(*entry);
+    forget_written_time(manifest, rel);
     if (const std::string* original = original_digest(next_, rel)) set_original_digest(manifest, rel, *original);
   }
   // The folders this run made that are still there (they hold what stays listed).

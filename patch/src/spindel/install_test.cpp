@@ -8,6 +8,7 @@
 #include "spindel/faulty_file_ops.h"
 #include "spindel/game_paths.h"
 #include "spindel/manifest.h"
+#include "spindel/owner.h"
 #include "spindel/spindel_fixture_test.h"
 #include "spindel/status.h"
 #include "spindel/uninstall.h"

@@ -133,7 +133,8 @@ TEST_F(Interrupted, AWayChangeCutShortEndsWhereAWholeOneWould) {
     killed.kill_after(changes);
     (void)install_spindle_files(game(), files_, killed);
     if (!killed.killed()) break;
-    ASSERT_TRUE(install_spindle_files(game(), files_));
+    const auto again = install_spindle_files(game(), files_);
+    ASSERT_TRUE(again) << again.error().value_or("running");
     EXPECT_EQ(snapshot_diff(whole, snapshot(root_)), "");
     if (HasFailure()) return;
   }
@@ -220,7 +221,7 @@ TEST_F(InterruptedContent, ABuildCutShortIsUndoneByTheUninstallOrEndedByTheNextB
     }
     const Snapshot installed = snapshot(root_);
     testkit::TempDir stock;
-    std::filesystem::copy(root_, stock.path() / "game", std::filesystem::copy_options::recursive);
+    spindel_test::copy_whole(root_, stock.path() / "game");
     // The whole build, with the kind of each of its changes.
     FaultyFileOps counted;
     ASSERT_TRUE(build(built, scenario.builds, counted));
@@ -230,7 +231,7 @@ TEST_F(InterruptedContent, ABuildCutShortIsUndoneByTheUninstallOrEndedByTheNextB
     const auto prepare = [&] {
       fresh_game();
       std::filesystem::remove_all(root_);
-      std::filesystem::copy(stock.path() / "game", root_, std::filesystem::copy_options::recursive);
+      spindel_test::copy_whole(stock.path() / "game", root_);
       EXPECT_EQ(snapshot_diff(installed, snapshot(root_)), "");
     };
 

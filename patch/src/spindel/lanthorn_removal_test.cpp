@@ -20,6 +20,7 @@
 #include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/manifest.h"
+#include "spindel/spindel_fixture_test.h"
 #include "testkit/failing_container_writer.h"
 #include "testkit/lanthorn_game.h"
 #include "testkit/temp_dir.h"
@@ -581,12 +582,13 @@ TEST_F(LanthornRemoval, InstallCleansTheGameAndGoesOn) {
   EXPECT_TRUE(fs::exists(game_.root / "System" / "d3d9.dll"));
   EXPECT_EQ(testkit::read_file(container()), game_.original_container);
 
-  const auto before = testkit::snapshot_tree(game_.root);
+  // The spindle's files are written anew, with new times in the manifest; nothing else changes.
+  const auto before = spindel_test::snapshot(game_.root);
   const CommandReply second = cmd_install(path_to_utf8(game_.root), std::nullopt, install);
   EXPECT_EQ(second, (CommandReply{fmt::format("{{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[\"{}\"]}}",
                                               kSettingsNotAppliedNote),
                                   kCodeSuccess}));
-  EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(game_.root)), "");
+  EXPECT_EQ(testkit::snapshot_diff(before, spindel_test::snapshot(game_.root)), "");
 }
 
 // The window's install job and --install take the older tool out the same way: for the same game

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <span>
 #include <vector>
 
@@ -225,6 +226,13 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
     manifest.originals.push_back({std::move(entry.key), std::move(entry.value)});
   }
   if (ini_has_section(lines, "content-held")) manifest.content_held = section_values(lines, "content-held");
+  // A time that is no number proves nothing and is left out.
+  for (IniEntry& entry : ini_section_entries(lines, "written")) {
+    std::int64_t time = 0;
+    const std::string_view value = trim_white_space(entry.value);
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), time);
+    if (error == std::errc() && end == value.data() + value.size()) manifest.written.push_back({std::move(entry.key), time});
+  }
   return manifest;
 }
 
@@ -262,6 +270,10 @@ std::string manifest_text(const InstallManifest& manifest) {
     }
   }
   if (manifest.content_held) append_numbered(text, "[content-held]", *manifest.content_held);
+  if (!manifest.written.empty()) {
+    text += "[written]\r\n";
+    for (const WrittenTime& written : manifest.written) text += fmt::format("{}={}\r\n", written.path, written.time);
+  }
   text += kManifestEndLine;
   text += "\r\n";
   return text;
@@ -283,21 +295,6 @@ std::expected<void, std::string> write_install_manifest(const InstallManifest& m
     return failed(error);
   }
   return {};
-}
-
-ManifestOwner manifest_owner(const std::filesystem::path& root, const InstallManifest& manifest) {
-  if (manifest.game.empty() && manifest.game_id.empty()) return ManifestOwner::unproven;
-  // The same folder moved on its volume keeps its identity; a game put back whole where it was
-  // (restored from a copy) keeps its path. A tool folder copied into another game has neither.
-  if (!manifest.game_id.empty() && checked::folder_identity(root) == manifest.game_id) return ManifestOwner::this_game;
-  const std::filesystem::path full = platform::full_path(root).value_or(root);
-  if (!manifest.game.empty() && same_entry(manifest.game, path_to_utf8(full))) return ManifestOwner::this_game;
-  return ManifestOwner::other_game;
-}
-
-void stamp_manifest_owner(const std::filesystem::path& root, InstallManifest& manifest) {
-  manifest.game = path_to_utf8(platform::full_path(root).value_or(root));
-  manifest.game_id = checked::folder_identity(root).value_or("");
 }
 
 namespace {

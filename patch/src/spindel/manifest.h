@@ -42,6 +42,14 @@ struct OriginalDigest {
   friend bool operator==(const OriginalDigest&, const OriginalDigest&) = default;
 };
 
+// When the install last wrote the spindle file at `path`, as `checked::last_write_time` gives it.
+struct WrittenTime {
+  std::string path;
+  std::int64_t time = 0;
+
+  friend bool operator==(const WrittenTime&, const WrittenTime&) = default;
+};
+
 struct InstallManifest {
   std::string version;
   std::vector<ManifestFile> files;
@@ -69,6 +77,12 @@ struct InstallManifest {
   // proves nothing about its game (see `manifest_owner`).
   std::string game{};
   std::string game_id{};
+  // When each spindle file the install wrote was last written, as the install left it (the
+  // section "written", path and `checked::last_write_time`): what moves with the game (a whole
+  // move or copy keeps the times) and never with a tool folder copied into another game, whose
+  // spindle files have times of their own. Manifests of earlier versions have none; readers of
+  // earlier versions skip the section.
+  std::vector<WrittenTime> written{};
 
   friend bool operator==(const InstallManifest&, const InstallManifest&) = default;
 };
@@ -76,20 +90,14 @@ struct InstallManifest {
 // <root>\System\BriscaSpindle\install.ini
 std::filesystem::path manifest_path(const std::filesystem::path& root);
 
-// Whose record a manifest is: this game folder's, another game folder's (the tool folder was
-// copied from there, or the game copied whole), or unproven (written by an earlier version, which
-// recorded no game folder). A backup of an unproven or another game's manifest is never called
-// this game's original, and never put where the spindle's file is not.
-enum class ManifestOwner : std::uint8_t { this_game, other_game, unproven };
-
-// Compares the game folder the manifest recorded with `root`: it is this game's when the folder's
-// identity is the recorded one (a game moved on its volume) or its full path is the recorded one
-// (ASCII case and the kind of slash aside; a game restored whole where it was); another game's
-// when it recorded a game folder and neither matches (a tool folder copied from another game).
-ManifestOwner manifest_owner(const std::filesystem::path& root, const InstallManifest& manifest);
-
-// Records `root` as the game folder the manifest belongs to (its full path and identity).
-void stamp_manifest_owner(const std::filesystem::path& root, InstallManifest& manifest);
+// Whose record a manifest is (see spindel/owner.h, which tells it): this game folder's; another
+// game folder's (the spindle's files here were written by another install than the one it
+// records: its tool folder was copied in); unproven (nothing here tells a game moved or copied
+// whole from a tool folder copied from elsewhere); or one of an earlier version, which recorded no
+// game folder. A backup is called this game's original, and put where the spindle's file is not,
+// only when the manifest is this game's; it goes over the spindle's file only when the manifest is
+// this game's or an earlier version's.
+enum class ManifestOwner : std::uint8_t { this_game, other_game, unproven, earlier_version };
 
 // The line that closes every manifest this version writes. A manifest that names its game folder
 // but lacks it was cut short (by hand, or by a disk that lost its end) and is read as damaged: what

@@ -21,6 +21,7 @@
 #include "spindel/game_paths.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
+#include "spindel/owner.h"
 #include "spindel/spindel_fixture_test.h"
 #include "spindel/status.h"
 #include "spindel/uninstall.h"
@@ -76,8 +77,8 @@ class Ownership : public spindel_test::GameFixture {
 // Another program writes its own file where the spindle's stands. Where the backup holds the
 // game's original, the install refuses before any change and names the file and the step; moving
 // it away lets the install and then the removal end with the original back. Where the game had no
-// file there, the install keeps the other program's file as the original and the removal puts it
-// back. That program's file is never lost.
+// file there, the install refuses the same way rather than take that file for an original of the
+// game's. That program's file is never lost.
 TEST_F(Ownership, AnotherProgramsFileAtASpindlePlaceIsNeverLost) {
   const std::string theirs = "another program's d3d9";
   for (const bool game_had_one : {true, false}) {
@@ -91,36 +92,23 @@ TEST_F(Ownership, AnotherProgramsFileAtASpindlePlaceIsNeverLost) {
 
     const Snapshot planted = snapshot(root_);
     const auto again = install_spindle_files(game(), files_);
-    if (game_had_one) {
-      ASSERT_FALSE(again);
-      ASSERT_TRUE(again.error());
-      EXPECT_NE(again.error()->find(where("System\\d3d9.dll") + " is neither the spindle's file nor the original kept in " +
-                                    where("System\\BriscaSpindle\\backup\\d3d9.dll")),
-                std::string::npos)
-          << *again.error();
-      EXPECT_NE(again.error()->find("Nothing was changed. Move " + where("System\\d3d9.dll") + " out of the game folder"),
-                std::string::npos)
-          << *again.error();
-      EXPECT_EQ(snapshot_diff(planted, snapshot(root_)), "");
-      move_out("System\\d3d9.dll", "theirs.dll");
-      ASSERT_TRUE(install_spindle_files(game(), files_));
-    } else {
-      // Nothing was there before the spindle: the other program's file is this install's
-      // original now.
-      ASSERT_TRUE(again) << again.error().value_or("running");
-      EXPECT_EQ(text("System\\BriscaSpindle\\backup\\d3d9.dll"), theirs);
-    }
+    ASSERT_FALSE(again);
+    ASSERT_TRUE(again.error());
+    const std::string said = game_had_one ? " is neither the spindle's file nor the original kept in " +
+                                                where("System\\BriscaSpindle\\backup\\d3d9.dll")
+                                          : std::string(" is not the spindle's file: another program put its own file "
+                                                        "there since the install, where the game had none");
+    EXPECT_NE(again.error()->find(where("System\\d3d9.dll") + said), std::string::npos) << *again.error();
+    EXPECT_NE(again.error()->find("Nothing was changed. Move " + where("System\\d3d9.dll") + " out of the game folder"),
+              std::string::npos)
+        << *again.error();
+    EXPECT_EQ(snapshot_diff(planted, snapshot(root_)), "");
+    move_out("System\\d3d9.dll", "theirs.dll");
+    ASSERT_TRUE(install_spindle_files(game(), files_));
     EXPECT_EQ(text("System\\d3d9.dll"), payload(0));
     uninstall_following([](const std::string&) { return false; });
-    if (game_had_one) {
-      EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
-      EXPECT_EQ(testkit::read_text(outside_ / "theirs.dll"), theirs);
-    } else {
-      EXPECT_EQ(text("System\\d3d9.dll"), theirs);
-      Snapshot want = before;
-      want["System\\d3d9.dll"] = theirs;
-      EXPECT_EQ(snapshot_diff(want, snapshot(root_)), "");
-    }
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+    EXPECT_EQ(testkit::read_text(outside_ / "theirs.dll"), theirs);
   }
 }
 

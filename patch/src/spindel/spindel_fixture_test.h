@@ -23,24 +23,38 @@ namespace bs::spindel_test {
 using testkit::Bytes;
 
 // Snapshots of the whole folder tree and their differences, from the test kit. The lines of a
-// manifest that name the game folder it was written in (its path and identity) are left out: a
-// game made anew for each case has a path and identity of its own, while what was installed is
-// the same.
+// manifest that name the game folder it was written in (its path and identity) and the times its
+// spindle files were written are left out: a game made anew for each case has a path, identity
+// and times of its own, while what was installed is the same.
 using testkit::snapshot_diff;
 inline std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
   auto tree = testkit::snapshot_tree(root);
   for (auto& [path, text] : tree) {
     if (!path.ends_with("install.ini")) continue;
     std::string kept;
+    bool times = false;
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
       const std::string_view line = std::string_view(text).substr(at, end - at);
-      if (!line.starts_with("game=") && !line.starts_with("game-id=")) kept += line;
+      if (line.starts_with("[")) times = line.starts_with("[written]");
+      if (!times && !line.starts_with("game=") && !line.starts_with("game-id=")) kept += line;
       at = end;
     }
     text = std::move(kept);
   }
   return tree;
+}
+
+// Copies a folder tree as Explorer, robocopy or a store's move does: every file with its
+// last-write time, which tells a game copied whole from a tool folder copied alone.
+inline void copy_whole(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::create_directories(to.parent_path());
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
+    if (!entry.is_regular_file()) continue;
+    std::filesystem::last_write_time(to / std::filesystem::relative(entry.path(), from),
+                                     std::filesystem::last_write_time(entry.path()));
+  }
 }
 
 // The text with the digits of every temporary name ("d3d9.bs1f0c93a2.bs-tmp") shown as "<tag>",

@@ -12,6 +12,7 @@
 #include "report/reader_detail.h"
 #include "spindel/game_paths.h"
 #include "spindel/install.h"
+#include "spindel/owner.h"
 #include "spindel/path_room.h"
 #include "spindel/unlisted.h"
 #include "text/utf8.h"
@@ -111,7 +112,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   for (const char* dll : kSpindleDlls) status.dlls.emplace_back(dll, platform::is_file(game->system / dll));
   status.spindle_files = spindle_files_in_game(root, services.spindle_digests);
   if (loaded && *loaded) {
-    if (auto note = other_game_manifest_note(root, **loaded)) status.notes.push_back(std::move(*note));
+    if (auto note = foreign_manifest_note(root, **loaded)) status.notes.push_back(std::move(*note));
   }
   status.loader_mode = services.detect_loader_mode(root, manifest);
   status.enhanced_version = services.detect_enhanced_version(root);
@@ -151,8 +152,9 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
   }
   result.ok = true;
   result.lines.push_back(fmt::format("installed version {}", manifest->version));
-  const bool other_game = manifest_owner(root, *manifest) == ManifestOwner::other_game;
-  if (auto note = other_game_manifest_note(root, *manifest)) {
+  const ManifestOwner owner = manifest_owner(root, *manifest);
+  const bool not_proven = owner == ManifestOwner::other_game || owner == ManifestOwner::unproven;
+  if (auto note = foreign_manifest_note(root, *manifest)) {
     result.lines.push_back(std::move(*note));
     result.ok = false;
   }
@@ -187,7 +189,7 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
       }
       suffix = backup_missing   ? ", BACKUP MISSING"
                : backup_changed ? ", BACKUP CHANGED (not the original the install kept)"
-               : other_game     ? ", backup kept (made in another game folder, no original of this game's)"
+               : not_proven     ? ", backup kept (not proven to be this game's original)"
                                 : ", original kept in backup";
     }
     result.lines.push_back(fmt::format("{}: {}{}", file.path, state, suffix));

@@ -19,7 +19,9 @@
 #include "spindel/game_paths.h"
 #include "spindel/path_room.h"
 #include "spindel/link_words.h"
+#include "spindel/owner.h"
 #include "spindel/unlisted.h"
+#include "spindel/unproven_restore.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -388,49 +390,6 @@ RestoreOutcome restore_through_link(const std::filesystem::path& root, const Man
       rel, named_link(link), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(link))};
 }
 
-// Why the manifest does not prove a backup to be this game's, as part of a sentence.
-std::string not_proven_because(ManifestOwner owner, const RestoreContext& context) {
-  if (owner == ManifestOwner::other_game && context.manifest && !context.manifest->game.empty()) {
-    return fmt::format("the install manifest was written in another game folder ({})", context.manifest->game);
-  }
-  if (owner == ManifestOwner::other_game) return "the install manifest was written in another game folder";
-  return "the install manifest does not say which game folder it was written in (an earlier version wrote it)";
-}
-
-// An entry of a manifest that does not prove itself this game's, where the spindle's file is not
-// at its place (another file stands there, or nothing): nothing is put there, the backup stays,
-// and the step names both files without calling either the game's original.
-RestoreOutcome unproven_file_left(const ManifestFile& entry, const std::filesystem::path& file,
-                                  const std::filesystem::path& backup, ManifestOwner owner,
-                                  const RestoreContext& context, std::vector<std::string>& notes) {
-  const std::string& rel = entry.path;
-  const bool there = platform::entry_exists(file);
-  if (there) notes.push_back(fmt::format("{}: not the spindle's file, left in place", rel));
-  RestoreOutcome outcome;
-  if (entry.origin != FileOrigin::replaced || !platform::is_file(backup)) return outcome;
-  const std::string why = not_proven_because(owner, context);
-  notes.push_back(fmt::format("{}: {} was not put back, since {}", rel, path_to_utf8(backup), why));
-  const std::string folder = path_to_utf8(backup.parent_path());
-  if (owner == ManifestOwner::other_game) {
-    outcome.left = fmt::format(
-        "{}: {}, so {} is that game's file and no original of this one's{}. Move it out of {} (keep it if that game "
-        "needs it), then run --uninstall again.",
-        rel, why, path_to_utf8(backup), there ? fmt::format("; {} stays as it is", path_to_utf8(file)) : "", folder);
-  } else if (there) {
-    outcome.left = fmt::format(
-        "{}: {} is not the spindle's file and stays; {} is kept, and {}, so nothing proves which of the two is this "
-        "game's own. If the backup is, copy it over {} yourself (that replaces the file there now); otherwise move it "
-        "out of {}. Then run --uninstall again.",
-        rel, path_to_utf8(file), path_to_utf8(backup), why, path_to_utf8(file), folder);
-  } else {
-    outcome.left = fmt::format(
-        "{}: the spindle's file is gone and {} is kept, since {}, so nothing proves it is this game's original. If it "
-        "is this game's own {}, copy it to {} yourself; otherwise move it out of {}. Then run --uninstall again.",
-        rel, path_to_utf8(backup), why, path_to_utf8(file.filename()), path_to_utf8(file), folder);
-  }
-  return outcome;
-}
-
 }  // namespace
 
 std::expected<RestoreOutcome, std::string> restore_originals(const std::filesystem::path& root,
@@ -467,7 +426,7 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
   const std::string* recorded = context.manifest ? original_digest(*context.manifest, rel) : nullptr;
   const ManifestOwner owner = context.owner       ? *context.owner
                               : context.manifest ? manifest_owner(root, *context.manifest)
-                                                 : ManifestOwner::unproven;
+                                                 : ManifestOwner::earlier_version;
   const bool proven = owner == ManifestOwner::this_game;
   if (platform::is_file(file)) {
     const auto digest = file_sha256_hex(file);
@@ -489,7 +448,7 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
         }
       }
       if (!proven && entry.origin == FileOrigin::replaced) {
-        return unproven_file_left(entry, file, backup, owner, context, notes);
+        return unproven_file_left(root, entry, file, backup, owner, context.manifest, notes);
       }
       if (entry.digest.empty()) {
         notes.push_back(fmt::format(
@@ -501,11 +460,7 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
       RestoreOutcome outcome;
       if (entry.origin == FileOrigin::replaced && platform::is_file(backup)) {
         notes.push_back(fmt::format("{}: the file it once replaced stays in {}", rel, path_to_utf8(backup)));
-        outcome.left = fmt::format(
-            "{0}: another program changed it since the install. The game's original of {0} waits in {1}: copy that "
-            "backup over {2} yourself if you want the original back, or delete that backup; then run --uninstall "
-            "again.",
-            rel, path_to_utf8(backup), path_to_utf8(file));
+        outcome.left = replaced_by_another_program_step(rel, file, backup);
       }
       return outcome;
     }
@@ -522,6 +477,10 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
           "remove that link by hand, then run --uninstall again.",
           rel, path_to_utf8(backup))};
     }
+    // The spindle's file stands (another file returned above), but nothing proves whose the backup is.
+    if ((owner == ManifestOwner::other_game || owner == ManifestOwner::unproven) && platform::is_file(file)) {
+      return unproven_over_spindle(root, entry, file, backup, owner, context.manifest, notes, ops);
+    }
     if (!platform::is_file(backup)) {
       if (!platform::entry_exists(file) && !platform::is_link(file)) {
         notes.push_back(fmt::format("{}: neither it nor its backup is there, nothing to put back", rel));
@@ -536,7 +495,9 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
     }
     // Where the spindle's file is gone, the backup goes into the game only when the manifest
     // proves it is this game's original.
-    if (!proven && !platform::entry_exists(file)) return unproven_file_left(entry, file, backup, owner, context, notes);
+    if (!proven && !platform::entry_exists(file)) {
+      return unproven_file_left(root, entry, file, backup, owner, context.manifest, notes);
+    }
     const auto kept = file_sha256_hex(backup);
     if (recorded && (!kept || *kept != *recorded)) {
       // Whatever lies there now is not what the install kept: it never goes into the game.
@@ -614,6 +575,9 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   if (manifest) {
     if (auto moved = moved_game_refusal(root, *manifest)) return std::unexpected(std::move(*moved));
   }
+  // Whose record the manifest is, told once before anything is taken out: the spindle's files
+  // that tell it go on the way.
+  const ManifestOwner owner = manifest ? manifest_owner(root, *manifest) : ManifestOwner::earlier_version;
 
   std::vector<std::string> notes;
   // A stop on the way ends the removal with the notes of what it had done.
@@ -687,7 +651,8 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
                                  [&](const std::string& path, const std::string& digest) {
                                    set_original_digest(journal, path, digest);
                                    return write_install_manifest(journal, root, ops);
-                                 }};
+                                 },
+                                 owner};
     for (const ManifestFile& entry : manifest->files) {
       if (const auto damaged = damaged_file_entry(*manifest, entry)) {
         notes.push_back(*damaged);
@@ -723,6 +688,7 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
       rest.version = manifest->version;
       rest.game = manifest->game;
       rest.game_id = manifest->game_id;
+      keep_owner_evidence(root, owner, *manifest, rest);
       rest.files = left;
       rest.dirs = manifest->dirs;
       for (const OriginalDigest& original : journal.originals) {

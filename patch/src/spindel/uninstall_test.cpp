@@ -147,11 +147,14 @@ TEST_F(Uninstall, ChangedFilesStayWithTheirBackupsAndTheManifestKeepsThem) {
   EXPECT_EQ(failed.error(), "The spindle was not removed completely. " +
                                 path_to_utf8(at("System\\BriscaSpindle\\install.ini")) +
                                 " keeps what is left, so that a later --uninstall can finish: System\\d3d9.dll: another "
-                                "program changed it since the install. The game's original of System\\d3d9.dll waits "
-                                "in " +
-                                backup + ": copy that backup over " + path_to_utf8(at("System\\d3d9.dll")) +
-                                " yourself if you want the original back, or delete that backup; then run --uninstall "
-                                "again.");
+                                "program put its own file there since the install. The game's original of "
+                                "System\\d3d9.dll waits in " +
+                                backup + ", the only copy of it. To get the original back, move " +
+                                path_to_utf8(at("System\\d3d9.dll")) +
+                                " out of the game folder (keep it if that program needs it); to keep that program's "
+                                "file in the game, move " +
+                                backup + " out of " + path_to_utf8(at("System\\BriscaSpindle\\backup")) +
+                                " and keep it instead; then run --uninstall again.");
   // What was done before the stop comes with it.
   EXPECT_EQ(failed.error().notes,
             (Strings{"0 content file(s) removed",

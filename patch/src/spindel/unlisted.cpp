@@ -13,6 +13,7 @@
 #include "spindel/file_ops.h"
 #include "spindel/game_paths.h"
 #include "spindel/manifest.h"
+#include "spindel/spindle_mark.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -45,7 +46,9 @@ bool other_file_in_place(const std::filesystem::path& root, const std::filesyste
     if (!iequals_ascii(path_to_utf8(path.filename()), path_to_utf8(backup.filename()))) continue;
     if (check_no_link_below(root, path) || !platform::is_file(path)) continue;
     const auto digest = file_sha256_hex(path);
-    if (digest && std::ranges::find(spindle_digests, *digest) == spindle_digests.end()) return true;
+    if (digest && std::ranges::find(spindle_digests, *digest) == spindle_digests.end() && !spindle_mark_of(path)) {
+      return true;
+    }
   }
   return false;
 }
@@ -58,8 +61,11 @@ std::vector<std::string> spindle_files_in_game(const std::filesystem::path& root
   for (const std::string_view target : kInstallTargets) {
     const std::filesystem::path path = join_path(root, target);
     if (check_no_link_below(root, path) || !platform::is_file(path)) continue;
+    // This version's images by their bytes, any other version's by the spindle's mark.
     const auto digest = file_sha256_hex(path);
-    if (digest && std::ranges::find(spindle_digests, *digest) != spindle_digests.end()) files.emplace_back(target);
+    if (digest && (std::ranges::find(spindle_digests, *digest) != spindle_digests.end() || spindle_mark_of(path))) {
+      files.emplace_back(target);
+    }
   }
   return files;
 }
@@ -215,16 +221,6 @@ std::optional<std::string> unlisted_left_message(const std::filesystem::path& ro
       "The install manifest did not list everything of the spindle's in this game: {}. {}: it records these files and "
       "takes the backups as the originals. Then --uninstall removes the spindle and puts every original back.",
       found_words(root, found), first.empty() ? std::string("Run --install once") : first + "; then run --install once");
-}
-
-std::optional<std::string> other_game_manifest_note(const std::filesystem::path& root, const InstallManifest& manifest) {
-  if (manifest_owner(root, manifest) != ManifestOwner::other_game) return std::nullopt;
-  return fmt::format(
-      "The install manifest {} was written in another game folder ({}): the tool folder was copied from there, so "
-      "the backups in {} are that game's and no originals of this one's. --uninstall removes the spindle's own files "
-      "here and names what to do with the rest.",
-      path_to_utf8(manifest_path(root)), manifest.game.empty() ? std::string("not this one") : manifest.game,
-      path_to_utf8(backup_folder(root)));
 }
 
 }  // namespace bs

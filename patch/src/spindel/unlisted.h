@@ -65,8 +65,4 @@ UnlistedSpindle beyond_listed(const UnlistedSpindle& found, std::span<const std:
 // they are and the install that records them; nothing when nothing was found.
 std::optional<std::string> unlisted_left_message(const std::filesystem::path& root, const UnlistedSpindle& found);
 
-// What the views tell of a manifest written in another game folder (the tool folder was copied
-// from there): its backups are that game's; nothing for a manifest of this game or an unproven one.
-std::optional<std::string> other_game_manifest_note(const std::filesystem::path& root, const InstallManifest& manifest);
-
 }  // namespace bs

@@ -1,0 +1,32 @@
+#pragma once
+// What an install says where it refuses a target of the spindle's because overwriting it, or
+// taking the backup in its name as the game's original, could lose a file or put another game's
+// file into this one. Each names the files and the step that keeps every one of them.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace bs {
+
+// A file that is neither the spindle's nor the original the backup folder holds for it: another
+// program's, with no copy anywhere. `why` (empty where the manifest is this game's) says why the
+// backup is not proven to be this game's original; then both files are named as either may be.
+std::string foreign_file_refusal(const std::filesystem::path& target, const std::filesystem::path& backup,
+                                 std::string_view why);
+
+// The spindle's file is gone while a backup waits in its name that nothing proves to be this
+// game's original (`why`).
+std::string unproven_backup_refusal(const std::filesystem::path& target, const std::filesystem::path& backup,
+                                    std::string_view why);
+
+// The spindle's file stands while a backup waits in its name that nothing proves to be this
+// game's original (`why`): both cases, with the step for each.
+std::string unproven_over_spindle_refusal(const std::filesystem::path& target, const std::filesystem::path& backup,
+                                          std::string_view why);
+
+// Another program's file where the spindle had created its own (the game had none there): the
+// install neither overwrites it nor takes it for an original of the game.
+std::string taken_place_refusal(const std::filesystem::path& target);
+
+}  // namespace bs
