@@ -34,8 +34,9 @@ SpindleVerdict spindle_verdict(const InstallStatus& status) {
         verdict.line = "Spindle not installed: copied tool folder";
         verdict.badge = "TOOL FOLDER OF ANOTHER GAME";
         verdict.step =
-            "System\\BriscaSpindle was copied from another game folder: its manifest and backups are that game's, "
-            "and none of the spindle's files are in this game.";
+            "The manifest in System\\BriscaSpindle was written in another game folder and none of the spindle's "
+            "files are in this game, so its backups are not proven to be this game's originals; the status line "
+            "names the step for them.";
         verdict.attention = true;
         return verdict;
       }

@@ -92,10 +92,13 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   // files found without one are named only where no such manifest stands in the way.
   const auto loaded = load_install_manifest(root);
   if (!loaded) status.notes.push_back(loaded.error());
-  status.manifest = !loaded                   ? ManifestState::refused
-                    : !*loaded                ? ManifestState::none
-                    : manifest_owner(root, **loaded) == ManifestOwner::other_game ? ManifestState::other_game
-                                                                                  : ManifestState::this_game;
+  // A manifest that nothing proves this game's (written by another install, or where none of the
+  // spindle's files it lists stands any more) is told as another folder's record.
+  const auto owner = loaded && *loaded ? manifest_owner(root, **loaded) : ManifestOwner::this_game;
+  status.manifest = !loaded   ? ManifestState::refused
+                    : !*loaded ? ManifestState::none
+                    : owner == ManifestOwner::other_game || owner == ManifestOwner::unproven ? ManifestState::other_game
+                                                                                             : ManifestState::this_game;
   if (manifest) {
     if (!manifest->version.empty()) status.installed_version = manifest->version;
     status.content = manifest->content;
