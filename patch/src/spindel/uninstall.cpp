@@ -18,6 +18,7 @@
 #include "sha256/sha256.h"
 #include "spindel/game_paths.h"
 #include "spindel/path_room.h"
+#include "spindel/tool_kinds.h"
 #include "spindel/link_words.h"
 #include "spindel/unlisted.h"
 #include "text/utf8.h"
@@ -139,6 +140,16 @@ bool user_launcher_ini_stays(bool other_copy_has_spindle, const std::optional<st
 
 bool is_user_settings_note(std::string_view note) { return note.starts_with(kUserSettingsStayNote); }
 
+namespace {
+
+std::string user_settings_stay_note(const std::filesystem::path& user_data_dir) {
+  return fmt::format("{} ({}) stays, since another copy of the game on this computer still has the spindle; it holds "
+                     "the window's settings and the link to your Double Agent.",
+                     kUserSettingsStayNote, path_to_utf8(user_data_dir / "launcher.ini"));
+}
+
+}  // namespace
+
 std::optional<std::string> moved_game_refusal(const std::filesystem::path& root, const InstallManifest& manifest) {
   const EntriesTooLong too_long = entries_too_long_here(root, manifest);
   if (too_long.entries.empty()) return std::nullopt;
@@ -211,6 +222,13 @@ std::optional<std::string> remove_unlisted_content(const std::filesystem::path& 
   }
   for (const std::filesystem::path& folder : {content, staging_folder(root)}) {
     if (!platform::entry_exists(folder) && !(folder == content && link_note)) continue;
+    if (folder == content && !link_note) {
+      // Only what a build writes goes; the user's files stay where they are.
+      const ContentSweep sweep = sweep_built_content(root, ops);
+      if (sweep.failure) add_stuck(stuck, {sweep.failure->path, sweep.failure->error, platform::is_folder(sweep.failure->path)});
+      removed += sweep.removed;
+      continue;
+    }
     if (auto cleared = remove_tree(folder, ops); !cleared) {
       add_stuck(stuck, {cleared.error().path, cleared.error().error, platform::is_folder(cleared.error().path)});
       if (folder == content) link_note.reset();
@@ -629,6 +647,9 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
     const UnlistedSpindle found = find_unlisted_spindle(root, options.spindle_digests);
     if (auto message = unlisted_spindle_message(root, found)) return std::unexpected(std::move(*message));
     notes.push_back("nothing was installed by this tool");
+    // A folder without the game's container or program is taken only where the spindle was
+    // installed: without a manifest nothing there is touched.
+    if (!locate_game_folder(root)) return notes;
     take_backup_copies(root, found.copies, ops, stuck, notes);
   } else {
     std::size_t removed = 0;
@@ -748,17 +769,35 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
     if (auto swept = remove_unlisted_content(root, ops, stuck)) notes.push_back(std::move(*swept));
   }
 
+  // A link left anywhere in the tool folder keeps the removal from being done: it is named before
+  // the settings could go.
+  if (left.empty() && stuck.empty() && !unlisted && platform::is_folder(tool)) name_links_left(root, stuck);
   // The settings go only when everything else has gone: a removal that stops short keeps them
   // (and the link to the user's Double Agent in the per-user settings) for the run that finishes.
+  // The per-user settings serve every copy of the game, also one the game search does not find:
+  // they go only with the spindle of a game that had it (its manifest, or its settings waiting
+  // for a removal that stopped short), and while no other copy found has it.
   const bool finished = left.empty() && stuck.empty() && !unlisted;
-  if (!options.keep_settings && finished) {
-    for (const std::string_view name : kSettingsFiles) take_file(tool / name, ops, stuck);
-    const bool other_copy = options.other_copy_installed && options.other_copy_installed(root);
-    if (stuck.empty() && !other_copy && options.user_data_dir) {
-      take_file(*options.user_data_dir / "launcher.ini", ops, stuck);
-      take_empty_folder(*options.user_data_dir, ops, stuck);
-    }
-    if (stuck.empty() && !options.setup_result.empty()) {
+  const bool remove_settings = !options.keep_settings && finished;
+  std::vector<std::filesystem::path> settings;
+  for (const std::string_view name : kSettingsFiles) settings.push_back(tool / name);
+  const auto any_file = [](const std::vector<std::filesystem::path>& files) {
+    return std::ranges::any_of(files, [](const std::filesystem::path& file) { return platform::is_file(file); });
+  };
+  const bool spindle_was_here = manifest || any_file(settings);
+  const bool other_copy =
+      remove_settings && spindle_was_here && options.other_copy_installed && options.other_copy_installed(root);
+  std::vector<std::filesystem::path> user_settings;
+  if (spindle_was_here && !other_copy && options.user_data_dir) {
+    user_settings.push_back(*options.user_data_dir / "launcher.ini");
+  }
+  const bool any_settings = any_file(settings) || any_file(user_settings);
+  if (remove_settings) {
+    // The per-user file first: while it cannot go, the game's own settings stay, which tells the
+    // next removal that this one is not done.
+    for (const std::filesystem::path& file : user_settings) take_file(file, ops, stuck);
+    if (stuck.empty() && !user_settings.empty()) take_empty_folder(*options.user_data_dir, ops, stuck);
+    if (stuck.empty() && spindle_was_here && !options.setup_result.empty()) {
       // The setup result is the user's, left by whichever run of the program wrote it last. One
       // that another run holds open at this moment is that run's own and no file of this game's.
       std::vector<Stuck> result;
@@ -768,15 +807,14 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
       }
     }
     if (stuck.empty()) {
-      notes.emplace_back("settings removed");
-      // The per-user settings serve every copy of the game: while another one has the spindle,
-      // they stay, and a note of its own says so.
-      if (user_launcher_ini_stays(other_copy, options.user_data_dir)) {
-        notes.push_back(fmt::format("{} ({}) stays, since another copy of the game on this computer still has the "
-                                    "spindle; it holds the window's settings and the link to your Double Agent.",
-                                    kUserSettingsStayNote, path_to_utf8(*options.user_data_dir / "launcher.ini")));
-      }
+      for (const std::filesystem::path& file : settings) take_file(file, ops, stuck);
     }
+    if (stuck.empty() && any_settings) notes.emplace_back("settings removed");
+    if (stuck.empty() && user_launcher_ini_stays(other_copy, options.user_data_dir)) {
+      notes.push_back(user_settings_stay_note(*options.user_data_dir));
+    }
+  } else if (options.keep_settings && finished && any_settings) {
+    notes.emplace_back("settings kept");
   }
 
   if (manifest) take_listed_folders(root, manifest->dirs, ops, stuck);
@@ -786,7 +824,7 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   }
   take_empty_folder(backup_folder(root), ops, stuck);
   take_empty_folder(tool, ops, stuck);
-  if (left.empty() && stuck.empty() && !unlisted && platform::is_folder(tool)) name_links_left(root, stuck);
+  if (auto users = users_files_note(users_files_in_tool_folders(root))) notes.push_back(std::move(*users));
   if (!left.empty() || !stuck.empty() || unlisted) {
     const Reached reached = !manifest                                    ? Reached::nothing_installed
                             : platform::entry_exists(manifest_path(root)) ? Reached::manifest_kept
