@@ -269,7 +269,7 @@ TEST_F(Strays, AMissingProgramIsNamedAndTheSpindleStillComesOut) {
   put("System\\dsound.dll", kOriginal);
   const auto before = snapshot(root_);
   install();
-  const std::string program = at("System\\splintercell3.exe").string();
+  const std::string program = path_to_utf8(at("System\\splintercell3.exe"));
   const std::string bytes = text("System\\splintercell3.exe");
   fs::remove(at("System\\splintercell3.exe"));
   const auto status = gather_install_status(root_, status_services());
@@ -286,6 +286,71 @@ TEST_F(Strays, AMissingProgramIsNamedAndTheSpindleStillComesOut) {
   // The step the words named: the store's repair brings the program back.
   put("System\\splintercell3.exe", bytes);
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+}
+
+// Something of the user's where the game has a file of its own or the spindle's file goes: every
+// install names what stands there and the step, and the step followed, the install goes in and
+// the removal gives the game back as it was.
+TEST_F(Strays, WhatStandsInTheWayIsNamedWithItsStep) {
+  const bool links = testkit::links_can_be_made(temp_.path() / "probe");
+  struct Row {
+    const char* name;
+    std::function<void()> plant;
+    std::function<std::vector<std::string>()> says;  // asked once the row's game is made
+    std::function<void()> follow;
+    bool needs_links = false;
+  };
+  const Row rows[] = {
+      {"a folder where the spindle's d3d9.dll goes",
+       [&] { put("System\\d3d9.dll\\mine.txt", "the user's own"); },
+       [&] {
+         return std::vector<std::string>{path_to_utf8(at("System\\d3d9.dll")) +
+                                             " is a folder, where the spindle's d3d9.dll goes",
+                                         "Nothing was changed. Move that folder out of the game folder"};
+       },
+       [&] {
+         fs::create_directories(kept(""));
+         fs::rename(at("System\\d3d9.dll"), kept("d3d9.dll"));
+       }},
+      {"a link that leads nowhere in the container's place",
+       [&] {
+         fs::create_directories(kept(""));
+         fs::rename(at("System\\dynamic-pc.umd"), kept("dynamic-pc.umd"));
+         ASSERT_FALSE(testkit::make_link(kept("gone.umd"), at("System\\dynamic-pc.umd")));
+       },
+       [&] {
+         const std::string container = path_to_utf8(at("System\\dynamic-pc.umd"));
+         return std::vector<std::string>{
+             "The game's content container " + container + " is a link that leads nowhere",
+             "Remove that link itself (" + container + "), then bring the file back with your store's repair"};
+       },
+       [&] {
+         testkit::remove_links_below(at("System\\dynamic-pc.umd"));
+         // The store's repair writes the container anew.
+         fs::rename(kept("dynamic-pc.umd"), at("System\\dynamic-pc.umd"));
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.needs_links && !links) continue;
+    testkit::TempDir fresh;
+    root_ = testkit::make_game_folder(fresh.path() / "game");
+    const auto before = snapshot(root_);
+    row.plant();
+    for (int run = 0; run < 2; ++run) {  // every install says the same
+      const auto refused = install_spindle_files(game(), files_);
+      ASSERT_FALSE(refused);
+      for (const std::string& words : row.says()) {
+        EXPECT_NE(refused.error()->find(words), std::string::npos) << *refused.error();
+      }
+    }
+    row.follow();
+    install();
+    const auto removed = uninstall_from_game(game(), removal());
+    ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+  }
 }
 
 // A look at the game holds its folders so that another run can still delete them: a view that

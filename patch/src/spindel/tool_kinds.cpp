@@ -39,18 +39,21 @@ std::string_view file_name_of(std::string_view relative) {
 }
 
 // Walks `folder` through the checked operations and adds each file that `users` calls the user's
-// (by its path below `base`) to `found`, as a path below the game folder. Links are skipped.
+// (by its path below `base`) to `found`, as a path below the game folder. Links are skipped. A name
+// of the tool's own is passed by without a further look: the views walk the content folder on
+// every status, and it may hold thousands of the tool's files.
 template <typename Users>
 void collect_users_files(const std::filesystem::path& root, const std::filesystem::path& base,
                          const std::filesystem::path& folder, const Users& users, std::vector<std::string>& found) {
   const auto entries = checked::list(root, folder);
   if (!entries) return;
   for (const std::filesystem::path& entry : *entries) {
+    if (!users(manifest_relative_path(base, entry))) continue;
     const auto kind = checked::kind_of(root, entry);
     if (!kind || *kind == checked::EntryKind::link) continue;
     if (*kind == checked::EntryKind::folder) {
       collect_users_files(root, base, entry, users, found);
-    } else if (users(manifest_relative_path(base, entry))) {
+    } else {
       found.push_back(manifest_relative_path(root, entry));
     }
   }

@@ -18,6 +18,7 @@
 #include "sha256/sha256.h"
 #include "spindel/game_paths.h"
 #include "spindel/path_room.h"
+#include "spindel/settings_removal.h"
 #include "spindel/tool_kinds.h"
 #include "spindel/link_words.h"
 #include "spindel/unlisted.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kLogFiles = {"core.log", "renderer.log", "dsoal.log", "openal.log",
                                                        "exec.txt"};
-constexpr std::array<std::string_view, 3> kSettingsFiles = {"BriscaSpindle.ini", "launcher.ini", "alsoft.ini"};
 
 // The extension after the last ".", for a name that does not start with it.
 std::string_view extension_of(std::string_view name) {
@@ -139,16 +139,6 @@ bool user_launcher_ini_stays(bool other_copy_has_spindle, const std::optional<st
 }
 
 bool is_user_settings_note(std::string_view note) { return note.starts_with(kUserSettingsStayNote); }
-
-namespace {
-
-std::string user_settings_stay_note(const std::filesystem::path& user_data_dir) {
-  return fmt::format("{} ({}) stays, since another copy of the game on this computer still has the spindle; it holds "
-                     "the window's settings and the link to your Double Agent.",
-                     kUserSettingsStayNote, path_to_utf8(user_data_dir / "launcher.ini"));
-}
-
-}  // namespace
 
 std::optional<std::string> moved_game_refusal(const std::filesystem::path& root, const InstallManifest& manifest) {
   const EntriesTooLong too_long = entries_too_long_here(root, manifest);
@@ -774,30 +764,13 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   if (left.empty() && stuck.empty() && !unlisted && platform::is_folder(tool)) name_links_left(root, stuck);
   // The settings go only when everything else has gone: a removal that stops short keeps them
   // (and the link to the user's Double Agent in the per-user settings) for the run that finishes.
-  // The per-user settings serve every copy of the game, also one the game search does not find:
-  // they go only with the spindle of a game that had it (its manifest, or its settings waiting
-  // for a removal that stopped short), and while no other copy found has it.
   const bool finished = left.empty() && stuck.empty() && !unlisted;
   const bool remove_settings = !options.keep_settings && finished;
-  std::vector<std::filesystem::path> settings;
-  for (const std::string_view name : kSettingsFiles) settings.push_back(tool / name);
-  const auto any_file = [](const std::vector<std::filesystem::path>& files) {
-    return std::ranges::any_of(files, [](const std::filesystem::path& file) { return platform::is_file(file); });
-  };
-  const bool spindle_was_here = manifest || any_file(settings);
-  const bool other_copy =
-      remove_settings && spindle_was_here && options.other_copy_installed && options.other_copy_installed(root);
-  std::vector<std::filesystem::path> user_settings;
-  if (spindle_was_here && !other_copy && options.user_data_dir) {
-    user_settings.push_back(*options.user_data_dir / "launcher.ini");
-  }
-  const bool any_settings = any_file(settings) || any_file(user_settings);
+  const SettingsRemoval settings = plan_settings_removal(root, manifest.has_value(), remove_settings, options);
   if (remove_settings) {
-    // The per-user file first: while it cannot go, the game's own settings stay, which tells the
-    // next removal that this one is not done.
-    for (const std::filesystem::path& file : user_settings) take_file(file, ops, stuck);
-    if (stuck.empty() && !user_settings.empty()) take_empty_folder(*options.user_data_dir, ops, stuck);
-    if (stuck.empty() && spindle_was_here && !options.setup_result.empty()) {
+    for (const std::filesystem::path& file : settings.user) take_file(file, ops, stuck);
+    if (stuck.empty() && !settings.user.empty()) take_empty_folder(*options.user_data_dir, ops, stuck);
+    if (stuck.empty() && settings.spindle_was_here && !options.setup_result.empty()) {
       // The setup result is the user's, left by whichever run of the program wrote it last. One
       // that another run holds open at this moment is that run's own and no file of this game's.
       std::vector<Stuck> result;
@@ -807,13 +780,13 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
       }
     }
     if (stuck.empty()) {
-      for (const std::filesystem::path& file : settings) take_file(file, ops, stuck);
+      for (const std::filesystem::path& file : settings.game) take_file(file, ops, stuck);
     }
-    if (stuck.empty() && any_settings) notes.emplace_back("settings removed");
-    if (stuck.empty() && user_launcher_ini_stays(other_copy, options.user_data_dir)) {
+    if (stuck.empty() && settings.any) notes.emplace_back("settings removed");
+    if (stuck.empty() && user_launcher_ini_stays(settings.other_copy, options.user_data_dir)) {
       notes.push_back(user_settings_stay_note(*options.user_data_dir));
     }
-  } else if (options.keep_settings && finished && any_settings) {
+  } else if (options.keep_settings && finished && settings.any) {
     notes.emplace_back("settings kept");
   }
 
