@@ -204,9 +204,11 @@ TEST_F(Strays, TheSettingsGoLastAndTheNotesSayWhatHappened) {
     return notes;
   };
   const Row rows[] = {
-      {"installed, with settings", [&] { install(); settings(); }, false, with(spindle_out, {"settings removed"}), false},
+      {"installed, with settings", [&] { install(); settings(); }, false, with(spindle_out, {"settings removed"}),
+       false},
       {"installed, no settings anywhere", [&] { install(); }, false, spindle_out, false},
-      {"installed, the settings kept", [&] { install(); settings(); }, true, with(spindle_out, {"settings kept"}), true},
+      {"installed, the settings kept", [&] { install(); settings(); }, true, with(spindle_out, {"settings kept"}),
+       true},
       {"installed, nothing to keep", [&] { install(); }, true, spindle_out, false},
       {"a copy without the spindle", [&] { testkit::write_text(user_ini(), "[launcher]\r\n"); }, false,
        {"nothing was installed by this tool"}, true},

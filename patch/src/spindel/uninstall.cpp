@@ -193,9 +193,10 @@ std::string stuck_sentence(const Stuck& item) {
   return fmt::format("{} could not be removed: {}.", path, io_reason_text(item.error, platform::io_error_text(item.error)));
 }
 
-// The tool's folders of built content hold nothing but the tool's own files: what is left in them
-// beyond the manifest (content of an install whose manifest was lost, a build cut short) goes
-// too, through the checked operations, and the note says how much. Gives that note, if any.
+// The tool's folders of built content hold the tool's own files: what a build writes that is
+// left in them beyond the manifest (content of an install whose manifest was lost, a build cut
+// short) goes too, through the checked operations, and the note says how much. A file of a kind
+// no build writes is the user's and stays. Gives that note, if any.
 std::optional<std::string> remove_unlisted_content(const std::filesystem::path& root, FileOps& ops,
                                                    std::vector<Stuck>& stuck) {
   std::size_t removed = 0;
@@ -215,7 +216,9 @@ std::optional<std::string> remove_unlisted_content(const std::filesystem::path& 
     if (folder == content && !link_note) {
       // Only what a build writes goes; the user's files stay where they are.
       const ContentSweep sweep = sweep_built_content(root, ops);
-      if (sweep.failure) add_stuck(stuck, {sweep.failure->path, sweep.failure->error, platform::is_folder(sweep.failure->path)});
+      if (const auto& failed = sweep.failure) {
+        add_stuck(stuck, {failed->path, failed->error, platform::is_folder(failed->path)});
+      }
       removed += sweep.removed;
       continue;
     }
@@ -234,7 +237,7 @@ std::optional<std::string> remove_unlisted_content(const std::filesystem::path& 
 
 // A link left in the tool folder once a removal has done all it knows keeps the folder from
 // going: it is named with what to do, and the removal is not done. (A file of the user's that
-// the tool never writes, such as one with a name of its own, stays without a word, as before.)
+// the tool never writes stays; those in the backup and content folders are named in a note.)
 void name_links_left(const std::filesystem::path& root, std::vector<Stuck>& stuck,
                      const std::filesystem::path& folder) {
   const auto entries = checked::list(root, folder);
