@@ -77,6 +77,10 @@ fi
 fresh "$scratch/Lost Manifest"
 install_with_earlier_content "lost manifest"
 rm "$game/System/BriscaSpindle/install.ini"
+# Of what the content folder holds, only files of the kinds a build writes are content; the
+# earlier content gets such names here.
+mv "$game/$content/Data/a.bin" "$game/$content/Data/a.utx"
+mv "$game/$content/Data/Maps/b.bin" "$game/$content/Data/Maps/b.dds"
 run --uninstall --game "$arg"
 expect "lost manifest: the uninstall says what to do" 1 'Run --install once: it records these files'
 run --install --game "$arg"

@@ -211,7 +211,7 @@ if [ -n "$emulator" ]; then
     '"settings removed"]}'
   [ -z "$(ls -A "$game/System/BriscaSpindle")" ]; check "held tool folder: only the folder stays" $? "$(ls -A "$game/System/BriscaSpindle")"
   run --status --game "$arg"; expect "held tool folder: status says not installed" 0 '"installiert":null'
-  run --uninstall --game "$arg"; expect "held tool folder: uninstall finishes" 0 '{"ok":true,"notes":["nothing was installed by this tool","settings removed"]}'
+  run --uninstall --game "$arg"; expect "held tool folder: uninstall finishes" 0 '{"ok":true,"notes":["nothing was installed by this tool"]}'
   finished "held tool folder"
 fi
 

@@ -4,9 +4,13 @@
 // or junction planted at any level, a Unix link that Wine shows as a plain file and opens as its
 // target, or a folder swapped for a link between the check and the use. So every operation here
 //
-//  1. holds the root and the entry's folder open without delete sharing, so that no Windows
-//     program can rename, delete or replace either, nor any folder between them (Windows refuses
-//     that while anything below the folder is open), while it works;
+//  1. holds the root and the entry's folder open, so that no Windows program can rename, delete
+//     or replace either, nor any folder between them (Windows refuses that while anything below
+//     the folder is open), while it works: without delete sharing where the operation changes
+//     something; a look that changes nothing (`kind_of`, `list`, `hidden_at`, `open_file` for
+//     attributes or reading) holds them with every sharing allowed, so that a view of the game
+//     never makes a removal by another run fail (what it reads is checked at its place all the
+//     same);
 //  2. opens the entry itself (never following a link where the system can help it) and checks it
 //     by the one rule below: the entry is no link, and where the handle's entry really is (its
 //     volume and its path as the file system names it) is the held folder's place with the

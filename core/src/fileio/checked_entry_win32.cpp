@@ -127,9 +127,15 @@ std::expected<EntryFacts, std::error_code> facts_of(HANDLE handle) {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kOpenItself = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
 
-// The folders from the root down to an entry's folder, each held open. Listing access takes
-// part in the system's sharing checks, and without delete sharing every open that would rename,
-// delete or replace a held folder is refused while the chain lives.
+// How a chain holds its folders. An operation that changes the game folder holds them without
+// delete sharing: listing access takes part in the system's sharing checks, so every open that
+// would rename, delete or replace a held folder is refused while the chain lives. A look that
+// changes nothing (what an entry is, a listing, a read) holds them with every sharing allowed,
+// so that no view ever makes a removal by another run fail; the handles it reads through are
+// checked at their places all the same.
+enum class Hold : std::uint8_t { look, change };
+
+// The folders from the root down to an entry's folder, each held open.
 struct Chain {
   std::vector<Handle> folders;
   std::wstring final;  // the last folder's final path, checked to be the root's with the names below
@@ -137,10 +143,10 @@ struct Chain {
   HANDLE folder() const { return folders.back().get(); }
 };
 
-Handle open_folder_level(const std::filesystem::path& path) {
+Handle open_folder_level(const std::filesystem::path& path, Hold hold) {
   constexpr DWORD kAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-  HANDLE handle = CreateFileW(path.c_str(), kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              kOpenItself, nullptr);
+  const DWORD share = hold == Hold::look ? kShareAll : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE handle = CreateFileW(path.c_str(), kAccess, share, nullptr, OPEN_EXISTING, kOpenItself, nullptr);
   // Another program has the folder open with delete access (it is being renamed or removed this
   // moment): such an open cannot be held against it; it is opened as others allow, and the
   // check of the place still sees where it leads.
@@ -154,7 +160,8 @@ Handle open_folder_level(const std::filesystem::path& path) {
 // path must be the root's final path with the names of the levels: a link at any level (or a
 // level the system opened somewhere else) makes it differ. A reparse point that only stores the
 // folder another way (a cloud folder) leaves it as it is.
-std::expected<Chain, std::error_code> hold_chain(const std::filesystem::path& root, const std::filesystem::path& folder) {
+std::expected<Chain, std::error_code> hold_chain(const std::filesystem::path& root, const std::filesystem::path& folder,
+                                                 Hold hold) {
   std::vector<std::filesystem::path> levels;
   std::wstring below;  // the names below the root, each after a backslash
   const std::filesystem::path relative = root.empty() ? std::filesystem::path() : folder.lexically_relative(root);
@@ -179,7 +186,7 @@ std::expected<Chain, std::error_code> hold_chain(const std::filesystem::path& ro
   if (levels.size() > 1) held_levels.push_back(&levels.back());
   Chain chain;
   for (const std::filesystem::path* level : held_levels) {
-    Handle held = open_folder_level(*level);
+    Handle held = open_folder_level(*level, hold);
     if (!held.valid()) return std::unexpected(last_error());
     chain.folders.push_back(std::move(held));
   }
@@ -243,9 +250,9 @@ struct Opened {
 
 // Opens the entry at `path` itself with `access` and `share`, and checks its place.
 std::expected<Opened, std::error_code> open_checked(const std::filesystem::path& root, const std::filesystem::path& given,
-                                                    DWORD access, DWORD share, DWORD flags = 0) {
+                                                    DWORD access, DWORD share, Hold hold, DWORD flags = 0) {
   const std::filesystem::path path = without_trailing_separator(given);
-  auto chain = hold_chain(root, folder_of(path));
+  auto chain = hold_chain(root, folder_of(path), hold);
   if (!chain) return std::unexpected(chain.error());
   Handle handle(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, share, nullptr, OPEN_EXISTING,
                             kOpenItself | flags, nullptr));
@@ -386,7 +393,7 @@ std::error_code OpenEntry::close() {
 }
 
 std::expected<EntryKind, std::error_code> kind_of(const std::filesystem::path& root, const std::filesystem::path& path) {
-  auto opened = open_checked(root, path, 0, kShareAll);
+  auto opened = open_checked(root, path, 0, kShareAll, Hold::look);
   if (!opened) {
     const std::error_code error = opened.error();
     if (error == std::error_code(ERROR_FILE_NOT_FOUND, std::system_category()) ||
@@ -422,7 +429,8 @@ std::expected<OpenEntry, std::error_code> open_file(const std::filesystem::path&
       rights = DELETE;  // what a rename over the file asks of it
       break;
   }
-  auto opened = open_checked(root, path, rights, share, flags);
+  const bool looks = access == Access::attributes || access == Access::read;
+  auto opened = open_checked(root, path, rights, share, looks ? Hold::look : Hold::change, flags);
   if (!opened) return std::unexpected(opened.error());
   if (opened->kind == EntryKind::link) return std::unexpected(link_refused_error());
   if (opened->kind == EntryKind::folder && access != Access::attributes) {
@@ -435,7 +443,7 @@ std::expected<OpenEntry, std::error_code> open_file(const std::filesystem::path&
 std::expected<EntryKind, std::error_code> kind_of_open(const std::filesystem::path& root,
                                                        const std::filesystem::path& given, std::intptr_t native) {
   const std::filesystem::path path = without_trailing_separator(given);
-  auto chain = hold_chain(root, folder_of(path));
+  auto chain = hold_chain(root, folder_of(path), Hold::look);
   if (!chain) return std::unexpected(chain.error());
   const auto handle = reinterpret_cast<HANDLE>(native);
   auto facts = facts_of(handle);
@@ -449,7 +457,7 @@ bool hidden_at(const std::filesystem::path& root, const std::filesystem::path& p
   // A name with a wildcard would be a pattern to the search below; no such name is ever shown.
   const std::wstring name = path.filename().native();
   if (name.empty() || name.find_first_of(L"*?<>\"") != std::wstring::npos) return false;
-  auto chain = hold_chain(root, folder_of(path));
+  auto chain = hold_chain(root, folder_of(path), Hold::look);
   if (!chain) return false;
   // A search for the one name finds nothing either way, but it says which way: "no such file"
   // where the folder holds no entry of that name, "no more files" where it holds one that it does
@@ -466,7 +474,7 @@ bool hidden_at(const std::filesystem::path& root, const std::filesystem::path& p
 
 std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::path& root,
                                                       const std::filesystem::path& path) {
-  auto chain = hold_chain(root, folder_of(path));
+  auto chain = hold_chain(root, folder_of(path), Hold::change);
   if (!chain) return std::unexpected(chain.error());
   // "Create new" fails on anything at the name and, with the reparse flag, never creates what a
   // link there leads to.
@@ -495,7 +503,7 @@ std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::pat
 }
 
 std::error_code create_folder(const std::filesystem::path& root, const std::filesystem::path& path) {
-  auto chain = hold_chain(root, folder_of(path));
+  auto chain = hold_chain(root, folder_of(path), Hold::change);
   if (!chain) return chain.error();
   if (CreateDirectoryW(path.c_str(), nullptr)) return {};
   const DWORD code = GetLastError();
@@ -504,7 +512,7 @@ std::error_code create_folder(const std::filesystem::path& root, const std::file
 }
 
 std::error_code remove(const std::filesystem::path& root, const std::filesystem::path& path, Removal what) {
-  auto opened = open_checked(root, path, DELETE, kShareAll);
+  auto opened = open_checked(root, path, DELETE, kShareAll, Hold::change);
   if (!opened) return opened.error();
   switch (what) {
     case Removal::file:
@@ -534,10 +542,10 @@ std::error_code remove(const std::filesystem::path& root, const std::filesystem:
 
 std::error_code rename(const std::filesystem::path& root, const std::filesystem::path& from,
                        const std::filesystem::path& to, bool replace) {
-  auto source = open_checked(root, from, DELETE, kShareAll);
+  auto source = open_checked(root, from, DELETE, kShareAll, Hold::change);
   if (!source) return source.error();
   if (source->kind == EntryKind::link) return link_refused_error();
-  auto target_chain = hold_chain(root, folder_of(to));
+  auto target_chain = hold_chain(root, folder_of(to), Hold::change);
   if (!target_chain) return target_chain.error();
   // What stands at the target is replaced only when it is a plain file at its place.
   if (auto there = kind_of(root, to)) {
@@ -576,7 +584,7 @@ std::error_code rename(const std::filesystem::path& root, const std::filesystem:
 std::expected<std::vector<std::filesystem::path>, std::error_code> list(const std::filesystem::path& root,
                                                                           const std::filesystem::path& folder) {
   // The folder itself is the chain's last level: held and checked while it is listed.
-  auto chain = hold_chain(root, folder);
+  auto chain = hold_chain(root, folder, Hold::look);
   if (!chain) return std::unexpected(chain.error());
   std::vector<std::filesystem::path> entries;
   WIN32_FIND_DATAW data{};
@@ -713,7 +721,7 @@ std::optional<std::filesystem::path> final_path(const std::filesystem::path& pat
 }
 
 std::expected<bool, std::error_code> read_only(const std::filesystem::path& root, const std::filesystem::path& path) {
-  auto opened = open_checked(root, path, 0, kShareAll);
+  auto opened = open_checked(root, path, 0, kShareAll, Hold::look);
   if (!opened) return std::unexpected(opened.error());
   if (opened->kind == EntryKind::link) return std::unexpected(link_refused_error());
   FILE_BASIC_INFO info{};
@@ -724,7 +732,7 @@ std::expected<bool, std::error_code> read_only(const std::filesystem::path& root
 }
 
 std::error_code set_read_only(const std::filesystem::path& root, const std::filesystem::path& path, bool read_only) {
-  auto opened = open_checked(root, path, FILE_WRITE_ATTRIBUTES, kShareAll);
+  auto opened = open_checked(root, path, FILE_WRITE_ATTRIBUTES, kShareAll, Hold::change);
   if (!opened) return opened.error();
   if (opened->kind == EntryKind::link) return link_refused_error();
   FILE_BASIC_INFO info{};

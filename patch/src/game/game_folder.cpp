@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "fileio/checked_entry.h"
 #include "fileio/io_reason.h"
 #include "platform/platform.h"
 #include "text/utf8.h"
@@ -86,19 +87,62 @@ std::optional<GameFolder> locate_game_folder_without_container(const std::filesy
   return std::nullopt;
 }
 
+std::optional<GameFolder> locate_game_folder_without_program(const std::filesystem::path& given) {
+  for (const std::filesystem::path& candidate : system_candidates(given)) {
+    if (!is_file_entry(candidate / "dynamic-pc.umd")) continue;
+    if (is_file_entry(candidate / "splintercell3.exe")) return std::nullopt;  // a whole game folder
+    return game_folder_of_system(candidate);
+  }
+  return std::nullopt;
+}
+
 std::optional<GameFolder> locate_game_folder_to_remove_from(const std::filesystem::path& given) {
   if (auto game = locate_game_folder(given)) return game;
-  return locate_game_folder_without_container(given);
+  if (auto game = locate_game_folder_without_container(given)) return game;
+  return locate_game_folder_without_program(given);
 }
+
+std::string_view store_repair_words() {
+  return "your store's repair of the game files (Steam: the game's Properties, Installed Files, Verify integrity of "
+         "game files; GOG Galaxy and Ubisoft Connect: Verify or Repair)";
+}
+
+namespace {
+
+// How a message names a file of the game's that is not there as a file: "missing", or a link
+// standing in its place that leads nowhere (which no repair that writes by name replaces), with
+// the step that takes the link out first.
+struct Missing {
+  std::string what;
+  std::string first_step;
+};
+
+Missing missing_file(const std::filesystem::path& path) {
+  if (platform::is_link(path) || checked::hidden_at({}, path)) {
+    return {"is a link that leads nowhere (or something the program cannot see)",
+            fmt::format("Remove that link itself ({}), then bring the file back", path_to_utf8(path))};
+  }
+  return {"is missing", "Bring it back"};
+}
+
+}  // namespace
 
 std::string not_a_game_folder_message(std::string_view given) {
   if (const auto game = locate_game_folder_without_container(path_from_utf8(given))) {
+    const Missing missing = missing_file(game->container);
     return fmt::format(
-        "The game's content container {} is missing: {} is there, but no command but --uninstall can work on the game "
-        "without its container. Bring it back with your store's repair of the game files (Steam: the game's "
-        "Properties, Installed Files, Verify integrity of game files; GOG Galaxy and Ubisoft Connect: Verify or "
-        "Repair), then run again; --uninstall removes the spindle without it.",
-        path_to_utf8(game->container), path_to_utf8(game_exe_path(game->root)));
+        "The game's content container {} {}: {} is there, but no command but --uninstall can work on the game "
+        "without its container. {} with {}, then run again; --uninstall removes the spindle without it.",
+        path_to_utf8(game->container), missing.what, path_to_utf8(game_exe_path(game->root)), missing.first_step,
+        store_repair_words());
+  }
+  if (const auto game = locate_game_folder_without_program(path_from_utf8(given))) {
+    const Missing missing = missing_file(game_exe_path(game->root));
+    return fmt::format(
+        "The game's program {} {}: {} is there, but no command but --uninstall can work on the game without its "
+        "program. {} with {}, then run again; --uninstall removes the spindle without it.",
+        path_to_utf8(game_exe_path(game->root)), missing.what, path_to_utf8(game->container), missing.first_step,
+        store_repair_words());
   }
   return fmt::format(
       "No Splinter Cell Chaos Theory was found in {}. Pick the game folder (it contains System\\splintercell3.exe).",

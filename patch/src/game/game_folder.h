@@ -33,13 +33,21 @@ std::optional<GameFolder> locate_game_folder(const std::filesystem::path& path);
 // where the container is there or the program is not. Only reads metadata.
 std::optional<GameFolder> locate_game_folder_without_container(const std::filesystem::path& path);
 
-// The game folder a removal works on: a whole one, or one whose container is missing (the
-// removal never reads it).
+// A folder whose System holds the game's content container but not the game's program
+// System\splintercell3.exe (deleted by a virus scanner, say): the counterpart of the above.
+std::optional<GameFolder> locate_game_folder_without_program(const std::filesystem::path& path);
+
+// The game folder a removal works on: a whole one, or one whose container or program is missing
+// (the removal reads neither).
 std::optional<GameFolder> locate_game_folder_to_remove_from(const std::filesystem::path& path);
 
+// The store's repair of the game files, as the object of "bring it back with ...": what brings
+// back a file of the game's own that is missing.
+std::string_view store_repair_words();
+
 // The message of every operation whose game path is not accepted; `given` as the caller got it.
-// Where the game's program is there without its container, it names the missing container and
-// the store's repair that brings it back.
+// Where the game's program is there without its container (or the container without the
+// program), it names the missing file and the store's repair that brings it back.
 std::string not_a_game_folder_message(std::string_view given);
 
 // Whether a running process is this folder's System\splintercell3.exe. Both sides are compared

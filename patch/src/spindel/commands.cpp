@@ -30,6 +30,7 @@
 #include "spindel/link_words.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
+#include "spindel/settings_source.h"
 #include "spindel/spindle_files.h"
 #include "spindel/uninstall.h"
 #include "spindel/unlisted.h"
@@ -55,10 +56,6 @@ std::string settings_link_words(const fs::path& root, const fs::path& target) {
 // Copies one settings file of the --take-settings folder over its target. A source that is
 // missing, a folder or a link is skipped; a failed copy gives the error's message.
 std::optional<std::string> take_settings_file(const fs::path& folder, const fs::path& root, const fs::path& target) {
-  const fs::path source = folder / target.filename();
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(source, ec);
-  if (ec || !fs::is_regular_file(status)) return std::nullopt;
   const auto failed = [&](std::error_code error) {
     if (error == platform::link_refused_error()) {
       return settings_link_words(root, target) + " Remove the link itself (never what it leads to), then install again.";
@@ -66,12 +63,17 @@ std::optional<std::string> take_settings_file(const fs::path& folder, const fs::
     return fmt::format("The settings could not be saved to {}: {}.", path_to_utf8(target),
                        platform::io_error_text(error));
   };
-  const auto bytes = platform::read_file(source);
-  if (!bytes) return failed(bytes.error());
+  // Read as the check before the install looked at it: a link there was refused then.
+  const auto bytes = read_settings_source(folder, target.filename());
+  if (!bytes) {
+    return fmt::format("The settings could not be read from {}: {}.", path_to_utf8(folder / target.filename()),
+                       platform::io_error_text(bytes.error()));
+  }
+  if (!*bytes) return std::nullopt;
   // Written through the operations anchored at the game folder: no level below it may be a link.
   GameFileOps ops(root);
   if (const std::error_code linked = check_no_link_below(root, target)) return failed(linked);
-  if (const std::error_code written = platform::write_file_replacing(target, *bytes, ops)) return failed(written);
+  if (const std::error_code written = platform::write_file_replacing(target, **bytes, ops)) return failed(written);
   return std::nullopt;
 }
 
@@ -313,6 +315,12 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
     if (!fs::is_directory(*settings, ec)) {
       return error_reply(kCodeFailure, fmt::format("The settings folder {} was not found. Nothing was changed.",
                                                    path_to_utf8(*settings)));
+    }
+    // Each file it brings is checked as the copy will read it, before anything is changed.
+    for (const fs::path& target : {plugin_settings_path(root), game_launcher_ini_path(root)}) {
+      if (auto refused = settings_source_refusal(*settings, target.filename())) {
+        return error_reply(kCodeFailure, *refused);
+      }
     }
   }
 

@@ -23,6 +23,7 @@
 #include "testkit/da_content_game.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
+#include "testkit/links.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
 
@@ -480,6 +481,36 @@ TEST_F(InstallCommand, ASettingsFileThatCannotBeReplacedIsRefusedBeforeAnyChange
     EXPECT_EQ(cmd_uninstall(path_to_utf8(root_), false).code, kCodeSuccess);
     EXPECT_EQ(spindel_test::snapshot_diff(before, spindel_test::snapshot(root_)), "");
   }
+}
+
+// A settings file of the --take-settings folder that is a link is checked as the copy reads it,
+// before anything is changed: the refusal names the link in the folder given (never the game's
+// file it leads to), and its step followed, the settings are taken.
+TEST_F(InstallCommand, ALinkAmongTheSettingsToTakeIsNamedBeforeAnyChange) {
+  if (!testkit::links_can_be_made(dir_.path() / "probe")) GTEST_SKIP() << "this system makes no links";
+  const fs::path settings = dir_.path() / "settings";
+  // The game's own settings, which the link in the folder given leads to.
+  testkit::write_text(plugin_settings_path(root_), "[Display]\r\nMode=1\r\n");
+  fs::create_directories(settings);
+  ASSERT_FALSE(testkit::make_link(plugin_settings_path(root_), settings / "BriscaSpindle.ini"));
+  const fs::path link = settings / "BriscaSpindle.ini";
+  const auto before = spindel_test::snapshot(root_);
+  const CommandReply refused = install(path_to_utf8(settings));
+  EXPECT_EQ(refused.code, kCodeFailure);
+  std::string named =
+      json_escape("The settings in " + path_to_utf8(settings) + " were not taken: " + path_to_utf8(link) + ", a link");
+  named = named.substr(1, named.size() - 2);  // without the quotes
+  EXPECT_NE(refused.json.find(named), std::string::npos) << refused.json;
+  EXPECT_NE(refused.json.find("Nothing was changed. Put a copy of the settings file itself in the link's place"),
+            std::string::npos)
+      << refused.json;
+  EXPECT_EQ(spindel_test::snapshot_diff(before, spindel_test::snapshot(root_)), "");
+  // The step: a copy of the file in the link's place.
+  testkit::remove_links_below(settings);
+  testkit::write_text(link, "[Display]\r\nMode=1\r\n");
+  const CommandReply installed = install(path_to_utf8(settings));
+  EXPECT_EQ(installed.code, kCodeSuccess) << installed.json;
+  EXPECT_EQ(testkit::read_text(plugin_settings_path(root_)), "[Display]\r\nMode=1\r\n");
 }
 
 // The tool folder deleted by hand takes the backups of the originals with it: the install that

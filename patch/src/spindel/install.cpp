@@ -25,6 +25,7 @@
 #include "spindel/owner.h"
 #include "spindel/spindle_mark.h"
 #include "spindel/path_room.h"
+#include "spindel/tool_kinds.h"
 #include "spindel/uninstall.h"
 #include "text/spoken_list.h"
 #include "text/utf8.h"
@@ -33,7 +34,6 @@ namespace bs {
 
 namespace {
 
-constexpr std::string_view kPluginTarget = "plugins\\BriscaSpindle.asi";
 constexpr std::string_view kLoaderManifestPath = "System\\dinput8.dll";
 constexpr std::string_view kPluginManifestPath = "System\\plugins\\BriscaSpindle.asi";
 constexpr std::uint64_t kMiB = 1'048'576;
@@ -116,6 +116,7 @@ std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& 
     adopt_unlisted_backup();
     return plan;
   }
+  if (platform::is_folder(target)) return std::unexpected(folder_at_target_refusal(target, name));
   const auto bytes = ops.read_file(target);
   if (!bytes) return std::unexpected(describe_io_error("The existing file could not be backed up:", target, bytes.error()));
   const std::string digest = sha256_hex(*bytes);
@@ -583,8 +584,10 @@ std::expected<std::vector<std::filesystem::path>, std::string> missing_folder_le
   for (std::filesystem::path at = folder;;) {
     if (platform::entry_exists(at)) {
       if (!platform::is_folder(at) && !platform::is_link(at)) {
-        return std::unexpected(fmt::format("The folder could not be created: {}: a file of that name is in the way.",
-                                           path_to_utf8(at)));
+        return std::unexpected(fmt::format(
+            "The folder could not be created: {}: a file of that name is in the way. The tool never makes a file "
+            "there: move it out of the game folder (look at it first, it may be yours), then run again.",
+            path_to_utf8(at)));
       }
       break;
     }
@@ -634,29 +637,6 @@ void remove_empty_dirs(const std::filesystem::path& root, const std::vector<std:
 void remove_if_empty_folder(const std::filesystem::path& path, FileOps& ops) {
   // The removal itself refuses a folder with something in it.
   if (platform::is_folder(path)) (void)ops.remove_empty_folder(path);
-}
-
-
-std::vector<std::filesystem::path> install_paths(const std::filesystem::path& root,
-                                                 std::span<const SpindleFile> files) {
-  const std::filesystem::path system = join_path(root, "System");
-  std::vector<std::filesystem::path> paths = {game_lock_path(root), tool_folder(root), backup_folder(root),
-                                              system / "plugins"};
-  std::vector<std::filesystem::path> written = {manifest_path(root), plugin_settings_path(root),
-                                                game_launcher_ini_path(root)};
-  std::vector<std::string> names;
-  for (const SpindleFile& file : files) names.emplace_back(file.name);
-  names.emplace_back(kPluginTarget);
-  for (const std::string& name : names) {
-    const std::filesystem::path target = join_path(system, name);
-    written.push_back(target);
-    written.push_back(backup_folder(root) / target.filename());
-  }
-  for (const std::filesystem::path& file : written) {
-    paths.push_back(file);
-    paths.push_back(platform::temp_path_for(file, 0));  // every temporary name has the same length
-  }
-  return paths;
 }
 
 std::optional<std::string> install_path_refusal(const std::filesystem::path& root, std::span<const SpindleFile> files) {
@@ -752,8 +732,9 @@ void take_in_content(const std::filesystem::path& root, const std::filesystem::p
     if (!kind) continue;
     if (*kind == checked::EntryKind::folder) {
       take_in_content(root, entry, found);
-    } else {
-      // A link stays listed as well: the build and the removal then name it until it is gone.
+    } else if (*kind == checked::EntryKind::link || is_built_content(manifest_relative_path(content_folder(root), entry))) {
+      // A link stays listed as well: the build and the removal then name it until it is gone. A
+      // file of a kind no build writes is the user's and is never taken in.
       found.content.push_back(manifest_relative_path(root, entry));
     }
   }

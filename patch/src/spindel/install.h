@@ -64,13 +64,6 @@ void remove_empty_dirs(const std::filesystem::path& root, const std::vector<std:
 // Removes `path` when it is a folder (not a link) with nothing in it; errors are ignored.
 void remove_if_empty_folder(const std::filesystem::path& path, FileOps& ops = platform_file_ops());
 
-// Every path an install into the game folder `root` may create, whichever way it goes (normal or
-// beside an ASI loader) and whatever stands in the game: the lock file, the tool, backup and
-// plugins folders, the manifest and the settings files, each spindle file and its backup, and the
-// temporary file of each of these files.
-std::vector<std::filesystem::path> install_paths(const std::filesystem::path& root,
-                                                 std::span<const SpindleFile> files);
-
 // The refusal of a game folder whose path is too long for the install: when one of
 // `install_paths` is longer than Windows allows (`exceeds_path_limit`, the limit the verification
 // and the removal hold the manifest's entries to), the message names the longest and says how

@@ -127,7 +127,9 @@ TEST_F(Install, WhatStandsInTheBackupsWayBlocksAndNothingChanges) {
        backup_dir + " already holds a backup of d3d9.dll that is not in the install manifest. Nothing was changed; "
                     "move that backup away first."},
       {"System\\BriscaSpindle\\backup",
-       "The folder could not be created: " + backup_dir + ": a file of that name is in the way."},
+       "The folder could not be created: " + backup_dir +
+           ": a file of that name is in the way. The tool never makes a file there: move it out of the game folder "
+           "(look at it first, it may be yours), then run again."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.in_the_way);
@@ -418,7 +420,8 @@ TEST(Folders, ChainRecordsEachCreatedLevelAndEmptyOnesGoDeepestFirst) {
   testkit::write_text(root / "System" / "file", "x");
   EXPECT_EQ(create_dir_chain(root, root / "System" / "file" / "sub", none).error(),
             "The folder could not be created: " + path_to_utf8(root / "System" / "file") +
-                ": a file of that name is in the way.");
+                ": a file of that name is in the way. The tool never makes a file there: move it out of the game "
+                "folder (look at it first, it may be yours), then run again.");
   EXPECT_FALSE(std::filesystem::exists(root / "System" / "x"));
   EXPECT_TRUE(none.empty());
 }

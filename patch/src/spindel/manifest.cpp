@@ -416,8 +416,6 @@ EntriesTooLong entries_too_long_here(const std::filesystem::path& root, const In
   EntriesTooLong found;
   const auto count = [&](const std::string& relative) {
     if (!entry_too_long_here(root, relative)) return;
-    const std::size_t fitting = fitting_root_length(root, join_path(root, relative));
-    found.fitting_root_length = found.entries.empty() ? fitting : std::min(found.fitting_root_length, fitting);
     found.entries.push_back(relative);
   };
   for (const auto* list : {&manifest.content, &manifest.dirs, &manifest.content_dirs}) {

@@ -185,12 +185,11 @@ std::expected<std::filesystem::path, std::string> manifest_entry_path(const std:
 bool entry_too_long_here(const std::filesystem::path& root, std::string_view relative);
 
 // The entries of the manifest that `entry_too_long_here` finds (its content files, folders,
-// content folders, then files, each list in its order), with the longest path the game folder may
-// have for all of them to fit again (0 when none is too long). The game was moved to a longer
-// path since the install; what removes or checks the install stops at them.
+// content folders, then files, each list in its order). The game was moved to a longer path since
+// the install; what removes or checks the install stops at them, and names the length at which
+// every step fits again (`path_room`).
 struct EntriesTooLong {
   std::vector<std::string> entries;
-  std::size_t fitting_root_length = 0;
 };
 EntriesTooLong entries_too_long_here(const std::filesystem::path& root, const InstallManifest& manifest);
 

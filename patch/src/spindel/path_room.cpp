@@ -3,13 +3,38 @@
 #include <algorithm>
 #include <optional>
 
+#include "auswahl/selection_file.h"
+#include "bsini/plugin_settings.h"
 #include "game/game_folder.h"
 #include "loose/entry_path.h"
+#include "platform/platform.h"
+#include "spindel/game_lock.h"
 #include "spindel/game_paths.h"
-#include "spindel/install.h"
 #include "text/utf8.h"
 
 namespace bs {
+
+std::vector<std::filesystem::path> install_paths(const std::filesystem::path& root,
+                                                 std::span<const SpindleFile> files) {
+  const std::filesystem::path system = join_path(root, "System");
+  std::vector<std::filesystem::path> paths = {game_lock_path(root), tool_folder(root), backup_folder(root),
+                                              system / "plugins"};
+  std::vector<std::filesystem::path> written = {manifest_path(root), plugin_settings_path(root),
+                                                game_launcher_ini_path(root)};
+  std::vector<std::string> names;
+  for (const SpindleFile& file : files) names.emplace_back(file.name);
+  names.emplace_back(kPluginTarget);
+  for (const std::string& name : names) {
+    const std::filesystem::path target = join_path(system, name);
+    written.push_back(target);
+    written.push_back(backup_folder(root) / target.filename());
+  }
+  for (const std::filesystem::path& file : written) {
+    paths.push_back(file);
+    paths.push_back(platform::temp_path_for(file, 0));  // every temporary name has the same length
+  }
+  return paths;
+}
 
 std::filesystem::path longest_content_path(const std::filesystem::path& root, std::string_view entry) {
   const std::filesystem::path staged = loose_temp_path(join_path(staging_folder(root), entry));

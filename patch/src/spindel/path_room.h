@@ -26,6 +26,13 @@ inline constexpr std::array<std::string_view, 2> kWeaponPackages = {"Data\\Stati
 inline constexpr std::array<std::string_view, 2> kSamPackages = {"Data\\Animations\\ESam.ukx",
                                                                  "Data\\Textures\\ESam_TEX.utx"};
 
+// Every path an install into the game folder `root` may create, whichever way it goes (normal or
+// beside an ASI loader) and whatever stands in the game: the lock file, the tool, backup and
+// plugins folders, the manifest and the settings files, each spindle file and its backup, and the
+// temporary file of each of these files.
+std::vector<std::filesystem::path> install_paths(const std::filesystem::path& root,
+                                                 std::span<const SpindleFile> files);
+
 // The longest path a build writes for the entry: in the staging folder under its temporary
 // name, or in the content folder.
 std::filesystem::path longest_content_path(const std::filesystem::path& root, std::string_view entry);

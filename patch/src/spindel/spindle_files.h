@@ -23,6 +23,9 @@ struct SpindleFile {
 //   dsoal-aldrv.dll  the audio companion of dsound.dll, installed and removed with it.
 std::span<const SpindleFile> spindle_files();
 
+// Where, below System, the dinput8.dll row goes as a plugin beside an ASI loader.
+inline constexpr std::string_view kPluginTarget = "plugins\\BriscaSpindle.asi";
+
 // The SHA-256 texts of the rows' bytes, by which the spindle's files are known in a game.
 std::vector<std::string> spindle_file_digests(std::span<const SpindleFile> files = spindle_files());
 

@@ -14,6 +14,7 @@
 #include "spindel/install.h"
 #include "spindel/owner.h"
 #include "spindel/path_room.h"
+#include "spindel/tool_kinds.h"
 #include "spindel/unlisted.h"
 #include "text/utf8.h"
 
@@ -117,6 +118,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   if (loaded && *loaded) {
     if (auto note = foreign_manifest_note(root, **loaded)) status.notes.push_back(std::move(*note));
   }
+  if (auto users = users_files_note(users_files_in_tool_folders(root))) status.notes.push_back(std::move(*users));
   status.loader_mode = services.detect_loader_mode(root, manifest);
   status.enhanced_version = services.detect_enhanced_version(root);
   const std::optional<EnhancedFacts> enhanced = services.detect_enhanced(root);

@@ -18,6 +18,8 @@
 #include "sha256/sha256.h"
 #include "spindel/game_paths.h"
 #include "spindel/path_room.h"
+#include "spindel/settings_removal.h"
+#include "spindel/tool_kinds.h"
 #include "spindel/link_words.h"
 #include "spindel/owner.h"
 #include "spindel/unlisted.h"
@@ -30,7 +32,6 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kLogFiles = {"core.log", "renderer.log", "dsoal.log", "openal.log",
                                                        "exec.txt"};
-constexpr std::array<std::string_view, 3> kSettingsFiles = {"BriscaSpindle.ini", "launcher.ini", "alsoft.ini"};
 
 // The extension after the last ".", for a name that does not start with it.
 std::string_view extension_of(std::string_view name) {
@@ -194,9 +195,10 @@ std::string stuck_sentence(const Stuck& item) {
   return fmt::format("{} could not be removed: {}.", path, io_reason_text(item.error, platform::io_error_text(item.error)));
 }
 
-// The tool's folders of built content hold nothing but the tool's own files: what is left in them
-// beyond the manifest (content of an install whose manifest was lost, a build cut short) goes
-// too, through the checked operations, and the note says how much. Gives that note, if any.
+// The tool's folders of built content hold the tool's own files: what a build writes that is
+// left in them beyond the manifest (content of an install whose manifest was lost, a build cut
+// short) goes too, through the checked operations, and the note says how much. A file of a kind
+// no build writes is the user's and stays. Gives that note, if any.
 std::optional<std::string> remove_unlisted_content(const std::filesystem::path& root, FileOps& ops,
                                                    std::vector<Stuck>& stuck) {
   std::size_t removed = 0;
@@ -213,6 +215,15 @@ std::optional<std::string> remove_unlisted_content(const std::filesystem::path& 
   }
   for (const std::filesystem::path& folder : {content, staging_folder(root)}) {
     if (!platform::entry_exists(folder) && !(folder == content && link_note)) continue;
+    if (folder == content && !link_note) {
+      // Only what a build writes goes; the user's files stay where they are.
+      const ContentSweep sweep = sweep_built_content(root, ops);
+      if (const auto& failed = sweep.failure) {
+        add_stuck(stuck, {failed->path, failed->error, platform::is_folder(failed->path)});
+      }
+      removed += sweep.removed;
+      continue;
+    }
     if (auto cleared = remove_tree(folder, ops); !cleared) {
       add_stuck(stuck, {cleared.error().path, cleared.error().error, platform::is_folder(cleared.error().path)});
       if (folder == content) link_note.reset();
@@ -228,7 +239,7 @@ std::optional<std::string> remove_unlisted_content(const std::filesystem::path& 
 
 // A link left in the tool folder once a removal has done all it knows keeps the folder from
 // going: it is named with what to do, and the removal is not done. (A file of the user's that
-// the tool never writes, such as one with a name of its own, stays without a word, as before.)
+// the tool never writes stays; those in the backup and content folders are named in a note.)
 void name_links_left(const std::filesystem::path& root, std::vector<Stuck>& stuck,
                      const std::filesystem::path& folder) {
   const auto entries = checked::list(root, folder);
@@ -597,6 +608,9 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
     const UnlistedSpindle found = find_unlisted_spindle(root, options.spindle_digests);
     if (auto message = unlisted_spindle_message(root, found)) return std::unexpected(std::move(*message));
     notes.push_back("nothing was installed by this tool");
+    // A folder without the game's container or program is taken only where the spindle was
+    // installed: without a manifest nothing there is touched.
+    if (!locate_game_folder(root)) return notes;
     take_backup_copies(root, found.copies, ops, stuck, notes);
   } else {
     std::size_t removed = 0;
@@ -718,17 +732,18 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
     if (auto swept = remove_unlisted_content(root, ops, stuck)) notes.push_back(std::move(*swept));
   }
 
+  // A link left anywhere in the tool folder keeps the removal from being done: it is named before
+  // the settings could go.
+  if (left.empty() && stuck.empty() && !unlisted && platform::is_folder(tool)) name_links_left(root, stuck);
   // The settings go only when everything else has gone: a removal that stops short keeps them
   // (and the link to the user's Double Agent in the per-user settings) for the run that finishes.
   const bool finished = left.empty() && stuck.empty() && !unlisted;
-  if (!options.keep_settings && finished) {
-    for (const std::string_view name : kSettingsFiles) take_file(tool / name, ops, stuck);
-    const bool other_copy = options.other_copy_installed && options.other_copy_installed(root);
-    if (stuck.empty() && !other_copy && options.user_data_dir) {
-      take_file(*options.user_data_dir / "launcher.ini", ops, stuck);
-      take_empty_folder(*options.user_data_dir, ops, stuck);
-    }
-    if (stuck.empty() && !options.setup_result.empty()) {
+  const bool remove_settings = !options.keep_settings && finished;
+  const SettingsRemoval settings = plan_settings_removal(root, manifest.has_value(), remove_settings, options);
+  if (remove_settings) {
+    for (const std::filesystem::path& file : settings.user) take_file(file, ops, stuck);
+    if (stuck.empty() && !settings.user.empty()) take_empty_folder(*options.user_data_dir, ops, stuck);
+    if (stuck.empty() && settings.spindle_was_here && !options.setup_result.empty()) {
       // The setup result is the user's, left by whichever run of the program wrote it last. One
       // that another run holds open at this moment is that run's own and no file of this game's.
       std::vector<Stuck> result;
@@ -738,15 +753,14 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
       }
     }
     if (stuck.empty()) {
-      notes.emplace_back("settings removed");
-      // The per-user settings serve every copy of the game: while another one has the spindle,
-      // they stay, and a note of its own says so.
-      if (user_launcher_ini_stays(other_copy, options.user_data_dir)) {
-        notes.push_back(fmt::format("{} ({}) stays, since another copy of the game on this computer still has the "
-                                    "spindle; it holds the window's settings and the link to your Double Agent.",
-                                    kUserSettingsStayNote, path_to_utf8(*options.user_data_dir / "launcher.ini")));
-      }
+      for (const std::filesystem::path& file : settings.game) take_file(file, ops, stuck);
     }
+    if (stuck.empty() && settings.any) notes.emplace_back("settings removed");
+    if (stuck.empty() && user_launcher_ini_stays(settings.other_copy, options.user_data_dir)) {
+      notes.push_back(user_settings_stay_note(*options.user_data_dir));
+    }
+  } else if (options.keep_settings && finished && settings.any) {
+    notes.emplace_back("settings kept");
   }
 
   if (manifest) take_listed_folders(root, manifest->dirs, ops, stuck);
@@ -756,7 +770,7 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   }
   take_empty_folder(backup_folder(root), ops, stuck);
   take_empty_folder(tool, ops, stuck);
-  if (left.empty() && stuck.empty() && !unlisted && platform::is_folder(tool)) name_links_left(root, stuck);
+  if (auto users = users_files_note(users_files_in_tool_folders(root))) notes.push_back(std::move(*users));
   if (!left.empty() || !stuck.empty() || unlisted) {
     const Reached reached = !manifest                                    ? Reached::nothing_installed
                             : platform::entry_exists(manifest_path(root)) ? Reached::manifest_kept

@@ -96,7 +96,7 @@ TEST_F(Uninstall, KeepSettingsKeepsTheSettingsAndTheirFolder) {
   testkit::write_text(user_dir_ / "launcher.ini", "per-user");
   const auto notes = uninstall_from_game(game(), options(true));
   ASSERT_TRUE(notes);
-  EXPECT_EQ(notes->back(), "System\\dsoal-aldrv.dll removed");
+  EXPECT_EQ(notes->back(), "settings kept");
   EXPECT_EQ(text("System\\BriscaSpindle\\BriscaSpindle.ini"), "settings");
   EXPECT_EQ(text("System\\BriscaSpindle\\launcher.ini"), "selection");
   EXPECT_FALSE(has("System\\BriscaSpindle\\install.ini"));
@@ -110,7 +110,13 @@ TEST_F(Uninstall, PerUserSettingsStayWhileAnotherCopyHasTheSpindle) {
   const std::string stays = "Your launcher.ini on this PC (" + path_to_utf8(user_dir_ / "launcher.ini") +
                             ") stays, since another copy of the game on this computer still has the spindle; it "
                             "holds the window's settings and the link to your Double Agent.";
+  // Each removal takes the spindle out of this game, with the game's own settings.
+  const auto installed = [&] {
+    ASSERT_TRUE(install_spindle_files(game(), files_));
+    put("System\\BriscaSpindle\\BriscaSpindle.ini", "settings");
+  };
   testkit::write_text(user_dir_ / "launcher.ini", "per-user");
+  installed();
   const auto kept = uninstall_from_game(game(), options(false, true));
   ASSERT_TRUE(kept);
   EXPECT_EQ(std::vector(kept->end() - 2, kept->end()), (Strings{"settings removed", stays}));
@@ -118,6 +124,7 @@ TEST_F(Uninstall, PerUserSettingsStayWhileAnotherCopyHasTheSpindle) {
   EXPECT_TRUE(std::filesystem::exists(user_dir_ / "launcher.ini"));
 
   std::filesystem::remove(user_dir_ / "launcher.ini");
+  installed();
   const auto none = uninstall_from_game(game(), options(false, true));
   ASSERT_TRUE(none);
   EXPECT_EQ(none->back(), "settings removed");
@@ -125,6 +132,7 @@ TEST_F(Uninstall, PerUserSettingsStayWhileAnotherCopyHasTheSpindle) {
 
   testkit::write_text(user_dir_ / "launcher.ini", "per-user");
   testkit::write_text(user_dir_ / "other.txt", "x");
+  installed();
   const auto removed = uninstall_from_game(game(), options(false, false));
   ASSERT_TRUE(removed);
   EXPECT_EQ(removed->back(), "settings removed");
@@ -201,8 +209,7 @@ TEST_F(Uninstall, ContentFilesAndEntriesThatLeaveTheGameFolder) {
   ASSERT_TRUE(notes);
   // Two files were there to remove; the third was gone already.
   EXPECT_EQ(*notes, (Strings{"2 content file(s) removed", "..\\outside.dll: not a path inside the game folder, left alone",
-                             "System\\missing.dll: neither it nor its backup is there, nothing to put back",
-                             "settings removed"}));
+                             "System\\missing.dll: neither it nor its backup is there, nothing to put back"}));
   EXPECT_EQ(testkit::read_text(temp_.path() / "outside.dll"), "not ours");
   EXPECT_FALSE(has("System\\BriscaSpindle"));
 }
@@ -263,7 +270,7 @@ TEST_F(Uninstall, AFailedRemovalStopsAndKeepsTheManifest) {
   const auto again = uninstall_from_game(game(), options(false));
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, (Strings{"0 content file(s) removed", "System\\dinput8.dll removed", "System\\dsound.dll removed",
-                             "System\\dsoal-aldrv.dll removed", "settings removed"}));
+                             "System\\dsoal-aldrv.dll removed"}));
 }
 
 // A removal that cannot delete something of the tool's (held open by another program, access
@@ -338,7 +345,7 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
        [](FaultyFileOps& ops) { ops.fail(Op::remove, FaultyFileOps::named("BriscaSpindle.ini"), in_use_error()); },
        removed_head + path("System\\BriscaSpindle\\BriscaSpindle.ini") +
            " could not be removed: the file is in use by another program; close that program." + again,
-       done, false, false, true, {"System\\BriscaSpindle\\BriscaSpindle.ini"}},
+       done, false, false, false, {"System\\BriscaSpindle\\BriscaSpindle.ini"}},
       {"the tool folder held open",
        [](FaultyFileOps& ops) {
          ops.fail(Op::remove_folder, FaultyFileOps::in_folder("System", "BriscaSpindle"), in_use_error());
@@ -354,7 +361,7 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
        },
        removed_head + path_to_utf8(user_settings) +
            " could not be removed: the file is in use by another program; close that program." + again,
-       done, false, false, true},
+       done, false, true, true},
       {"the manifest and the settings read-only", [&](FaultyFileOps& ops) {
          for (const std::string& rel : settings) read_only(rel)(ops);
          read_only(manifest)(ops);
@@ -409,10 +416,13 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
     EXPECT_EQ(text("System\\d3d9.dll"), "the game's d3d9");
     EXPECT_FALSE(has("System\\dinput8.dll"));
 
-    // With nothing in the way the next removal finishes.
+    // With nothing in the way the next removal finishes, and says that the settings went where
+    // any were left.
+    const bool settings_left = std::filesystem::exists(user_settings) ||
+                               std::ranges::any_of(settings, [&](const std::string& rel) { return has(rel); });
     const auto again_removal = uninstall_from_game(game(), options(false));
     ASSERT_TRUE(again_removal) << again_removal.error().value_or("running");
-    EXPECT_EQ(again_removal->back(), "settings removed");
+    EXPECT_EQ(std::ranges::count(*again_removal, "settings removed"), settings_left ? 1 : 0);
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
     EXPECT_FALSE(std::filesystem::exists(user_dir_));
     EXPECT_FALSE(std::filesystem::exists(setup_result));
@@ -423,6 +433,7 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
 // program holds open at this moment is that run's and does not stop this game's removal.
 TEST_F(Uninstall, ASetupResultAnotherRunHoldsStays) {
   ASSERT_TRUE(install_spindle_files(game(), files_));
+  put("System\\BriscaSpindle\\BriscaSpindle.ini", "settings");
   const std::filesystem::path setup_result = temp_.path() / "brisca-spindle_setup_result.txt";
   testkit::write_text(setup_result, "1\r\nx\r\n");
   FaultyFileOps ops;

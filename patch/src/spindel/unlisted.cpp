@@ -14,6 +14,7 @@
 #include "spindel/game_paths.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_mark.h"
+#include "spindel/tool_kinds.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -80,6 +81,7 @@ UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::sp
       if (!platform::is_file(entry) || platform::is_link(entry)) continue;
       std::string name = path_to_utf8(entry.filename());
       if (name.ends_with(".bs-tmp")) continue;  // half made by a run cut short, never an original
+      if (!is_backup_name(name)) continue;  // a file the tool never writes there is the user's
       if (still_in_place(root, entry)) {
         found.copies.push_back(std::move(name));
       } else if (other_file_in_place(root, entry, spindle_digests)) {

@@ -138,10 +138,9 @@ void choose_game_folder(UiState& state, const fs::path& path, const UiServices& 
     const std::optional<fs::path> container = services.missing_container ? services.missing_container(path) : std::nullopt;
     if (container) {
       set_status(state,
-                 fmt::format("The game's content container {} is missing. Bring it back with your store's repair of "
-                             "the game files (Steam: the game's Properties, Installed Files, Verify integrity of game "
-                             "files; GOG Galaxy and Ubisoft Connect: Verify or Repair), then select the game again.",
-                             path_to_utf8(*container)),
+                 fmt::format("The game's content container {} is missing. Bring it back with {}, then select the "
+                             "game again.",
+                             path_to_utf8(*container), store_repair_words()),
                  StatusKind::error);
       return;
     }

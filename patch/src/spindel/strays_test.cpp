@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fileio/checked_entry.h"
+#include "game/game_folder.h"
+#include "platform/platform.h"
+#include "spindel/install.h"
+#include "spindel/manifest.h"
+#include "spindel/spindel_fixture_test.h"
+#include "spindel/status.h"
+#include "spindel/tool_kinds.h"
+#include "spindel/uninstall.h"
+#include "testkit/links.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+using spindel_test::snapshot;
+using spindel_test::snapshot_diff;
+using Strings = std::vector<std::string>;
+
+std::string joined(const Strings& notes) { return fmt::format("{}", fmt::join(notes, "\n")); }
+
+bool says(const Strings& notes, std::string_view words) {
+  return std::ranges::any_of(notes, [&](const std::string& note) { return note.find(words) != std::string::npos; });
+}
+
+class Strays : public spindel_test::GameFixture {
+ protected:
+  UninstallOptions removal(bool keep_settings = false) const {
+    UninstallOptions o = options();
+    o.keep_settings = keep_settings;
+    o.other_copy_installed = [](const fs::path&) { return false; };
+    o.user_data_dir = user_dir();
+    return o;
+  }
+  fs::path user_dir() const { return temp_.path() / "user"; }
+  fs::path user_ini() const { return user_dir() / "launcher.ini"; }
+  void install() const {
+    const auto installed = install_spindle_files(game(), files_);
+    ASSERT_TRUE(installed) << installed.error().value_or("the game is running");
+  }
+  // Content of an earlier build, listed in the manifest as a build lists it.
+  void add_content() const {
+    put(kContent, "built content");
+    auto manifest = read_install_manifest(root_);
+    ASSERT_TRUE(manifest);
+    manifest->content = {std::string(kContent)};
+    manifest->content_dirs = {"System\\BriscaSpindle\\content", "System\\BriscaSpindle\\content\\Data"};
+    ASSERT_TRUE(write_install_manifest(*manifest, root_));
+  }
+  Strings status_notes() const {
+    const auto status = gather_install_status(root_, status_services());
+    if (!status) return {status.error()};
+    return status->notes;
+  }
+  // Where the user keeps what the words ask to move out of the tool's folder.
+  fs::path kept(std::string_view name) const { return root_.parent_path() / "kept" / name; }
+
+  static constexpr std::string_view kContent = "System\\BriscaSpindle\\content\\Data\\a.usx";
+  static constexpr std::string_view kOriginal = "the game's own dsound";
+};
+
+// A file in the tool's folders that the tool never writes is the user's: the removal never calls
+// it an original, never deletes it, never asks for an install to remove it, and names it with the
+// step. Each row is followed as the words say, twice over (an install and a removal again, which
+// must not loop), until the game is as it was and the user's file lies where the user put it.
+TEST_F(Strays, AFileTheToolNeverWritesIsKeptAndNamedWithItsStep) {
+  struct Row {
+    const char* name;
+    std::string rel;        // the user's file, below the game folder
+    bool manifest_lost = false;
+  };
+  const Row rows[] = {
+      {"Explorer's copy of a backup", "System\\BriscaSpindle\\backup\\d3d9 - Copy.dll"},
+      {"Explorer's picture cache in the backup folder", "System\\BriscaSpindle\\backup\\Thumbs.db"},
+      {"Explorer's copy of a backup, the manifest lost", "System\\BriscaSpindle\\backup\\dsound - Copy.dll", true},
+      {"a Double Agent copy kept in the backup folder", "System\\BriscaSpindle\\backup\\SCDA\\Common.lin"},
+      {"the user's readme in the content folder", "System\\BriscaSpindle\\content\\Data\\readme-user.txt"},
+      {"the user's readme in the content folder, the manifest lost",
+       "System\\BriscaSpindle\\content\\Data\\readme-user.txt", true},
+      {"a Double Agent copy kept in the content folder", "System\\BriscaSpindle\\content\\SCDA\\SplinterCell4.exe"},
+      {"a file in the content folder's place", "System\\BriscaSpindle\\content"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testkit::TempDir fresh;
+    root_ = testkit::make_game_folder(fresh.path() / "game");
+    put("System\\dsound.dll", kOriginal);
+    const auto before = snapshot(root_);
+    install();
+    if (!row.rel.ends_with("\\content")) add_content();
+    put(row.rel, "the user's own");
+    if (row.manifest_lost) {
+      fs::remove(at("System\\BriscaSpindle\\install.ini"));
+      // The spindle's files without a manifest: the one install that records them, which must not
+      // take the user's file for an original or for content.
+      const auto refused = uninstall_from_game(game(), removal());
+      ASSERT_FALSE(refused);
+      EXPECT_NE(refused.error()->find("Run --install once"), std::string::npos) << *refused.error();
+      EXPECT_EQ(refused.error()->find(path_to_utf8(fs::path(row.rel).filename())), std::string::npos)
+          << *refused.error();
+      install();
+      EXPECT_FALSE(std::ranges::any_of(read_install_manifest(root_)->content,
+                                       [&](const std::string& c) { return same_entry(c, row.rel); }));
+    }
+    // Twice: the first removal, then an install and a removal again, each with the same end.
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      const auto removed = uninstall_from_game(game(), removal());
+      ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
+      EXPECT_FALSE(says(*removed, "Run --install once")) << joined(*removed);
+      EXPECT_TRUE(says(*removed, row.rel)) << joined(*removed);
+      EXPECT_TRUE(says(*removed, "move them out of it, then run --uninstall again")) << joined(*removed);
+      EXPECT_EQ(text(row.rel), "the user's own");
+      EXPECT_EQ(text("System\\dsound.dll"), kOriginal);
+      EXPECT_FALSE(has("System\\d3d9.dll"));
+      EXPECT_FALSE(has(kContent));
+      // The views say the same, and never that an install removes it.
+      const Strings notes = status_notes();
+      EXPECT_FALSE(says(notes, "Run --install once")) << joined(notes);
+      EXPECT_TRUE(says(notes, row.rel)) << joined(notes);
+      if (round == 0) install();
+    }
+    // A removal that finds nothing of the spindle's says so, and names the file all the same.
+    const auto again = uninstall_from_game(game(), removal());
+    ASSERT_TRUE(again) << again.error().value_or("the game is running");
+    EXPECT_EQ(again->front(), "nothing was installed by this tool");
+    EXPECT_TRUE(says(*again, row.rel)) << joined(*again);
+    // The step followed: the file moved out, the removal again, and the game is as it was.
+    fs::create_directories(kept(""));
+    fs::rename(at(row.rel), kept("mine"));
+    const auto last = uninstall_from_game(game(), removal());
+    ASSERT_TRUE(last) << last.error().value_or("the game is running");
+    EXPECT_EQ(*last, Strings{"nothing was installed by this tool"});
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+    EXPECT_EQ(testkit::read_text(kept("mine")), "the user's own");
+  }
+}
+
+// What a build writes, by name and kind, and what it never does.
+TEST_F(Strays, TheToolKnowsItsOwnFilesByNameAndKind) {
+  struct Row {
+    std::string_view name;
+    bool backup;
+    bool content;
+  };
+  const Row rows[] = {
+      {"d3d9.dll", true, false},
+      {"DSOUND.DLL", true, false},
+      {"BriscaSpindle.asi", true, false},
+      {"d3d9 - Copy.dll", false, false},
+      {"Thumbs.db", false, false},
+      {"Data\\StaticMeshes\\Ingredients_Obj.usx", false, true},
+      {"Data\\Animations\\ESam.ukx", false, true},
+      {"Data\\Magma\\DataPC\\Textures\\HUD\\alarm.DDS", false, true},
+      {"Data\\Magma\\DataPC\\hud.mgm", false, true},
+      {"Data/Textures/ESam_TEX.utx", false, true},
+      {"Data\\Textures\\ESam_TEX.bs0a1b2c3d.bs-tmp", false, true},
+      {"Data\\readme-user.txt", false, false},
+      {"SCDA\\Common.lin", false, false},
+      {"Data\\usx", false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(is_backup_name(row.name), row.backup);
+    EXPECT_EQ(is_built_content(row.name), row.content);
+  }
+}
+
+// The settings go last, and only where they were and where the run removed the spindle: a run
+// that stops keeps all of them, one that finds nothing of the spindle's keeps the per-user file
+// (another copy the game search does not see may have the spindle), and the notes say what
+// happened.
+TEST_F(Strays, TheSettingsGoLastAndTheNotesSayWhatHappened) {
+  const bool links = testkit::links_can_be_made(temp_.path() / "probe");
+  struct Row {
+    const char* name;
+    std::function<void()> plant;
+    bool keep_settings;
+    Strings notes;                      // the notes of the removal (the last run)
+    bool user_ini_stays;                // whether the per-user launcher.ini is there after it
+    std::function<void()> first = {};  // a removal that must stop first, and what the user then does
+    bool needs_links = false;
+  };
+  const auto settings = [&] {
+    put("System\\BriscaSpindle\\BriscaSpindle.ini", "[Display]\r\n");
+    testkit::write_text(user_ini(), "[launcher]\r\n");
+  };
+  const auto spindle_out = Strings{"0 content file(s) removed", "System\\d3d9.dll removed",
+                                   "System\\dinput8.dll removed", "System\\dsound.dll removed",
+                                   "System\\dsoal-aldrv.dll removed"};
+  const auto with = [](Strings notes, const Strings& more) {
+    notes.insert(notes.end(), more.begin(), more.end());
+    return notes;
+  };
+  const Row rows[] = {
+      {"installed, with settings", [&] { install(); settings(); }, false, with(spindle_out, {"settings removed"}),
+       false},
+      {"installed, no settings anywhere", [&] { install(); }, false, spindle_out, false},
+      {"installed, the settings kept", [&] { install(); settings(); }, true, with(spindle_out, {"settings kept"}),
+       true},
+      {"installed, nothing to keep", [&] { install(); }, true, spindle_out, false},
+      {"a copy without the spindle", [&] { testkit::write_text(user_ini(), "[launcher]\r\n"); }, false,
+       {"nothing was installed by this tool"}, true},
+      {"a second run after a finished removal",
+       [&] {
+         install();
+         settings();
+         ASSERT_TRUE(uninstall_from_game(game(), removal()));
+         testkit::write_text(user_ini(), "[launcher]\r\n");  // the window wrote it again since
+       },
+       false, {"nothing was installed by this tool"}, true},
+      {"a folder with only the game's program, the user's file in a content folder",
+       [&] {
+         fs::remove(at("System\\dynamic-pc.umd"));
+         put("System\\BriscaSpindle\\content\\Data\\mine.usx", "the user's own");
+         testkit::write_text(user_ini(), "[launcher]\r\n");
+       },
+       false, {"nothing was installed by this tool"}, true},
+      {"a link deep in the backup folder",
+       [&] {
+         install();
+         settings();
+         fs::create_directories(at("System\\BriscaSpindle\\backup\\sub"));
+         ASSERT_FALSE(testkit::make_link(temp_.path() / "elsewhere.txt", at("System\\BriscaSpindle\\backup\\sub\\x")));
+       },
+       false, {"nothing was installed by this tool", "settings removed"}, false,
+       [&] {
+         const auto stopped = uninstall_from_game(game(), removal());
+         ASSERT_FALSE(stopped);
+         EXPECT_NE(stopped.error()->find("Your settings stay until the uninstall has finished."), std::string::npos)
+             << *stopped.error();
+         EXPECT_EQ(text("System\\BriscaSpindle\\BriscaSpindle.ini"), "[Display]\r\n");
+         EXPECT_TRUE(fs::exists(user_ini()));
+         testkit::remove_links_below(at("System\\BriscaSpindle\\backup"));
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.needs_links && !links) continue;
+    testkit::TempDir fresh;
+    root_ = testkit::make_game_folder(fresh.path() / "game");
+    fs::remove_all(user_dir());
+    testkit::write_text(temp_.path() / "elsewhere.txt", "not the tool's");
+    row.plant();
+    if (row.first) row.first();
+    const auto removed = uninstall_from_game(game(), removal(row.keep_settings));
+    ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
+    EXPECT_EQ(joined(*removed), joined(row.notes));
+    EXPECT_EQ(fs::exists(user_ini()), row.user_ini_stays);
+    EXPECT_EQ(has("System\\BriscaSpindle\\BriscaSpindle.ini"), row.keep_settings && row.user_ini_stays);
+    EXPECT_FALSE(has("System\\d3d9.dll"));
+    EXPECT_EQ(testkit::read_text(temp_.path() / "elsewhere.txt"), "not the tool's");
+  }
+}
+
+// The game's program gone while its container is there (a virus scanner took it): every command
+// names what is missing and the store's repair, and the removal takes the spindle out all the same.
+TEST_F(Strays, AMissingProgramIsNamedAndTheSpindleStillComesOut) {
+  put("System\\dsound.dll", kOriginal);
+  const auto before = snapshot(root_);
+  install();
+  const std::string program = path_to_utf8(at("System\\splintercell3.exe"));
+  const std::string bytes = text("System\\splintercell3.exe");
+  fs::remove(at("System\\splintercell3.exe"));
+  const auto status = gather_install_status(root_, status_services());
+  ASSERT_FALSE(status);
+  EXPECT_NE(status.error().find("The game's program " + program + " is missing"), std::string::npos) << status.error();
+  EXPECT_NE(status.error().find("Verify integrity of game files"), std::string::npos) << status.error();
+  const auto refused = install_spindle_files(game(), files_);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(*refused.error(), status.error());
+
+  const auto removed = uninstall_from_game(game(), removal());
+  ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
+  EXPECT_TRUE(says(*removed, "System\\dsound.dll: the file that was there before is back")) << joined(*removed);
+  // The step the words named: the store's repair brings the program back.
+  put("System\\splintercell3.exe", bytes);
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+}
+
+// Something of the user's where the game has a file of its own or the spindle's file goes: every
+// install names what stands there and the step, and the step followed, the install goes in and
+// the removal gives the game back as it was.
+TEST_F(Strays, WhatStandsInTheWayIsNamedWithItsStep) {
+  const bool links = testkit::links_can_be_made(temp_.path() / "probe");
+  struct Row {
+    const char* name;
+    std::function<void()> plant;
+    std::function<std::vector<std::string>()> says;  // asked once the row's game is made
+    std::function<void()> follow;
+    bool needs_links = false;
+  };
+  const Row rows[] = {
+      {"a folder where the spindle's d3d9.dll goes",
+       [&] { put("System\\d3d9.dll\\mine.txt", "the user's own"); },
+       [&] {
+         return std::vector<std::string>{path_to_utf8(at("System\\d3d9.dll")) +
+                                             " is a folder, where the spindle's d3d9.dll goes",
+                                         "Nothing was changed. Move that folder out of the game folder"};
+       },
+       [&] {
+         fs::create_directories(kept(""));
+         fs::rename(at("System\\d3d9.dll"), kept("d3d9.dll"));
+       }},
+      {"a link that leads nowhere in the container's place",
+       [&] {
+         fs::create_directories(kept(""));
+         fs::rename(at("System\\dynamic-pc.umd"), kept("dynamic-pc.umd"));
+         ASSERT_FALSE(testkit::make_link(kept("gone.umd"), at("System\\dynamic-pc.umd")));
+       },
+       [&] {
+         const std::string container = path_to_utf8(at("System\\dynamic-pc.umd"));
+         return std::vector<std::string>{
+             "The game's content container " + container + " is a link that leads nowhere",
+             "Remove that link itself (" + container + "), then bring the file back with your store's repair"};
+       },
+       [&] {
+         testkit::remove_links_below(at("System\\dynamic-pc.umd"));
+         // The store's repair writes the container anew.
+         fs::rename(kept("dynamic-pc.umd"), at("System\\dynamic-pc.umd"));
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.needs_links && !links) continue;
+    testkit::TempDir fresh;
+    root_ = testkit::make_game_folder(fresh.path() / "game");
+    const auto before = snapshot(root_);
+    row.plant();
+    for (int run = 0; run < 2; ++run) {  // every install says the same
+      const auto refused = install_spindle_files(game(), files_);
+      ASSERT_FALSE(refused);
+      for (const std::string& words : row.says()) {
+        EXPECT_NE(refused.error()->find(words), std::string::npos) << *refused.error();
+      }
+    }
+    row.follow();
+    install();
+    const auto removed = uninstall_from_game(game(), removal());
+    ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+  }
+}
+
+// A look at the game holds its folders so that another run can still delete them: a view that
+// reads a backup while a removal runs never makes it fail as "another program holds it open".
+TEST_F(Strays, AViewNeverBlocksARemoval) {
+  put("System\\dsound.dll", kOriginal);
+  const auto before = snapshot(root_);
+  install();
+  // What the window's status refresh does at that moment: a backup read, its folders held.
+  auto view = checked::open_file(root_, at("System\\BriscaSpindle\\backup\\dsound.dll"), checked::Access::read);
+  ASSERT_TRUE(view) << view.error().message();
+  auto listing = checked::open_file(root_, at("System\\BriscaSpindle\\install.ini"), checked::Access::read);
+  ASSERT_TRUE(listing) << listing.error().message();
+  const auto removed = uninstall_from_game(game(), removal());
+  ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
+  EXPECT_EQ(text("System\\dsound.dll"), kOriginal);
+  view = std::unexpected(std::error_code());
+  listing = std::unexpected(std::error_code());
+  // What a removal cannot delete while a reader holds it open finishes with the next one.
+  if (has("System\\BriscaSpindle")) {
+    ASSERT_TRUE(uninstall_from_game(game(), removal()));
+  }
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+}
+
+}  // namespace
+}  // namespace bs
