@@ -299,6 +299,53 @@ TEST_F(WholeManifest, AnAdoptionInstallKilledAnywhereIsFinishedByTheNextRun) {
   EXPECT_GT(changes, 3);
 }
 
+// The first write of a manifest new to an install already names this game folder, so that a run
+// cut short right after it leaves a record the next runs take as this game's.
+TEST_F(WholeManifest, TheFirstWriteOfANewManifestNamesThisGame) {
+  testkit::TempDir fresh;
+  fresh_game(fresh);
+  for (int changes = 0;; ++changes) {
+    SCOPED_TRACE(testing::Message() << "killed after " << changes);
+    FaultyFileOps killed;
+    killed.kill_after(changes);
+    (void)install_spindle_files(game(), files_, killed);
+    ASSERT_TRUE(killed.killed()) << "the install ended before it wrote a manifest";
+    const auto manifest = load_install_manifest(root_);
+    ASSERT_TRUE(manifest) << manifest.error();
+    if (!*manifest) continue;
+    EXPECT_FALSE((*manifest)->game.empty());
+    EXPECT_EQ(manifest_owner(root_, **manifest), ManifestOwner::this_game);
+    break;
+  }
+}
+
+// An original in the backup folder that the manifest does not list (its entry lost, the spindle's
+// file gone too) is named by the removal, never left behind with an ok, and its advice ends with
+// the original back.
+TEST_F(WholeManifest, ABackupTheManifestDoesNotListIsNamedAndComesBack) {
+  testkit::TempDir fresh;
+  const Snapshot before = fresh_game(fresh);
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  put("System\\BriscaSpindle\\BriscaSpindle.ini", "settings");
+  auto manifest = load_install_manifest(root_);
+  ASSERT_TRUE(manifest && *manifest);
+  InstallManifest shorter = **manifest;
+  std::erase_if(shorter.files, [](const ManifestFile& f) { return same_entry(f.path, "System\\dsound.dll"); });
+  std::erase_if(shorter.originals, [](const OriginalDigest& o) { return same_entry(o.path, "System\\dsound.dll"); });
+  ASSERT_TRUE(write_install_manifest(shorter, root_));
+  fs::remove(at("System\\dsound.dll"));
+
+  const auto first = uninstall_from_game(game(), options());
+  ASSERT_FALSE(first) << "a backup the manifest does not list was left with an ok";
+  ASSERT_TRUE(first.error());
+  EXPECT_NE(first.error()->find("did not list everything"), std::string::npos) << *first.error();
+  EXPECT_NE(first.error()->find("dsound.dll"), std::string::npos) << *first.error();
+  EXPECT_EQ(text("System\\BriscaSpindle\\backup\\dsound.dll"), "the game's dsound");
+  ASSERT_TRUE(follow(*first.error())) << *first.error();
+  uninstall_following([&](const std::string& message) { return follow(message); });
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+}
+
 // What a removal leaves of the tool is gone or named: originals copied back by hand (the manifest
 // deleted) leave backups that equal the files in place, which go; a backup that differs is kept
 // and named, and its advice ends with ok; a link deep in the backup folder is named.
