@@ -38,26 +38,6 @@ struct LoopStep {
 // the words said so and the store's repair, done by hand at the end, brings it back).
 class Loops : public spindel_test::GameFixture {
  protected:
-  std::vector<std::string> status_notes() const {
-    const auto status = gather_install_status(root_, status_services());
-    if (!status) return {status.error()};
-    return status->notes;
-  }
-  void install() const {
-    const auto installed = install_spindle_files(game(), files_);
-    ASSERT_TRUE(installed) << installed.error().value_or("the game is running");
-  }
-  // Content of an earlier build, listed in the manifest as a build lists it.
-  void add_content() const {
-    put(kContent, "built content");
-    auto manifest = read_install_manifest(root_);
-    ASSERT_TRUE(manifest);
-    manifest->content = {std::string(kContent)};
-    manifest->content_dirs = {"System\\BriscaSpindle\\content", "System\\BriscaSpindle\\content\\Data"};
-    ASSERT_TRUE(write_install_manifest(*manifest, root_));
-  }
-  // Somewhere beside the game, where the user keeps what the advice asks to move away.
-  fs::path kept(std::string_view name) const { return root_.parent_path() / "kept" / name; }
   void keep(std::string_view rel, std::string_view name) const {
     fs::create_directories(kept(""));
     fs::rename(at(rel), kept(name));
@@ -100,7 +80,7 @@ TEST_F(Loops, EveryAdviceLeadsToTheEnd) {
       {"the manifest lost, the content folder taken in by the next install",
        true,
        [&] {
-         add_content();
+         add_content(kContent);
          fs::remove(at("System\\BriscaSpindle\\install.ini"));
        },
        {{"Run --install once",
@@ -186,7 +166,7 @@ TEST_F(Loops, EveryAdviceLeadsToTheEnd) {
 // The status names the content files that the next install takes in, with the spindle's files.
 TEST_F(Loops, TheStatusNamesTheContentTheNextInstallTakesIn) {
   install();
-  add_content();
+  add_content(kContent);
   fs::remove(at("System\\BriscaSpindle\\install.ini"));
   const auto notes = status_notes();
   ASSERT_EQ(notes.size(), 2u) << fmt::format("{}", fmt::join(notes, "\n"));

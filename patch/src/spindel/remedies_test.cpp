@@ -33,6 +33,7 @@ using spindel_test::snapshot;
 // shown at all (a row may then take a refusal more than natively, never fewer steps to the end).
 class Remedies : public spindel_test::GameFixture {
  protected:
+  static constexpr std::string_view kContent = "System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx";
   fs::path outside_ = temp_.path() / "outside";
 
   void link(const fs::path& target, std::string_view rel, bool folder = false) const {
@@ -44,16 +45,6 @@ class Remedies : public spindel_test::GameFixture {
     root_ = testkit::make_game_folder(fresh.path() / "game");
     outside_ = fresh.path() / "outside";
     fs::create_directories(outside_);
-  }
-  // Content of an earlier build, listed in the manifest as a build lists it.
-  void add_content() const {
-    put("System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx", "built content");
-    auto manifest = read_install_manifest(root_);
-    ASSERT_TRUE(manifest);
-    manifest->content = {"System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx"};
-    manifest->content_dirs = {"System\\BriscaSpindle\\content", "System\\BriscaSpindle\\content\\Data",
-                              "System\\BriscaSpindle\\content\\Data\\StaticMeshes"};
-    ASSERT_TRUE(write_install_manifest(*manifest, root_));
   }
 };
 
@@ -137,13 +128,13 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
          }}}},
       {"the manifest is lost after an install with content",
        [&] {
-         add_content();
+         add_content(kContent);
          fs::remove(at("System\\BriscaSpindle\\install.ini"));
        },
        {{"Run --install once", install}}},
       {"a broken link in the content folder",
        [&] {
-         add_content();
+         add_content(kContent);
          link(outside_ / "gone.usx", "System\\BriscaSpindle\\content\\Data\\StaticMeshes\\gone.usx");
        },
        {{"by hand", [&] { unlink("System\\BriscaSpindle\\content\\Data\\StaticMeshes\\gone.usx"); }}}},
@@ -269,7 +260,7 @@ TEST_F(Remedies, TheLockNamesWhatStandsInItsWay) {
 // message gives the length to move the game back under; there the build removes it.
 TEST_F(Remedies, ContentOutOfReachAfterAMoveStaysListedUntilTheGameIsBack) {
   ASSERT_TRUE(install_spindle_files(game(), files_));
-  add_content();
+  add_content(kContent);
   const fs::path short_root = root_;
   const std::string entry = "System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx";
   const std::size_t room = kMaxPathLength - entry.size() - 1;  // the longest game folder the entry fits below

@@ -10,6 +10,8 @@
 
 #include "sha256/sha256.h"
 #include "spindel/default_services.h"
+#include "spindel/install.h"
+#include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
 #include "spindel/status.h"
 #include "spindel/uninstall.h"
@@ -109,6 +111,34 @@ class GameFixture : public ::testing::Test {
     s.spindle_digests = spindle_file_digests(files_);
     return s;
   }
+
+  void install() const {
+    const auto installed = install_spindle_files(game(), files_);
+    ASSERT_TRUE(installed) << installed.error().value_or("the game is running");
+  }
+  // The status's notes, or its refusal as the one note.
+  std::vector<std::string> status_notes() const {
+    const auto status = gather_install_status(root_, status_services());
+    if (!status) return {status.error()};
+    return status->notes;
+  }
+  // Content of an earlier build at `rel` below the content folder, listed in the manifest as a
+  // build lists it: the file, and every folder from the content folder down to it.
+  void add_content(std::string_view rel) const {
+    static constexpr std::string_view kContentFolder = "System\\BriscaSpindle\\content";
+    put(rel, "built content");
+    auto manifest = read_install_manifest(root_);
+    ASSERT_TRUE(manifest);
+    manifest->content = {std::string(rel)};
+    manifest->content_dirs = {std::string(kContentFolder)};
+    for (std::size_t at = rel.find('\\', kContentFolder.size() + 1); at != std::string_view::npos;
+         at = rel.find('\\', at + 1)) {
+      manifest->content_dirs.emplace_back(rel.substr(0, at));
+    }
+    ASSERT_TRUE(write_install_manifest(*manifest, root_));
+  }
+  // Somewhere beside the game, where the user keeps what the words ask to move out of it.
+  std::filesystem::path kept(std::string_view name) const { return root_.parent_path() / "kept" / name; }
 
   // Enhanced SCCT: its plugin and, when asked, the Ultimate ASI Loader as dinput8.dll.
   void add_enhanced(bool with_loader) const {

@@ -45,26 +45,6 @@ class Strays : public spindel_test::GameFixture {
   }
   fs::path user_dir() const { return temp_.path() / "user"; }
   fs::path user_ini() const { return user_dir() / "launcher.ini"; }
-  void install() const {
-    const auto installed = install_spindle_files(game(), files_);
-    ASSERT_TRUE(installed) << installed.error().value_or("the game is running");
-  }
-  // Content of an earlier build, listed in the manifest as a build lists it.
-  void add_content() const {
-    put(kContent, "built content");
-    auto manifest = read_install_manifest(root_);
-    ASSERT_TRUE(manifest);
-    manifest->content = {std::string(kContent)};
-    manifest->content_dirs = {"System\\BriscaSpindle\\content", "System\\BriscaSpindle\\content\\Data"};
-    ASSERT_TRUE(write_install_manifest(*manifest, root_));
-  }
-  Strings status_notes() const {
-    const auto status = gather_install_status(root_, status_services());
-    if (!status) return {status.error()};
-    return status->notes;
-  }
-  // Where the user keeps what the words ask to move out of the tool's folder.
-  fs::path kept(std::string_view name) const { return root_.parent_path() / "kept" / name; }
 
   static constexpr std::string_view kContent = "System\\BriscaSpindle\\content\\Data\\a.usx";
   static constexpr std::string_view kOriginal = "the game's own dsound";
@@ -98,7 +78,7 @@ TEST_F(Strays, AFileTheToolNeverWritesIsKeptAndNamedWithItsStep) {
     put("System\\dsound.dll", kOriginal);
     const auto before = snapshot(root_);
     install();
-    if (!row.rel.ends_with("\\content")) add_content();
+    if (!row.rel.ends_with("\\content")) add_content(kContent);
     put(row.rel, "the user's own");
     if (row.manifest_lost) {
       fs::remove(at("System\\BriscaSpindle\\install.ini"));
