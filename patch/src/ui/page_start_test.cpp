@@ -316,7 +316,7 @@ TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
   for (const Case& c : cases) {
     StartPage page;
     page.state.double_agent = "DA -- SplinterCell4.exe";
-    page.state.double_agent_files = {c.common, c.tex, c.common == unreadable ? "D:\\DA\\Common.lin" : "", ""};
+    page.state.double_agent_files = {c.common, c.tex, c.common == unreadable ? "D:\\DA\\Common.lin" : "", "", {}};
     if (c.checking) page.state.double_agent_files_check.wanted = DoubleAgentFilesStamp{};
     page.paint();
     // The frame's lines from the one after "linked: ..." (at 206) down to the button.
@@ -356,7 +356,7 @@ TEST(StartPage, AContainerThatBuildsNoContentIsSaidFirst) {
   StartPage page;
   page.state.install_status = InstallStatus{};
   page.state.double_agent = "DA -- SplinterCell4.exe";
-  page.state.double_agent_files = {DaFileState::found, DaFileState::found, "", ""};
+  page.state.double_agent_files = {DaFileState::found, DaFileState::found, "", "", {}};
   page.state.selection[kRowRifle] = kWeaponDoubleAgent;
   page.state.container_builds_none = "System\\dynamic-pc.umd is not the known original.";
   page.paint();
