@@ -21,26 +21,36 @@ namespace {
 
 constexpr std::string_view kCheckedTextureLin = "CommonTex.lin";
 constexpr std::string_view kCheckedTexturePackage = "Ingredients_Tex.utx";
-constexpr std::string_view kCheckedGogglesModel = "google_SC4";
 
-// The object package: each mesh a choice reads converts, and each of its materials has a place
-// in the game's package (the build names it "kein CT-Platz" otherwise).
-std::expected<void, std::string> check_object_lin(std::span<const std::uint8_t> lin) {
+// Whether the build can take one mesh out of the object package: it converts, and each of its
+// materials has a place in the game's package (the build names it "kein CT-Platz" otherwise).
+std::expected<void, std::string> check_object_mesh(std::span<const std::uint8_t> package, const Package& parsed,
+                                                   std::string_view mesh) {
+  const auto part = convert_da_static_mesh(package, parsed, mesh);
+  if (!part) return std::unexpected(part.error());
+  if (mesh == kDaGogglesModel) return {};  // the goggles keep their own materials
+  for (const DaSection& section : part->sections) {
+    if (!da_to_ct_name(section.material)) {
+      return std::unexpected(fmt::format("{}: kein CT-Platz fuer DA-Material {}", mesh, section.material));
+    }
+  }
+  return {};
+}
+
+// The object package, then each mesh a choice reads: a package that does not open fails the
+// file; a mesh that does not read is one fault, and the others are still looked at.
+std::expected<std::vector<DaObjectFault>, std::string> check_object_lin(std::span<const std::uint8_t> lin) {
   const auto package = open_da_package(lin);
   if (!package) return std::unexpected(package.error());
   const auto parsed = parse_package(*package);
   if (!parsed) return std::unexpected(debug_package_error(parsed.error()));
+  std::vector<DaObjectFault> faults;
   for (const std::string_view mesh : da_meshes_read()) {
-    const auto part = convert_da_static_mesh(*package, *parsed, mesh);
-    if (!part) return std::unexpected(part.error());
-    if (mesh == kCheckedGogglesModel) continue;  // the goggles keep their own materials
-    for (const DaSection& section : part->sections) {
-      if (!da_to_ct_name(section.material)) {
-        return std::unexpected(fmt::format("{}: kein CT-Platz fuer DA-Material {}", mesh, section.material));
-      }
+    if (auto checked = check_object_mesh(*package, *parsed, mesh); !checked) {
+      faults.push_back({std::string(mesh), std::move(checked.error())});
     }
   }
-  return {};
+  return faults;
 }
 
 // The texture package with a weapon sheet the build reads, and the goggles' sheets.
@@ -68,19 +78,43 @@ std::vector<std::string_view> da_meshes_read() {
       if (std::ranges::find(meshes, row.source) == meshes.end()) meshes.push_back(row.source);
     }
   }
-  meshes.push_back(kCheckedGogglesModel);
+  meshes.push_back(kDaGogglesModel);
   return meshes;
 }
 
-std::expected<void, std::string> check_da_file_for_build(const std::filesystem::path& path,
-                                                         std::string_view lin_name, FileOps& files) {
+std::vector<std::string_view> da_meshes_read_by(const BuildContext& context) {
+  std::vector<std::string_view> meshes;
+  for (const DaPartRow& row : da_part_rows(context)) {
+    if (!da_row_applies(row.target, context)) continue;
+    if (std::ranges::find(meshes, row.source) == meshes.end()) meshes.push_back(row.source);
+  }
+  return meshes;
+}
+
+std::expected<std::vector<DaObjectFault>, std::string> read_da_file_for_build(const std::filesystem::path& path,
+                                                                              std::string_view lin_name,
+                                                                              FileOps& files) {
   const auto bytes = files.read_file(path);
   if (!bytes) {
     return std::unexpected(
         fmt::format("{}: the file cannot be read ({})", path_to_utf8(path), os_error_text(bytes.error())));
   }
-  auto checked = lin_name == kCheckedTextureLin ? check_texture_lin(*bytes) : check_object_lin(*bytes);
+  if (lin_name == kCheckedTextureLin) {
+    if (auto checked = check_texture_lin(*bytes); !checked) {
+      return std::unexpected(fmt::format("{}: {}", path_to_utf8(path), checked.error()));
+    }
+    return std::vector<DaObjectFault>{};
+  }
+  auto checked = check_object_lin(*bytes);
   if (!checked) return std::unexpected(fmt::format("{}: {}", path_to_utf8(path), checked.error()));
+  return checked;
+}
+
+std::expected<void, std::string> check_da_file_for_build(const std::filesystem::path& path,
+                                                         std::string_view lin_name, FileOps& files) {
+  const auto read = read_da_file_for_build(path, lin_name, files);
+  if (!read) return std::unexpected(read.error());
+  if (!read->empty()) return std::unexpected(fmt::format("{}: {}", path_to_utf8(path), read->front().reason));
   return {};
 }
 

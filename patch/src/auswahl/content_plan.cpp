@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "auswahl/double_agent_needs.h"
+#include "auswahl/double_agent_objects.h"
 #include "auswahl/selection_rules.h"
 #include "text/utf8.h"
 
@@ -66,6 +67,11 @@ ContentPlan plan_content(const Selection& stored, const ContentPlanFacts& facts)
     const DaFileSet usable = usable_double_agent_files(*facts.double_agent_files);
     const auto missing = drop_choices_without_double_agent_files(selection, *facts.double_agent_files);
     for (std::string& note : double_agent_file_notes(missing, folder, *facts.double_agent_files)) {
+      advice.push_back(std::move(note));
+    }
+    // Of a found Common.lin, only the choices whose own objects do not read are dropped.
+    const auto unread = drop_choices_missing_double_agent_objects(selection, *facts.double_agent_files);
+    for (std::string& note : double_agent_object_notes(unread, folder, *facts.double_agent_files)) {
       advice.push_back(std::move(note));
     }
     plan.game_sheets = game_sheets_note(selection, usable, folder);

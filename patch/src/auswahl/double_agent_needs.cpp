@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "auswahl/catalogue.h"
+#include "auswahl/double_agent_objects.h"
 
 namespace bs {
 
@@ -54,7 +55,10 @@ DaFileSet double_agent_files_read(std::size_t row, std::size_t choice, const Dou
 
 DaFileSet missing_double_agent_files(std::size_t row, std::size_t choice, const DoubleAgentFiles& found) {
   const DaFileSet needed = double_agent_files_read(row, choice, found);
-  return {needed.common_lin && !da_file_usable(found.common_lin), needed.common_tex_lin && !da_file_usable(found.common_tex_lin)};
+  // A found Common.lin that lacks an object the choice is made from is missing for this choice.
+  const bool common_lin_unusable =
+      !da_file_usable(found.common_lin) || !unread_double_agent_objects(row, choice, found).empty();
+  return {needed.common_lin && common_lin_unusable, needed.common_tex_lin && !da_file_usable(found.common_tex_lin)};
 }
 
 }  // namespace bs

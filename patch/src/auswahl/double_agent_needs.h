@@ -37,7 +37,9 @@ DaFileSet double_agent_files_read(std::size_t row, std::size_t choice, const Dou
 DaFileSet usable_double_agent_files(const DoubleAgentFiles& found);
 
 // The files the build reads for the choice (`double_agent_files_read`) that are not there to be
-// read (missing or unreadable); none when the choice can be built from what was found.
+// read (missing or unreadable), Common.lin also where it is found but lacks an object the choice
+// is made from (`unread_double_agent_objects`); none when the choice can be built from what was
+// found.
 DaFileSet missing_double_agent_files(std::size_t row, std::size_t choice, const DoubleAgentFiles& found);
 
 }  // namespace bs

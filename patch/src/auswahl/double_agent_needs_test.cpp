@@ -40,8 +40,8 @@ TEST(DoubleAgentNeeds, WhatEachChoiceIsMadeFrom) {
 
 TEST(DoubleAgentNeeds, MissingIsWhatIsNeededAndNotThereToBeRead) {
   using S = DaFileState;
-  const DoubleAgentFiles only_meshes{S::found, S::missing, "Common.lin", ""};
-  const DoubleAgentFiles damaged_meshes{S::unreadable, S::found, "Common.lin", "CommonTex.lin"};
+  const DoubleAgentFiles only_meshes{S::found, S::missing, "Common.lin", "", {}};
+  const DoubleAgentFiles damaged_meshes{S::unreadable, S::found, "Common.lin", "CommonTex.lin", {}};
   EXPECT_EQ(missing_double_agent_files(kRowKnife, kWeaponDoubleAgent, only_meshes), (DaFileSet{}));
   EXPECT_EQ(missing_double_agent_files(kRowGoggles, kWeaponDoubleAgent, only_meshes), (DaFileSet{false, true}));
   EXPECT_EQ(missing_double_agent_files(kRowRifleSkin, 2, damaged_meshes), (DaFileSet{true, false}));

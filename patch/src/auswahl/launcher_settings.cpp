@@ -33,17 +33,26 @@ std::optional<WindowSize> read_window_size(const std::vector<std::string>& lines
   return WindowSize{*width, *height};
 }
 
-// The state of the place the build would read `name` from, and that place.
-std::pair<DaFileState, std::filesystem::path> da_file_state(const std::filesystem::path& folder,
-                                                            std::string_view name) {
+// The state of the place the build would read `name` from, that place, and the objects of a
+// found file that do not read.
+struct DaFilePlace {
+  DaFileState state = DaFileState::missing;
+  std::filesystem::path place;
+  std::vector<DaObjectFault> faults;
+};
+
+DaFilePlace da_file_state(const std::filesystem::path& folder, std::string_view name) {
   const auto place = find_da_file(folder, name);
-  if (!place) return {DaFileState::missing, {}};
+  if (!place) return {};
   std::error_code ec;
   if (!std::filesystem::is_regular_file(*place, ec) || std::filesystem::file_size(*place, ec) == 0 || ec) {
-    return {DaFileState::unreadable, *place};
+    return {DaFileState::unreadable, *place, {}};
   }
-  // Read as the build reads it: a file that lacks what the build reads of it is of no use.
-  return {check_da_file_for_build(*place, name) ? DaFileState::found : DaFileState::unreadable, *place};
+  // Read once, as the build reads it: a file whose package does not open is of no use; one
+  // whose package opens is found, with the objects the build cannot read in it.
+  auto read = read_da_file_for_build(*place, name, real_file_ops());
+  if (!read) return {DaFileState::unreadable, *place, {}};
+  return {DaFileState::found, *place, std::move(*read)};
 }
 
 // Why the stored program path was not taken: a path that is not there, a folder, a file that
@@ -71,7 +80,7 @@ std::string unreadable_double_agent_file(std::string_view name, const std::files
 }
 
 DoubleAgentFiles both_double_agent_files_found() {
-  return {DaFileState::found, DaFileState::found, {}, {}};
+  return {DaFileState::found, DaFileState::found, {}, {}, {}};
 }
 
 namespace {
@@ -98,8 +107,13 @@ DoubleAgentFilesStamp double_agent_files_stamp(const std::filesystem::path& doub
 DoubleAgentFiles find_double_agent_files(const std::filesystem::path& double_agent_exe) {
   const std::filesystem::path folder = double_agent_exe.parent_path();
   DoubleAgentFiles files;
-  std::tie(files.common_lin, files.common_lin_path) = da_file_state(folder, "Common.lin");
-  std::tie(files.common_tex_lin, files.common_tex_lin_path) = da_file_state(folder, "CommonTex.lin");
+  DaFilePlace common = da_file_state(folder, "Common.lin");
+  files.common_lin = common.state;
+  files.common_lin_path = std::move(common.place);
+  files.common_lin_faults = std::move(common.faults);
+  DaFilePlace tex = da_file_state(folder, "CommonTex.lin");
+  files.common_tex_lin = tex.state;
+  files.common_tex_lin_path = std::move(tex.place);
   return files;
 }
 

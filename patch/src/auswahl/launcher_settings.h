@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "einbau/da_file_check.h"
 
 namespace bs {
 
@@ -15,7 +18,7 @@ namespace bs {
 // files.
 enum class DaFileState : std::uint8_t {
   missing,     // nothing at any of the places
-  found,       // a file that holds Double Agent's package as the build reads it
+  found,       // a file that holds Double Agent's package as the build reads it (some objects may not read)
   unreadable,  // a folder, an empty file, a file that cannot be read or does not hold that package
 };
 
@@ -26,6 +29,9 @@ struct DoubleAgentFiles {
   DaFileState common_tex_lin = DaFileState::missing;
   std::filesystem::path common_lin_path;      // empty when missing
   std::filesystem::path common_tex_lin_path;  // empty when missing
+  // The objects of a found Common.lin that the build cannot read: the choices made from them
+  // stay closed, the others are open.
+  std::vector<DaObjectFault> common_lin_faults;
 
   friend bool operator==(const DoubleAgentFiles&, const DoubleAgentFiles&) = default;
 };
@@ -42,7 +48,8 @@ DoubleAgentFiles both_double_agent_files_found();
 // linked SplinterCell4.exe, then in its System, SCDA-Offline and SCDA-Offline\System folders. The
 // first place that holds anything of that name is the one the build reads, so it alone decides
 // the file's state. Each file is read whole and must hold what the build reads of it
-// (`check_da_file_for_build`): the package, and in it every object a Double Agent choice reads.
+// (`read_da_file_for_build`): the package, and in it the objects Double Agent choices read; a
+// Common.lin whose package opens is found, with the objects that do not read noted.
 DoubleAgentFiles find_double_agent_files(const std::filesystem::path& double_agent_exe);
 
 // What a look at the folders tells of one of the files without reading it: the place the build

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "testkit/da_content_game.h"
@@ -226,7 +229,8 @@ TEST_F(LauncherFile, FindsTheDoubleAgentFilesWhereTheBuildReadsThem) {
   };
   // Files that start like Double Agent's and hold the package, but lack an object the build
   // reads: the rifle's frame (a part any rifle choice converts), the goggles' model, a part whose
-  // material has no place in the game, the weapons' sheets, the goggles' sheets.
+  // material has no place in the game, the weapons' sheets, the goggles' sheets. Common.lin is
+  // then found (its objects are judged one by one); CommonTex.lin is judged whole.
   const auto common_without = [](std::string_view name) {
     std::vector<testkit::NamedPart> parts = testkit::da_common_parts();
     std::erase_if(parts, [&](const testkit::NamedPart& p) { return p.name == name; });
@@ -283,19 +287,25 @@ TEST_F(LauncherFile, FindsTheDoubleAgentFilesWhereTheBuildReadsThem) {
          testkit::write_file(f / "Common.lin", common_without("FN2000_SAM_Frame"));
          testkit::write_file(f / "CommonTex.lin", testkit::da_common_tex_lin({"SomethingElse_D"}));
        },
-       S::unreadable, S::unreadable, "Common.lin", "CommonTex.lin"},
+       S::found, S::unreadable, "Common.lin", "CommonTex.lin"},
       {"Common.lin without the goggles' model, CommonTex.lin without the goggles' sheets",
        [&](const auto& f) {
          testkit::write_file(f / "Common.lin", common_without("google_SC4"));
          testkit::write_file(f / "CommonTex.lin", goggles_missing.build());
        },
-       S::unreadable, S::unreadable, "Common.lin", "CommonTex.lin"},
+       S::found, S::unreadable, "Common.lin", "CommonTex.lin"},
       {"a Common.lin part whose material has no place in the game",
        [&](const auto& f) {
          testkit::write_file(f / "Common.lin", testkit::da_common_lin(unmapped));
          file(f / "CommonTex.lin");
        },
-       S::unreadable, S::found, "Common.lin", "CommonTex.lin"},
+       S::found, S::found, "Common.lin", "CommonTex.lin"},
+  };
+  // The one object each Common.lin lacking one is found without; every other case lacks none.
+  const std::map<std::string_view, std::string> unread = {
+      {"Common.lin without the rifle's frame, CommonTex.lin without the weapons' sheets", "FN2000_SAM_Frame"},
+      {"Common.lin without the goggles' model, CommonTex.lin without the goggles' sheets", "google_SC4"},
+      {"a Common.lin part whose material has no place in the game", "Knife_SAM_01"},
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -310,6 +320,10 @@ TEST_F(LauncherFile, FindsTheDoubleAgentFilesWhereTheBuildReadsThem) {
     };
     EXPECT_EQ(found.common_lin_path.lexically_normal(), place(c.common_place)) << c.name;
     EXPECT_EQ(found.common_tex_lin_path.lexically_normal(), place(c.tex_place)) << c.name;
+    std::vector<std::string> objects;
+    for (const DaObjectFault& fault : found.common_lin_faults) objects.push_back(fault.object);
+    const auto lacking = unread.find(c.name);
+    EXPECT_EQ(objects, lacking == unread.end() ? std::vector<std::string>{} : std::vector{lacking->second}) << c.name;
   }
 }
 

@@ -195,7 +195,7 @@ TEST(SelectionRules, ChoicesWithoutTheirDoubleAgentFileAreDropped) {
                                       "linked SplinterCell4.exe in D:\\SCDA. Copy it there or link another Double "
                                       "Agent."}));
   // A file that is there but does not read as Double Agent's is told so, not as missing.
-  const DoubleAgentFiles garbage{DaFileState::found, DaFileState::unreadable, {}, "D:\\SCDA\\CommonTex.lin"};
+  const DoubleAgentFiles garbage{DaFileState::found, DaFileState::unreadable, {}, "D:\\SCDA\\CommonTex.lin", {}};
   EXPECT_EQ(double_agent_file_notes(dropped, "D:\\SCDA", garbage),
             (std::vector<std::string>{"Not built: Goggles (Double Agent) needs CommonTex.lin, which does not read as "
                                       "Double Agent's beside the linked SplinterCell4.exe in D:\\SCDA. Copy it again "

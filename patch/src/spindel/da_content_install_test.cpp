@@ -144,7 +144,8 @@ TEST(DoubleAgentContent, BuiltFromTheUsersOwnFilesVerifiedAndRemovedAgain) {
 
 // What --install says with a linked Double Agent whose folder lacks a file, or holds a damaged
 // one: the choices a missing file would give are skipped before the build, each named in one note
-// per file with the folder and what to do; a damaged file stops the content build, and the note
+// per file with the folder and what to do; of a Common.lin that lacks an object, only the choices
+// made from that object are skipped, and the rest is built from it; a damaged file stops the content build, and the note
 // names the file in English with the build's own text as detail. The game's content is never half
 // built: either the rest is built or nothing is.
 TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
@@ -163,6 +164,8 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
 
   std::vector<tk::NamedPart> no_frame = tk::da_common_parts();
   std::erase_if(no_frame, [](const tk::NamedPart& p) { return p.name == "FN2000_SAM_Frame"; });
+  std::vector<tk::NamedPart> no_goggles = tk::da_common_parts();
+  std::erase_if(no_goggles, [](const tk::NamedPart& p) { return p.name == "google_SC4"; });
   tk::LinWriter no_package;
   no_package.text("loading Ingredients_obj.usx and nothing else");
 
@@ -193,16 +196,27 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
         "Goggles (Double Agent) need Common.lin" +
         beside},
        0},
-      // A .lin that lacks what the build reads of it (an object, or the package itself) is found
-      // out before the build: its choices are closed, as the window's check closes them.
+      // A Common.lin that lacks an object the build reads is found out before the build: the
+      // choices made from that object are closed, as the window's check closes them, each named
+      // with the object; the others are built from the same file.
       {"Common.lin without the rifle's frame",
        tk::da_common_lin(no_frame),
        tk::da_common_tex_lin(tk::kDaWeaponSheets),
-       {"Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2), Rifle skin (Camo), Knife (Double Agent) and "
-        "Goggles (Double Agent) need Common.lin, which does not read as Double Agent's beside the linked "
-        "SplinterCell4.exe in {folder}. Copy it again from your Double Agent installation or link another Double "
-        "Agent."},
-       0},
+       {"Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2) and Rifle skin (Camo) need FN2000_SAM_Frame "
+        "of Common.lin, which the Common.lin beside the linked SplinterCell4.exe in {folder} does not hold as Double "
+        "Agent's (detail: the object FN2000_SAM_Frame is not in the package). Copy it again from your Double Agent "
+        "installation or link another Double Agent.",
+        "4 loose content file(s) installed", std::string(kContentNotLoadedNote)},
+       4},
+      {"Common.lin without the goggles' model",
+       tk::da_common_lin(no_goggles),
+       tk::da_common_tex_lin(tk::kDaWeaponSheets),
+       {"Not built: Goggles (Double Agent) needs google_SC4 of Common.lin, which the Common.lin beside the linked "
+        "SplinterCell4.exe in {folder} does not hold as Double Agent's (detail: the object google_SC4 is not in the "
+        "package). Copy it again from your Double Agent installation or link another Double Agent.",
+        "2 loose content file(s) installed", std::string(kContentNotLoadedNote)},
+       2},
+      // A .lin without the package itself closes every choice made from it.
       {"Common.lin without its package",
        no_package.build(),
        tk::da_common_tex_lin(tk::kDaWeaponSheets),

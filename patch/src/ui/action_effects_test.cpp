@@ -254,11 +254,11 @@ TEST_F(Actions, TheDoubleAgentLinkSaysWhichFilesAreMissing) {
     DoubleAgentFiles files;
     std::string status;
   } cases[] = {
-      {{DaFileState::found, DaFileState::missing, "/da/System/Common.lin", ""},
+      {{DaFileState::found, DaFileState::missing, "/da/System/Common.lin", "", {}},
        "Double Agent linked: Splinter Cell: Double Agent, but its CommonTex.lin was not found, so the choices that "
        "need it stay closed. CommonTex.lin was not found beside your SplinterCell4.exe or in its System and "
        "SCDA-Offline folders."},
-      {{DaFileState::unreadable, DaFileState::found, "/da/System/Common.lin", "/da/System/CommonTex.lin"},
+      {{DaFileState::unreadable, DaFileState::found, "/da/System/Common.lin", "/da/System/CommonTex.lin", {}},
        "Double Agent linked: Splinter Cell: Double Agent, but its Common.lin does not read as Double Agent's, so the "
        "choices that need it stay closed. /da/System/Common.lin does not read as Double Agent's Common.lin; copy it "
        "again from your Double Agent installation."},

@@ -448,13 +448,13 @@ TEST(DoubleAgentFiles, ClosedChoicesFollowWhatWasFound) {
   };
   const Case cases[] = {
       {"both files", both_double_agent_files_found(), "AAAAAAAAAA", ""},
-      {"CommonTex.lin missing", {S::found, S::missing, "Common.lin", ""}, "AAAAAAFFFF",
+      {"CommonTex.lin missing", {S::found, S::missing, "Common.lin", "", {}}, "AAAAAAFFFF",
        "This is made from files of your Double Agent. CommonTex.lin was " + kNotFound},
-      {"Common.lin missing", {S::missing, S::found, "", "CommonTex.lin"}, "FFFFFFFFFF",
+      {"Common.lin missing", {S::missing, S::found, "", "CommonTex.lin", {}}, "FFFFFFFFFF",
        "This is made from files of your Double Agent. Common.lin was " + kNotFound},
       {"none", {}, "FFFFFFFFFF",
        "This is made from files of your Double Agent. Common.lin and CommonTex.lin were " + kNotFound},
-      {"Common.lin damaged", {S::unreadable, S::found, "D:\\DA\\Common.lin", "CommonTex.lin"}, "FFFFFFFFFF",
+      {"Common.lin damaged", {S::unreadable, S::found, "D:\\DA\\Common.lin", "CommonTex.lin", {}}, "FFFFFFFFFF",
        "This is made from files of your Double Agent. D:\\DA\\Common.lin does not read as Double Agent's Common.lin; "
        "copy it again from your Double Agent installation."},
   };

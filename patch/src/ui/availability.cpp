@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "auswahl/catalogue.h"
+#include "auswahl/double_agent_objects.h"
 #include "bsini/settings_table.h"
 #include "text/utf8.h"
 #include "ui/ui_state.h"
@@ -64,8 +65,12 @@ std::string unavailable_choice_text(const UiState& state, UnavailableReason reas
                                     std::size_t choice) {
   if (reason != UnavailableReason::double_agent_file_missing) return std::string(unavailable_reason_text(reason));
   const DaFileSet missing = missing_double_agent_files(row, choice, state.double_agent_files);
-  return fmt::format("This is made from files of your Double Agent. {}",
-                     double_agent_files_problem(state.double_agent_files, missing));
+  std::string problem = double_agent_files_problem(state.double_agent_files, missing);
+  // A found Common.lin that lacks what this choice is made from: the objects it lacks.
+  const std::string objects = unread_double_agent_objects_text(
+      state.double_agent_files, unread_double_agent_objects(row, choice, state.double_agent_files));
+  if (!objects.empty()) problem = problem.empty() ? objects : fmt::format("{} {}", problem, objects);
+  return fmt::format("This is made from files of your Double Agent. {}", problem);
 }
 
 void show_unavailable_reason(UiState& state, UnavailableReason reason, std::size_t row, std::size_t choice) {

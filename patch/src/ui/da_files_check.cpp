@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "assets/double_agent_files.h"
+#include "auswahl/double_agent_objects.h"
 #include "platform/platform.h"
 #include "platform/window.h"
+#include "text/spoken_list.h"
 #include "ui/availability.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
@@ -168,7 +170,15 @@ std::string double_agent_link_checking_text(std::string_view display_name) {
 
 std::string linked_double_agent_status(std::string_view display_name, const DoubleAgentFiles& files) {
   const std::string problem = double_agent_files_problem(files, DaFileSet{true, true});
-  if (problem.empty()) return fmt::format("Double Agent found: {}.", display_name);
+  const std::vector<std::string> lacking = choices_missing_double_agent_objects(files);
+  if (problem.empty() && lacking.empty()) return fmt::format("Double Agent found: {}.", display_name);
+  if (problem.empty()) {
+    // Common.lin holds the package but not every object: only the choices made from those close.
+    return fmt::format("Double Agent linked: {}, but its Common.lin lacks what {} {} made from, so {} closed. {}",
+                       display_name, spoken_list(lacking), lacking.size() > 1 ? "are" : "is",
+                       lacking.size() > 1 ? "they stay" : "it stays",
+                       unread_double_agent_objects_text(files, files.common_lin_faults));
+  }
   // The first sentence, which the status line shows, carries the verdict on each file.
   std::vector<std::string> verdicts;
   const auto verdict = [&](std::string_view name, DaFileState state) {
@@ -177,15 +187,20 @@ std::string linked_double_agent_status(std::string_view display_name, const Doub
   };
   verdict("Common.lin", files.common_lin);
   verdict("CommonTex.lin", files.common_tex_lin);
-  return fmt::format("Double Agent linked: {}, but {}, so the choices that need {} stay closed. {}", display_name,
-                     fmt::join(verdicts, " and "), verdicts.size() > 1 ? "them" : "it", problem);
+  const std::string objects =
+      lacking.empty() ? std::string()
+                      : fmt::format(" {} stay closed: {}", spoken_list(lacking),
+                                    unread_double_agent_objects_text(files, files.common_lin_faults));
+  return fmt::format("Double Agent linked: {}, but {}, so the choices that need {} stay closed. {}{}", display_name,
+                     fmt::join(verdicts, " and "), verdicts.size() > 1 ? "them" : "it", problem, objects);
 }
 
 void show_double_agent_link_verdict(UiState& state, std::string_view display_name) {
   // What the program file alone cannot tell: whether the files the content is made from lie
   // beside it. Without them the choices made from them stay closed, and the note says why.
   const DoubleAgentFiles& files = state.double_agent_files;
-  const bool all_found = files.common_lin == DaFileState::found && files.common_tex_lin == DaFileState::found;
+  const bool all_found = files.common_lin == DaFileState::found && files.common_tex_lin == DaFileState::found &&
+                         !any_choice_misses_double_agent_objects(files);
   set_status(state, linked_double_agent_status(display_name, files), all_found ? StatusKind::note : StatusKind::hint);
 }
 

@@ -42,7 +42,7 @@ struct HeldChecks {
   }
 };
 
-const DoubleAgentFiles kOnlyCommon{DaFileState::found, DaFileState::missing, "/da/Common.lin", ""};
+const DoubleAgentFiles kOnlyCommon{DaFileState::found, DaFileState::missing, "/da/Common.lin", "", {}};
 
 struct FilesCheck : testing::Test {
   ui_test::FakeWorld world;
@@ -137,7 +137,7 @@ TEST_F(FilesCheck, FailuresEndTheCheckWithAVerdict) {
   checks.bodies.back()();
   EXPECT_TRUE(take_double_agent_files_check(state));
   EXPECT_EQ(state.double_agent_files,
-            (DoubleAgentFiles{DaFileState::unreadable, DaFileState::missing, "/da/Common.lin", ""}));
+            (DoubleAgentFiles{DaFileState::unreadable, DaFileState::missing, "/da/Common.lin", "", {}}));
 
   world.da_files_size = 2;
   ask_double_agent_files_check(state, services);

@@ -645,7 +645,7 @@ TEST(OptionPages, OptionsOfAComingSoonWeaponAreMarkedComingSoon) {
 TEST(OptionPages, AChoiceWhoseDoubleAgentFileIsMissingIsClosed) {
   Window window;
   window.state.double_agent = std::string(kLinkedDoubleAgent);
-  window.state.double_agent_files = {DaFileState::found, DaFileState::missing, "D:\\DA\\Common.lin", ""};
+  window.state.double_agent_files = {DaFileState::found, DaFileState::missing, "D:\\DA\\Common.lin", "", {}};
   window.state.tab = kTabSam;
   window.paint();
   // The badge stands right-aligned at the badge end (418) on the DOUBLE AGENT goggles' line.

@@ -18,7 +18,9 @@
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_verdict.h"
+#include "auswahl/double_agent_objects.h"
 #include "text/sentence.h"
+#include "text/spoken_list.h"
 #include "text/utf8.h"
 #include "ui/colours.h"
 #include "ui/pages.h"
@@ -159,10 +161,16 @@ constexpr std::string_view kNotUsedOnThisContainer =
     "Not used in this game: no content is built on its container (System\\dynamic-pc.umd is not the known original).";
 
 // What was found of one of the linked Double Agent's files, and what stays closed without it.
+// A found file may lack objects (`lacking`, a sentence) that the choices `closed_by_lacking`
+// are made from.
 void add_file_line(const AddLine& add, std::string_view name, DaFileState state, const std::filesystem::path& path,
-                   std::string_view closed) {
+                   std::string_view closed, std::string_view lacking = {}, std::string_view closed_by_lacking = {}) {
   switch (state) {
     case DaFileState::found:
+      if (!lacking.empty()) {
+        add(fmt::format("{}: found, but {} {}", name, lacking, capitalised(closed_by_lacking)), colour::kAmber);
+        return;
+      }
       add(fmt::format("{}: found", name), colour::kLightGreen);
       return;
     case DaFileState::missing:
@@ -211,9 +219,14 @@ std::vector<TextLine> double_agent_lines(const UiState& state, std::size_t m) {
   const DoubleAgentFiles& files = state.double_agent_files;
   // Each choice is named once: with neither file usable, the goggles go with CommonTex.lin only.
   const bool neither = files.common_lin != DaFileState::found && files.common_tex_lin != DaFileState::found;
+  const std::vector<std::string> lacking = choices_missing_double_agent_objects(files);
+  const std::string closed_by_lacking =
+      lacking.empty() ? std::string()
+                      : fmt::format("{} {} closed.", spoken_list(lacking), lacking.size() > 1 ? "stay" : "stays");
   add_file_line(add, "Common.lin", files.common_lin, files.common_lin_path,
                 neither ? "the Double Agent pistol, rifle and knife stay closed"
-                        : "the Double Agent pistol, rifle, knife and goggles stay closed");
+                        : "the Double Agent pistol, rifle, knife and goggles stay closed",
+                unread_double_agent_objects_text(files, files.common_lin_faults), closed_by_lacking);
   add_file_line(add, "CommonTex.lin", files.common_tex_lin, files.common_tex_lin_path,
                 "the Double Agent goggles and rifle skins stay closed");
   if (files.common_lin == DaFileState::missing || files.common_tex_lin == DaFileState::missing) {

@@ -8,7 +8,9 @@
 
 #include "text/sentence.h"
 #include "text/utf8.h"
+#include "ui/availability.h"
 #include "ui/colours.h"
+#include "ui/da_files_check.h"
 #include "ui/pages.h"
 #include "ui/paint_fixture_test.h"
 #include "ui/linked_double_agent_test.h"
@@ -316,7 +318,7 @@ TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
   for (const Case& c : cases) {
     StartPage page;
     page.state.double_agent = "DA -- SplinterCell4.exe";
-    page.state.double_agent_files = {c.common, c.tex, c.common == unreadable ? "D:\\DA\\Common.lin" : "", ""};
+    page.state.double_agent_files = {c.common, c.tex, c.common == unreadable ? "D:\\DA\\Common.lin" : "", "", {}};
     if (c.checking) page.state.double_agent_files_check.wanted = DoubleAgentFilesStamp{};
     page.paint();
     // The frame's lines from the one after "linked: ..." (at 206) down to the button.
@@ -331,6 +333,43 @@ TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
     EXPECT_EQ(colours, c.colours) << c.name;
     EXPECT_TRUE(page.cuts.empty()) << c.name;
   }
+}
+
+// A Common.lin whose package holds all but the knife's blade: START, the link's status line and
+// the knife's own note say that the knife alone stays closed, with the object; the other Double
+// Agent choices are open.
+TEST(StartPage, ACommonLinLackingAnObjectClosesOnlyTheChoicesMadeFromIt) {
+  StartPage page;
+  page.state.double_agent = "DA -- SplinterCell4.exe";
+  page.state.double_agent_files = both_double_agent_files_found();
+  page.state.double_agent_files.common_lin_path = "D:\\DA\\Common.lin";
+  page.state.double_agent_files.common_lin_faults = {{"Knife_SAM_01", "Knife_SAM_01 steckt nicht in Common.lin"}};
+  const std::string lacking =
+      "D:\\DA\\Common.lin does not hold Double Agent's Knife_SAM_01 as the build reads it (detail: Knife_SAM_01 is "
+      "not in Common.lin); copy it again from your Double Agent installation.";
+
+  page.paint();
+  const Rect button = page.region(907).value();
+  std::string text;
+  for (const DrawCall& call : page.texts_in({443, 222, 866, button.top})) text += (text.empty() ? "" : " ") + call.text;
+  EXPECT_EQ(text, fmt::format("Common.lin: found, but {} Knife (Double Agent) stays closed. CommonTex.lin: found",
+                              lacking));
+
+  EXPECT_EQ(linked_double_agent_status("DA", page.state.double_agent_files),
+            fmt::format("Double Agent linked: DA, but its Common.lin lacks what Knife (Double Agent) is made from, so "
+                        "it stays closed. {}",
+                        lacking));
+
+  for (const auto& [row, choice] : {std::pair{kRowKnife, kWeaponDoubleAgent}, {kRowPistol, kWeaponDoubleAgent},
+                                    {kRowRifle, kWeaponDoubleAgent}, {kRowGoggles, kWeaponDoubleAgent}}) {
+    const bool knife = row == kRowKnife;
+    EXPECT_EQ(item_availability(page.state, row, choice),
+              knife ? UnavailableReason::double_agent_file_missing : UnavailableReason::available)
+        << row;
+  }
+  EXPECT_EQ(unavailable_choice_text(page.state, UnavailableReason::double_agent_file_missing, kRowKnife,
+                                    kWeaponDoubleAgent),
+            "This is made from files of your Double Agent. " + lacking);
 }
 
 // A stored program that was not taken is said in the box with why and what to do.
@@ -356,7 +395,7 @@ TEST(StartPage, AContainerThatBuildsNoContentIsSaidFirst) {
   StartPage page;
   page.state.install_status = InstallStatus{};
   page.state.double_agent = "DA -- SplinterCell4.exe";
-  page.state.double_agent_files = {DaFileState::found, DaFileState::found, "", ""};
+  page.state.double_agent_files = {DaFileState::found, DaFileState::found, "", "", {}};
   page.state.selection[kRowRifle] = kWeaponDoubleAgent;
   page.state.container_builds_none = "System\\dynamic-pc.umd is not the known original.";
   page.paint();

@@ -202,7 +202,7 @@ TEST_F(ScriptFixture, DoubleAgentFilesAsTheScriptSays) {
   EXPECT_EQ(state.double_agent_files, both_double_agent_files_found());
   ASSERT_TRUE(apply({"start", "x.png", "da", "da-files=common,tex-unreadable"}));
   EXPECT_EQ(state.double_agent_files,
-            (DoubleAgentFiles{DaFileState::found, DaFileState::unreadable, "", "CommonTex.lin"}));
+            (DoubleAgentFiles{DaFileState::found, DaFileState::unreadable, "", "CommonTex.lin", {}}));
   ASSERT_TRUE(apply({"start", "x.png", "da", "da-files="}));
   EXPECT_EQ(state.double_agent_files, DoubleAgentFiles{});
 }

@@ -332,7 +332,7 @@ class OpenWindowWithDoubleAgent : public OpenWindow {
   void adjust(UiServices& s) override {
     s.find_double_agent_files = [gate = gate_opened](const std::filesystem::path&) {
       gate.wait();
-      return DoubleAgentFiles{DaFileState::found, DaFileState::missing, "C:\\DA\\Common.lin", ""};
+      return DoubleAgentFiles{DaFileState::found, DaFileState::missing, "C:\\DA\\Common.lin", "", {}};
     };
   }
 
