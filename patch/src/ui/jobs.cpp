@@ -25,6 +25,7 @@
 #include "spindel/install.h"
 #include "spindel/lanthorn_removal.h"
 #include "spindel/manifest.h"
+#include "spindel/removal_forecast.h"
 #include "spindel/spindle_files.h"
 #include "spindel/uninstall.h"
 #include "text/sentence.h"
@@ -313,6 +314,7 @@ JobServices default_job_services() {
   s.uninstall_from_game = [](const std::string& root, bool keep_settings) {
     return uninstall_from_game(root, default_uninstall_options(keep_settings));
   };
+  s.forecast_removal = [](const fs::path& root) { return forecast_removal(root, default_uninstall_options(false)); };
   s.run_elevated_helper = [](const std::vector<std::string>& args) { return run_elevated_helper(args); };
   s.other_copy_installed = [](const fs::path& root) { return other_copy_installed(find_games(), root); };
   std::error_code ec;
@@ -372,6 +374,15 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
         return facts;
       }
       facts.older_tool = std::move(older.said);
+    }
+    // The removal's own refusals and what it will leave, asked as it asks them.
+    if (s.forecast_removal) {
+      RemovalForecast removal = s.forecast_removal(root);
+      if (removal.refusal) {
+        facts.refusal = std::move(removal.refusal);
+        return facts;
+      }
+      facts.removal_left = std::move(removal.left);
     }
     facts.user_settings_stay =
         user_launcher_ini_stays(s.other_copy_installed && s.other_copy_installed(root), s.user_data_dir);
