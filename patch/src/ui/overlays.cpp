@@ -359,9 +359,10 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
   } else {
     // The removal will stop short: it says so before the click, with each entry it leaves and
     // the step it then names, and that the settings wait for a removal that finishes.
-    lines.add_wrapped(fmt::format("The removal takes out what it can, but it will not finish: it leaves {} of the "
-                                  "spindle's files and ends with a message naming them. Your settings stay until a "
-                                  "later uninstall finishes. The game's own save games are never touched.",
+    lines.add_wrapped(fmt::format("The removal takes out what it can, then stops short: at {} of the spindle's "
+                                  "places something stands in its way, each below with the step the removal names "
+                                  "then. Your settings stay until a later UNINSTALL finishes. The game's own save "
+                                  "games are never touched.",
                                   facts.removal_left.size()),
                       colour::kAmber);
     for (const std::string& left : facts.removal_left) lines.add_wrapped(fmt::format("- {}", left), colour::kAmber);
