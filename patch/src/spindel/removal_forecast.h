@@ -7,8 +7,10 @@
 // originals without a manifest; then, per entry, whose record the manifest is, whether the file
 // in place is the spindle's, and whether a backup waits.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 

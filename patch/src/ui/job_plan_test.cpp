@@ -311,6 +311,15 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
        },
        true,
        {}},
+      // The window's removal would undo the older tool's traces first: it refuses before that too.
+      {"the install manifest lost beside the older tool's traces",
+       [&](const fs::path& root) {
+         testkit::make_lanthorn_game(root, {testkit::LanthornTrace::SamBackup});
+         ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
+         fs::remove(manifest_path(root));
+       },
+       true,
+       {}},
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -334,11 +343,13 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
       EXPECT_NE(words(shown).find(words(window_words(*facts.refusal))), std::string::npos) << shown;
     }
 
+    const auto before = testkit::snapshot_tree(root);
     const JobResult job = run_job(job_request_of(state), JobMode::remove_everything, jobs_);
     ASSERT_FALSE(job.has_value()) << *job;
     if (row.refused) {
+      // Refused before any change: the game is as it was.
       EXPECT_EQ(job.error(), *facts.refusal);
-      EXPECT_TRUE(fs::exists(root / "System" / "BriscaSpindle" / "backup" / "d3d9.dll"));
+      EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(root)), "");
       continue;
     }
     for (const std::string& left : facts.removal_left) {

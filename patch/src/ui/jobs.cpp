@@ -251,6 +251,11 @@ JobResult remove_in_process(const fs::path& root, const InstallStatus& status, J
   const bool keep = mode == JobMode::remove_keep_settings;
   const bool settings_kept = keep && game_has_settings(root);
   if (auto refused = moved_game_refusal_of(root)) return failed(std::move(*refused));
+  // The removal's own refusals come before the older tool's undo, so that a removal refused
+  // changes nothing, as the overlay said.
+  if (s.forecast_removal) {
+    if (auto refused = s.forecast_removal(root).refusal) return failed(std::move(*refused));
+  }
   // The removal's own outcome comes first; what the older tool's undo came to follows it.
   std::vector<std::string> details;
   if (!status.legacy.empty()) {
