@@ -25,6 +25,7 @@
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_files.h"
+#include "game/game_folder.h"
 #include "testkit/game_folder.h"
 #include "testkit/lanthorn_game.h"
 #include "testkit/files.h"
@@ -33,6 +34,7 @@
 #include "text/utf8.h"
 #include "ui/job_thread.h"
 #include "ui/overlays.h"
+#include "ui/window_words.h"
 
 namespace bs::ui {
 namespace {
@@ -265,6 +267,100 @@ TEST_F(PlanAndJob, RemoveAndUninstallSayWhatBecomesOfTheOlderToolsTraces) {
   // Through the elevated helper the window's REMOVE is --uninstall: the plan says that.
   const JobPlanFacts helper = plan_job(job_request_of(state), JobMode::remove_keep_settings, true, jobs_);
   EXPECT_EQ(helper.older_tool, notes.back());
+}
+
+// Where the removal refuses or stops short, the UNINSTALL overlay says so before the click, with
+// the removal's own steps in the window's words, and never promises that everything comes out;
+// the window's job that follows then refuses with that message, or leaves exactly the entries the
+// overlay named (the manifest keeps them) and names the same steps.
+TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
+  const auto installed_over_own = [](const fs::path& root) {
+    testkit::make_game_folder(root);
+    testkit::write_text(root / "System" / "d3d9.dll", "the game's d3d9");
+    testkit::write_text(root / "System" / "dsound.dll", "the game's dsound");
+    ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
+  };
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path& root)> make;
+    bool refused;
+    std::vector<std::string> left;  // the entries the removal leaves
+  };
+  const std::vector<Row> rows = {
+      {"another program's DLL at the spindle's place",
+       [&](const fs::path& root) {
+         installed_over_own(root);
+         testkit::write_text(root / "System" / "d3d9.dll", "another program's d3d9");
+       },
+       false,
+       {"System\\d3d9.dll"}},
+      {"a tool folder copied from another game",
+       [&](const fs::path& root) {
+         const fs::path other = root.parent_path() / (root.filename().string() + " other copy");
+         installed_over_own(other);
+         testkit::make_game_folder(root);
+         testkit::write_text(root / "System" / "d3d9.dll", "this game's d3d9");
+         fs::copy(tool_folder(other), tool_folder(root), fs::copy_options::recursive);
+       },
+       false,
+       {"System\\d3d9.dll", "System\\dsound.dll"}},
+      {"the install manifest lost",
+       [&](const fs::path& root) {
+         installed_over_own(root);
+         fs::remove(manifest_path(root));
+       },
+       true,
+       {}},
+      // The window's removal would undo the older tool's traces first: it refuses before that too.
+      {"the install manifest lost beside the older tool's traces",
+       [&](const fs::path& root) {
+         testkit::make_lanthorn_game(root, {testkit::LanthornTrace::SamBackup});
+         ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
+         fs::remove(manifest_path(root));
+       },
+       true,
+       {}},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path root = dir_.path() / fmt::format("game {}", ++n);
+    row.make(root);
+    if (HasFatalFailure()) return;
+    const UiState state = opened(root, Selection{}, JobMode::remove_everything);
+    ASSERT_TRUE(state.plan_facts.has_value());
+    const JobPlanFacts& facts = *state.plan_facts;
+    const std::string shown = joined(remove_overlay_lines(state, kOverlayCharacters));
+    EXPECT_EQ(shown.find("--"), std::string::npos) << shown;
+    EXPECT_EQ(words(shown).find(words("files that were there before come back")), std::string::npos) << shown;
+    EXPECT_EQ(facts.refusal.has_value(), row.refused);
+    ASSERT_EQ(facts.removal_left.size(), row.left.size()) << shown;
+    for (std::size_t i = 0; i < row.left.size(); ++i) {
+      EXPECT_TRUE(facts.removal_left[i].starts_with(row.left[i] + ": ")) << facts.removal_left[i];
+      EXPECT_NE(words(shown).find(words(window_words(facts.removal_left[i]))), std::string::npos) << shown;
+    }
+    if (row.refused) {
+      EXPECT_NE(words(shown).find(words(window_words(*facts.refusal))), std::string::npos) << shown;
+    }
+
+    const auto before = testkit::snapshot_tree(root);
+    const JobResult job = run_job(job_request_of(state), JobMode::remove_everything, jobs_);
+    ASSERT_FALSE(job.has_value()) << *job;
+    if (row.refused) {
+      // Refused before any change: the game is as it was.
+      EXPECT_EQ(job.error(), *facts.refusal);
+      EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(root)), "");
+      continue;
+    }
+    for (const std::string& left : facts.removal_left) {
+      EXPECT_NE(job.error().find(left), std::string::npos) << left << "\n---\n" << job.error();
+    }
+    const auto kept = read_install_manifest(root);
+    ASSERT_TRUE(kept.has_value());
+    std::vector<std::string> kept_paths;
+    for (const ManifestFile& entry : kept->files) kept_paths.push_back(entry.path);
+    EXPECT_EQ(kept_paths, row.left);
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "spindel/install.h"
 #include "spindel/lanthorn_removal.h"
 #include "spindel/manifest.h"
+#include "spindel/removal_forecast.h"
 #include "spindel/spindle_files.h"
 #include "spindel/uninstall.h"
 #include "text/sentence.h"
@@ -250,6 +251,11 @@ JobResult remove_in_process(const fs::path& root, const InstallStatus& status, J
   const bool keep = mode == JobMode::remove_keep_settings;
   const bool settings_kept = keep && game_has_settings(root);
   if (auto refused = moved_game_refusal_of(root)) return failed(std::move(*refused));
+  // The removal's own refusals come before the older tool's undo, so that a removal refused
+  // changes nothing, as the overlay said.
+  if (s.forecast_removal) {
+    if (auto refused = s.forecast_removal(root).refusal) return failed(std::move(*refused));
+  }
   // The removal's own outcome comes first; what the older tool's undo came to follows it.
   std::vector<std::string> details;
   if (!status.legacy.empty()) {
@@ -313,6 +319,7 @@ JobServices default_job_services() {
   s.uninstall_from_game = [](const std::string& root, bool keep_settings) {
     return uninstall_from_game(root, default_uninstall_options(keep_settings));
   };
+  s.forecast_removal = [](const fs::path& root) { return forecast_removal(root, default_uninstall_options(false)); };
   s.run_elevated_helper = [](const std::vector<std::string>& args) { return run_elevated_helper(args); };
   s.other_copy_installed = [](const fs::path& root) { return other_copy_installed(find_games(), root); };
   std::error_code ec;
@@ -372,6 +379,15 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
         return facts;
       }
       facts.older_tool = std::move(older.said);
+    }
+    // The removal's own refusals and what it will leave, asked as it asks them.
+    if (s.forecast_removal) {
+      RemovalForecast removal = s.forecast_removal(root);
+      if (removal.refusal) {
+        facts.refusal = std::move(removal.refusal);
+        return facts;
+      }
+      facts.removal_left = std::move(removal.left);
     }
     facts.user_settings_stay =
         user_launcher_ini_stays(s.other_copy_installed && s.other_copy_installed(root), s.user_data_dir);

@@ -23,6 +23,7 @@
 #include "spindel/game_lock.h"
 #include "spindel/install.h"
 #include "spindel/lanthorn_removal.h"
+#include "spindel/removal_forecast.h"
 #include "spindel/status.h"
 #include "spindel/uninstall.h"
 
@@ -67,6 +68,9 @@ struct JobPlanFacts {
   // A removal of everything leaves the per-user launcher.ini, which another copy of the game on
   // this PC with the spindle shares.
   bool user_settings_stay = false;
+  // What a removal leaves of the tool's, one entry each with the step it then names (its own
+  // words); empty when it takes everything out.
+  std::vector<std::string> removal_left;
 
   friend bool operator==(const JobPlanFacts&, const JobPlanFacts&) = default;
 };
@@ -105,6 +109,9 @@ struct JobServices {
   // The content build driver's services through which a plan asks what the job will find of the
   // older tool's traces and of the container, without writing anything.
   std::function<ContentBuildServices()> plan_services;
+  // What the removal will do on the game, told by looking only (`forecast_removal`). Not asked
+  // when not set.
+  std::function<RemovalForecast(const std::filesystem::path& root)> forecast_removal;
   // Runs a command in the elevated helper run and gives its reply.
   std::function<CommandReply(const std::vector<std::string>& args)> run_elevated_helper;
   std::filesystem::path temp_folder;  // where the helper's settings folder is made
