@@ -16,6 +16,7 @@
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "sha256/sha256.h"
+#include "spindel/entry_fate.h"
 #include "spindel/game_paths.h"
 #include "spindel/path_room.h"
 #include "spindel/settings_removal.h"
@@ -323,35 +324,19 @@ std::string unfinished_message(const std::filesystem::path& root, Reached reache
   return fmt::format("{}", fmt::join(parts, " "));
 }
 
-// The words for a link in the backup folder's place (or on its way): unlike a linked manifest or
-// tool folder, the removal reads through it, but only the very original the install kept (by its
-// recorded digest), and changes nothing behind it.
-std::string linked_backup_folder_words(const std::filesystem::path& link) {
-  const auto target = link_target(link);
-  if (!target) {
-    return fmt::format("{}, so the originals it held are not there. Remove the link itself, put the game's own files "
-                       "back (verify the game files in Steam), then run --uninstall again.",
-                       named_link(link));
-  }
-  return fmt::format(
-      "{}; the tool reads no more through it than an original the install kept, and changes nothing behind it. "
-      "Remove the link itself (never {}); if {} is this game's {} folder moved away (it holds the backups of the "
-      "game's originals), move it back in the link's place. Then run --uninstall again.",
-      named_link(link), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(link.filename()));
-}
-
 // The original of `entry` where a link stands at its backup (or at the backup folder): the
 // link may lead to the only copy of the original, which is read and never changed. Where the
 // file it leads to is the original the install kept (its recorded digest), the original comes
 // back into the game from it; the link itself goes where the system can remove it as a link.
-// Otherwise nothing is changed, and the message names the link, where it leads and the step that
-// keeps every original.
+// Otherwise nothing is changed, and the step names the link, where it leads and what keeps every
+// original.
 RestoreOutcome restore_through_link(const std::filesystem::path& root, const ManifestFile& entry,
-                                    const std::filesystem::path& file, const std::filesystem::path& backup,
-                                    const std::string* recorded, std::vector<std::string>& notes, FileOps& ops) {
+                                    const EntryLook& look, const EntryRecord& record, const std::string* recorded,
+                                    std::vector<std::string>& notes, FileOps& ops) {
   const std::string& rel = entry.path;
-  const std::filesystem::path link = first_link_level(root, backup).value_or(backup);
-  const auto target = link_target(backup);
+  const std::filesystem::path& file = look.file;
+  const std::filesystem::path link = first_link_level(root, look.backup).value_or(look.backup);
+  const auto target = link_target(look.backup);
   if (target && recorded) {
     const auto bytes = platform::read_file(*target);
     if (bytes && sha256_hex(*bytes) == *recorded) {
@@ -364,41 +349,38 @@ RestoreOutcome restore_through_link(const std::filesystem::path& root, const Man
       }
       notes.push_back(fmt::format("{}: the file that was there before is back, read from {} (where {} leads)", rel,
                                   path_to_utf8(*target), path_to_utf8(link)));
-      if (link == backup && !checked::remove(root, link, checked::Removal::link)) return RestoreOutcome{};
-      // The link stays (a linked backup folder, or a link the system cannot remove as a link): the
-      // entry stays listed with its original's digest until it is gone, so that no later removal
-      // passes the backup by.
-      if (link != backup) return RestoreOutcome{fmt::format("{}: {}", rel, linked_backup_folder_words(link))};
+      // A linked backup folder stays, and with it the entry (its step says so).
+      if (link != look.backup) return RestoreOutcome{entry_left_step(root, entry, look, record)};
+      if (!checked::remove(root, link, checked::Removal::link)) return RestoreOutcome{};
+      // The link stays where the system cannot remove it as a link: the entry stays listed with its
+      // original's digest until it is gone, so that no later removal passes the backup by.
       return RestoreOutcome{fmt::format(
-          "{}: its original is back in the game, read from {}; {} stays: remove the link itself (never {}), then run "
-          "--uninstall again.",
+          "{}: its original is back in the game, read from {}; {} stays: remove the link itself (never {}), then "
+          "run --uninstall again.",
           rel, path_to_utf8(*target), named_link(link), path_to_utf8(*target))};
     }
   }
   notes.push_back(fmt::format("{}: a link stands at its backup, the file was left in place", rel));
-  if (link != backup) {
-    return RestoreOutcome{fmt::format("{}: {}", rel, linked_backup_folder_words(link))};
+  return RestoreOutcome{entry_left_step(root, entry, look, record)};
+}
+
+// Where the original of `entry` comes back from its backup by one rename.
+std::expected<RestoreOutcome, std::string> put_original_back(const ManifestFile& entry, const EntryLook& look,
+                                                             const std::string* recorded,
+                                                             std::vector<std::string>& notes, FileOps& ops,
+                                                             const RestoreContext& context) {
+  if (context.record_original && !recorded) {
+    if (const auto kept = file_sha256_hex(look.backup)) {
+      if (auto saved = context.record_original(entry.path, *kept); !saved) return std::unexpected(saved.error());
+    }
   }
-  if (!target) {
-    return RestoreOutcome{fmt::format(
-        "{}: {} stands in the way of its original, so the original it held is not there. Put the game's own file "
-        "back (verify the game files in Steam), remove the link itself, then run --uninstall again.",
-        rel, named_link(link))};
+  // One rename puts the original over the spindle's file, so a failure never leaves the place
+  // empty.
+  if (const std::error_code ec = ops.rename_file(look.backup, look.file)) {
+    return std::unexpected(describe_io_error("The original file could not be put back:", look.file, ec));
   }
-  if (recorded) {
-    return RestoreOutcome{fmt::format(
-        "{}: {} stands in the way of its original, and {} is not the original the install kept; the spindle's "
-        "file stays in its place. Put the game's own file back (verify the game files in Steam), remove the link "
-        "itself (never what it leads to), then run --uninstall again.",
-        rel, named_link(link), path_to_utf8(*target))};
-  }
-  // Without a recorded digest nothing tells whether what the link leads to is the original: it
-  // may be the only copy, so it is put where the tool reads backups, never removed.
-  return RestoreOutcome{fmt::format(
-      "{}: {} stands in the way of its original, which may be what the link leads to; the spindle's file stays in "
-      "its place. Put that file in the link's place: remove the link itself (not {}), copy {} to {}, then run "
-      "--uninstall again.",
-      rel, named_link(link), path_to_utf8(*target), path_to_utf8(*target), path_to_utf8(link))};
+  notes.push_back(fmt::format("{}: the file that was there before is back", entry.path));
+  return RestoreOutcome{};
 }
 
 }  // namespace
@@ -407,158 +389,82 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
                                                              const ManifestFile& entry, std::vector<std::string>& notes,
                                                              FileOps& ops, const RestoreContext& context) {
   const std::string& rel = entry.path;
-  const auto checked = manifest_entry_path(root, rel);
-  if (!checked) {
-    // Nothing of the tool's can stand at a path outside the game folder.
-    notes.push_back(checked.error());
-    return RestoreOutcome{};
-  }
-  const std::filesystem::path& file = *checked;
-  const std::filesystem::path backup = backup_folder(root) / file.filename();
-  // What stays while an original waits in the backup folder, told to the user.
-  const auto original_waits = [&](std::string_view in_the_way, std::string_view remedy) {
-    RestoreOutcome outcome;
-    if (entry.origin == FileOrigin::replaced && platform::is_file(backup)) {
-      outcome.left = fmt::format("{}: {}; its original stays in {}. {}", rel, in_the_way, path_to_utf8(backup), remedy);
-    }
-    return outcome;
-  };
-  if (const std::error_code ec = check_no_link_below(root, file)) {
-    notes.push_back(fmt::format("{}: {}", rel, ec.message()));
-    return original_waits("a link or junction stands on its path", "Remove the link, then run --uninstall again.");
-  }
-  if (platform::is_folder(file)) {
-    notes.push_back(fmt::format("{}: a folder, not a file of the spindle, left alone", rel));
-    return original_waits("a folder stands in its place", "Move the folder away, then run --uninstall again.");
-  }
-  // A temporary file of ours beside the entry, left by a run that was cut short.
-  remove_leftover_temps(file, ops);
-
-  const std::string* recorded = context.manifest ? original_digest(*context.manifest, rel) : nullptr;
   const ManifestOwner owner = context.owner       ? *context.owner
                               : context.manifest ? manifest_owner(root, *context.manifest)
                                                  : ManifestOwner::earlier_version;
-  const bool proven = owner == ManifestOwner::this_game;
-  if (platform::is_file(file)) {
-    const auto digest = file_sha256_hex(file);
-    // With a recorded digest the file is the spindle's when it still has those bytes; an entry
-    // without one (edited by hand) only when the file is one of the spindle's images.
-    const bool spindles = digest && (entry.digest.empty() ? std::ranges::find(context.spindle_digests, *digest) !=
-                                                                context.spindle_digests.end()
-                                                          : *digest == entry.digest);
-    if (!spindles) {
-      if (entry.origin == FileOrigin::replaced && digest) {
-        const bool backup_is_copy = platform::is_file(backup) && same_bytes(backup, file, ops);
-        if ((recorded && *recorded == *digest) || backup_is_copy) {
-          // The original is in place already: a run was cut short after putting it back, or
-          // before the spindle's file replaced it. A backup of the same bytes is of no more use.
-          if (backup_is_copy) (void)ops.remove_file(backup);
-          notes.push_back(proven ? fmt::format("{}: the file that was there before is back", rel)
-                                 : fmt::format("{}: not the spindle's file, left in place", rel));
-          return RestoreOutcome{};
-        }
-      }
-      if (!proven && entry.origin == FileOrigin::replaced) {
-        return unproven_file_left(root, entry, file, backup, owner, context.manifest, notes);
-      }
-      if (entry.digest.empty()) {
-        notes.push_back(fmt::format(
-            "{}: the install manifest holds no digest for it and it is not one of the spindle's files, left in place",
-            rel));
-      } else {
-        notes.push_back(fmt::format("{}: changed by another program since the install, left in place", rel));
-      }
-      RestoreOutcome outcome;
-      if (entry.origin == FileOrigin::replaced && platform::is_file(backup)) {
-        notes.push_back(fmt::format("{}: the file it once replaced stays in {}", rel, path_to_utf8(backup)));
-        outcome.left = replaced_by_another_program_step(rel, file, backup);
-      }
-      return outcome;
-    }
-  }
-
-  if (entry.origin == FileOrigin::replaced) {
-    // The original comes back from the backup folder only when no link leads there.
-    if (check_no_link_below(root, backup)) return restore_through_link(root, entry, file, backup, recorded, notes, ops);
-    if (checked::hidden_at(root, backup)) {
-      notes.push_back(fmt::format("{}: its backup is a link that leads nowhere, the file was left in place", rel));
-      return RestoreOutcome{fmt::format(
-          "{}: something that the program cannot see stands at its backup {} (under Wine a link that leads nowhere), "
-          "so the original it held is not there. Put the game's own file back (verify the game files in Steam), "
-          "remove that link by hand, then run --uninstall again.",
-          rel, path_to_utf8(backup))};
-    }
-    // The spindle's file stands (another file returned above), but nothing proves whose the backup is.
-    if ((owner == ManifestOwner::other_game || owner == ManifestOwner::unproven) && platform::is_file(file)) {
-      return unproven_over_spindle(root, entry, file, backup, owner, context.manifest, notes, ops);
-    }
-    if (!platform::is_file(backup)) {
-      if (!platform::entry_exists(file) && !platform::is_link(file)) {
-        notes.push_back(fmt::format("{}: neither it nor its backup is there, nothing to put back", rel));
-        return RestoreOutcome{};
-      }
-      notes.push_back(fmt::format("{}: its backup is missing, the file was left in place", rel));
-      if (!platform::is_file(file)) return RestoreOutcome{};
-      return RestoreOutcome{fmt::format(
-          "{}: its backup is missing, so the spindle's file stays. Put the game's own file back (verify the game "
-          "files in Steam), then run --uninstall again.",
-          rel)};
-    }
-    // Where the spindle's file is gone, the backup goes into the game only when the manifest
-    // proves it is this game's original.
-    if (!proven && !platform::entry_exists(file)) {
-      return unproven_file_left(root, entry, file, backup, owner, context.manifest, notes);
-    }
-    const auto kept = file_sha256_hex(backup);
-    if (recorded && (!kept || *kept != *recorded)) {
-      // Whatever lies there now is not what the install kept: it never goes into the game.
-      notes.push_back(fmt::format("{}: its backup is not the original the install kept, both left in place", rel));
-      return RestoreOutcome{fmt::format(
-          "{}: its backup {} is not the original the install kept (its bytes changed since). Put the game's own file "
-          "back (verify the game files in Steam), delete that backup, then run --uninstall again.",
-          rel, path_to_utf8(backup))};
-    }
-    if (context.record_original && !recorded && kept) {
-      if (auto saved = context.record_original(rel, *kept); !saved) return std::unexpected(saved.error());
-    }
-    // One rename puts the original over the spindle's file, so a failure never leaves the
-    // place empty.
-    if (const std::error_code ec = ops.rename_file(backup, file)) {
-      return std::unexpected(describe_io_error("The original file could not be put back:", file, ec));
-    }
-    notes.push_back(fmt::format("{}: the file that was there before is back", rel));
+  const EntryRecord record{context.manifest, owner, context.spindle_digests};
+  const auto looked = look_at_entry(root, entry, record, ops);
+  if (!looked) {
+    notes.push_back(looked.error());
     return RestoreOutcome{};
   }
-
-  if (!platform::entry_exists(file)) return RestoreOutcome{};
-  if (const std::error_code ec = ops.remove_file(file)) {
-    return std::unexpected(describe_io_error("The file could not be removed:", file, ec));
+  const EntryLook& look = *looked;
+  const std::filesystem::path& file = look.file;
+  const std::filesystem::path& backup = look.backup;
+  // What the removal leaves of the entry, with its step: the same words its forecast gives.
+  const auto left = [&] { return RestoreOutcome{entry_left_step(root, entry, look, record)}; };
+  if (look.fate == EntryFate::link_on_path) {
+    notes.push_back(fmt::format("{}: {}", rel, look.on_path.message()));
+    return left();
   }
-  notes.push_back(fmt::format("{} removed", rel));
+  if (look.fate == EntryFate::folder_in_place) {
+    notes.push_back(fmt::format("{}: a folder, not a file of the spindle, left alone", rel));
+    return left();
+  }
+  // A temporary file of ours beside the entry, left by a run that was cut short.
+  remove_leftover_temps(file, ops);
+  const std::string* recorded = context.manifest ? original_digest(*context.manifest, rel) : nullptr;
+  switch (look.fate) {
+    case EntryFate::original_in_place:
+      // A backup of the same bytes is of no more use.
+      if (look.backup_is_copy) (void)ops.remove_file(backup);
+      notes.push_back(owner == ManifestOwner::this_game ? fmt::format("{}: the file that was there before is back", rel)
+                                                        : fmt::format("{}: not the spindle's file, left in place", rel));
+      return RestoreOutcome{};
+    case EntryFate::other_unproven:
+    case EntryFate::gone_unproven:
+      return unproven_file_left(root, entry, file, backup, owner, context.manifest, notes);
+    case EntryFate::changed_since:
+      notes.push_back(entry.digest.empty()
+                          ? fmt::format("{}: the install manifest holds no digest for it and it is not one of the "
+                                        "spindle's files, left in place",
+                                        rel)
+                          : fmt::format("{}: changed by another program since the install, left in place", rel));
+      if (entry.origin == FileOrigin::replaced && platform::is_file(backup)) {
+        notes.push_back(fmt::format("{}: the file it once replaced stays in {}", rel, path_to_utf8(backup)));
+      }
+      return left();
+    case EntryFate::backup_linked:
+      return restore_through_link(root, entry, look, record, recorded, notes, ops);
+    case EntryFate::backup_hidden:
+      notes.push_back(fmt::format("{}: its backup is a link that leads nowhere, the file was left in place", rel));
+      return left();
+    case EntryFate::spindle_unproven:
+      return unproven_over_spindle(root, entry, file, backup, owner, context.manifest, notes, ops);
+    case EntryFate::nothing_to_restore:
+      notes.push_back(fmt::format("{}: neither it nor its backup is there, nothing to put back", rel));
+      return RestoreOutcome{};
+    case EntryFate::backup_missing:
+      notes.push_back(fmt::format("{}: its backup is missing, the file was left in place", rel));
+      return left();
+    case EntryFate::backup_changed:
+      notes.push_back(fmt::format("{}: its backup is not the original the install kept, both left in place", rel));
+      return left();
+    case EntryFate::original_back:
+      return put_original_back(entry, look, recorded, notes, ops, context);
+    case EntryFate::taken_out:
+      if (const std::error_code ec = ops.remove_file(file)) {
+        return std::unexpected(describe_io_error("The file could not be removed:", file, ec));
+      }
+      notes.push_back(fmt::format("{} removed", rel));
+      return RestoreOutcome{};
+    case EntryFate::link_on_path:
+    case EntryFate::folder_in_place:
+    case EntryFate::nothing_there:
+      break;
+  }
   return RestoreOutcome{};
 }
-
-namespace {
-
-// What is left of a damaged entry (one that is never acted on): the spindle's file at its path,
-// or an original of its name in the backup folder. Such an entry stays listed.
-std::optional<std::string> damaged_entry_left(const std::filesystem::path& root, const ManifestFile& entry,
-                                              const std::string& damage, std::span<const std::string> spindle_digests) {
-  const auto file = manifest_entry_path(root, entry.path);
-  if (!file || check_no_link_below(root, *file)) return std::nullopt;
-  // The entry's own digest is not trusted here: a damaged line may name any file's bytes.
-  bool ours = platform::is_file(backup_folder(root) / file->filename());
-  if (!ours && platform::is_file(*file)) {
-    const auto digest = file_sha256_hex(*file);
-    ours = digest && std::ranges::find(spindle_digests, *digest) != spindle_digests.end();
-  }
-  if (!ours) return std::nullopt;
-  return fmt::format("{}. Correct its line in {} (the kind created or replaced, the path listed once), then run "
-                     "--uninstall again.",
-                     damage, path_to_utf8(manifest_path(root)));
-}
-
-}  // namespace
 
 std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(const std::string& game_path,
                                                                               const UninstallOptions& options,

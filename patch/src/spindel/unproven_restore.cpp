@@ -43,6 +43,13 @@ RestoreOutcome unproven_file_left(const std::filesystem::path& root, const Manif
   return outcome;
 }
 
+std::string unproven_over_spindle_step(const std::filesystem::path& root, const ManifestFile& entry,
+                                       const std::filesystem::path& file, const std::filesystem::path& backup,
+                                       ManifestOwner owner, const InstallManifest* manifest) {
+  return fmt::format("{}: {} is the spindle's file, and {}. {}", entry.path, path_to_utf8(file),
+                     why_not_proven(root, owner, manifest), unproven_backup_step(file, backup, "run --uninstall again"));
+}
+
 std::expected<RestoreOutcome, std::string> unproven_over_spindle(const std::filesystem::path& root,
                                                                  const ManifestFile& entry,
                                                                  const std::filesystem::path& file,
@@ -51,10 +58,9 @@ std::expected<RestoreOutcome, std::string> unproven_over_spindle(const std::file
                                                                  std::vector<std::string>& notes, FileOps& ops) {
   const std::string& rel = entry.path;
   if (platform::is_file(backup)) {
-    const std::string why = why_not_proven(root, owner, manifest);
-    notes.push_back(fmt::format("{}: {} was not put back, since {}", rel, path_to_utf8(backup), why));
-    return RestoreOutcome{fmt::format("{}: {} is the spindle's file, and {}. {}", rel, path_to_utf8(file), why,
-                                      unproven_backup_step(file, backup, "run --uninstall again"))};
+    notes.push_back(fmt::format("{}: {} was not put back, since {}", rel, path_to_utf8(backup),
+                                why_not_proven(root, owner, manifest)));
+    return RestoreOutcome{unproven_over_spindle_step(root, entry, file, backup, owner, manifest)};
   }
   if (const std::error_code ec = ops.remove_file(file)) {
     return std::unexpected(describe_io_error("The file could not be removed:", file, ec));

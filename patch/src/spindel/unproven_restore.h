@@ -21,6 +21,12 @@ RestoreOutcome unproven_file_left(const std::filesystem::path& root, const Manif
                                   const std::filesystem::path& file, const std::filesystem::path& backup,
                                   ManifestOwner owner, const InstallManifest* manifest, std::vector<std::string>& notes);
 
+// The step for a backup that stays where the spindle's file stands and the manifest is another
+// game's or nothing proves whose: both cases named, each with what to do.
+std::string unproven_over_spindle_step(const std::filesystem::path& root, const ManifestFile& entry,
+                                       const std::filesystem::path& file, const std::filesystem::path& backup,
+                                       ManifestOwner owner, const InstallManifest* manifest);
+
 // Where the spindle's file stands and the manifest is another game's or nothing proves whose: a
 // backup in its name stays where it is and the step names both cases; where none waits, the
 // spindle's file is taken out and the note says that an original of the game's, if there was

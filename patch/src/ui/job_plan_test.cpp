@@ -285,6 +285,7 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
     std::function<void(const fs::path& root)> make;
     bool refused;
     std::vector<std::string> left;  // the entries the removal leaves
+    bool unlisted = false;          // whether it names files of the spindle its manifest does not list
   };
   const std::vector<Row> rows = {
       {"another program's DLL at the spindle's place",
@@ -304,6 +305,18 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
        },
        false,
        {"System\\d3d9.dll", "System\\dsound.dll"}},
+      {"an install manifest that does not list dsound.dll",
+       [&](const fs::path& root) {
+         installed_over_own(root);
+         std::string manifest = testkit::read_text(manifest_path(root));
+         const std::size_t line = manifest.find("System\\dsound.dll=");
+         ASSERT_NE(line, std::string::npos) << manifest;
+         manifest.erase(line, manifest.find('\n', line) + 1 - line);
+         testkit::write_text(manifest_path(root), manifest);
+       },
+       false,
+       {},
+       true},
       {"the install manifest lost",
        [&](const fs::path& root) {
          installed_over_own(root);
@@ -342,6 +355,10 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
     if (row.refused) {
       EXPECT_NE(words(shown).find(words(window_words(*facts.refusal))), std::string::npos) << shown;
     }
+    ASSERT_EQ(facts.removal_unlisted.has_value(), row.unlisted) << shown;
+    if (row.unlisted) {
+      EXPECT_NE(words(shown).find(words(window_words(*facts.removal_unlisted))), std::string::npos) << shown;
+    }
 
     const auto before = testkit::snapshot_tree(root);
     const JobResult job = run_job(job_request_of(state), JobMode::remove_everything, jobs_);
@@ -354,6 +371,10 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
     }
     for (const std::string& left : facts.removal_left) {
       EXPECT_NE(job.error().find(left), std::string::npos) << left << "\n---\n" << job.error();
+    }
+    if (row.unlisted) {
+      EXPECT_NE(job.error().find(*facts.removal_unlisted), std::string::npos) << job.error();
+      continue;
     }
     const auto kept = read_install_manifest(root);
     ASSERT_TRUE(kept.has_value());

@@ -388,6 +388,7 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
         return facts;
       }
       facts.removal_left = std::move(removal.left);
+      facts.removal_unlisted = std::move(removal.unlisted);
     }
     facts.user_settings_stay =
         user_launcher_ini_stays(s.other_copy_installed && s.other_copy_installed(root), s.user_data_dir);

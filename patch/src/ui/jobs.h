@@ -71,6 +71,8 @@ struct JobPlanFacts {
   // What a removal leaves of the tool's, one entry each with the step it then names (its own
   // words); empty when it takes everything out.
   std::vector<std::string> removal_left;
+  // What a removal finds of the spindle that its manifest does not list, with the step it names.
+  std::optional<std::string> removal_unlisted;
 
   friend bool operator==(const JobPlanFacts&, const JobPlanFacts&) = default;
 };

@@ -351,7 +351,7 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
     // The removal stops before it changes anything: nothing else of the plan happens.
     return refused_plan(lines, state, "A removal changes nothing here; it stops with this message:", *facts.refusal);
   }
-  if (facts.removal_left.empty()) {
+  if (facts.removal_left.empty() && !facts.removal_unlisted) {
     lines.add_wrapped(
         "The spindle and the content it installed are taken out; files that were there before come back. The game's "
         "own save games are never touched.",
@@ -359,13 +359,17 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
   } else {
     // The removal will stop short: it says so before the click, with each entry it leaves and
     // the step it then names, and that the settings wait for a removal that finishes.
-    lines.add_wrapped(fmt::format("The removal takes out what it can, then stops short: at {} of the spindle's "
-                                  "places something stands in its way, each below with the step the removal names "
-                                  "then. Your settings stay until a later UNINSTALL finishes. The game's own save "
-                                  "games are never touched.",
-                                  facts.removal_left.size()),
+    const std::string what = facts.removal_left.empty()
+                                 ? std::string("it finds files of the spindle that its record does not list")
+                                 : fmt::format("at {} of the spindle's places something stands in its way",
+                                               facts.removal_left.size());
+    lines.add_wrapped(fmt::format("The removal takes out what it can, then stops short: {}, each below with the step "
+                                  "the removal names then. Your settings stay until a later UNINSTALL finishes. The "
+                                  "game's own save games are never touched.",
+                                  what),
                       colour::kAmber);
     for (const std::string& left : facts.removal_left) lines.add_wrapped(fmt::format("- {}", left), colour::kAmber);
+    if (facts.removal_unlisted) lines.add_wrapped(fmt::format("- {}", *facts.removal_unlisted), colour::kAmber);
     if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);
     if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
     return lines.take();
