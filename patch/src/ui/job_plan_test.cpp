@@ -363,5 +363,43 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
   }
 }
 
+// A game the spindle was never installed in: the remove overlay promises nothing it would not
+// do. It says that nothing is taken out, in the removal's own words, and the removal then changes
+// nothing, another program's DLL at the spindle's place included.
+TEST_F(PlanAndJob, TheRemoveOverlayOfAGameWithoutTheSpindleSaysNothingIsTakenOut) {
+  const std::vector<std::pair<const char*, const char*>> rows = {
+      {"a plain game", nullptr},
+      {"another program's DLL at the spindle's place", "another program's d3d9"},
+  };
+  int n = 0;
+  for (const auto& [name, other_dll] : rows) {
+    SCOPED_TRACE(name);
+    const fs::path root = dir_.path() / fmt::format("plain {}", ++n);
+    testkit::make_game_folder(root);
+    if (other_dll) testkit::write_text(root / "System" / "d3d9.dll", other_dll);
+    for (const JobMode mode : {JobMode::remove_keep_settings, JobMode::remove_everything}) {
+      const UiState state = opened(root, Selection{}, mode);
+      ASSERT_TRUE(state.plan_facts.has_value());
+      EXPECT_TRUE(state.plan_facts->nothing_installed);
+      const std::string shown = words(joined(remove_overlay_lines(state, kOverlayCharacters)));
+      EXPECT_NE(shown.find(words("Nothing was installed by this tool in this game")), std::string::npos) << shown;
+      EXPECT_EQ(shown.find(words("are taken out")), std::string::npos) << shown;
+      EXPECT_EQ(shown.find(words("come back")), std::string::npos) << shown;
+
+      const auto before = testkit::snapshot_tree(root);
+      const JobResult job = run_job(job_request_of(state), mode, jobs_);
+      ASSERT_TRUE(job.has_value()) << job.error();
+      EXPECT_NE(job->find("nothing was installed by this tool"), std::string::npos) << *job;
+      EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(root)), "");
+    }
+  }
+  // Once the spindle is installed the same overlay says what the removal takes out.
+  const fs::path root = dir_.path() / "plain 1";
+  ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
+  const UiState state = opened(root, Selection{}, JobMode::remove_everything);
+  ASSERT_TRUE(state.plan_facts.has_value());
+  EXPECT_FALSE(state.plan_facts->nothing_installed);
+}
+
 }  // namespace
 }  // namespace bs::ui

@@ -71,6 +71,9 @@ struct JobPlanFacts {
   // What a removal leaves of the tool's, one entry each with the step it then names (its own
   // words); empty when it takes everything out.
   std::vector<std::string> removal_left;
+  // The game has no install manifest and nothing of the spindle's that the removal refuses over:
+  // the removal finds nothing this tool installed to take out.
+  bool nothing_installed = false;
 
   friend bool operator==(const JobPlanFacts&, const JobPlanFacts&) = default;
 };

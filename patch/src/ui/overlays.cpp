@@ -351,7 +351,12 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
     // The removal stops before it changes anything: nothing else of the plan happens.
     return refused_plan(lines, state, "A removal changes nothing here; it stops with this message:", *facts.refusal);
   }
-  if (facts.removal_left.empty()) {
+  if (facts.nothing_installed) {
+    // The removal's own words for a game without a manifest: it has nothing to take out or put back.
+    lines.add_wrapped("Nothing was installed by this tool in this game: there is no spindle and no content to take "
+                      "out. The game's own save games are never touched.",
+                      colour::kLightGreen);
+  } else if (facts.removal_left.empty()) {
     lines.add_wrapped(
         "The spindle and the content it installed are taken out; files that were there before come back. The game's "
         "own save games are never touched.",
