@@ -505,8 +505,13 @@ while IFS='|' read -r state lamp badge member plan install remove removal; do
       ! printf '%s\n' "$after" | grep -qE '^\./System/BriscaSpindle/content/.* [0-9]+ [0-9]+$'
       check "verdict $state: no content file" $? "$after" ;;
   esac
-  [ "$state" != container ] || agree "verdict $state" "verdict-$state-installed" \
-    "$(painted "verdict-$state-plan-1920x1040" | sed -n '/none - not built on this container/,/^$/p' | sed '1d')"
+  if [ "$state" = container ]; then
+    # The overlay's reason below its CONTENT line, up to the blank line, is the job's too.
+    local why
+    why=$(painted "verdict-$state-plan-1920x1040" | sed -n '/none - not built on this container/,/^$/p' | sed '1d')
+    [ -n "$why" ]; check "verdict $state: the overlay says why no content is built" $? "$(painted "verdict-$state-plan-1920x1040")"
+    agree "verdict $state" "verdict-$state-installed" "$why"
+  fi
 
   # The window's removal, as REMOVE, KEEP MY SETTINGS runs it, on a fresh copy of the state.
   verdict_game "$state"; before=$(listing "$game")
@@ -529,8 +534,8 @@ while IFS='|' read -r state lamp badge member plan install remove removal; do
   esac
 done <<'ROWS'
 lost|Spindle's files are here without a record|SPINDLE FILES WITHOUT A RECORD|without_record|> SPINDLE ......... will be installed, v2.01|keeps System/BriscaSpindle/backup/dsound.dll>System/BriscaSpindle/backup/dsound.dll|INSTALL once: it records these files and takes the backups as the originals. Then UNINSTALL removes the spindle and puts every original back.|refuses
-copied|Spindle not installed: copied tool folder|TOOL FOLDER OF ANOTHER GAME|copied_record|{game}\System\d3d9.dll is not there, and {game}\System\BriscaSpindle\backup\d3d9.dll waits in its name, but the install manifest was written in another game folder ({game}-other), and none of the spindle's files it lists stands here as that install wrote it, so nothing tells a game moved or copied whole from there from a tool folder copied from there, so nothing proves it is this game's original. Nothing was changed.|refuses|System\d3d9.dll: the spindle's file is gone and {game}\System\BriscaSpindle\backup\d3d9.dll is kept, since the install manifest was written in another game folder ({game}-other)|leaves
 other-dll|Spindle not installed|SPINDLE NOT INSTALLED|not_installed|The game's container is not changed; what is replaced is backed up.|keeps System/d3d9.dll>System/BriscaSpindle/backup/d3d9.dll|Nothing was installed by this tool in this game: there is no spindle and no content to take out.|nothing
+copied|Spindle not installed: copied tool folder|TOOL FOLDER OF ANOTHER GAME|copied_record|{game}\System\d3d9.dll is not there, and {game}\System\BriscaSpindle\backup\d3d9.dll waits in its name, but the install manifest was written in another game folder ({game}-other), and none of the spindle's files it lists stands here as that install wrote it, so nothing tells a game moved or copied whole from there from a tool folder copied from there, so nothing proves it is this game's original. Nothing was changed.|refuses|System\d3d9.dll: the spindle's file is gone and {game}\System\BriscaSpindle\backup\d3d9.dll is kept, since the install manifest was written in another game folder ({game}-other)|leaves
 container|> CONTENT ..... none: not built on this container|NO CONTENT ON THIS CONTAINER|not_installed|> CONTENT ......... none - not built on this container|keeps System/dsound.dll>System/BriscaSpindle/backup/dsound.dll|Nothing was installed by this tool in this game: there is no spindle and no content to take out.|nothing
 ROWS
 game=$main_game
@@ -572,6 +577,8 @@ check "no pictures of failed runs" $? ""
 # a new row goes into one of the functions above, or a new function into the shortest part.
 real_results_first() { real_results 1 4; }
 real_results_rest() { real_results 5 1000; }
+# The two states that are made by an install (the manifest lost, the copied tool folder) take
+# longest: one in each part.
 verdict_states_first() { verdict_states 1 2; }
 verdict_states_rest() { verdict_states 3 4; }
 run_part "$part" \
