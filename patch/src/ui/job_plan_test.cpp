@@ -401,5 +401,63 @@ TEST_F(PlanAndJob, TheRemoveOverlayOfAGameWithoutTheSpindleSaysNothingIsTakenOut
   EXPECT_FALSE(state.plan_facts->nothing_installed);
 }
 
+// The install overlay names the files at the spindle's places that the install backs up and
+// replaces, another program's DLL among them; the install then keeps exactly those in the backup
+// folder. The spindle's own files, found again without a manifest or renewed, are not named.
+TEST_F(PlanAndJob, TheInstallOverlayNamesTheFilesItBacksUp) {
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path& root)> make;
+    std::vector<std::string> replaced;
+  };
+  const std::vector<Row> rows = {
+      {"another program's DLL and the game's own dsound.dll",
+       [](const fs::path& root) {
+         testkit::make_game_folder(root);
+         testkit::write_text(root / "System" / "d3d9.dll", "another program's d3d9");
+         testkit::write_text(root / "System" / "dsound.dll", "the game's dsound");
+       },
+       {"System\\d3d9.dll", "System\\dsound.dll"}},
+      {"the spindle installed already",
+       [](const fs::path& root) {
+         testkit::make_game_folder(root);
+         testkit::write_text(root / "System" / "d3d9.dll", "another program's d3d9");
+         ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
+       },
+       {}},
+      {"the spindle's files without their manifest",
+       [](const fs::path& root) {
+         testkit::make_game_folder(root);
+         testkit::write_text(root / "System" / "d3d9.dll", "another program's d3d9");
+         ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
+         fs::remove(manifest_path(root));
+       },
+       {}},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path root = dir_.path() / fmt::format("replaced {}", ++n);
+    row.make(root);
+    if (HasFatalFailure()) return;
+    const UiState state = opened(root, Selection{}, JobMode::install);
+    ASSERT_TRUE(state.plan_facts.has_value());
+    EXPECT_EQ(state.plan_facts->replaced_files, row.replaced);
+    const std::string shown = words(joined(install_overlay_lines(state, kOverlayCharacters)));
+    EXPECT_EQ(shown.find(words("Replaced:")) != std::string::npos, !row.replaced.empty()) << shown;
+    for (const std::string& rel : row.replaced) EXPECT_NE(shown.find(words(rel)), std::string::npos) << shown;
+
+    // Each named file is in System; its backup goes into the backup folder under its name.
+    const auto name_of = [](const std::string& rel) { return rel.substr(rel.rfind('\\') + 1); };
+    std::vector<std::string> before;
+    for (const std::string& rel : row.replaced) before.push_back(testkit::read_text(root / "System" / name_of(rel)));
+    const JobResult job = run_job(job_request_of(state), JobMode::install, jobs_);
+    ASSERT_TRUE(job.has_value()) << job.error();
+    for (std::size_t i = 0; i < row.replaced.size(); ++i) {
+      EXPECT_EQ(testkit::read_text(backup_folder(root) / name_of(row.replaced[i])), before[i]) << row.replaced[i];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bs::ui

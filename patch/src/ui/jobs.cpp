@@ -30,6 +30,7 @@
 #include "spindel/uninstall.h"
 #include "text/sentence.h"
 #include "text/utf8.h"
+#include "ui/replaced_files.h"
 
 namespace bs::ui {
 
@@ -418,6 +419,7 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
       return facts;
     }
   }
+  facts.replaced_files = files_the_install_replaces(root);
   if (!leftovers.empty()) {
     // The undo writes the container only where that gives back the known original; where it
     // does not (the traces stay, or the container is another release's) no content is built.

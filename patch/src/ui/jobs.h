@@ -65,6 +65,9 @@ struct JobPlanFacts {
   bool undo_restores_container = false;
   // What an install finds of the game's container before it builds.
   ContainerVerdict container;
+  // The files at the spindle's places that an install keeps in the backup folder before it
+  // writes its own there (game-relative paths), another program's DLL included.
+  std::vector<std::string> replaced_files;
   // A removal of everything leaves the per-user launcher.ini, which another copy of the game on
   // this PC with the spindle shares.
   bool user_settings_stay = false;

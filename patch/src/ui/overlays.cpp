@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "auswahl/selection_rules.h"
 #include "spindel/commands.h"
@@ -331,10 +332,16 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   lines.add("", colour::kGreen);
   // The closing line follows the plan: the container changes only where the undo puts the
   // original back, not wherever the older tool's traces are.
-  lines.add_wrapped(facts.undo_restores_container
-                        ? "Apart from the older tool's undo, the game's container is not changed; what is replaced is "
-                          "backed up."
-                        : "The game's container is not changed; what is replaced is backed up.",
+  // It names what is replaced, another program's DLL too: that is out of the game until the
+  // removal puts it back.
+  const std::string replaced =
+      facts.replaced_files.empty() ? "" : fmt::format(" Replaced: {}.", fmt::join(facts.replaced_files, ", "));
+  lines.add_wrapped(fmt::format("{}{}",
+                                facts.undo_restores_container
+                                    ? "Apart from the older tool's undo, the game's container is not changed; what is "
+                                      "replaced is backed up."
+                                    : "The game's container is not changed; what is replaced is backed up.",
+                                replaced),
                     colour::kGreen);
   if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
   return lines.take();
