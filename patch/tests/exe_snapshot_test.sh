@@ -460,7 +460,7 @@ listed() { printf '%s\n' "$1" | sed -n "s|^\./$2 ||p"; }
 # with the words it said, its backup still there, or finds `nothing` this tool installed and
 # changes nothing.
 verdict_states() {
-local first=$1 last=$2 n=0 state lamp badge member plan install remove removal size pic before after kept entry
+local first=$1 last=$2 n=0 state lamp badge member plan install remove removal size pic before after kept entry why
 while IFS='|' read -r state lamp badge member plan install remove removal; do
   n=$((n + 1)); [ "$n" -ge "$first" ] && [ "$n" -le "$last" ] || continue
   verdict_game "$state"
@@ -500,14 +500,13 @@ while IFS='|' read -r state lamp badge member plan install remove removal; do
       says "verdict-$state-installed" "Brisca Spindle v2.01 is in the game"
       [ -n "$(listed "$before" "${kept%>*}")" ] && [ "$(listed "$before" "${kept%>*}")" = "$(listed "$after" "${kept#*>}")" ]
       check "verdict $state: the install keeps ${kept%>*} as ${kept#*>}" $? "$after"
-      # Where the overlay said that no content is built, the job says why in the same words and
-      # writes no content file.
+      # No state builds content on the test build (it knows no original container): no content
+      # file may be written, the container's row with its Double Agent choices included.
       ! printf '%s\n' "$after" | grep -qE '^\./System/BriscaSpindle/content/.* [0-9]+ [0-9]+$'
       check "verdict $state: no content file" $? "$after" ;;
   esac
   if [ "$state" = container ]; then
     # The overlay's reason below its CONTENT line, up to the blank line, is the job's too.
-    local why
     why=$(painted "verdict-$state-plan-1920x1040" | sed -n '/none - not built on this container/,/^$/p' | sed '1d')
     [ -n "$why" ]; check "verdict $state: the overlay says why no content is built" $? "$(painted "verdict-$state-plan-1920x1040")"
     agree "verdict $state" "verdict-$state-installed" "$why"
