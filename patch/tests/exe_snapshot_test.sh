@@ -425,49 +425,126 @@ rm -f "$scratch/user/launcher.ini"
 game=$main_game
 }
 
-# What is in the game, said alike by START's spindle lamp, the bottom bar's badge and --status, at
-# the smallest client, a 1024 x 768 screen's and a wide one: the install manifest lost (the
-# spindle's DLLs and a backup there), a tool folder copied from another game into one without the
-# spindle's files, another program's DLL where the spindle's goes, and a container that is not the
-# known original (the test build knows none) with Double Agent content chosen. No window text
-# names a command-line switch; the lost manifest's step is in the message view in the window's
-# words.
+# What is in the game and what each job will do there, said alike by START's spindle lamp, the
+# bottom bar's badge, --status and both overlays, at the smallest client, a 1024 x 768 screen's
+# and a wide one; then each job, run as a click runs it on a fresh copy of the state, does what
+# its overlay said. The states: the install manifest lost (the spindle's DLLs and a backup
+# there), a tool folder copied from another game (whose own d3d9.dll it kept) into one without
+# the spindle's files, another program's DLL where the spindle's goes, and a container that is
+# not the known original (the test build knows none) with Double Agent content chosen. No window
+# text names a command-line switch; the lost manifest's step is in the message view in the
+# window's words.
 verdict_game() {  # verdict_game <state>: the game in $game, the script items in $extra
   game="$scratch/verdict-$1"; rm -rf "$game" "$game-other"; make_game "$game"; extra=""
   case $1 in
     lost) run --install --game "$(native_path "$game")"; rm "$game/System/BriscaSpindle/install.ini" ;;
-    copied) make_game "$game-other"; run --install --game "$(native_path "$game-other")"
+    copied) make_game "$game-other"; printf "the other copy's d3d9.dll" >"$game-other/System/d3d9.dll"
+            run --install --game "$(native_path "$game-other")"
             cp -r "$game-other/System/BriscaSpindle" "$game/System/" ;;
     other-dll) printf 'another program' >"$game/System/d3d9.dll" ;;
     container) extra="da $da_content" ;;
   esac
 }
+no_switch() {  # no_switch <picture>: no text of the picture names a command-line switch
+  ! painted "$1" | grep -qE -- '--(un)?install'
+  check "$1 names no switch" $? "$(painted "$1" | grep -- '--')"
+}
+# The file's line of a folder listing without its name: its checksum and size, or nothing.
+listed() { printf '%s\n' "$1" | sed -n "s|^\./$2 ||p"; }
+
+# verdict_states <first row> <last row>: those rows of the table. Its columns: the state, START's
+# lamp, the badge, --status's verdict, then for the install and the removal what its overlay says
+# ({game} standing for the game folder) and what the job does: `refuses` before any change, with
+# the words its overlay said; the install `keeps <file>><file>`, the original of a file the state
+# has (relative to the game) where it kept it; the removal `leaves` the entry its overlay names
+# with the words it said, its backup still there, or finds `nothing` this tool installed and
+# changes nothing.
 verdict_states() {
-local state lamp badge member size
-while IFS='|' read -r state lamp badge member; do
+local first=$1 last=$2 n=0 state lamp badge member plan install remove removal size pic before after kept entry why
+while IFS='|' read -r state lamp badge member plan install remove removal; do
+  n=$((n + 1)); [ "$n" -ge "$first" ] && [ "$n" -le "$last" ] || continue
   verdict_game "$state"
+  plan=${plan//\{game\}/$(native_path "$game")} remove=${remove//\{game\}/$(native_path "$game")}
   run --status --game "$(native_path "$game")"
   expect "verdict $state: --status" 0 "\"spindle\":\"$member\""
   for size in 660x600 1024x768 1920x1040; do
     # shellcheck disable=SC2086  # the script items are words
-    render "verdict-$state-$size" "${size%x*}" "${size#*x}" start $extra
+    {
+      render "verdict-$state-$size" "${size%x*}" "${size#*x}" start $extra
+      render "verdict-$state-plan-$size" "${size%x*}" "${size#*x}" start $extra plan
+      render "verdict-$state-remove-$size" "${size%x*}" "${size#*x}" start $extra remove
+    }
     says "verdict-$state-$size" "$lamp"
     says "verdict-$state-$size" "$badge"
-    ! painted "verdict-$state-$size" | grep -qE -- '--(un)?install|Common\.lin: found'
-    check "verdict-$state-$size: no switch, no file found" $? "$(painted "verdict-$state-$size" | grep -E -- '--|Common')"
+    ! painted "verdict-$state-$size" | grep -qF 'Common.lin: found'
+    check "verdict-$state-$size finds no file" $? "$(painted "verdict-$state-$size" | grep -F 'Common')"
+    agree "verdict $state" "verdict-$state-plan-$size" "$plan"
+    [ "$install" != refuses ] || says "verdict-$state-plan-$size" "> SPINDLE ......... not installed: CONTINUE stops with this message"
+    agree "verdict $state" "verdict-$state-remove-$size" "$remove"
+    [ "$removal" != refuses ] || says "verdict-$state-remove-$size" "A removal changes nothing here; it stops with this message:"
+    for pic in "verdict-$state-$size" "verdict-$state-plan-$size" "verdict-$state-remove-$size"; do no_switch "$pic"; done
   done
+
+  # The window's install, as CONTINUE runs it, on a fresh copy of the state.
+  verdict_game "$state"; before=$(listing "$game")
+  # shellcheck disable=SC2086
+  render "verdict-$state-installed" 1920 1040 start $extra do=install message
+  no_switch "verdict-$state-installed"
+  after=$(listing "$game")
+  case $install in
+    refuses)
+      agree "verdict $state" "verdict-$state-installed" "$plan"
+      [ "$before" = "$after" ]; check "verdict $state: the install changes nothing" $? "$(diff <(echo "$before") <(echo "$after"))" ;;
+    keeps\ *)
+      kept=${install#keeps }
+      says "verdict-$state-installed" "Brisca Spindle v2.01 is in the game"
+      [ -n "$(listed "$before" "${kept%>*}")" ] && [ "$(listed "$before" "${kept%>*}")" = "$(listed "$after" "${kept#*>}")" ]
+      check "verdict $state: the install keeps ${kept%>*} as ${kept#*>}" $? "$after"
+      # No state builds content on the test build (it knows no original container): no content
+      # file may be written, the container's row with its Double Agent choices included.
+      ! printf '%s\n' "$after" | grep -qE '^\./System/BriscaSpindle/content/.* [0-9]+ [0-9]+$'
+      check "verdict $state: no content file" $? "$after" ;;
+  esac
+  if [ "$state" = container ]; then
+    # The overlay's reason below its CONTENT line, up to the blank line, is the job's too.
+    why=$(painted "verdict-$state-plan-1920x1040" | sed -n '/none - not built on this container/,/^$/p' | sed '1d')
+    [ -n "$why" ]; check "verdict $state: the overlay says why no content is built" $? "$(painted "verdict-$state-plan-1920x1040")"
+    agree "verdict $state" "verdict-$state-installed" "$why"
+  fi
+
+  # The window's removal, as REMOVE, KEEP MY SETTINGS runs it, on a fresh copy of the state.
+  verdict_game "$state"; before=$(listing "$game")
+  # shellcheck disable=SC2086
+  render "verdict-$state-removed" 1920 1040 start $extra do=remove message
+  no_switch "verdict-$state-removed"
+  after=$(listing "$game")
+  case $removal in
+    refuses|nothing)
+      [ "$before" = "$after" ]; check "verdict $state: the removal changes nothing" $? "$(diff <(echo "$before") <(echo "$after"))" ;;
+  esac
+  case $removal in
+    refuses) agree "verdict $state" "verdict-$state-removed" "$remove" ;;
+    nothing) says "verdict-$state-removed" "Uninstall: nothing was installed by this tool." ;;
+    leaves)
+      agree "verdict $state" "verdict-$state-removed" "$remove"
+      entry=${remove%%:*}
+      [ -n "$(listed "$after" "System/BriscaSpindle/backup/${entry##*\\}")" ]
+      check "verdict $state: the backup of $entry is still there" $? "$after" ;;
+  esac
 done <<'ROWS'
-lost|Spindle's files are here without a record|SPINDLE FILES WITHOUT A RECORD|without_record
-copied|Spindle not installed: copied tool folder|TOOL FOLDER OF ANOTHER GAME|copied_record
-other-dll|Spindle not installed|SPINDLE NOT INSTALLED|not_installed
-container|> CONTENT ..... none: not built on this container|NO CONTENT ON THIS CONTAINER|not_installed
+lost|Spindle's files are here without a record|SPINDLE FILES WITHOUT A RECORD|without_record|> SPINDLE ......... will be installed, v2.01|keeps System/BriscaSpindle/backup/dsound.dll>System/BriscaSpindle/backup/dsound.dll|INSTALL once: it records these files and takes the backups as the originals. Then UNINSTALL removes the spindle and puts every original back.|refuses
+other-dll|Spindle not installed|SPINDLE NOT INSTALLED|not_installed|The game's container is not changed; what is replaced is backed up. Replaced: System\d3d9.dll, System\dsound.dll.|keeps System/d3d9.dll>System/BriscaSpindle/backup/d3d9.dll|Nothing was installed by this tool in this game: there is no spindle and no content to take out.|nothing
+copied|Spindle not installed: copied tool folder|TOOL FOLDER OF ANOTHER GAME|copied_record|{game}\System\d3d9.dll is not there, and {game}\System\BriscaSpindle\backup\d3d9.dll waits in its name, but the install manifest was written in another game folder ({game}-other), and none of the spindle's files it lists stands here as that install wrote it, so nothing tells a game moved or copied whole from there from a tool folder copied from there, so nothing proves it is this game's original. Nothing was changed.|refuses|System\d3d9.dll: the spindle's file is gone and {game}\System\BriscaSpindle\backup\d3d9.dll is kept, since the install manifest was written in another game folder ({game}-other)|leaves
+container|> CONTENT ..... none: not built on this container|NO CONTENT ON THIS CONTAINER|not_installed|> CONTENT ......... none - not built on this container|keeps System/dsound.dll>System/BriscaSpindle/backup/dsound.dll|Nothing was installed by this tool in this game: there is no spindle and no content to take out.|nothing
 ROWS
+game=$main_game
+}
+verdict_lost_message() {
 verdict_game lost
 render "verdict-lost-message-1920x1040" 1920 1040 start message
 says "verdict-lost-message-1920x1040" "No install manifest was found in"
 agree "verdict lost" "verdict-lost-message-1920x1040" "INSTALL once: it records these files"
-! painted "verdict-lost-message-1920x1040" | grep -qE -- '--(un)?install'
-check "verdict-lost-message-1920x1040 names no switch" $? "$(painted "verdict-lost-message-1920x1040" | grep -- '--')"
+no_switch "verdict-lost-message-1920x1040"
 game=$main_game
 }
 
@@ -495,15 +572,21 @@ done
 check "no pictures of failed runs" $? ""
 }
 
-# The parts, about as long each under Wine (ctest's exe_snapshot_1 to _8, patch/CMakeLists.txt);
+# The parts, about as long each under Wine (ctest's exe_snapshot_1 to _10, patch/CMakeLists.txt);
 # a new row goes into one of the functions above, or a new function into the shortest part.
 real_results_first() { real_results 1 4; }
 real_results_rest() { real_results 5 1000; }
+# The two states that are made by an install (the manifest lost, the copied tool folder) take
+# longest: one in each part.
+verdict_states_first() { verdict_states 1 2; }
+verdict_states_rest() { verdict_states 3 4; }
 run_part "$part" \
   "states_660" \
   "states_880_690" \
   "states_1100_1920" \
-  "rejected_links long_status sizes_table verdict_states" \
+  "rejected_links long_status sizes_table verdict_lost_message" \
+  "verdict_states_first" \
+  "verdict_states_rest" \
   "longest_overlays" \
   "real_results_first" \
   "real_results_rest" \

@@ -278,11 +278,7 @@ class SpindleInstall {
 std::vector<SpindleInstall::Payload> SpindleInstall::payloads(bool asi_way) const {
   std::vector<Payload> out;
   for (const SpindleFile& file : files_) {
-    if (asi_way && iequals_ascii(file.name, "dinput8.dll")) {
-      out.push_back({std::string(kPluginTarget), file.bytes});
-    } else if (!(asi_way && (iequals_ascii(file.name, "dsound.dll") || iequals_ascii(file.name, "dsoal-aldrv.dll")))) {
-      out.push_back({std::string(file.name), file.bytes});
-    }
+    if (const auto target = spindle_target(file.name, asi_way)) out.push_back({std::string(*target), file.bytes});
   }
   return out;
 }

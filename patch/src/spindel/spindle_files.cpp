@@ -4,6 +4,7 @@
 
 #include "sha256/sha256.h"
 #include "spindel/spindle_images.h"
+#include "text/utf8.h"
 
 namespace bs {
 
@@ -15,6 +16,13 @@ std::span<const SpindleFile> spindle_files() {
       {"dsoal-aldrv.dll", spindle_images().dsoal_aldrv},
   }};
   return files;
+}
+
+std::optional<std::string_view> spindle_target(std::string_view name, bool asi_way) {
+  if (!asi_way) return name;
+  if (iequals_ascii(name, "dinput8.dll")) return kPluginTarget;
+  if (iequals_ascii(name, "dsound.dll") || iequals_ascii(name, "dsoal-aldrv.dll")) return std::nullopt;
+  return name;
 }
 
 std::vector<std::string> spindle_file_digests(std::span<const SpindleFile> files) {

@@ -3,6 +3,7 @@
 // the game's System folder as they are.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ std::span<const SpindleFile> spindle_files();
 
 // Where, below System, the dinput8.dll row goes as a plugin beside an ASI loader.
 inline constexpr std::string_view kPluginTarget = "plugins\\BriscaSpindle.asi";
+
+// The name below System that the row `name` is written under: beside an ASI loader (`asi_way`)
+// dinput8.dll goes in as the plugin and the sound DLLs stay out (nothing); otherwise its own.
+std::optional<std::string_view> spindle_target(std::string_view name, bool asi_way);
 
 // The SHA-256 texts of the rows' bytes, by which the spindle's files are known in a game.
 std::vector<std::string> spindle_file_digests(std::span<const SpindleFile> files = spindle_files());

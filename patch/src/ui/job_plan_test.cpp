@@ -384,5 +384,101 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
   }
 }
 
+// A game the spindle was never installed in: the remove overlay promises nothing it would not
+// do. It says that nothing is taken out, in the removal's own words, and the removal then changes
+// nothing, another program's DLL at the spindle's place included.
+TEST_F(PlanAndJob, TheRemoveOverlayOfAGameWithoutTheSpindleSaysNothingIsTakenOut) {
+  const std::vector<std::pair<const char*, const char*>> rows = {
+      {"a plain game", nullptr},
+      {"another program's DLL at the spindle's place", "another program's d3d9"},
+  };
+  int n = 0;
+  for (const auto& [name, other_dll] : rows) {
+    SCOPED_TRACE(name);
+    const fs::path root = dir_.path() / fmt::format("plain {}", ++n);
+    testkit::make_game_folder(root);
+    if (other_dll) testkit::write_text(root / "System" / "d3d9.dll", other_dll);
+    for (const JobMode mode : {JobMode::remove_keep_settings, JobMode::remove_everything}) {
+      const UiState state = opened(root, Selection{}, mode);
+      ASSERT_TRUE(state.plan_facts.has_value());
+      EXPECT_TRUE(state.plan_facts->nothing_installed);
+      const std::string shown = words(joined(remove_overlay_lines(state, kOverlayCharacters)));
+      EXPECT_NE(shown.find(words("Nothing was installed by this tool in this game")), std::string::npos) << shown;
+      EXPECT_EQ(shown.find(words("are taken out")), std::string::npos) << shown;
+      EXPECT_EQ(shown.find(words("come back")), std::string::npos) << shown;
+
+      const auto before = testkit::snapshot_tree(root);
+      const JobResult job = run_job(job_request_of(state), mode, jobs_);
+      ASSERT_TRUE(job.has_value()) << job.error();
+      EXPECT_NE(job->find("nothing was installed by this tool"), std::string::npos) << *job;
+      EXPECT_EQ(testkit::snapshot_diff(before, testkit::snapshot_tree(root)), "");
+    }
+  }
+  // Once the spindle is installed the same overlay says what the removal takes out.
+  const fs::path root = dir_.path() / "plain 1";
+  ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
+  const UiState state = opened(root, Selection{}, JobMode::remove_everything);
+  ASSERT_TRUE(state.plan_facts.has_value());
+  EXPECT_FALSE(state.plan_facts->nothing_installed);
+}
+
+// The install overlay names the files at the spindle's places that the install backs up and
+// replaces, another program's DLL among them; the install then keeps exactly those in the backup
+// folder. The spindle's own files, found again without a manifest or renewed, are not named.
+TEST_F(PlanAndJob, TheInstallOverlayNamesTheFilesItBacksUp) {
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path& root)> make;
+    std::vector<std::string> replaced;
+  };
+  const std::vector<Row> rows = {
+      {"another program's DLL and the game's own dsound.dll",
+       [](const fs::path& root) {
+         testkit::make_game_folder(root);
+         testkit::write_text(root / "System" / "d3d9.dll", "another program's d3d9");
+         testkit::write_text(root / "System" / "dsound.dll", "the game's dsound");
+       },
+       {"System\\d3d9.dll", "System\\dsound.dll"}},
+      {"the spindle installed already",
+       [](const fs::path& root) {
+         testkit::make_game_folder(root);
+         testkit::write_text(root / "System" / "d3d9.dll", "another program's d3d9");
+         ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
+       },
+       {}},
+      {"the spindle's files without their manifest",
+       [](const fs::path& root) {
+         testkit::make_game_folder(root);
+         testkit::write_text(root / "System" / "d3d9.dll", "another program's d3d9");
+         ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
+         fs::remove(manifest_path(root));
+       },
+       {}},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path root = dir_.path() / fmt::format("replaced {}", ++n);
+    row.make(root);
+    if (HasFatalFailure()) return;
+    const UiState state = opened(root, Selection{}, JobMode::install);
+    ASSERT_TRUE(state.plan_facts.has_value());
+    EXPECT_EQ(state.plan_facts->replaced_files, row.replaced);
+    const std::string shown = words(joined(install_overlay_lines(state, kOverlayCharacters)));
+    EXPECT_EQ(shown.find(words("Replaced:")) != std::string::npos, !row.replaced.empty()) << shown;
+    for (const std::string& rel : row.replaced) EXPECT_NE(shown.find(words(rel)), std::string::npos) << shown;
+
+    // Each named file is in System; its backup goes into the backup folder under its name.
+    const auto name_of = [](const std::string& rel) { return rel.substr(rel.rfind('\\') + 1); };
+    std::vector<std::string> before;
+    for (const std::string& rel : row.replaced) before.push_back(testkit::read_text(root / "System" / name_of(rel)));
+    const JobResult job = run_job(job_request_of(state), JobMode::install, jobs_);
+    ASSERT_TRUE(job.has_value()) << job.error();
+    for (std::size_t i = 0; i < row.replaced.size(); ++i) {
+      EXPECT_EQ(testkit::read_text(backup_folder(root) / name_of(row.replaced[i])), before[i]) << row.replaced[i];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bs::ui

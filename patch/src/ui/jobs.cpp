@@ -30,6 +30,7 @@
 #include "spindel/uninstall.h"
 #include "text/sentence.h"
 #include "text/utf8.h"
+#include "ui/replaced_files.h"
 
 namespace bs::ui {
 
@@ -390,6 +391,9 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
       facts.removal_left = std::move(removal.left);
       facts.removal_unlisted = std::move(removal.unlisted);
     }
+    // Without a manifest the removal takes nothing out (it has refused above where the spindle's
+    // files are there all the same).
+    facts.nothing_installed = !read_install_manifest(root).has_value();
     facts.user_settings_stay =
         user_launcher_ini_stays(s.other_copy_installed && s.other_copy_installed(root), s.user_data_dir);
     return facts;
@@ -416,6 +420,7 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
       return facts;
     }
   }
+  facts.replaced_files = files_the_install_replaces(root);
   if (!leftovers.empty()) {
     // The undo writes the container only where that gives back the known original; where it
     // does not (the traces stay, or the container is another release's) no content is built.

@@ -65,6 +65,9 @@ struct JobPlanFacts {
   bool undo_restores_container = false;
   // What an install finds of the game's container before it builds.
   ContainerVerdict container;
+  // The files at the spindle's places that an install keeps in the backup folder before it
+  // writes its own there (game-relative paths), another program's DLL included.
+  std::vector<std::string> replaced_files;
   // A removal of everything leaves the per-user launcher.ini, which another copy of the game on
   // this PC with the spindle shares.
   bool user_settings_stay = false;
@@ -73,6 +76,9 @@ struct JobPlanFacts {
   std::vector<std::string> removal_left;
   // What a removal finds of the spindle that its manifest does not list, with the step it names.
   std::optional<std::string> removal_unlisted;
+  // The game has no install manifest and nothing of the spindle's that the removal refuses over:
+  // the removal finds nothing this tool installed to take out.
+  bool nothing_installed = false;
 
   friend bool operator==(const JobPlanFacts&, const JobPlanFacts&) = default;
 };

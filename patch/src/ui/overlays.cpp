@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "auswahl/selection_rules.h"
 #include "spindel/commands.h"
@@ -331,10 +332,16 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   lines.add("", colour::kGreen);
   // The closing line follows the plan: the container changes only where the undo puts the
   // original back, not wherever the older tool's traces are.
-  lines.add_wrapped(facts.undo_restores_container
-                        ? "Apart from the older tool's undo, the game's container is not changed; what is replaced is "
-                          "backed up."
-                        : "The game's container is not changed; what is replaced is backed up.",
+  // It names what is replaced, another program's DLL too: that is out of the game until the
+  // removal puts it back.
+  const std::string replaced =
+      facts.replaced_files.empty() ? "" : fmt::format(" Replaced: {}.", fmt::join(facts.replaced_files, ", "));
+  lines.add_wrapped(fmt::format("{}{}",
+                                facts.undo_restores_container
+                                    ? "Apart from the older tool's undo, the game's container is not changed; what is "
+                                      "replaced is backed up."
+                                    : "The game's container is not changed; what is replaced is backed up.",
+                                replaced),
                     colour::kGreen);
   if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
   return lines.take();
@@ -351,7 +358,12 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
     // The removal stops before it changes anything: nothing else of the plan happens.
     return refused_plan(lines, state, "A removal changes nothing here; it stops with this message:", *facts.refusal);
   }
-  if (facts.removal_left.empty() && !facts.removal_unlisted) {
+  if (facts.nothing_installed) {
+    // The removal's own words for a game without a manifest: it has nothing to take out or put back.
+    lines.add_wrapped("Nothing was installed by this tool in this game: there is no spindle and no content to take "
+                      "out. The game's own save games are never touched.",
+                      colour::kLightGreen);
+  } else if (facts.removal_left.empty() && !facts.removal_unlisted) {
     lines.add_wrapped(
         "The spindle and the content it installed are taken out; files that were there before come back. The game's "
         "own save games are never touched.",

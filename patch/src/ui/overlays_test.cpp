@@ -633,6 +633,18 @@ TEST(RemoveOverlay, Lines) {
                          TextLine{"A removal changes nothing here; it stops with this message:", colour::kAmber},
                          TextLine{"The spindle was not removed: the path is too long.", colour::kAmber}}));
 
+  // A game without a manifest: nothing of this tool's is there to take out.
+  state.plan_facts->refusal.reset();
+  state.plan_facts->user_settings_stay = false;
+  state.plan_facts->older_tool.reset();
+  state.plan_facts->nothing_installed = true;
+  EXPECT_EQ(remove_overlay_lines(state, kWide),
+            (std::vector{question, TextLine{"", colour::kGreen}, blank,
+                         TextLine{"Nothing was installed by this tool in this game: there is no spindle and no content "
+                                  "to take out. The game's own save games are never touched.",
+                                  colour::kLightGreen},
+                         keep}));
+
   state.plan_facts.reset();
   EXPECT_EQ(remove_overlay_lines(state, kWide),
             (std::vector{question, TextLine{"", colour::kGreen}, blank,
