@@ -45,21 +45,13 @@ EntryFate fate_of_backup(const std::filesystem::path& root, const EntryLook& loo
   return EntryFate::original_back;
 }
 
-// Whether `link` leads to the very original the install kept (its recorded digest).
-bool leads_to_original(const std::filesystem::path& backup, const std::string* recorded) {
-  const auto target = link_target(backup);
-  if (!target || !recorded) return false;
-  const auto bytes = platform::read_file(*target);
-  return bytes && sha256_hex(*bytes) == *recorded;
-}
-
 // The step for a link at the backup (or on its way) that the removal leaves.
 std::optional<std::string> linked_backup_step(const std::filesystem::path& root, const ManifestFile& entry,
                                               const EntryLook& look, const std::string* recorded) {
   const std::string& rel = entry.path;
   const std::filesystem::path link = first_link_level(root, look.backup).value_or(look.backup);
   if (link != look.backup) return fmt::format("{}: {}", rel, linked_backup_folder_words(link));
-  if (leads_to_original(look.backup, recorded)) return std::nullopt;
+  if (original_behind_link(look.backup, recorded)) return std::nullopt;
   const auto target = link_target(look.backup);
   if (!target) {
     return fmt::format(
@@ -174,6 +166,15 @@ std::optional<std::string> entry_left_step(const std::filesystem::path& root, co
       break;
   }
   return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> original_behind_link(const std::filesystem::path& backup,
+                                                              const std::string* recorded) {
+  const auto target = link_target(backup);
+  if (!target || !recorded) return std::nullopt;
+  auto bytes = platform::read_file(*target);
+  if (!bytes || sha256_hex(*bytes) != *recorded) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::string linked_backup_folder_words(const std::filesystem::path& link) {

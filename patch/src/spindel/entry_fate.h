@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "spindel/file_ops.h"
 #include "spindel/manifest.h"
@@ -62,6 +63,11 @@ std::expected<EntryLook, std::string> look_at_entry(const std::filesystem::path&
 // leads to, as the removal does.
 std::optional<std::string> entry_left_step(const std::filesystem::path& root, const ManifestFile& entry,
                                            const EntryLook& look, const EntryRecord& record);
+
+// The bytes a link at `backup` leads to, where they are the original the install kept (its
+// `recorded` digest); nothing otherwise. Only such an original is read through a link.
+std::optional<std::vector<std::uint8_t>> original_behind_link(const std::filesystem::path& backup,
+                                                              const std::string* recorded);
 
 // The words for a link in the backup folder's place (or on its way).
 std::string linked_backup_folder_words(const std::filesystem::path& link);

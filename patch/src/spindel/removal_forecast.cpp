@@ -49,6 +49,7 @@ RemovalForecast forecast_removal(const std::filesystem::path& root, const Uninst
     // Without a manifest the removal refuses while any of the spindle's files or originals is there.
     forecast.refusal =
         unlisted_spindle_message(game_root, find_unlisted_spindle(game_root, options.spindle_digests));
+    forecast.nothing_installed = !forecast.refusal;
     return forecast;
   }
   const InstallManifest& manifest = **loaded;

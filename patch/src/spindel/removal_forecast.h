@@ -25,6 +25,9 @@ struct RemovalForecast {
   // The spindle's files and originals the manifest does not list, which the removal leaves and
   // names with their step.
   std::optional<std::string> unlisted;
+  // The game has no install manifest and none of the spindle's files or originals: the removal
+  // answers that nothing was installed by this tool.
+  bool nothing_installed = false;
 };
 
 // What a removal with `options` will do on the game at `root` (see above). Reads, never writes.

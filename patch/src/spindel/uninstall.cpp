@@ -15,7 +15,6 @@
 #include "fileio/io_reason.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
-#include "sha256/sha256.h"
 #include "spindel/entry_fate.h"
 #include "spindel/game_paths.h"
 #include "spindel/path_room.h"
@@ -336,29 +335,27 @@ RestoreOutcome restore_through_link(const std::filesystem::path& root, const Man
   const std::string& rel = entry.path;
   const std::filesystem::path& file = look.file;
   const std::filesystem::path link = first_link_level(root, look.backup).value_or(look.backup);
-  const auto target = link_target(look.backup);
-  if (target && recorded) {
-    const auto bytes = platform::read_file(*target);
-    if (bytes && sha256_hex(*bytes) == *recorded) {
-      remove_leftover_temps(file, ops);
-      if (const std::error_code ec = platform::write_file_replacing(file, *bytes, ops)) {
-        return RestoreOutcome{fmt::format(
-            "{}: its original waits in {}, where {} leads, but could not be put back: {}. Nothing else was changed; "
-            "mend that, then run --uninstall again.",
-            rel, path_to_utf8(*target), path_to_utf8(link), io_reason_text(ec, platform::io_error_text(ec)))};
-      }
-      notes.push_back(fmt::format("{}: the file that was there before is back, read from {} (where {} leads)", rel,
-                                  path_to_utf8(*target), path_to_utf8(link)));
-      // A linked backup folder stays, and with it the entry (its step says so).
-      if (link != look.backup) return RestoreOutcome{entry_left_step(root, entry, look, record)};
-      if (!checked::remove(root, link, checked::Removal::link)) return RestoreOutcome{};
-      // The link stays where the system cannot remove it as a link: the entry stays listed with its
-      // original's digest until it is gone, so that no later removal passes the backup by.
+  if (const auto bytes = original_behind_link(look.backup, recorded)) {
+    // Where the link leads, for the messages.
+    const std::string from = path_to_utf8(link_target(look.backup).value_or(look.backup));
+    remove_leftover_temps(file, ops);
+    if (const std::error_code ec = platform::write_file_replacing(file, *bytes, ops)) {
       return RestoreOutcome{fmt::format(
-          "{}: its original is back in the game, read from {}; {} stays: remove the link itself (never {}), then "
-          "run --uninstall again.",
-          rel, path_to_utf8(*target), named_link(link), path_to_utf8(*target))};
+          "{}: its original waits in {}, where {} leads, but could not be put back: {}. Nothing else was changed; "
+          "mend that, then run --uninstall again.",
+          rel, from, path_to_utf8(link), io_reason_text(ec, platform::io_error_text(ec)))};
     }
+    notes.push_back(fmt::format("{}: the file that was there before is back, read from {} (where {} leads)", rel,
+                                from, path_to_utf8(link)));
+    // A linked backup folder stays, and with it the entry (its step says so).
+    if (link != look.backup) return RestoreOutcome{entry_left_step(root, entry, look, record)};
+    if (!checked::remove(root, link, checked::Removal::link)) return RestoreOutcome{};
+    // The link stays where the system cannot remove it as a link: the entry stays listed with its
+    // original's digest until it is gone, so that no later removal passes the backup by.
+    return RestoreOutcome{fmt::format(
+        "{}: its original is back in the game, read from {}; {} stays: remove the link itself (never {}), then "
+        "run --uninstall again.",
+        rel, from, named_link(link), from)};
   }
   notes.push_back(fmt::format("{}: a link stands at its backup, the file was left in place", rel));
   return RestoreOutcome{entry_left_step(root, entry, look, record)};

@@ -390,10 +390,8 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
       }
       facts.removal_left = std::move(removal.left);
       facts.removal_unlisted = std::move(removal.unlisted);
+      facts.nothing_installed = removal.nothing_installed;
     }
-    // Without a manifest the removal takes nothing out (it has refused above where the spindle's
-    // files are there all the same).
-    facts.nothing_installed = !read_install_manifest(root).has_value();
     facts.user_settings_stay =
         user_launcher_ini_stays(s.other_copy_installed && s.other_copy_installed(root), s.user_data_dir);
     return facts;
