@@ -304,7 +304,8 @@ TEST_F(GameOwner, ACopyThatKeepsNoTimesAsksOnceAndEitherAnswerEnds) {
       for (const char* dll : {"d3d9.dll", "dsound.dll"}) {
         const std::string backup = std::string("System\\BriscaSpindle\\backup\\") + dll;
         if (has(backup) && message.find(path_to_utf8(at(backup)) + " is this game's original") != std::string::npos) {
-          fs::copy_file(at(backup), at(std::string("System\\") + dll), fs::copy_options::overwrite_existing);
+          fs::remove(at(std::string("System\\") + dll));  // (overwrite_existing fails under mingw)
+          fs::copy_file(at(backup), at(std::string("System\\") + dll));
           copied = true;
         }
       }

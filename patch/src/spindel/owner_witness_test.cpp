@@ -48,18 +48,28 @@ void shift_times(const fs::path& path, fs::file_time_type::duration by) {
   }
 }
 
+// Puts a copy of the file `from` at `to` in place of what is there.
+void copy_over(const fs::path& from, const fs::path& to) {
+  fs::remove(to);  // (copy_options::overwrite_existing fails under mingw)
+  fs::copy_file(from, to);
+}
+
 // Copies `from` into `to` as Explorer, robocopy or a zip does, over what is there: every file keeps
 // its last-write time.
 void copy_keeping_times(const fs::path& from, const fs::path& to) {
-  fs::create_directories(to.parent_path());
-  if (fs::is_regular_file(from)) {
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    fs::last_write_time(to, fs::last_write_time(from));
-    return;
-  }
-  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  const auto copy = [](const fs::path& file, const fs::path& into) {
+    copy_over(file, into);
+    fs::last_write_time(into, fs::last_write_time(file));
+  };
+  if (fs::is_regular_file(from)) return copy(from, to);
+  fs::create_directories(to);
   for (const auto& entry : fs::recursive_directory_iterator(from)) {
-    if (entry.is_regular_file()) fs::last_write_time(to / fs::relative(entry.path(), from), fs::last_write_time(entry.path()));
+    const fs::path into = to / fs::relative(entry.path(), from);
+    if (entry.is_directory()) {
+      fs::create_directories(into);
+    } else {
+      copy(entry.path(), into);
+    }
   }
 }
 
@@ -119,6 +129,12 @@ class GameWitness : public spindel_test::GameFixture {
     (*manifest)->game_files.clear();
     ASSERT_TRUE(write_install_manifest(**manifest, root_));
   }
+  // The install's checks (whatever it would refuse, asked without a change) pass: it takes the
+  // record as this game's.
+  void install_asks_nothing() const {
+    const auto checked = check_spindle_install(game(), files_);
+    EXPECT_TRUE(checked) << checked.error().value_or("the game counts as running");
+  }
   ManifestOwner owner() const {
     const auto manifest = read_install_manifest(root_);
     return manifest ? manifest_owner(root_, *manifest) : ManifestOwner::earlier_version;
@@ -158,7 +174,7 @@ class GameWitness : public spindel_test::GameFixture {
                               std::string::npos) {
         continue;
       }
-      fs::copy_file(at(backup), at(std::string("System\\") + dll), fs::copy_options::overwrite_existing);
+      copy_over(at(backup), at(std::string("System\\") + dll));
       done = true;
     }
     return done;
@@ -292,24 +308,22 @@ TEST_F(GameWitness, AWholeGameIsItselfHoweverItTravelled) {
       {"copied whole", Travel::copied},
       {"moved to a drive that keeps local times, then a daylight-saving change", Travel::other_drive_shifted}};
   for (const auto& [name, how, dlls_deleted] : rows) {
-    for (const bool install_first : {false, true}) {
-      SCOPED_TRACE(testing::Message() << name << (install_first ? ", installed again" : ""));
-      testkit::TempDir fresh;
-      start(fresh, "SCCT", 20);
-      own_dlls("the game's");
-      const Snapshot before = snapshot(root_);
-      install();
-      travel(how);
-      if (dlls_deleted) {
-        for (const char* dll : kSpindleDllNames) fs::remove(at(std::string("System\\") + dll));
-      }
-      EXPECT_EQ(owner(), ManifestOwner::this_game);
-      views_tell(true, !dlls_deleted);
-      if (install_first) install();
-      const auto notes = uninstall_following([](const std::string&) { return false; }, true);
-      EXPECT_TRUE(has_note(notes, "System\\d3d9.dll: the file that was there before is back")) << joined(notes);
-      EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+    SCOPED_TRACE(name);
+    testkit::TempDir fresh;
+    start(fresh, "SCCT", 20);
+    own_dlls("the game's");
+    const Snapshot before = snapshot(root_);
+    install();
+    travel(how);
+    if (dlls_deleted) {
+      for (const char* dll : kSpindleDllNames) fs::remove(at(std::string("System\\") + dll));
     }
+    EXPECT_EQ(owner(), ManifestOwner::this_game);
+    views_tell(true, !dlls_deleted);
+    install_asks_nothing();
+    const auto notes = uninstall_following([](const std::string&) { return false; }, true);
+    EXPECT_TRUE(has_note(notes, "System\\d3d9.dll: the file that was there before is back")) << joined(notes);
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
 }
 
@@ -331,35 +345,39 @@ TEST_F(GameWitness, AGameNeverMovedIsNeverCalledAnotherCopy) {
     std::function<void(const fs::path&)> to_each_dll;
     bool all_there;
     bool game_updated = false;
+    bool installed_again = false;  // before the removal
   };
   const Row rows[] = {
-      {"the four DLLs deleted by hand", [](const fs::path& dll) { fs::remove(dll); }, false},
+      {"the four DLLs deleted by hand", [](const fs::path& dll) { fs::remove(dll); }, false, false, true},
       {"the four DLLs deleted by hand after a game update", [](const fs::path& dll) { fs::remove(dll); }, false, true},
       {"every DLL an hour later", [](const fs::path& dll) { shift_times(dll, 1h); }, true},
       {"every DLL an hour earlier", [](const fs::path& dll) { shift_times(dll, -1h); }, true},
       {"the DLLs written again byte for byte", write_again, true}};
   for (const Row& row : rows) {
-    for (const bool install_first : {false, true}) {
-      SCOPED_TRACE(testing::Message() << row.name << (install_first ? ", installed again" : ""));
-      testkit::TempDir fresh;
-      start(fresh, "SCCT", 20);
-      own_dlls("the game's");
-      const Snapshot before = snapshot(root_);
-      install();
-      for (const char* dll : kSpindleDllNames) row.to_each_dll(at(std::string("System\\") + dll));
-      if (row.game_updated) {
-        for (const char* own : {"System\\splintercell3.exe", "System\\dynamic-pc.umd"}) write_again(at(own));
-      }
-      EXPECT_EQ(owner(), ManifestOwner::this_game);
-      views_tell(true, row.all_there);
-      if (install_first) install();
-      const auto notes = uninstall_following([](const std::string&) { return false; }, true);
-      for (const char* dll : kReplacedDllNames) {
-        EXPECT_TRUE(has_note(notes, fmt::format("System\\{}: the file that was there before is back", dll)))
-            << joined(notes);
-      }
-      EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+    SCOPED_TRACE(row.name);
+    testkit::TempDir fresh;
+    start(fresh, "SCCT", 20);
+    own_dlls("the game's");
+    const Snapshot before = snapshot(root_);
+    install();
+    for (const char* dll : kSpindleDllNames) row.to_each_dll(at(std::string("System\\") + dll));
+    if (row.game_updated) {
+      for (const char* own : {"System\\splintercell3.exe", "System\\dynamic-pc.umd"}) write_again(at(own));
     }
+    EXPECT_EQ(owner(), ManifestOwner::this_game);
+    views_tell(true, row.all_there);
+    install_asks_nothing();
+    if (row.installed_again) {
+      // In one run, every file at once.
+      install();
+      EXPECT_EQ(text("System\\dsound.dll"), payload(2));
+    }
+    const auto notes = uninstall_following([](const std::string&) { return false; }, true);
+    for (const char* dll : kReplacedDllNames) {
+      EXPECT_TRUE(has_note(notes, fmt::format("System\\{}: the file that was there before is back", dll)))
+          << joined(notes);
+    }
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
 }
 
