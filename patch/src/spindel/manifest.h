@@ -89,9 +89,9 @@ struct InstallManifest {
   std::string game{};
   std::string game_id{};
   // When each spindle file the install wrote was last written, as the install left it (the
-  // section "written", path and `checked::last_write_time`): what moves with the game (a whole
-  // move or copy keeps the times) and never with a tool folder copied into another game, whose
-  // spindle files have times of their own. Manifests of earlier versions have none; readers of
+  // section "written", path and `checked::last_write_time`): a whole move or copy keeps the times,
+  // but so does the spindle copied into another game with its files, so they count only together
+  // with the game's own files (`game_files`). Manifests of earlier versions have none; readers of
   // earlier versions skip the section.
   std::vector<WrittenTime> written{};
   // The game's own program and container as the install found them (the section "game-files",
@@ -111,9 +111,9 @@ std::filesystem::path manifest_path(const std::filesystem::path& root);
 // proven, where the spindle's files stand here with the bytes that install wrote but other times
 // (`other_game`: written again, or copied without their times, or another install's under a tool
 // folder copied in) or where nothing tells (`unproven`); or one of an earlier version, which
-// recorded no game folder. A backup is called this game's original, and put where the spindle's file is not,
-// only when the manifest is this game's; it goes over the spindle's file only when the manifest is
-// this game's or an earlier version's.
+// recorded no game folder. A backup is called this game's original, and put where the spindle's
+// file is not, only when the manifest is this game's; it goes over the spindle's file only when
+// the manifest is this game's or an earlier version's.
 enum class ManifestOwner : std::uint8_t { this_game, other_game, unproven, earlier_version };
 
 // The line that closes every manifest this version writes. A manifest that names its game folder
