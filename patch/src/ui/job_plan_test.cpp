@@ -77,8 +77,20 @@ class PlanAndJob : public testing::Test {
  protected:
   PlanAndJob() {
     jobs_.helper_needed = [](const std::string&, bool) -> std::expected<bool, std::string> { return false; };
-    jobs_.other_copy_installed = [](const fs::path&) { return false; };
-    jobs_.user_data_dir = dir_.path() / "user";
+    // The removal and its plan with a per-user folder of the test's own and no other copy of the
+    // game found.
+    const auto removal_options = [this](bool keep) {
+      UninstallOptions options = default_uninstall_options(keep);
+      options.other_copy_installed = [](const fs::path&) { return false; };
+      options.user_data_dir = dir_.path() / "user";
+      return options;
+    };
+    jobs_.plan_removal = [removal_options](const fs::path& root) {
+      return plan_removal(path_to_utf8(root), removal_options(false));
+    };
+    jobs_.uninstall_from_game = [removal_options](const std::string& root, bool keep) {
+      return uninstall_from_game(root, removal_options(keep));
+    };
     cli_ = default_install_services();
     cli_.coming_soon = ComingSoon{};
     cli_.double_agent_exe = [] { return std::optional<fs::path>(); };
@@ -347,17 +359,21 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
     EXPECT_EQ(shown.find("--"), std::string::npos) << shown;
     EXPECT_EQ(words(shown).find(words("files that were there before come back")), std::string::npos) << shown;
     EXPECT_EQ(facts.refusal.has_value(), row.refused);
-    ASSERT_EQ(facts.removal_left.size(), row.left.size()) << shown;
+    // The entries left come first, then what the manifest does not list.
+    ASSERT_EQ(facts.removal_entries_left, row.left.size()) << shown;
+    ASSERT_EQ(facts.removal_left.size(), row.left.size() + (row.unlisted ? 1 : 0)) << shown;
     for (std::size_t i = 0; i < row.left.size(); ++i) {
       EXPECT_TRUE(facts.removal_left[i].starts_with(row.left[i] + ": ")) << facts.removal_left[i];
-      EXPECT_NE(words(shown).find(words(window_words(facts.removal_left[i]))), std::string::npos) << shown;
+    }
+    if (row.unlisted) {
+      EXPECT_TRUE(facts.removal_left.back().starts_with("The install manifest did not list everything"))
+          << facts.removal_left.back();
+    }
+    for (const std::string& left : facts.removal_left) {
+      EXPECT_NE(words(shown).find(words(window_words(left))), std::string::npos) << shown;
     }
     if (row.refused) {
       EXPECT_NE(words(shown).find(words(window_words(*facts.refusal))), std::string::npos) << shown;
-    }
-    ASSERT_EQ(facts.removal_unlisted.has_value(), row.unlisted) << shown;
-    if (row.unlisted) {
-      EXPECT_NE(words(shown).find(words(window_words(*facts.removal_unlisted))), std::string::npos) << shown;
     }
 
     const auto before = testkit::snapshot_tree(root);
@@ -372,10 +388,7 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
     for (const std::string& left : facts.removal_left) {
       EXPECT_NE(job.error().find(left), std::string::npos) << left << "\n---\n" << job.error();
     }
-    if (row.unlisted) {
-      EXPECT_NE(job.error().find(*facts.removal_unlisted), std::string::npos) << job.error();
-      continue;
-    }
+    if (row.unlisted) continue;
     const auto kept = read_install_manifest(root);
     ASSERT_TRUE(kept.has_value());
     std::vector<std::string> kept_paths;
