@@ -435,6 +435,36 @@ TEST_F(PlanAndJob, TheRemoveOverlayOfAGameWithoutTheSpindleSaysNothingIsTakenOut
   EXPECT_FALSE(state.plan_facts->nothing_installed);
 }
 
+// Another game's tool folder copied into a game with its own d3d9.dll and dsound.dll and none of
+// the spindle's: the remove overlay says whose folder it is, that it goes and that this game's own
+// files stay as they are, in the removal's words, and the removal then does just that.
+TEST_F(PlanAndJob, TheRemoveOverlayOfACopiedToolFolderSaysWhoseItIs) {
+  const fs::path other = dir_.path() / "other copy";
+  testkit::make_game_folder(other);
+  ASSERT_TRUE(install_spindle_files(path_to_utf8(other), spindle_files()).has_value());
+  const fs::path root = dir_.path() / "this game";
+  testkit::make_game_folder(root);
+  testkit::write_text(root / "System" / "d3d9.dll", "this game's d3d9");
+  testkit::write_text(root / "System" / "dsound.dll", "this game's dsound");
+  const auto game_files = testkit::snapshot_tree(root);
+  fs::copy(tool_folder(other), tool_folder(root), fs::copy_options::recursive);
+
+  const UiState state = opened(root, Selection{}, JobMode::remove_everything);
+  ASSERT_TRUE(state.plan_facts.has_value());
+  ASSERT_TRUE(state.plan_facts->foreign_record.has_value());
+  EXPECT_TRUE(state.plan_facts->removal_left.empty());
+  const std::string shown = words(joined(remove_overlay_lines(state, kOverlayCharacters)));
+  EXPECT_NE(shown.find(words(window_words(*state.plan_facts->foreign_record))), std::string::npos) << shown;
+  EXPECT_NE(shown.find(words("this game's own files stay as they are")), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(words("come back")), std::string::npos) << shown;
+
+  const JobResult job = run_job(job_request_of(state), JobMode::remove_everything, jobs_);
+  ASSERT_TRUE(job.has_value()) << job.error();
+  EXPECT_NE(job->find("came from another game folder"), std::string::npos) << *job;
+  EXPECT_EQ(job->find("changed by another program"), std::string::npos) << *job;
+  EXPECT_EQ(testkit::snapshot_diff(game_files, testkit::snapshot_tree(root)), "");
+}
+
 // The install overlay names the files at the spindle's places that the install backs up and
 // replaces, another program's DLL among them; the install then keeps exactly those in the backup
 // folder. The spindle's own files, found again without a manifest or renewed, are not named.
