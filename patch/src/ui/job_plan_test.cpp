@@ -85,8 +85,8 @@ class PlanAndJob : public testing::Test {
       options.user_data_dir = dir_.path() / "user";
       return options;
     };
-    jobs_.plan_removal = [removal_options](const fs::path& root) {
-      return plan_removal(path_to_utf8(root), removal_options(false));
+    jobs_.plan_removal = [removal_options](const fs::path& root, bool keep) {
+      return plan_removal(path_to_utf8(root), removal_options(keep));
     };
     jobs_.uninstall_from_game = [removal_options](const std::string& root, bool keep) {
       return uninstall_from_game(root, removal_options(keep));

@@ -253,9 +253,10 @@ JobResult remove_in_process(const fs::path& root, const InstallStatus& status, J
   const bool settings_kept = keep && game_has_settings(root);
   if (auto refused = moved_game_refusal_of(root)) return failed(std::move(*refused));
   // The removal's own refusals come before the older tool's undo, so that a removal refused
-  // changes nothing, as the overlay said.
+  // changes nothing, as the overlay said. They do not depend on the settings: its plan keeping them
+  // needs no game search.
   if (s.plan_removal) {
-    if (auto refused = s.plan_removal(root).refusal) return failed(take_error_or_running(*refused));
+    if (auto refused = s.plan_removal(root, true).refusal) return failed(take_error_or_running(*refused));
   }
   // The removal's own outcome comes first; what the older tool's undo came to follows it.
   std::vector<std::string> details;
@@ -319,8 +320,8 @@ JobServices default_job_services() {
   s.uninstall_from_game = [](const std::string& root, bool keep_settings) {
     return uninstall_from_game(root, default_uninstall_options(keep_settings));
   };
-  s.plan_removal = [](const fs::path& root) {
-    return plan_removal(path_to_utf8(root), default_uninstall_options(false));
+  s.plan_removal = [](const fs::path& root, bool keep_settings) {
+    return plan_removal(path_to_utf8(root), default_uninstall_options(keep_settings));
   };
   s.run_elevated_helper = [](const std::vector<std::string>& args) { return run_elevated_helper(args); };
   std::error_code ec;
@@ -383,7 +384,8 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
     }
     // The removal's own plan: what it refuses, what it will leave, what becomes of the settings.
     if (s.plan_removal) {
-      const RemovalPlan removal = s.plan_removal(root);
+      // Planned as REMOVE EVERYTHING, which says what becomes of the per-user settings too.
+      const RemovalPlan removal = s.plan_removal(root, false);
       if (removal.refusal) {
         facts.refusal = take_error_or_running(*removal.refusal);
         return facts;

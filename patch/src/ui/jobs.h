@@ -119,9 +119,10 @@ struct JobServices {
   // The content build driver's services through which a plan asks what the job will find of the
   // older tool's traces and of the container, without writing anything.
   std::function<ContentBuildServices()> plan_services;
-  // The plan of a removal of everything from the game, decided by looking only (`plan_removal`):
-  // what the removal then carries out. Not asked when not set.
-  std::function<RemovalPlan(const std::filesystem::path& root)> plan_removal;
+  // The plan of a removal from the game, decided by looking only (`plan_removal`): what the removal
+  // then carries out. Keeping the settings, it asks no game search for the per-user file's sake.
+  // Not asked when not set.
+  std::function<RemovalPlan(const std::filesystem::path& root, bool keep_settings)> plan_removal;
   // Runs a command in the elevated helper run and gives its reply.
   std::function<CommandReply(const std::vector<std::string>& args)> run_elevated_helper;
   std::filesystem::path temp_folder;  // where the helper's settings folder is made
