@@ -237,6 +237,12 @@ TEST_F(RemovalPlanTable, TellsWhatTheRemovalThenDoes) {
     if (removed || !removed.error()) continue;
     EXPECT_LE(occurrences(*removed.error(), "run --uninstall again"), left_words(plan).size()) << *removed.error();
     EXPECT_EQ(occurrences(*removed.error(), "again. Then run --uninstall again"), 0u) << *removed.error();
+    if (row.links == 0) continue;
+    // Doing what it says (the link itself removed) ends it, with nothing of the tool's left.
+    testkit::remove_links_below(tool_folder(root_));
+    const auto again = remove(options());
+    ASSERT_TRUE(again) << again.error().value_or("the game is running");
+    EXPECT_FALSE(has("System\\BriscaSpindle"));
   }
 }
 
