@@ -425,6 +425,61 @@ run --uninstall --game "$arg"; expect "no times: uninstall" 0 '{"ok":true'
 as_before "no times"
 }
 
+# The removal's plan with the real program and its real DLLs: a spindle DLL cut short is the
+# spindle's (taken out, or with the manifest lost never taken for the game's original); a game
+# without its program is named with the store's repair; another game's tool folder copied in
+# says whose it is and leaves this game's files; the per-user launcher.ini stays with a whole copy
+# that is removed while the original it names keeps the spindle, and goes with the original.
+removal_plan() {
+  fresh "Cut Dinput8"
+  run --install --game "$arg"; expect "cut dinput8: install" 0 '{"ok":true'
+  truncate -s 20000 "$game/System/dinput8.dll"
+  run --uninstall --game "$arg"
+  expect "cut dinput8: uninstall" 0 '{"ok":true' '"System\\dinput8.dll removed"'
+  case "$out" in *'changed by another program'*) check "cut dinput8: no other program" 1 "$out" ;; esac
+  as_before "cut dinput8"
+
+  fresh "Cut D3d9"
+  run --install --game "$arg"; expect "cut d3d9: install" 0 '{"ok":true'
+  truncate -s 20000 "$game/System/d3d9.dll"; rm "$(manifest)"
+  run --uninstall --game "$arg"
+  expect "cut d3d9, manifest lost: uninstall refuses" 1 '"error":"No install manifest was found in ' 'Run --install once'
+  run --install --game "$arg"; expect "cut d3d9: install again" 0 '{"ok":true'
+  run --uninstall --game "$arg"
+  expect "cut d3d9: uninstall" 0 '"System\\d3d9.dll: the file that was there before is back"'
+  as_before "cut d3d9"
+
+  fresh "No Program"
+  run --install --game "$arg"; expect "no program: install" 0 '{"ok":true'
+  mv "$game/System/splintercell3.exe" "$scratch/splintercell3.exe"
+  run --uninstall --game "$arg"
+  expect "no program: uninstall" 0 '{"ok":true' "The game's program " 'splintercell3.exe is missing' 'Verify integrity of game files'
+  mv "$scratch/splintercell3.exe" "$game/System/splintercell3.exe"
+  as_before "no program"
+
+  other="$scratch/Other Copy"; make_game "$other"; rm -f "$other/System/d3d9.dll" "$other/System/dsound.dll"
+  run --install --game "$(native_path "$other")"; expect "copied tool folder: install in the other copy" 0 '{"ok":true'
+  fresh "Copied Tool Folder"
+  cp -a "$other/System/BriscaSpindle" "$game/System/"
+  run --uninstall --game "$arg"
+  expect "copied tool folder: uninstall" 0 '{"ok":true' 'came from another game folder' "this game's own files stay as they are"
+  case "$out" in *'changed by another program'*|*'was there before'*) check "copied tool folder: true notes" 1 "$out" ;; esac
+  as_before "copied tool folder"
+
+  fresh "Shared Original"; original=$game; original_before=$before
+  run --install --game "$arg"; expect "shared settings: install" 0 '{"ok":true'
+  printf '[launcher]\r\ngame=%s\r\nwindow-width=1024\r\n' "$arg" >"$scratch/user/launcher.ini"
+  game="$scratch/Shared Copy"; cp -a "$original" "$game"; arg=$(native_path "$game")
+  run --uninstall --game "$arg"
+  expect "shared settings: the copy's uninstall" 0 '{"ok":true' 'stays, since it names another game folder ('
+  [ -f "$scratch/user/launcher.ini" ]; check "shared settings: the per-user file stays with the copy's removal" $? ""
+  [ ! -e "$game/System/BriscaSpindle" ]; check "shared settings: nothing of the tool left in the copy" $? "$(find "$game/System/BriscaSpindle")"
+  game=$original; arg=$(native_path "$game"); before=$original_before
+  run --uninstall --game "$arg"; expect "shared settings: the original's uninstall" 0 '{"ok":true' '"settings removed"'
+  [ ! -e "$scratch/user/launcher.ini" ]; check "shared settings: the per-user file goes with the original" $? ""
+  as_before "shared settings"
+}
+
 # The parts, about as long each under Wine (ctest's exe_originals_1 to _5, patch/CMakeLists.txt);
 # a new row is a function like those above, named in the shortest part.
 run_part "$part" \
@@ -432,6 +487,6 @@ run_part "$part" \
   "other_spellings relative_game lock_game" \
   "marker_game read_only long_paths" \
   "moved_game temp_names held_files whose_record" \
-  "literal_paths"
+  "literal_paths removal_plan"
 
 finish

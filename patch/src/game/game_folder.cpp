@@ -149,6 +149,17 @@ std::string not_a_game_folder_message(std::string_view given) {
       given);
 }
 
+std::optional<std::string> missing_game_file_note(const GameFolder& game) {
+  const std::filesystem::path program = game_exe_path(game.root);
+  const bool program_there = is_file_entry(program);
+  if (program_there && is_file_entry(game.container)) return std::nullopt;
+  const std::filesystem::path& gone = program_there ? game.container : program;
+  const Missing missing = missing_file(gone);
+  return fmt::format("The game's {} {} {}: the removal does not need it, but the game does. {} with {}.",
+                     program_there ? "content container" : "program", path_to_utf8(gone), missing.what,
+                     missing.first_step, store_repair_words());
+}
+
 bool is_game_running(const std::filesystem::path& root) {
   const std::filesystem::path exe = game_exe_path(root);
   if (!platform::leads_to_file(exe)) return false;

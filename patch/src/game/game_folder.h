@@ -50,6 +50,10 @@ std::string_view store_repair_words();
 // program), it names the missing file and the store's repair that brings it back.
 std::string not_a_game_folder_message(std::string_view given);
 
+// What a removal says of a game folder it works on without the game's program or container: which
+// is missing and the store's repair that brings it back. Nothing for a whole game folder.
+std::optional<std::string> missing_game_file_note(const GameFolder& game);
+
 // Whether a running process is this folder's System\splintercell3.exe. Both sides are compared
 // in their final, link-free spelling, ignoring ASCII case. Never fails: anything that cannot be
 // checked counts as not this game.

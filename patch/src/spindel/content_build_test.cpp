@@ -11,6 +11,7 @@
 #include "sha256/sha256.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/manifest.h"
+#include "spindel/spindel_fixture_test.h"
 #include "spindel/uninstall.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
@@ -104,7 +105,7 @@ class ContentBuild : public testing::Test {
 
   // The removal, which must leave the game as it was before anything was installed.
   void uninstall_to_pristine() {
-    const auto removed = uninstall_from_game(path_to_utf8(root_), UninstallOptions{});
+    const auto removed = spindel_test::planned_removal(path_to_utf8(root_), UninstallOptions{});
     ASSERT_TRUE(removed.has_value()) << removed.error().value_or("running");
     EXPECT_EQ(testkit::snapshot_diff(pristine_, testkit::snapshot_tree(root_)), "");
   }

@@ -11,6 +11,7 @@
 #include "sha256/sha256.h"
 #include "spindel/game_paths.h"
 #include "spindel/link_words.h"
+#include "spindel/spindle_mark.h"
 #include "spindel/unproven_restore.h"
 #include "text/utf8.h"
 
@@ -93,12 +94,12 @@ std::expected<EntryLook, std::string> look_at_entry(const std::filesystem::path&
 
   const std::string* recorded = record.manifest ? original_digest(*record.manifest, entry.path) : nullptr;
   if (platform::is_file(look.file)) {
-    const auto digest = file_sha256_hex(look.file);
-    // With a recorded digest the file is the spindle's when it still has those bytes; an entry
-    // without one (edited by hand) only when the file is one of the spindle's images.
-    const bool spindles =
-        digest && (entry.digest.empty() ? std::ranges::find(record.spindle_digests, *digest) != record.spindle_digests.end()
-                                        : *digest == entry.digest);
+    const auto bytes = platform::read_file(look.file);
+    const std::optional<std::string> digest = bytes ? std::optional(sha256_hex(*bytes)) : std::nullopt;
+    // The spindle's file: the bytes the install recorded, or one of the spindle's files by the one
+    // verdict every command gives (this version's images, any version's, one cut short).
+    const bool spindles = digest && ((!entry.digest.empty() && *digest == entry.digest) ||
+                                     is_spindle_file(*bytes, *digest, record.spindle_digests));
     if (!spindles) {
       if (replaced && digest) {
         // The original is in place already: a run was cut short after putting it back, or
@@ -106,7 +107,10 @@ std::expected<EntryLook, std::string> look_at_entry(const std::filesystem::path&
         look.backup_is_copy = platform::is_file(look.backup) && same_bytes(look.backup, look.file, ops);
         if ((recorded && *recorded == *digest) || look.backup_is_copy) return decided(EntryFate::original_in_place);
       }
-      if (record.owner != ManifestOwner::this_game && replaced) return decided(EntryFate::other_unproven);
+      // A record that is not proven this game's says nothing of the files here: what stands is
+      // not the spindle's, and no install here put it there or took its place.
+      const bool unproven = record.owner == ManifestOwner::other_game || record.owner == ManifestOwner::unproven;
+      if (replaced ? record.owner != ManifestOwner::this_game : unproven) return decided(EntryFate::other_unproven);
       return decided(EntryFate::changed_since);
     }
   }
@@ -200,8 +204,8 @@ std::optional<std::string> damaged_entry_left(const std::filesystem::path& root,
   // The entry's own digest is not trusted here: a damaged line may name any file's bytes.
   bool ours = platform::is_file(backup_folder(root) / file->filename());
   if (!ours && platform::is_file(*file)) {
-    const auto digest = file_sha256_hex(*file);
-    ours = digest && std::ranges::find(spindle_digests, *digest) != spindle_digests.end();
+    const auto bytes = platform::read_file(*file);
+    ours = bytes && is_spindle_file(*bytes, sha256_hex(*bytes), spindle_digests);
   }
   if (!ours) return std::nullopt;
   return fmt::format("{}. Correct its line in {} (the kind created or replaced, the path listed once), then run "

@@ -23,7 +23,7 @@ enum class EntryFate : std::uint8_t {
   link_on_path,       // a link or junction stands on the file's path: left alone
   folder_in_place,    // a folder stands in the file's place: left alone
   original_in_place,  // the original stands already (a run cut short); a backup of the same bytes goes
-  other_unproven,     // a file that is not the spindle's stands, and nothing proves the backup this game's
+  other_unproven,     // a file that is not the spindle's stands, and nothing proves the record (or the backup) this game's
   changed_since,      // another program's file stands (changed since the install): left in place
   backup_linked,      // a link stands at the backup or on its way: read through only for the original kept
   backup_hidden,      // something the program cannot see stands at the backup
@@ -44,6 +44,8 @@ struct EntryLook {
   std::filesystem::path backup;  // where its original waits
   std::error_code on_path{};     // for `link_on_path`: what the path check said
   bool backup_is_copy = false;   // for `original_in_place`: the backup holds the very bytes in place
+
+  friend bool operator==(const EntryLook&, const EntryLook&) = default;
 };
 
 // Whose record `manifest` is and what it says, as one removal sees it for each entry.

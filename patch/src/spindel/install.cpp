@@ -19,6 +19,8 @@
 #include "sha256/sha256.h"
 #include "spindel/game_lock.h"
 #include "spindel/game_paths.h"
+#include "spindel/install_target.h"
+#include "spindel/install_undo.h"
 #include "spindel/install_words.h"
 #include "spindel/link_words.h"
 #include "spindel/manifest.h"
@@ -40,157 +42,6 @@ constexpr std::uint64_t kMiB = 1'048'576;
 
 bool lists(const std::optional<InstallManifest>& manifest, std::string_view path) {
   return manifest && find_file_entry(*manifest, path) != nullptr;
-}
-
-// One target of this install: what the roll-back needs to undo it.
-struct WrittenFile {
-  std::string rel;  // the target in manifest form
-  std::filesystem::path target;
-  std::filesystem::path backup;
-  bool backup_made = false;  // this run copied the original to the backup folder
-  bool backup_held = false;  // the backup folder held the original's bytes before this run
-  bool existed_before = false;
-  std::optional<std::filesystem::path> temp;  // the temporary file this run made for the target
-};
-
-// What becomes of one target: its origin in the manifest, and whether a backup must be made.
-struct TargetPlan {
-  FileOrigin origin = FileOrigin::created;
-  bool make_backup = false;
-  bool backup_held = false;                   // the backup folder already holds the target's bytes
-  std::optional<std::string> original_digest;  // the digest of an original at the target
-};
-
-// The digest of an original that waits in the backup folder without the manifest accounting for
-// it (the manifest was lost, or an earlier build listed the target as created): the backup
-// folder holds nothing but originals this tool kept, so it is taken as the target's original,
-// unless it is one of the spindle's own images. Nothing when there is no such backup.
-std::optional<std::string> unlisted_original(const std::filesystem::path& backup,
-                                             std::span<const std::string> spindle_digests, FileOps& ops) {
-  if (!platform::is_file(backup)) return std::nullopt;
-  const auto bytes = ops.read_file(backup);
-  if (!bytes) return std::nullopt;
-  std::string digest = sha256_hex(*bytes);
-  if (std::ranges::find(spindle_digests, digest) != spindle_digests.end() || spindle_mark(*bytes)) return std::nullopt;
-  return digest;
-}
-
-// Whose record the manifest of an earlier install is, and why it does not prove a backup to be
-// this game's original where it is not this game's (`not_proven_because`).
-struct ManifestClaim {
-  ManifestOwner owner = ManifestOwner::this_game;
-  std::string why{};
-};
-
-bool proves_nothing(const ManifestClaim& claim) {
-  return claim.owner == ManifestOwner::other_game || claim.owner == ManifestOwner::unproven;
-}
-
-// Decides how to treat what stands at a target. The spindle's own file (the bytes the manifest
-// recorded, or one of the spindle's images) is overwritten; anything else is an original, kept
-// in the backup folder first, unless a backup of exactly those bytes is there already (a run
-// that was cut short made it). Where the manifest says the backup holds the original and another
-// file stands at the target, that file is refused (never overwritten without a copy). Where the
-// spindle's file stands, or nothing does, an unlisted backup is taken as the original; a listed
-// one where nothing stands only when the manifest is this game's.
-std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& target,
-                                                   const std::filesystem::path& backup_dir,
-                                                   const std::filesystem::path& backup, const std::string& name,
-                                                   const ManifestFile* previous,
-                                                   std::span<const std::string> spindle_digests, FileOps& ops,
-                                                   const ManifestClaim& claim) {
-  TargetPlan plan;
-  const bool previous_replaced = previous && previous->origin == FileOrigin::replaced;
-  const auto adopt_unlisted_backup = [&] {
-    if (previous_replaced) return;
-    if (auto digest = unlisted_original(backup, spindle_digests, ops)) {
-      plan.origin = FileOrigin::replaced;
-      plan.original_digest = std::move(*digest);
-    }
-  };
-  if (!platform::entry_exists(target)) {
-    if (previous_replaced && platform::is_file(backup) && claim.owner != ManifestOwner::this_game) {
-      return std::unexpected(unproven_backup_refusal(target, backup, claim.why));
-    }
-    plan.origin = previous_replaced && platform::is_file(backup) ? FileOrigin::replaced : FileOrigin::created;
-    adopt_unlisted_backup();
-    return plan;
-  }
-  if (platform::is_folder(target)) return std::unexpected(folder_at_target_refusal(target, name));
-  const auto bytes = ops.read_file(target);
-  if (!bytes) return std::unexpected(describe_io_error("The existing file could not be backed up:", target, bytes.error()));
-  const std::string digest = sha256_hex(*bytes);
-  const bool recorded = previous && !previous->digest.empty() && previous->digest == digest;
-  // The spindle's file: the bytes recorded, one of this program's images, or one of another version.
-  if (recorded || std::ranges::find(spindle_digests, digest) != spindle_digests.end() || spindle_mark(*bytes)) {
-    if (previous_replaced && proves_nothing(claim)) {
-      // A backup that nothing proves to be this game's original is never taken as it; where none
-      // waits, nothing tells that the game had a file there, and the spindle's counts as created.
-      if (platform::is_file(backup)) return std::unexpected(unproven_over_spindle_refusal(target, backup, claim.why));
-      plan.origin = FileOrigin::created;
-      return plan;
-    }
-    plan.origin = previous ? previous->origin : FileOrigin::created;
-    adopt_unlisted_backup();
-    return plan;
-  }
-  plan.origin = FileOrigin::replaced;
-  plan.original_digest = digest;
-  if (platform::is_file(backup)) {
-    const auto kept = ops.read_file(backup);
-    if (kept && *kept == *bytes) {
-      plan.backup_held = true;
-      return plan;
-    }
-    // The backup holds the original, and what stands here came later: another program's file,
-    // which has no copy anywhere.
-    if (previous_replaced) return std::unexpected(foreign_file_refusal(target, backup, claim.why));
-  }
-  // Where the spindle had created its file, the game had none: this one is another program's.
-  if (previous && previous->origin == FileOrigin::created) return std::unexpected(taken_place_refusal(target));
-  if (platform::entry_exists(backup)) {
-    return std::unexpected(fmt::format(
-        "{} already holds a backup of {} that is not in the install manifest. Nothing was changed; move that "
-        "backup away first.",
-        path_to_utf8(backup_dir), name));
-  }
-  plan.make_backup = true;
-  return plan;
-}
-
-// Copies an original to the backup folder through a temporary file and a rename, so the backup
-// is either complete or not there, and checks the copy byte for byte before it takes its name.
-std::expected<void, std::string> back_up(const std::filesystem::path& target, const std::filesystem::path& backup,
-                                         const std::string& name, FileOps& ops) {
-  remove_leftover_temps(backup, ops);
-  const auto temp = platform::create_temp_file(
-      backup, [&](const std::filesystem::path& path) { return ops.copy_file(target, path); });
-  if (!temp) {
-    // Nothing stood at that name before, so whatever a failed copy left there is ours.
-    if (!platform::is_taken_error(temp.error().error)) (void)ops.remove_file(temp.error().path);
-    return std::unexpected(describe_io_error("The existing file could not be backed up:", target, temp.error().error));
-  }
-  if (!same_bytes(*temp, target, ops)) {
-    (void)ops.remove_file(*temp);
-    return std::unexpected(fmt::format("The backup of {} does not match the file. Nothing was changed.", name));
-  }
-  if (const std::error_code ec = ops.rename_file(*temp, backup)) {
-    (void)ops.remove_file(*temp);
-    return std::unexpected(describe_io_error("The existing file could not be backed up:", target, ec));
-  }
-  return {};
-}
-
-// The refusal of an install that meets a link on the way to `path`: the link, where it leads,
-// and the step that keeps what it leads to (which may be an original, or another program's file).
-std::string install_link_refusal(const std::filesystem::path& root, const std::filesystem::path& path) {
-  const std::filesystem::path link = first_link_level(root, path).value_or(path);
-  if (link == tool_folder(root) || link == backup_folder(root)) return linked_folder_message(link);
-  return fmt::format(
-      "{}, which the installer neither writes through nor removes. Nothing was changed. Another program (a mod "
-      "manager, for one) may have put it there: take it out with that program, or remove the link itself (never "
-      "what it leads to), then install again.",
-      named_link(link));
 }
 
 // One install of the spindle's files into a located game: the new manifest it builds, what it
@@ -252,12 +103,8 @@ class SpindleInstall {
   std::expected<Placing, std::string> plan_place(const Payload& payload, const std::string& rel) const;
   std::expected<void, std::string> place(const Payload& payload, const std::string& rel);
   std::expected<void, std::string> save();
-  // Undoes one file of this run; false when the game is not as before at that target and this
-  // run's entry must stay listed.
-  bool undo(const WrittenFile& file);
-  // The manifest after a roll-back: the one from before, with this run's entries of the files
-  // that could not be undone.
-  std::optional<InstallManifest> manifest_after_roll_back(const std::vector<std::string>& kept) const;
+  // Undoes the entries this install no longer writes; whether one of them stays listed.
+  std::expected<bool, std::string> undo_stale(const std::vector<std::string>& targets);
 
   std::filesystem::path root_;
   std::filesystem::path system_;
@@ -395,23 +242,10 @@ std::expected<void, std::string> SpindleInstall::check() const {
   return {};
 }
 
-std::expected<InstallManifest, std::string> SpindleInstall::run() {
-  const std::filesystem::path tool = tool_folder(root_);
-  // Every target is looked at before the first change: a refusal at a later one never follows a
-  // manifest already written for an earlier one.
-  if (auto checked = check(); !checked) return std::unexpected(checked.error());
-  if (auto made = create_dir_chain(root_, tool, created_, ops_); !made) return std::unexpected(made.error());
-  remove_leftover_temps(manifest_path(root_), ops_);
-
-  std::vector<std::string> targets;
-  for (const Payload& payload : payloads(is_asi_way(detect_loader_mode(root_, old_)))) {
-    targets.push_back(manifest_relative_path(root_, join_path(system_, payload.target_name)));
-    if (auto placed = place(payload, targets.back()); !placed) return std::unexpected(placed.error());
-  }
-  if (auto saved = save(); !saved) return std::unexpected(saved.error());
-
-  // Entries of the other way (ASI or normal) that this install no longer writes. Damaged ones
-  // (a kind the format does not know, a path listed twice) stay listed and untouched.
+// Entries of the other way (ASI or normal) that this install no longer writes (`targets` are those
+// it writes) are undone as a removal undoes them. Damaged ones (a kind the format does not know, a
+// path listed twice) stay listed and untouched.
+std::expected<bool, std::string> SpindleInstall::undo_stale(const std::vector<std::string>& targets) {
   std::vector<ManifestFile> stale;
   for (const ManifestFile& f : next_.files) {
     if (std::ranges::none_of(targets, [&](const std::string& t) { return same_entry(t, f.path); }) &&
@@ -429,7 +263,7 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
   for (const ManifestFile& entry : stale) {
     std::vector<std::string> dropped_notes;
     auto undone = restore_originals(root_, entry, dropped_notes, ops_, context);
-    if (!undone) return std::unexpected(undone.error());
+    if (!undone) return std::unexpected(std::move(undone.error()));
     // An entry something is left for (an original still in the backup folder) stays listed,
     // so that the uninstall still finds it.
     if (undone->left) {
@@ -438,8 +272,28 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
     }
     const auto it = std::ranges::find(next_.files, entry);
     if (it != next_.files.end()) next_.files.erase(it);
-    if (auto saved = save(); !saved) return std::unexpected(saved.error());
+    if (auto saved = save(); !saved) return std::unexpected(std::move(saved.error()));
   }
+  return stale_left;
+}
+
+std::expected<InstallManifest, std::string> SpindleInstall::run() {
+  const std::filesystem::path tool = tool_folder(root_);
+  // Every target is looked at before the first change: a refusal at a later one never follows a
+  // manifest already written for an earlier one.
+  if (auto checked = check(); !checked) return std::unexpected(checked.error());
+  if (auto made = create_dir_chain(root_, tool, created_, ops_); !made) return std::unexpected(made.error());
+  remove_leftover_temps(manifest_path(root_), ops_);
+
+  std::vector<std::string> targets;
+  for (const Payload& payload : payloads(is_asi_way(detect_loader_mode(root_, old_)))) {
+    targets.push_back(manifest_relative_path(root_, join_path(system_, payload.target_name)));
+    if (auto placed = place(payload, targets.back()); !placed) return std::unexpected(placed.error());
+  }
+  if (auto saved = save(); !saved) return std::unexpected(saved.error());
+
+  const auto stale_left = undo_stale(targets);
+  if (!stale_left) return std::unexpected(stale_left.error());
 
   // Done: the digests of originals stay for as long as their backups do.
   std::erase_if(next_.originals, [&](const OriginalDigest& original) {
@@ -450,77 +304,19 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
   });
   // The manifest is this game's record from now on, unless an entry of an unproven one stays
   // listed whose backup nothing proves to be this game's: that one keeps its word.
-  if (claim_.owner == ManifestOwner::this_game || !stale_left) stamp_manifest_owner(root_, next_);
+  if (claim_.owner == ManifestOwner::this_game || !*stale_left) stamp_manifest_owner(root_, next_);
   if (auto saved = save(); !saved) return std::unexpected(saved.error());
   remove_if_empty_folder(backup_folder(root_), ops_);
   return next_;
 }
 
-bool SpindleInstall::undo(const WrittenFile& file) {
-  if (file.temp) (void)ops_.remove_file(*file.temp);
-  const auto put_back_copy = [&] {
-    // The backup was there before this run and stays: the original goes back through a copy.
-    const auto temp = platform::create_temp_file(
-        file.target, [&](const std::filesystem::path& path) { return ops_.copy_file(file.backup, path); });
-    if (!temp) {
-      if (!platform::is_taken_error(temp.error().error)) (void)ops_.remove_file(temp.error().path);
-      return false;
-    }
-    if (ops_.rename_file(*temp, file.target)) {
-      (void)ops_.remove_file(*temp);
-      return false;
-    }
-    return true;
-  };
-  if (file.backup_made || file.backup_held) {
-    // The original still stands unchanged (the step that was to replace it failed, or never
-    // came): a backup this run made is of no use, one from before stays as it was.
-    if (same_bytes(file.target, file.backup, ops_)) return !file.backup_made || !ops_.remove_file(file.backup);
-    // One rename puts the original back over the spindle's file; the target is never missing.
-    if (file.backup_made) return !ops_.rename_file(file.backup, file.target);
-    return put_back_copy();
-  }
-  if (!file.existed_before) return !platform::entry_exists(file.target) || !ops_.remove_file(file.target);
-  // The spindle's own file of an earlier install stays as it now is; when it holds this run's
-  // bytes by now, this run's entry describes it.
-  const ManifestFile* entry = find_file_entry(next_, file.rel);
-  const auto digest = file_sha256_hex(file.target);
-  const ManifestFile* before = old_ ? find_file_entry(*old_, file.rel) : nullptr;
-  return !(entry && digest && *digest == entry->digest && (!before || before->digest != *digest));
-}
-
-std::optional<InstallManifest> SpindleInstall::manifest_after_roll_back(const std::vector<std::string>& kept) const {
-  if (kept.empty()) return old_;
-  InstallManifest manifest = old_.value_or(InstallManifest{});
-  if (!old_) {
-    manifest.version = next_.version;
-    stamp_manifest_owner(root_, manifest);
-  }
-  for (const std::string& rel : kept) {
-    const ManifestFile* entry = find_file_entry(next_, rel);
-    if (!entry) continue;
-    std::erase_if(manifest.files, [&](const ManifestFile& f) { return same_entry(f.path, rel); });
-    manifest.files.push_back(*entry);
-    forget_written_time(manifest, rel);
-    if (const std::string* original = original_digest(next_, rel)) set_original_digest(manifest, rel, *original);
-  }
-  // The folders this run made that are still there (they hold what stays listed).
-  for (const std::string& dir : created_) {
-    const auto folder = manifest_entry_path(root_, dir);
-    if (folder && platform::is_folder(*folder) && std::ranges::find(manifest.dirs, dir) == manifest.dirs.end()) {
-      manifest.dirs.push_back(dir);
-    }
-  }
-  return manifest;
-}
-
 void SpindleInstall::roll_back() {
   std::vector<std::string> kept;
   for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
-    if (!undo(*it)) kept.push_back(it->rel);
+    if (!undo_written_file(*it, next_, old_, ops_)) kept.push_back(it->rel);
   }
   if (manifest_written_ && !undoing_stale_) {
-    if (const auto manifest = manifest_after_roll_back(kept)) {
+    if (const auto manifest = manifest_after_roll_back(root_, old_, next_, created_, kept)) {
       (void)write_install_manifest(*manifest, root_, ops_);
     } else {
       (void)ops_.remove_file(manifest_path(root_));

@@ -234,7 +234,7 @@ TEST_F(Install, TheRollBackKeepsListedWhatItCouldNotUndo) {
 
   UninstallOptions options;
   options.keep_settings = true;
-  const auto notes = uninstall_from_game(game(), options);
+  const auto notes = remove(options);
   ASSERT_TRUE(notes) << notes.error().value_or("running");
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
 }
@@ -264,7 +264,7 @@ TEST_F(Install, OnlyTemporaryFilesOfItsOwnAreEverRemoved) {
 
   UninstallOptions options;
   options.keep_settings = true;
-  ASSERT_TRUE(uninstall_from_game(game(), options));
+  ASSERT_TRUE(remove(options));
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
 }
 
@@ -298,7 +298,7 @@ TEST_F(Install, AGameFolderTooLongForWindowsIsRefusedBeforeAnythingIsWritten) {
       EXPECT_TRUE(verified->ok) << testing::PrintToString(verified->lines);
       UninstallOptions options;
       options.keep_settings = true;
-      ASSERT_TRUE(uninstall_from_game(game(), options));
+      ASSERT_TRUE(remove(options));
       EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
       continue;
     }

@@ -38,7 +38,7 @@ class Interrupted : public spindel_test::GameFixture {
 
   // Uninstalls with the real file system; the notes, which never call an original "changed".
   std::vector<std::string> uninstall() {
-    const auto notes = uninstall_from_game(game(), options());
+    const auto notes = remove(options());
     EXPECT_TRUE(notes) << notes.error().value_or("running");
     if (!notes) return {};
     for (const std::string& note : *notes) {

@@ -103,7 +103,7 @@ TEST_F(LinksBelowTheRoot, UninstallLeavesWhatTheyLeadTo) {
   // and, as it is the one the install kept (its recorded digest), comes back into the game; the
   // backup of d3d9.dll has no recorded digest, so it is not taken, and the removal names the link
   // with the step that keeps every original.
-  const auto failed = uninstall_from_game(game(), options);
+  const auto failed = remove(options);
   ASSERT_FALSE(failed);
   ASSERT_TRUE(failed.error());
   const std::string link = path_to_utf8(at("System\\BriscaSpindle\\backup"));
@@ -131,7 +131,7 @@ TEST_F(LinksBelowTheRoot, UninstallLeavesWhatTheyLeadTo) {
   testkit::remove_links_below(at("System\\BriscaSpindle\\backup"));
   testkit::remove_links_below(at("System\\BriscaSpindle\\content"));
   std::filesystem::rename(outside_ / "backup", at("System\\BriscaSpindle\\backup"));
-  const auto notes = uninstall_from_game(game(), options);
+  const auto notes = remove(options);
   ASSERT_TRUE(notes) << notes.error().value_or("running");
   EXPECT_EQ(text("System\\d3d9.dll"), "planted original");
   EXPECT_EQ(text("System\\dsound.dll"), "the game's dsound");
@@ -179,7 +179,7 @@ TEST_F(LinksBelowTheRoot, UninstallRefusesALinkedToolFolder) {
   const auto game_before = snapshot(root_);
   const auto outside_before = snapshot(outside_);
 
-  const auto notes = uninstall_from_game(game(), UninstallOptions{});
+  const auto notes = remove(UninstallOptions{});
   ASSERT_FALSE(notes);
   const std::string link = path_to_utf8(at("System\\BriscaSpindle"));
   const std::string target = path_to_utf8(*platform::final_path(outside_));

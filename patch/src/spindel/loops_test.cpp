@@ -143,7 +143,7 @@ TEST_F(Loops, EveryAdviceLeadsToTheEnd) {
 
     std::size_t refusals = 0;
     for (;;) {
-      const auto removed = uninstall_from_game(game(), options());
+      const auto removed = remove(options());
       if (removed) break;
       ASSERT_TRUE(removed.error());
       ASSERT_LT(refusals, row.steps.size()) << "refused once more than the advice covers: " << *removed.error();
@@ -187,12 +187,12 @@ TEST_F(Loops, TheNoteOfALinkedContentFolderSaysWhatWent) {
   testkit::write_text(outside / "a.usx", "somebody's");
   install();
   ASSERT_FALSE(testkit::make_link(outside, at("System\\BriscaSpindle\\content"), true));
-  auto removed = uninstall_from_game(game(), options());
+  auto removed = remove(options());
   if (!removed) {
     ASSERT_TRUE(testkit::running_under_wine()) << removed.error().value_or("running");
     EXPECT_NE(removed.error()->find("is a link or junction"), std::string::npos) << *removed.error();
     testkit::remove_links_below(at("System\\BriscaSpindle\\content"));
-    removed = uninstall_from_game(game(), options());
+    removed = remove(options());
   } else {
     const std::string target = *platform::final_path(outside);
     EXPECT_NE(std::ranges::find(*removed, "System\\BriscaSpindle\\content: a link to " + target +

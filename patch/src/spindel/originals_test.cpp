@@ -70,7 +70,7 @@ TEST_F(Originals, ALostManifestLeavesNoOrphanedBackups) {
   const auto status = gather_install_status(root_, status_services());
   ASSERT_TRUE(status);
   EXPECT_EQ(status->notes, Strings{found});
-  const auto refused = uninstall_from_game(game(), options());
+  const auto refused = remove(options());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), found);
   EXPECT_EQ(snapshot_diff(installed, snapshot(root_)), "");
@@ -82,7 +82,7 @@ TEST_F(Originals, ALostManifestLeavesNoOrphanedBackups) {
   EXPECT_EQ(manifest->originals,
             (std::vector<OriginalDigest>{{"System\\d3d9.dll", sha256_hex(testkit::bytes_of("the game's d3d9"))},
                                          {"System\\dsound.dll", sha256_hex(testkit::bytes_of("the game's dsound"))}}));
-  const auto notes = uninstall_from_game(game(), options());
+  const auto notes = remove(options());
   ASSERT_TRUE(notes) << notes.error().value_or("running");
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
 }
@@ -99,7 +99,7 @@ TEST_F(Originals, AnOriginalThatCouldNotBeReplacedLeavesNoBackupBehind) {
   EXPECT_EQ(failed.error(), "The file could not be put in place: " + path_text("System\\dsound.dll") +
                                 ": access denied. Close programs that use the game folder and check its permissions.");
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
-  const auto notes = uninstall_from_game(game(), options());
+  const auto notes = remove(options());
   ASSERT_TRUE(notes) << notes.error().value_or("running");
   EXPECT_EQ(*notes, Strings{"nothing was installed by this tool"});
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
@@ -120,7 +120,7 @@ TEST_F(Originals, ABackupWhoseOriginalStillStandsIsNoOrphan) {
   const auto status = gather_install_status(root_, status_services());
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->notes.empty()) << testing::PrintToString(status->notes);
-  const auto notes = uninstall_from_game(game(), options());
+  const auto notes = remove(options());
   ASSERT_TRUE(notes) << notes.error().value_or("running");
   EXPECT_EQ(*notes, (Strings{"nothing was installed by this tool",
                              "System\\BriscaSpindle\\backup\\dsound.dll: the same bytes stand in the game, so this "
@@ -135,7 +135,7 @@ TEST_F(Originals, ABackupWhoseOriginalStillStandsIsNoOrphan) {
   EXPECT_TRUE(found.backups.empty());
   EXPECT_EQ(found.in_the_way, Strings{"d3d9.dll"});
   EXPECT_EQ(found.copies, Strings{"dsound.dll"});
-  const auto refused = uninstall_from_game(game(), options());
+  const auto refused = remove(options());
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error()->find(path_text("System\\BriscaSpindle\\backup") + " holds d3d9.dll, while files that "
                                   "are not the spindle's stand in their places in the game"),
@@ -201,7 +201,7 @@ TEST_F(Originals, AnUninstallLeavingAnEntryKeepsItListed) {
     ASSERT_TRUE(install_spindle_files(game(), files_));
     row.spoil();
 
-    const auto failed = uninstall_from_game(game(), options());
+    const auto failed = remove(options());
     ASSERT_FALSE(failed);
     std::string left = row.left;
     if (const std::size_t at = left.find("{backup}"); at != std::string::npos) {
@@ -213,7 +213,7 @@ TEST_F(Originals, AnUninstallLeavingAnEntryKeepsItListed) {
     EXPECT_EQ(text("System\\d3d9.dll"), "the game's d3d9");
 
     row.mend();
-    const auto notes = uninstall_from_game(game(), options());
+    const auto notes = remove(options());
     ASSERT_TRUE(notes) << notes.error().value_or("running");
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
@@ -230,7 +230,7 @@ TEST_F(Originals, KindsAreReadWithoutRegardToLetterCase) {
     }
   }
   put("System\\BriscaSpindle\\install.ini", manifest);
-  const auto notes = uninstall_from_game(game(), options());
+  const auto notes = remove(options());
   ASSERT_TRUE(notes) << notes.error().value_or("running");
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
 }
@@ -283,7 +283,7 @@ TEST_F(Originals, OneGameUnderTwoSpellingsIsOneInstall) {
     const auto verified = verify_installation(spelling, status_services());
     ASSERT_TRUE(verified);
     EXPECT_TRUE(verified->ok) << testing::PrintToString(verified->lines);
-    ASSERT_TRUE(uninstall_from_game(path_to_utf8(spelling), options()));
+    ASSERT_TRUE(spindel_test::planned_removal(path_to_utf8(spelling), options()));
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
 }
@@ -309,7 +309,7 @@ TEST_F(Originals, AReadOnlyOriginalComesBackReadOnly) {
   ASSERT_TRUE(install_spindle_files(game(), files_));
   EXPECT_EQ(text("System\\dsound.dll"), payload(2));
   EXPECT_TRUE(platform::is_read_only(at("System\\BriscaSpindle\\backup\\dsound.dll")));
-  ASSERT_TRUE(uninstall_from_game(game(), options()));
+  ASSERT_TRUE(remove(options()));
   EXPECT_EQ(text("System\\dsound.dll"), "the game's dsound");
   EXPECT_TRUE(platform::is_read_only(at("System\\dsound.dll")));
   EXPECT_FALSE(platform::is_read_only(at("System\\d3d9.dll")));

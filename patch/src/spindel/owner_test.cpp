@@ -76,7 +76,7 @@ class GameOwner : public spindel_test::GameFixture {
   std::vector<std::string> uninstall_following(const std::function<bool(const std::string&)>& follow,
                                                bool back = false) const {
     for (int refusals = 0;; ++refusals) {
-      const auto removed = uninstall_from_game(game(), options());
+      const auto removed = remove(options());
       for (const std::string& note : removed ? *removed : removed.error().notes) {
         if (!back) {
           EXPECT_EQ(note.find("was there before"), std::string::npos) << note;
@@ -334,7 +334,7 @@ TEST_F(GameOwner, AnotherProgramsFileOverTheSpindlesLosesNoFileOnEitherStep) {
     const Snapshot before = snapshot(root_);
     ASSERT_TRUE(install_spindle_files(game(), files_));
     put("System\\d3d9.dll", "another program's d3d9");
-    const auto first = uninstall_from_game(game(), options());
+    const auto first = remove(options());
     ASSERT_FALSE(first);
     ASSERT_TRUE(first.error());
     const std::string& message = *first.error();
@@ -354,7 +354,7 @@ TEST_F(GameOwner, AnotherProgramsFileOverTheSpindlesLosesNoFileOnEitherStep) {
           << message;
       fs::rename(at("System\\BriscaSpindle\\backup\\d3d9.dll"), outside_ / "original.dll");
     }
-    const auto second = uninstall_from_game(game(), options());
+    const auto second = remove(options());
     ASSERT_TRUE(second) << second.error().value_or("running");
     if (original_back) {
       EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");

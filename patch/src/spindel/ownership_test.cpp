@@ -52,7 +52,7 @@ class Ownership : public spindel_test::GameFixture {
   std::vector<std::string> uninstall_following(const std::function<bool(const std::string&)>& follow,
                                                std::size_t most = 4) const {
     for (std::size_t refusals = 0;; ++refusals) {
-      const auto removed = uninstall_from_game(game(), options());
+      const auto removed = remove(options());
       const auto& notes = removed ? *removed : removed.error().notes;
       for (const std::string& note : notes) {
         // A note never calls a file this game's unless the manifest proves it.
@@ -261,7 +261,7 @@ TEST_F(WholeManifest, ACutManifestIsNeverTakenAsWhole) {
     lines = static_cast<std::size_t>(std::ranges::count(text, '\n'));
     if (cut >= lines) break;
     put("System\\BriscaSpindle\\install.ini", text.substr(0, at));
-    const auto first = uninstall_from_game(game(), options());
+    const auto first = remove(options());
     ASSERT_FALSE(first) << "a cut manifest taken as whole";
     ASSERT_TRUE(first.error());
     // Once it names its game, the manifest is told as cut short before anything is changed.
@@ -335,7 +335,7 @@ TEST_F(WholeManifest, ABackupTheManifestDoesNotListIsNamedAndComesBack) {
   ASSERT_TRUE(write_install_manifest(shorter, root_));
   fs::remove(at("System\\dsound.dll"));
 
-  const auto first = uninstall_from_game(game(), options());
+  const auto first = remove(options());
   ASSERT_FALSE(first) << "a backup the manifest does not list was left with an ok";
   ASSERT_TRUE(first.error());
   EXPECT_NE(first.error()->find("did not list everything"), std::string::npos) << *first.error();

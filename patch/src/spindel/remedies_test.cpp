@@ -151,7 +151,7 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
 
     std::size_t refusals = 0;
     for (;;) {
-      const auto removed = uninstall_from_game(game(), options());
+      const auto removed = remove(options());
       // The notes say one thing of the file: never that it is back and that it was left.
       const auto& notes = removed ? *removed : removed.error().notes;
       EXPECT_LE(std::ranges::count_if(notes, [](const std::string& note) { return note.starts_with("System\\dsound.dll: "); }),
@@ -202,7 +202,7 @@ TEST_F(Remedies, AnInstallNamesALinkInPlaceOfAFileItReplaces) {
       << *refused.error();
   unlink("System\\d3d9.dll");
   ASSERT_TRUE(install_spindle_files(game(), files_));
-  ASSERT_TRUE(uninstall_from_game(game(), options()));
+  ASSERT_TRUE(remove(options()));
   EXPECT_EQ(snapshot(root_), before);
   EXPECT_EQ(testkit::read_text(outside_ / "mods" / "d3d9.dll"), "a mod manager's d3d9");
 }

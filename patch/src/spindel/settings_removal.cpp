@@ -6,8 +6,11 @@
 #include <array>
 #include <string_view>
 
+#include "fileio/checked_entry.h"
 #include "game/game_folder.h"
+#include "ini/ini.h"
 #include "platform/platform.h"
+#include "spindel/manifest.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -20,26 +23,81 @@ bool any_file(const std::vector<std::filesystem::path>& files) {
   return std::ranges::any_of(files, [](const std::filesystem::path& file) { return platform::is_file(file); });
 }
 
+// The game folder the per-user launcher.ini names (its `game` key, as written); nothing where it
+// names none.
+std::optional<std::string> named_game(const std::filesystem::path& user) {
+  const auto named = ini_get(read_ini_lines(user), "launcher", "game");
+  if (!named || trim_white_space(*named).empty()) return std::nullopt;
+  return std::string(trim_white_space(*named));
+}
+
+std::string settings_full_path(const std::filesystem::path& path) {
+  return path_to_utf8(platform::full_path(path).value_or(path));
+}
+
+// Whether `named` is the game folder at `root`: the game it locates (the window stores the root,
+// but a user may have written System or the program) by its full path or by the folder's identity.
+bool names_this_game(const std::string& named, const std::filesystem::path& root) {
+  const std::filesystem::path given = path_from_utf8(named);
+  const auto game = locate_game_folder_to_remove_from(given);
+  const std::filesystem::path named_root = game ? game->root : given;
+  if (same_entry(settings_full_path(named_root), settings_full_path(root))) return true;
+  const auto named_id = checked::folder_identity(named_root);
+  const auto this_id = checked::folder_identity(root);
+  return named_id && this_id && !named_id->empty() && *named_id == *this_id;
+}
+
 }  // namespace
 
-SettingsRemoval plan_settings_removal(const std::filesystem::path& root, bool listed, bool removing,
-                                      const UninstallOptions& options) {
-  SettingsRemoval plan;
+SettingsPlan plan_settings_removal(const std::filesystem::path& root, bool listed, bool removing,
+                                   const UninstallOptions& options) {
+  SettingsPlan plan;
   for (const std::string_view name : kGameSettingsFiles) plan.game.push_back(tool_folder(root) / name);
-  plan.spindle_was_here = listed || any_file(plan.game);
-  plan.other_copy =
-      removing && plan.spindle_was_here && options.other_copy_installed && options.other_copy_installed(root);
-  if (plan.spindle_was_here && !plan.other_copy && options.user_data_dir) {
-    plan.user.push_back(*options.user_data_dir / "launcher.ini");
+  plan.game_there = any_file(plan.game);
+  plan.result_goes = listed || plan.game_there;
+  if (!options.user_data_dir || !platform::is_file(*options.user_data_dir / "launcher.ini")) return plan;
+  plan.user = *options.user_data_dir / "launcher.ini";
+  const std::optional<std::string> named = named_game(*plan.user);
+  const bool names_this = named && names_this_game(*named, root);
+  if (named && !names_this) {
+    plan.user_fate = UserSettingsFate::names_other_game;
+    plan.named_game = *named;
+  } else if (!listed && !(names_this && plan.game_there)) {
+    // Settings alone are no install: a game that has only a copy of another's settings files (or
+    // none) never takes the per-user file along. Where it names this game and this game's own
+    // settings wait, a removal that stopped short after the manifest went is finished now.
+    plan.user_fate = UserSettingsFate::no_install_here;
+  } else if (removing && options.other_copy_installed && options.other_copy_installed(root)) {
+    plan.user_fate = UserSettingsFate::other_copy;
+  } else {
+    plan.user_fate = UserSettingsFate::goes;
   }
-  plan.any = any_file(plan.game) || any_file(plan.user);
   return plan;
 }
 
-std::string user_settings_stay_note(const std::filesystem::path& user_data_dir) {
-  return fmt::format("{} ({}) stays, since another copy of the game on this computer still has the spindle; it holds "
-                     "the window's settings and the link to your Double Agent.",
-                     kUserSettingsStayNote, path_to_utf8(user_data_dir / "launcher.ini"));
+bool settings_to_remove(const SettingsPlan& plan) {
+  return plan.game_there || plan.user_fate == UserSettingsFate::goes;
+}
+
+std::optional<std::string> user_settings_stay_note(const SettingsPlan& plan) {
+  if (!plan.user) return std::nullopt;
+  std::string why;
+  switch (plan.user_fate) {
+    case UserSettingsFate::none:
+    case UserSettingsFate::goes:
+      return std::nullopt;
+    case UserSettingsFate::other_copy:
+      why = "another copy of the game on this computer still has the spindle";
+      break;
+    case UserSettingsFate::names_other_game:
+      why = fmt::format("it names another game folder ({}), whose settings it holds", plan.named_game);
+      break;
+    case UserSettingsFate::no_install_here:
+      why = "the spindle was never installed in this game (it has no install manifest)";
+      break;
+  }
+  return fmt::format("{} ({}) stays, since {}; it holds the window's settings and the link to your Double Agent.",
+                     kUserSettingsStayNote, path_to_utf8(*plan.user), why);
 }
 
 }  // namespace bs

@@ -1,12 +1,17 @@
 #pragma once
 // Which settings a removal deletes, in which order, and what it says of them. The settings go
-// last, once everything else of the tool's has gone. The per-user launcher.ini serves every copy
-// of the game, also one the game search does not find: it goes only with the spindle of a game
-// that had it (its manifest, or the game's own settings still waiting for a removal that stopped
-// short), and while no other copy found has the spindle. It goes first, so that while it cannot
-// go the game's own settings stay and tell the next removal that this one is not done.
+// last, once everything else of the tool's has gone: the game's own settings first, then the
+// per-user launcher.ini, and that one only once the game's are gone, so that a removal stopped by
+// a settings file held open keeps the per-user file (the window's settings, the link to Double
+// Agent) for the run that finishes. The per-user launcher.ini serves every copy of the game, also
+// one the game search does not find: it goes only with the removal of the spindle from the game
+// it names (or where it names none), never for a game where nothing of the spindle's was
+// installed (a settings file carried over is no install), and not while another copy found has
+// the spindle. The reply says which stays and why.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,20 +19,36 @@
 
 namespace bs {
 
-struct SettingsRemoval {
-  std::vector<std::filesystem::path> user;  // the per-user launcher.ini, deleted first (then its folder when empty)
-  std::vector<std::filesystem::path> game;  // the game's settings files in the tool folder
-  bool spindle_was_here = false;            // a manifest, or the game's own settings, was found
-  bool any = false;                         // whether any of the files is there: the notes say so only then
-  bool other_copy = false;                  // another copy found has the spindle
+// What becomes of the per-user launcher.ini when the settings go.
+enum class UserSettingsFate : std::uint8_t {
+  none,              // there is none, or the per-user folder is not known
+  goes,              // it goes after the game's settings, then its folder when empty
+  other_copy,        // it stays: another copy of the game found on this PC has the spindle
+  names_other_game,  // it stays: it names another game folder, whose settings it holds
+  no_install_here,   // it stays: the spindle was never installed in this game (no install manifest)
 };
 
-// The settings of the game at `root`. `listed`: a manifest was found; `removing`: the settings are
-// to go now (the game search is asked only then).
-SettingsRemoval plan_settings_removal(const std::filesystem::path& root, bool listed, bool removing,
-                                      const UninstallOptions& options);
+struct SettingsPlan {
+  std::vector<std::filesystem::path> game;  // the game's settings files in the tool folder, deleted first
+  bool game_there = false;                  // any of them is there
+  std::optional<std::filesystem::path> user;  // the per-user launcher.ini, where it is there
+  UserSettingsFate user_fate = UserSettingsFate::none;
+  std::string named_game;      // for `names_other_game`: the game folder it names
+  bool result_goes = false;    // the setup-result file of a failed command goes too
 
-// The note that the per-user launcher.ini stays while another copy has the spindle.
-std::string user_settings_stay_note(const std::filesystem::path& user_data_dir);
+  friend bool operator==(const SettingsPlan&, const SettingsPlan&) = default;
+};
+
+// The settings of the game at `root`. `listed`: a manifest was found; `removing`: the settings
+// are to go now (the game search is asked only then).
+SettingsPlan plan_settings_removal(const std::filesystem::path& root, bool listed, bool removing,
+                                   const UninstallOptions& options);
+
+// Whether the settings' removal deletes any file, so that the reply says "settings removed".
+bool settings_to_remove(const SettingsPlan& plan);
+
+// The note on the per-user launcher.ini that stays, with why; it follows "settings removed".
+// Nothing where it goes or is not there.
+std::optional<std::string> user_settings_stay_note(const SettingsPlan& plan);
 
 }  // namespace bs

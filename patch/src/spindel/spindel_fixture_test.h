@@ -12,6 +12,7 @@
 #include "spindel/default_services.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
+#include "spindel/removal_plan.h"
 #include "spindel/spindle_files.h"
 #include "spindel/status.h"
 #include "spindel/uninstall.h"
@@ -45,6 +46,73 @@ inline std::map<std::string, std::string> snapshot(const std::filesystem::path& 
     text = std::move(kept);
   }
   return tree;
+}
+
+using Removed = std::expected<std::vector<std::string>, UninstallFailure>;
+
+// Whether `some` stand in `all` in their order, others between them.
+inline bool in_order(const std::vector<std::string>& some, const std::vector<std::string>& all) {
+  auto at = all.begin();
+  for (const std::string& one : some) {
+    at = std::find(at, all.end(), one);
+    if (at == all.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+// Removes the spindle from the game at `game_path` as `uninstall_from_game` does, after planning
+// that removal as the window's UNINSTALL overlay does, and checks that the plan said what the
+// removal then did: a refusal with its very words and nothing changed; otherwise the notes it
+// foresaw among those given; a finished removal where it foresaw one; where it foresaw what stays,
+// each step in the message and exactly the entries it left in the manifest. Only where the
+// removal met what no look can foresee (a file held open, a change that failed on the way, a link
+// the system would not remove) are the two not compared beyond the refusal. Every removal of the
+// installer's tests goes through here, so that each state of every table checks the plan too.
+inline Removed planned_removal(const std::string& game_path, const UninstallOptions& options,
+                               FileOps& ops = platform_file_ops()) {
+  const RemovalPlan plan = plan_removal(game_path, options);
+  const auto before = plan.refusal && !plan.root.empty() ? snapshot(plan.root) : std::map<std::string, std::string>{};
+  Removed removed = uninstall_from_game(game_path, options, ops);
+  const auto joined = [](const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& text : texts) all += text + "\n";
+    return all;
+  };
+  if (plan.refusal) {
+    EXPECT_FALSE(removed) << "the plan refused: " << plan.refusal->value_or("the game is running");
+    if (removed) return removed;
+    EXPECT_EQ(static_cast<const InstallFailure&>(removed.error()), *plan.refusal);
+    EXPECT_TRUE(removed.error().notes.empty()) << joined(removed.error().notes);
+    if (!plan.root.empty()) {
+      EXPECT_EQ(snapshot_diff(before, snapshot(plan.root)), "");
+    }
+    return removed;
+  }
+  if (!removed && removed.error().met) return removed;
+  // A test double that fails a read stands for a file held open at the moment the removal reads it,
+  // which no earlier look can foresee.
+  if (!removed && removed.error().notes.empty() && &ops != &platform_file_ops()) return removed;
+  const std::vector<std::string>& notes = removed ? *removed : removed.error().notes;
+  EXPECT_TRUE(in_order(foreseen_notes(plan), notes))
+      << "foreseen:\n" << joined(foreseen_notes(plan)) << "given:\n" << joined(notes);
+  EXPECT_EQ(removed.has_value(), plan.finishes)
+      << (removed ? std::string("finished") : removed.error().value_or("the game is running")) << "\nforeseen to stay:\n"
+      << joined(left_words(plan));
+  if (removed || !removed.error()) return removed;
+  for (const std::string& left : left_words(plan)) {
+    EXPECT_NE(removed.error()->find(left), std::string::npos) << left << "\nnot in:\n" << *removed.error();
+  }
+  // A removal stopped by what is not an entry keeps its whole journal for the next run instead.
+  if (entries_left(plan).empty()) return removed;
+  std::vector<std::string> listed;
+  if (const auto manifest = read_install_manifest(plan.root)) {
+    for (const ManifestFile& entry : manifest->files) listed.push_back(entry.path);
+  }
+  std::vector<std::string> foreseen;
+  for (const ManifestFile& entry : entries_left(plan)) foreseen.push_back(entry.path);
+  EXPECT_EQ(listed, foreseen);
+  return removed;
 }
 
 // Copies a folder tree as Explorer, robocopy or a store's move does: every file with its
@@ -110,6 +178,11 @@ class GameFixture : public ::testing::Test {
     StatusServices s = default_status_services();
     s.spindle_digests = spindle_file_digests(files_);
     return s;
+  }
+
+  // The removal from this game, its plan checked against it (`planned_removal`).
+  Removed remove(const UninstallOptions& options, FileOps& ops = platform_file_ops()) const {
+    return planned_removal(game(), options, ops);
   }
 
   void install() const {

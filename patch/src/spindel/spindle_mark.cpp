@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "spindel/spindle_files.h"
 
 namespace bs {
 
@@ -78,10 +79,8 @@ std::string ascii_value(std::span<const std::uint8_t> bytes, std::size_t at) {
   return {};
 }
 
-}  // namespace
-
-std::optional<SpindleMark> spindle_mark(std::span<const std::uint8_t> bytes) {
-  if (!is_pe32_dll(bytes)) return std::nullopt;
+// The mark of the bytes' own version resource.
+std::optional<SpindleMark> resource_mark(std::span<const std::uint8_t> bytes) {
   const std::vector<std::size_t> products = values_of(bytes, "ProductName");
   if (std::ranges::none_of(products, [&](std::size_t at) { return value_is(bytes, at, "Brisca Spindle"); })) {
     return std::nullopt;
@@ -94,6 +93,32 @@ std::optional<SpindleMark> spindle_mark(std::span<const std::uint8_t> bytes) {
   return mark;
 }
 
+// Whether the bytes are one of this program's images cut short: its start, headers included (so
+// that nothing but a DLL's own beginning matches), and shorter than the image.
+const SpindleFile* cut_image_of(std::span<const std::uint8_t> bytes) {
+  for (const SpindleFile& file : spindle_files()) {
+    if (bytes.size() < file.bytes.size() && std::equal(bytes.begin(), bytes.end(), file.bytes.begin())) return &file;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<SpindleMark> spindle_mark(std::span<const std::uint8_t> bytes) {
+  if (!is_pe32_dll(bytes)) return std::nullopt;
+  if (auto mark = resource_mark(bytes)) return mark;
+  const SpindleFile* image = cut_image_of(bytes);
+  if (image == nullptr) return std::nullopt;
+  SpindleMark mark = resource_mark(image->bytes).value_or(SpindleMark{});
+  mark.cut_short = true;
+  return mark;
+}
+
+bool is_spindle_file(std::span<const std::uint8_t> bytes, std::string_view digest,
+                     std::span<const std::string> spindle_digests) {
+  return std::ranges::find(spindle_digests, digest) != spindle_digests.end() || spindle_mark(bytes).has_value();
+}
+
 std::optional<SpindleMark> spindle_mark_of(const std::filesystem::path& path) {
   const auto bytes = platform::read_file(path);
   if (!bytes) return std::nullopt;
@@ -101,8 +126,9 @@ std::optional<SpindleMark> spindle_mark_of(const std::filesystem::path& path) {
 }
 
 std::string spindle_version_words(const SpindleMark& mark) {
-  if (mark.version.empty()) return "the spindle's file of another version";
-  return fmt::format("the spindle's file of version {}", mark.version);
+  const std::string_view cut = mark.cut_short ? ", cut short" : "";
+  if (mark.version.empty()) return fmt::format("the spindle's file of another version{}", cut);
+  return fmt::format("the spindle's file of version {}{}", mark.version, cut);
 }
 
 }  // namespace bs

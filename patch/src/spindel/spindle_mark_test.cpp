@@ -77,7 +77,7 @@ TEST_F(SpindleOfAnotherVersion, IsTakenOutAndNeverPutBack) {
   const auto before = spindel_test::snapshot(root_);
   testkit::write_file(at("System\\dinput8.dll"),
                       dll_with_strings({{"ProductName", "Brisca Spindle"}, {"ProductVersion", "1.90"}}));
-  const auto first = uninstall_from_game(game(), options());
+  const auto first = remove(options());
   ASSERT_FALSE(first);
   ASSERT_TRUE(first.error());
   EXPECT_NE(first.error()->find("the spindle's files are in this game (System\\dinput8.dll)"), std::string::npos)
@@ -85,7 +85,7 @@ TEST_F(SpindleOfAnotherVersion, IsTakenOutAndNeverPutBack) {
   EXPECT_NE(first.error()->find("Run --install once"), std::string::npos) << *first.error();
   ASSERT_TRUE(install_spindle_files(game(), files_));
   EXPECT_FALSE(has("System\\BriscaSpindle\\backup\\dinput8.dll"));
-  const auto removed = uninstall_from_game(game(), options());
+  const auto removed = remove(options());
   ASSERT_TRUE(removed) << removed.error().value_or("running");
   for (const std::string& note : *removed) {
     EXPECT_EQ(note.find("was there before"), std::string::npos) << note;

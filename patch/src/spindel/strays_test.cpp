@@ -84,7 +84,7 @@ TEST_F(Strays, AFileTheToolNeverWritesIsKeptAndNamedWithItsStep) {
       fs::remove(at("System\\BriscaSpindle\\install.ini"));
       // The spindle's files without a manifest: the one install that records them, which must not
       // take the user's file for an original or for content.
-      const auto refused = uninstall_from_game(game(), removal());
+      const auto refused = remove(removal());
       ASSERT_FALSE(refused);
       EXPECT_NE(refused.error()->find("Run --install once"), std::string::npos) << *refused.error();
       EXPECT_EQ(refused.error()->find(path_to_utf8(fs::path(row.rel).filename())), std::string::npos)
@@ -96,7 +96,7 @@ TEST_F(Strays, AFileTheToolNeverWritesIsKeptAndNamedWithItsStep) {
     // Twice: the first removal, then an install and a removal again, each with the same end.
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(round);
-      const auto removed = uninstall_from_game(game(), removal());
+      const auto removed = remove(removal());
       ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
       EXPECT_FALSE(says(*removed, "Run --install once")) << joined(*removed);
       EXPECT_TRUE(says(*removed, row.rel)) << joined(*removed);
@@ -112,14 +112,14 @@ TEST_F(Strays, AFileTheToolNeverWritesIsKeptAndNamedWithItsStep) {
       if (round == 0) install();
     }
     // A removal that finds nothing of the spindle's says so, and names the file all the same.
-    const auto again = uninstall_from_game(game(), removal());
+    const auto again = remove(removal());
     ASSERT_TRUE(again) << again.error().value_or("the game is running");
     EXPECT_EQ(again->front(), "nothing was installed by this tool");
     EXPECT_TRUE(says(*again, row.rel)) << joined(*again);
     // The step followed: the file moved out, the removal again, and the game is as it was.
     fs::create_directories(kept(""));
     fs::rename(at(row.rel), kept("mine"));
-    const auto last = uninstall_from_game(game(), removal());
+    const auto last = remove(removal());
     ASSERT_TRUE(last) << last.error().value_or("the game is running");
     EXPECT_EQ(*last, Strings{"nothing was installed by this tool"});
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
@@ -183,6 +183,13 @@ TEST_F(Strays, TheSettingsGoLastAndTheNotesSayWhatHappened) {
     notes.insert(notes.end(), more.begin(), more.end());
     return notes;
   };
+  // A game where nothing was installed never takes the per-user file along, and says why.
+  const std::string never_here =
+      "Your launcher.ini on this PC (" + path_to_utf8(user_ini()) +
+      ") stays, since the spindle was never installed in this game (it has no install manifest); it holds the "
+      "window's settings and the link to your Double Agent.";
+  // What the removal says of a folder without the game's container (named once the row's game is made).
+  const std::string missing_container = "<the container is missing>";
   const Row rows[] = {
       {"installed, with settings", [&] { install(); settings(); }, false, with(spindle_out, {"settings removed"}),
        false},
@@ -191,22 +198,22 @@ TEST_F(Strays, TheSettingsGoLastAndTheNotesSayWhatHappened) {
        true},
       {"installed, nothing to keep", [&] { install(); }, true, spindle_out, false},
       {"a copy without the spindle", [&] { testkit::write_text(user_ini(), "[launcher]\r\n"); }, false,
-       {"nothing was installed by this tool"}, true},
+       {"nothing was installed by this tool", never_here}, true},
       {"a second run after a finished removal",
        [&] {
          install();
          settings();
-         ASSERT_TRUE(uninstall_from_game(game(), removal()));
+         ASSERT_TRUE(remove(removal()));
          testkit::write_text(user_ini(), "[launcher]\r\n");  // the window wrote it again since
        },
-       false, {"nothing was installed by this tool"}, true},
+       false, {"nothing was installed by this tool", never_here}, true},
       {"a folder with only the game's program, the user's file in a content folder",
        [&] {
          fs::remove(at("System\\dynamic-pc.umd"));
          put("System\\BriscaSpindle\\content\\Data\\mine.usx", "the user's own");
          testkit::write_text(user_ini(), "[launcher]\r\n");
        },
-       false, {"nothing was installed by this tool"}, true},
+       false, {"nothing was installed by this tool", missing_container}, true},
       {"a link deep in the backup folder",
        [&] {
          install();
@@ -214,9 +221,10 @@ TEST_F(Strays, TheSettingsGoLastAndTheNotesSayWhatHappened) {
          fs::create_directories(at("System\\BriscaSpindle\\backup\\sub"));
          ASSERT_FALSE(testkit::make_link(temp_.path() / "elsewhere.txt", at("System\\BriscaSpindle\\backup\\sub\\x")));
        },
-       false, {"nothing was installed by this tool", "settings removed"}, false,
+       // The stopped removal kept the manifest: the next one finishes with it and takes the settings.
+       false, {"0 content file(s) removed", "settings removed"}, false,
        [&] {
-         const auto stopped = uninstall_from_game(game(), removal());
+         const auto stopped = remove(removal());
          ASSERT_FALSE(stopped);
          EXPECT_NE(stopped.error()->find("Your settings stay until the uninstall has finished."), std::string::npos)
              << *stopped.error();
@@ -235,9 +243,13 @@ TEST_F(Strays, TheSettingsGoLastAndTheNotesSayWhatHappened) {
     testkit::write_text(temp_.path() / "elsewhere.txt", "not the tool's");
     row.plant();
     if (row.first) row.first();
-    const auto removed = uninstall_from_game(game(), removal(row.keep_settings));
+    const auto removed = remove(removal(row.keep_settings));
     ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
-    EXPECT_EQ(joined(*removed), joined(row.notes));
+    Strings notes = row.notes;
+    for (std::string& note : notes) {
+      if (note == missing_container) note = missing_game_file_note(*locate_game_folder_to_remove_from(root_)).value_or("");
+    }
+    EXPECT_EQ(joined(*removed), joined(notes));
     EXPECT_EQ(fs::exists(user_ini()), row.user_ini_stays);
     EXPECT_EQ(has("System\\BriscaSpindle\\BriscaSpindle.ini"), row.keep_settings && row.user_ini_stays);
     EXPECT_FALSE(has("System\\d3d9.dll"));
@@ -262,7 +274,7 @@ TEST_F(Strays, AMissingProgramIsNamedAndTheSpindleStillComesOut) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(*refused.error(), status.error());
 
-  const auto removed = uninstall_from_game(game(), removal());
+  const auto removed = remove(removal());
   ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
   EXPECT_TRUE(says(*removed, "System\\dsound.dll: the file that was there before is back")) << joined(*removed);
   // The step the words named: the store's repair brings the program back.
@@ -329,7 +341,7 @@ TEST_F(Strays, WhatStandsInTheWayIsNamedWithItsStep) {
     }
     row.follow();
     install();
-    const auto removed = uninstall_from_game(game(), removal());
+    const auto removed = remove(removal());
     ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
@@ -346,14 +358,14 @@ TEST_F(Strays, AViewNeverBlocksARemoval) {
   ASSERT_TRUE(view) << view.error().message();
   auto listing = checked::open_file(root_, at("System\\BriscaSpindle\\install.ini"), checked::Access::read);
   ASSERT_TRUE(listing) << listing.error().message();
-  const auto removed = uninstall_from_game(game(), removal());
+  const auto removed = remove(removal());
   ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
   EXPECT_EQ(text("System\\dsound.dll"), kOriginal);
   view = std::unexpected(std::error_code());
   listing = std::unexpected(std::error_code());
   // What a removal cannot delete while a reader holds it open finishes with the next one.
   if (has("System\\BriscaSpindle")) {
-    ASSERT_TRUE(uninstall_from_game(game(), removal()));
+    ASSERT_TRUE(remove(removal()));
   }
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
 }

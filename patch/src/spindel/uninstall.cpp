@@ -15,15 +15,15 @@
 #include "fileio/io_reason.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
-#include "spindel/entry_fate.h"
 #include "spindel/game_paths.h"
-#include "spindel/path_room.h"
-#include "spindel/settings_removal.h"
-#include "spindel/tool_kinds.h"
 #include "spindel/link_words.h"
 #include "spindel/owner.h"
+#include "spindel/path_room.h"
+#include "spindel/removal_plan.h"
+#include "spindel/settings_removal.h"
+#include "spindel/spindle_files.h"
+#include "spindel/tool_kinds.h"
 #include "spindel/unlisted.h"
-#include "spindel/unproven_restore.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -38,20 +38,6 @@ std::string_view extension_of(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
   return name.substr(dot + 1);
-}
-
-// Something of the tool's that could not be deleted, and why. `error` is empty for a folder
-// whose content could not all be deleted.
-struct Stuck {
-  std::filesystem::path path;
-  std::error_code error;
-  bool folder = false;
-  std::string told{};  // what the user reads instead of the reason, for something that is not the tool's
-};
-
-void add_stuck(std::vector<Stuck>& stuck, Stuck item) {
-  const auto same = [&](const Stuck& s) { return s.path == item.path; };
-  if (std::ranges::find_if(stuck, same) == stuck.end()) stuck.push_back(std::move(item));
 }
 
 // Deletes a file of the tool's; one that is not there is no failure. Its read-only flag (which
@@ -136,9 +122,6 @@ void remove_files_with_extension(const std::filesystem::path& folder, std::initi
 
 }  // namespace
 
-bool user_launcher_ini_stays(bool other_copy_has_spindle, const std::optional<std::filesystem::path>& user_data_dir) {
-  return other_copy_has_spindle && user_data_dir && platform::is_file(*user_data_dir / "launcher.ini");
-}
 
 bool is_user_settings_note(std::string_view note) { return note.starts_with(kUserSettingsStayNote); }
 
@@ -155,45 +138,6 @@ std::optional<std::string> moved_game_refusal(const std::filesystem::path& root,
 }
 
 namespace {
-
-// What the user reads about one thing that could not be deleted, with what to do about it.
-std::string stuck_sentence(const Stuck& item) {
-  if (!item.told.empty()) return item.told;
-  const std::string path = path_to_utf8(item.path);
-  if (!item.error) {
-    return fmt::format("{} could not be removed completely: close any program that uses a file in it.", path);
-  }
-  if (item.error == checked::hidden_entry_error()) {
-    return fmt::format("{} could not be removed: something that the program cannot see stands {} (under Wine a link "
-                       "that leads nowhere); remove that by hand.",
-                       path, item.folder ? "in it" : "there");
-  }
-  if (item.error == platform::link_refused_error()) {
-    return fmt::format("{} is a link or junction, which the tool neither follows nor can remove here; remove the link "
-                       "itself (not what it leads to).",
-                       path);
-  }
-  switch (io_reason(item.error)) {
-    case IoReason::in_use:
-      return item.folder ? fmt::format("{} could not be removed: another program holds it open (an Explorer window or "
-                                       "a command prompt open in it counts); close that program.",
-                                       path)
-                         : fmt::format("{} could not be removed: {}; close that program.", path,
-                                       io_reason_text(item.error, ""));
-    case IoReason::access_denied:
-      return item.folder ? fmt::format("{} could not be removed: {}; clear its read-only flag, close any program open "
-                                       "in it and check its permissions.",
-                                       path, io_reason_text(item.error, ""))
-                         : fmt::format("{} could not be removed: {}; close any program that uses it and check its "
-                                       "permissions.",
-                                       path, io_reason_text(item.error, ""));
-    case IoReason::disk_full:
-    case IoReason::name_taken:
-    case IoReason::other:
-      break;
-  }
-  return fmt::format("{} could not be removed: {}.", path, io_reason_text(item.error, platform::io_error_text(item.error)));
-}
 
 // The tool's folders of built content hold the tool's own files: what a build writes that is
 // left in them beyond the manifest (content of an install whose manifest was lost, a build cut
@@ -237,31 +181,6 @@ std::optional<std::string> remove_unlisted_content(const std::filesystem::path& 
                      removed, content_rel);
 }
 
-// A link left in the tool folder once a removal has done all it knows keeps the folder from
-// going: it is named with what to do, and the removal is not done. (A file of the user's that
-// the tool never writes stays; those in the backup and content folders are named in a note.)
-void name_links_left(const std::filesystem::path& root, std::vector<Stuck>& stuck,
-                     const std::filesystem::path& folder) {
-  const auto entries = checked::list(root, folder);
-  if (!entries) return;
-  for (const std::filesystem::path& entry : *entries) {
-    const auto kind = checked::kind_of(root, entry);
-    if (!kind) continue;
-    // Folders below are walked too (a link deep in the backup folder keeps it from going just
-    // the same); a link is never followed.
-    if (*kind == checked::EntryKind::folder) name_links_left(root, stuck, entry);
-    if (*kind != checked::EntryKind::link) continue;
-    add_stuck(stuck, {entry, {}, false,
-                      fmt::format("{} stands in the tool's folder: remove the link itself (never what it leads to), "
-                                  "then run --uninstall again.",
-                                  named_link(entry))});
-  }
-}
-
-void name_links_left(const std::filesystem::path& root, std::vector<Stuck>& stuck) {
-  name_links_left(root, stuck, tool_folder(root));
-}
-
 // The backup folder holds nothing but the tool's copies: empty folders below it (left where a
 // link was taken out of it) go, deepest first; a link is never entered.
 void take_empty_folders_below(const std::filesystem::path& root, const std::filesystem::path& folder, FileOps& ops,
@@ -277,412 +196,269 @@ void take_empty_folders_below(const std::filesystem::path& root, const std::file
 }
 
 // Removes the backups whose original stands unchanged in the game (`copies`, by file name): the
-// same bytes are in place, so nothing is lost. Each removal is noted.
+// same bytes are in place, so nothing is lost. Each removal is noted. One whose place changed
+// since the plan looked stays, named.
 void take_backup_copies(const std::filesystem::path& root, const std::vector<std::string>& copies, FileOps& ops,
                         std::vector<Stuck>& stuck, std::vector<std::string>& notes) {
+  if (copies.empty()) return;
+  const std::vector<std::string> in_place = find_unlisted_spindle(root, {}).copies;
   for (const std::string& name : copies) {
     const std::filesystem::path copy = backup_folder(root) / path_from_utf8(name);
+    if (std::ranges::find(in_place, name) == in_place.end()) {
+      add_stuck(stuck, {copy, {}, false,
+                        fmt::format("{}: the file at its place in the game changed while the removal ran, so this "
+                                    "backup stays.",
+                                    path_to_utf8(copy))});
+      continue;
+    }
     const std::size_t before = stuck.size();
     take_file(copy, ops, stuck);
-    if (stuck.size() == before) {
-      notes.push_back(fmt::format("{}: the same bytes stand in the game, so this copy was removed",
-                                  manifest_relative_path(root, copy)));
+    if (stuck.size() == before) notes.push_back(copy_removed_note(root, name));
+  }
+}
+
+// One run that carries out a removal's plan: what it has said, what it leaves and why.
+class RemovalRun {
+ public:
+  RemovalRun(const RemovalPlan& plan, const UninstallOptions& options, FileOps& ops)
+      : plan_(plan), options_(options), root_(plan.root), ops_(ops) {}
+
+  std::expected<std::vector<std::string>, UninstallFailure> run();
+
+ private:
+  std::expected<void, std::string> take_content();
+  std::expected<void, std::string> undo_entries();
+  std::expected<void, std::string> close_record();
+  void clean_tool_folder();
+  void take_settings(bool finished);
+  void take_folders();
+  std::unexpected<UninstallFailure> stopped(std::string message, bool met);
+  // Whether the stuck items are all foreseen by the plan.
+  bool all_foreseen() const;
+
+  const RemovalPlan& plan_;
+  const UninstallOptions& options_;
+  const std::filesystem::path& root_;
+  FileOps& ops_;
+  std::vector<std::string> notes_;
+  // The entries something of the tool's is left for, and what the user can do about each.
+  std::vector<ManifestFile> left_;
+  std::vector<std::string> remedies_;
+  // The files and folders of the tool's that could not be deleted.
+  std::vector<Stuck> stuck_;
+  bool met_ = false;
+  // The manifest with the digest of each original recorded before it is put back.
+  InstallManifest journal_;
+};
+
+std::unexpected<UninstallFailure> RemovalRun::stopped(std::string message, bool met) {
+  UninstallFailure failure(std::move(message), notes_);
+  failure.met = met;
+  return std::unexpected(std::move(failure));
+}
+
+bool RemovalRun::all_foreseen() const {
+  return std::ranges::all_of(stuck_, [&](const Stuck& item) {
+    const bool content_link = std::ranges::any_of(plan_.content, [&](const ContentFilePlan& content) {
+      return content.fate == ContentFate::link_left && content.path == item.path;
+    });
+    return content_link || std::ranges::any_of(plan_.links, [&](const Stuck& link) { return link.path == item.path; });
+  });
+}
+
+std::expected<void, std::string> RemovalRun::take_content() {
+  // What the content's removal leaves, in the order met: links, and files deleted, which count
+  // only while they are still there (asked once all are deleted, see `still_there`).
+  std::vector<std::pair<Stuck, bool>> content_left;  // with whether it is a file deleted
+  for (const ContentFilePlan& content : plan_.content) {
+    if (content.note) notes_.push_back(*content.note);
+    if (content.fate == ContentFate::link_left) content_left.push_back({{content.path, content.link_error}, false});
+    if (content.fate != ContentFate::removed) continue;
+    if (const std::error_code ec = ops_.remove_file(content.path)) {
+      return std::unexpected(describe_io_error("The content file could not be removed:", content.path, ec));
+    }
+    content_left.push_back({{content.path, std::make_error_code(std::errc::device_or_resource_busy)}, true});
+  }
+  std::vector<std::filesystem::path> deleted;
+  for (const auto& [item, was_deleted] : content_left) {
+    if (was_deleted) deleted.push_back(item.path);
+  }
+  const std::vector<bool> there = still_there(deleted);
+  std::size_t next = 0;
+  for (auto& [item, was_deleted] : content_left) {
+    if (!was_deleted || there[next++]) add_stuck(stuck_, std::move(item));
+  }
+  take_listed_folders(root_, plan_.manifest->content_dirs, ops_, stuck_);
+  if (auto cleared = remove_tree(staging_folder(root_), ops_); !cleared) {
+    add_stuck(stuck_, {cleared.error().path, cleared.error().error, platform::is_folder(cleared.error().path)});
+  }
+  notes_.push_back(fmt::format("{} content file(s) removed", plan_.content_removed));
+  return {};
+}
+
+std::expected<void, std::string> RemovalRun::undo_entries() {
+  // Each original's digest goes into the manifest before the original is put back.
+  journal_ = *plan_.manifest;
+  const RestoreContext context{&journal_, options_.spindle_digests,
+                               [&](const std::string& path, const std::string& digest) {
+                                 set_original_digest(journal_, path, digest);
+                                 return write_install_manifest(journal_, root_, ops_);
+                               },
+                               plan_.owner};
+  for (const EntryPlan& entry : plan_.entries) {
+    auto undone = carry_out_entry(root_, entry, notes_, ops_, context);
+    if (!undone) return std::unexpected(std::move(undone.error()));
+    if (!undone->left) continue;
+    left_.push_back(entry.entry);
+    remedies_.push_back(std::move(*undone->left));
+    met_ = met_ || undone->met;
+  }
+  if (plan_.foreign_record) notes_.push_back(*plan_.foreign_record);
+  return {};
+}
+
+std::expected<void, std::string> RemovalRun::close_record() {
+  take_backup_copies(root_, plan_.copies, ops_, stuck_, notes_);
+  // Half-made backups of a run that was cut short.
+  remove_files_with_extension(backup_folder(root_), {"bs-tmp"}, ops_, stuck_);
+  take_empty_folder(backup_folder(root_), ops_, stuck_);
+  // The folders the install made go while the manifest still names them, so a removal cut short
+  // after this point leaves at most the tool folder, which the next one removes.
+  take_listed_folders(root_, plan_.manifest->dirs, ops_, stuck_);
+  // With nothing left listed the manifest goes last of all (`run`).
+  if (left_.empty()) return {};
+  // The manifest keeps exactly what is left, with the digests of the originals still kept.
+  const InstallManifest& manifest = *plan_.manifest;
+  InstallManifest rest;
+  rest.version = manifest.version;
+  rest.game = manifest.game;
+  rest.game_id = manifest.game_id;
+  keep_owner_evidence(root_, plan_.owner, manifest, rest);
+  rest.files = left_;
+  rest.dirs = manifest.dirs;
+  for (const OriginalDigest& original : journal_.originals) {
+    if (find_file_entry(rest, original.path)) rest.originals.push_back(original);
+  }
+  return write_install_manifest(rest, root_, ops_);
+}
+
+void RemovalRun::clean_tool_folder() {
+  const std::filesystem::path tool = tool_folder(root_);
+  if (platform::is_folder(tool)) {
+    for (const std::string_view log : kLogFiles) take_file(tool / log, ops_, stuck_);
+    remove_files_with_extension(tool, {"bs-tmp", "flag"}, ops_, stuck_);
+  }
+  // Test files of write probes that were killed before they could delete them (an elevated run
+  // gets here without a probe of its own having cleared them).
+  for (const std::filesystem::path& folder : {tool, plan_.system}) {
+    for (const std::filesystem::path& probe : stale_write_probes(folder)) take_file(probe, ops_, stuck_);
+  }
+  // Only where nothing else stands in the way: a link refused above is named, never swept away in
+  // the same run.
+  if (stuck_.empty()) {
+    if (auto swept = remove_unlisted_content(root_, ops_, stuck_)) notes_.push_back(std::move(*swept));
+  }
+  // The links the plan found in the tool folder keep the removal from being done; one already met
+  // on the way is named as the plan names it.
+  for (const Stuck& link : plan_.links) {
+    const auto met = std::ranges::find_if(stuck_, [&](const Stuck& item) { return item.path == link.path; });
+    if (met == stuck_.end()) {
+      stuck_.push_back(link);
+    } else {
+      *met = link;
     }
   }
 }
 
-// How far a removal that stopped short came.
-enum class Reached { nothing_installed, manifest_kept, spindle_removed, unlisted_left };
-
-// The message of a removal that stopped short: the entries the manifest keeps (`remedies`),
-// the files and folders that could not be deleted, and whether the settings wait for the end.
-std::string unfinished_message(const std::filesystem::path& root, Reached reached,
-                               const std::vector<std::string>& remedies, const std::vector<Stuck>& stuck,
-                               bool settings_wait) {
-  std::vector<std::string> parts;
-  switch (reached) {
-    case Reached::manifest_kept:
-      parts.push_back(fmt::format("The spindle was not removed completely. {} keeps what is left, so that a later "
-                                  "--uninstall can finish:",
-                                  path_to_utf8(manifest_path(root))));
-      break;
-    case Reached::spindle_removed:
-      parts.emplace_back("The spindle was removed, but not all of the tool's files and folders could be deleted:");
-      break;
-    case Reached::nothing_installed:
-      parts.emplace_back("Not all of the tool's files and folders could be deleted:");
-      break;
-    case Reached::unlisted_left:
-      parts.emplace_back("The spindle was not removed completely.");
-      break;
+// The settings go only when everything else has gone: a removal that stops short keeps them (and
+// the link to the user's Double Agent in the per-user settings) for the run that finishes. The
+// game's own go first; the per-user launcher.ini only once they are gone, then the setup result.
+// The manifest, the record that the spindle was here, goes after them (`run`): while any of them
+// stays, the next run finds it and takes them along as this one would have.
+void RemovalRun::take_settings(bool finished) {
+  const SettingsPlan& settings = plan_.settings;
+  if (options_.keep_settings || !finished) {
+    if (options_.keep_settings && finished && kept_settings_there(plan_)) notes_.emplace_back("settings kept");
+    return;
   }
-  parts.insert(parts.end(), remedies.begin(), remedies.end());
-  for (const Stuck& item : stuck) parts.push_back(stuck_sentence(item));
-  if (!stuck.empty()) parts.emplace_back("Then run --uninstall again.");
-  if (settings_wait) parts.emplace_back("Your settings stay until the uninstall has finished.");
-  return fmt::format("{}", fmt::join(parts, " "));
-}
-
-// The original of `entry` where a link stands at its backup (or at the backup folder): the
-// link may lead to the only copy of the original, which is read and never changed. Where the
-// file it leads to is the original the install kept (its recorded digest), the original comes
-// back into the game from it; the link itself goes where the system can remove it as a link.
-// Otherwise nothing is changed, and the step names the link, where it leads and what keeps every
-// original.
-RestoreOutcome restore_through_link(const std::filesystem::path& root, const ManifestFile& entry,
-                                    const EntryLook& look, const EntryRecord& record, const std::string* recorded,
-                                    std::vector<std::string>& notes, FileOps& ops) {
-  const std::string& rel = entry.path;
-  const std::filesystem::path& file = look.file;
-  const std::filesystem::path link = first_link_level(root, look.backup).value_or(look.backup);
-  if (const auto bytes = original_behind_link(look.backup, recorded)) {
-    // Where the link leads, for the messages.
-    const std::string from = path_to_utf8(link_target(look.backup).value_or(look.backup));
-    remove_leftover_temps(file, ops);
-    if (const std::error_code ec = platform::write_file_replacing(file, *bytes, ops)) {
-      return RestoreOutcome{fmt::format(
-          "{}: its original waits in {}, where {} leads, but could not be put back: {}. Nothing else was changed; "
-          "mend that, then run --uninstall again.",
-          rel, from, path_to_utf8(link), io_reason_text(ec, platform::io_error_text(ec)))};
-    }
-    notes.push_back(fmt::format("{}: the file that was there before is back, read from {} (where {} leads)", rel,
-                                from, path_to_utf8(link)));
-    // A linked backup folder stays, and with it the entry (its step says so).
-    if (link != look.backup) return RestoreOutcome{entry_left_step(root, entry, look, record)};
-    if (!checked::remove(root, link, checked::Removal::link)) return RestoreOutcome{};
-    // The link stays where the system cannot remove it as a link: the entry stays listed with its
-    // original's digest until it is gone, so that no later removal passes the backup by.
-    return RestoreOutcome{fmt::format(
-        "{}: its original is back in the game, read from {}; {} stays: remove the link itself (never {}), then "
-        "run --uninstall again.",
-        rel, from, named_link(link), from)};
+  for (const std::filesystem::path& file : settings.game) take_file(file, ops_, stuck_);
+  if (stuck_.empty() && settings.user_fate == UserSettingsFate::goes) {
+    take_file(*settings.user, ops_, stuck_);
+    if (stuck_.empty()) take_empty_folder(settings.user->parent_path(), ops_, stuck_);
   }
-  notes.push_back(fmt::format("{}: a link stands at its backup, the file was left in place", rel));
-  return RestoreOutcome{entry_left_step(root, entry, look, record)};
-}
-
-// Where the original of `entry` comes back from its backup by one rename.
-std::expected<RestoreOutcome, std::string> put_original_back(const ManifestFile& entry, const EntryLook& look,
-                                                             const std::string* recorded,
-                                                             std::vector<std::string>& notes, FileOps& ops,
-                                                             const RestoreContext& context) {
-  if (context.record_original && !recorded) {
-    if (const auto kept = file_sha256_hex(look.backup)) {
-      if (auto saved = context.record_original(entry.path, *kept); !saved) return std::unexpected(saved.error());
+  if (stuck_.empty() && settings.result_goes && !options_.setup_result.empty()) {
+    // The setup result is the user's, left by whichever run of the program wrote it last. One
+    // that another run holds open at this moment is that run's own and no file of this game's.
+    std::vector<Stuck> result;
+    take_file(options_.setup_result, ops_, result);
+    for (Stuck& item : result) {
+      if (io_reason(item.error) != IoReason::in_use) add_stuck(stuck_, std::move(item));
     }
   }
-  // One rename puts the original over the spindle's file, so a failure never leaves the place
-  // empty.
-  if (const std::error_code ec = ops.rename_file(look.backup, look.file)) {
-    return std::unexpected(describe_io_error("The original file could not be put back:", look.file, ec));
+  if (!stuck_.empty()) return;
+  if (settings_to_remove(settings)) notes_.emplace_back("settings removed");
+  if (auto stays = user_settings_stay_note(settings)) notes_.push_back(std::move(*stays));
+}
+
+void RemovalRun::take_folders() {
+  if (plan_.manifest) take_listed_folders(root_, plan_.manifest->dirs, ops_, stuck_);
+  // An install cut short before its first manifest leaves these two empty and unlisted.
+  if (!check_no_link_below(root_, backup_folder(root_)) && platform::is_folder(backup_folder(root_))) {
+    take_empty_folders_below(root_, backup_folder(root_), ops_, stuck_);
   }
-  notes.push_back(fmt::format("{}: the file that was there before is back", entry.path));
-  return RestoreOutcome{};
+  take_empty_folder(backup_folder(root_), ops_, stuck_);
+  take_empty_folder(tool_folder(root_), ops_, stuck_);
+}
+
+std::expected<std::vector<std::string>, UninstallFailure> RemovalRun::run() {
+  if (!plan_.manifest) {
+    notes_.emplace_back("nothing was installed by this tool");
+    if (plan_.touches_nothing) {
+      if (plan_.missing_game_file) notes_.push_back(*plan_.missing_game_file);
+      return notes_;
+    }
+    take_backup_copies(root_, plan_.copies, ops_, stuck_, notes_);
+  } else {
+    if (auto taken = take_content(); !taken) return stopped(std::move(taken.error()), true);
+    if (auto undone = undo_entries(); !undone) return stopped(std::move(undone.error()), true);
+    if (auto closed = close_record(); !closed) return stopped(std::move(closed.error()), true);
+  }
+  clean_tool_folder();
+  const bool finished = left_.empty() && stuck_.empty() && !plan_.unlisted;
+  take_settings(finished);
+  // The manifest is the record that the spindle was here: it goes only once everything else of
+  // the tool's has gone, the settings too. A removal that stops short keeps it (its journal as
+  // written), so that the next one goes over every entry again, finishes, and takes the settings
+  // along as this one would have.
+  if (plan_.manifest && finished && stuck_.empty()) take_file(manifest_path(root_), ops_, stuck_);
+  take_folders();
+  if (plan_.users_files) notes_.push_back(*plan_.users_files);
+  if (plan_.missing_game_file) notes_.push_back(*plan_.missing_game_file);
+  if (left_.empty() && stuck_.empty() && !plan_.unlisted) return notes_;
+  const Reached reached = !plan_.manifest                              ? Reached::nothing_installed
+                          : platform::entry_exists(manifest_path(root_)) ? Reached::manifest_kept
+                          : plan_.unlisted                               ? Reached::unlisted_left
+                                                                         : Reached::spindle_removed;
+  if (plan_.unlisted) remedies_.push_back(*plan_.unlisted);
+  return stopped(unfinished_message(root_, reached, remedies_, stuck_, !options_.keep_settings && !finished),
+                 met_ || !all_foreseen());
 }
 
 }  // namespace
 
-std::expected<RestoreOutcome, std::string> restore_originals(const std::filesystem::path& root,
-                                                             const ManifestFile& entry, std::vector<std::string>& notes,
-                                                             FileOps& ops, const RestoreContext& context) {
-  const std::string& rel = entry.path;
-  const ManifestOwner owner = context.owner       ? *context.owner
-                              : context.manifest ? manifest_owner(root, *context.manifest)
-                                                 : ManifestOwner::earlier_version;
-  const EntryRecord record{context.manifest, owner, context.spindle_digests};
-  const auto looked = look_at_entry(root, entry, record, ops);
-  if (!looked) {
-    notes.push_back(looked.error());
-    return RestoreOutcome{};
-  }
-  const EntryLook& look = *looked;
-  const std::filesystem::path& file = look.file;
-  const std::filesystem::path& backup = look.backup;
-  // What the removal leaves of the entry, with its step: the same words its forecast gives.
-  const auto left = [&] { return RestoreOutcome{entry_left_step(root, entry, look, record)}; };
-  if (look.fate == EntryFate::link_on_path) {
-    notes.push_back(fmt::format("{}: {}", rel, look.on_path.message()));
-    return left();
-  }
-  if (look.fate == EntryFate::folder_in_place) {
-    notes.push_back(fmt::format("{}: a folder, not a file of the spindle, left alone", rel));
-    return left();
-  }
-  // A temporary file of ours beside the entry, left by a run that was cut short.
-  remove_leftover_temps(file, ops);
-  const std::string* recorded = context.manifest ? original_digest(*context.manifest, rel) : nullptr;
-  switch (look.fate) {
-    case EntryFate::original_in_place:
-      // A backup of the same bytes is of no more use.
-      if (look.backup_is_copy) (void)ops.remove_file(backup);
-      notes.push_back(owner == ManifestOwner::this_game ? fmt::format("{}: the file that was there before is back", rel)
-                                                        : fmt::format("{}: not the spindle's file, left in place", rel));
-      return RestoreOutcome{};
-    case EntryFate::other_unproven:
-    case EntryFate::gone_unproven:
-      return unproven_file_left(root, entry, file, backup, owner, context.manifest, notes);
-    case EntryFate::changed_since:
-      notes.push_back(entry.digest.empty()
-                          ? fmt::format("{}: the install manifest holds no digest for it and it is not one of the "
-                                        "spindle's files, left in place",
-                                        rel)
-                          : fmt::format("{}: changed by another program since the install, left in place", rel));
-      if (entry.origin == FileOrigin::replaced && platform::is_file(backup)) {
-        notes.push_back(fmt::format("{}: the file it once replaced stays in {}", rel, path_to_utf8(backup)));
-      }
-      return left();
-    case EntryFate::backup_linked:
-      return restore_through_link(root, entry, look, record, recorded, notes, ops);
-    case EntryFate::backup_hidden:
-      notes.push_back(fmt::format("{}: its backup is a link that leads nowhere, the file was left in place", rel));
-      return left();
-    case EntryFate::spindle_unproven:
-      return unproven_over_spindle(root, entry, file, backup, owner, context.manifest, notes, ops);
-    case EntryFate::nothing_to_restore:
-      notes.push_back(fmt::format("{}: neither it nor its backup is there, nothing to put back", rel));
-      return RestoreOutcome{};
-    case EntryFate::backup_missing:
-      notes.push_back(fmt::format("{}: its backup is missing, the file was left in place", rel));
-      return left();
-    case EntryFate::backup_changed:
-      notes.push_back(fmt::format("{}: its backup is not the original the install kept, both left in place", rel));
-      return left();
-    case EntryFate::original_back:
-      return put_original_back(entry, look, recorded, notes, ops, context);
-    case EntryFate::taken_out:
-      if (const std::error_code ec = ops.remove_file(file)) {
-        return std::unexpected(describe_io_error("The file could not be removed:", file, ec));
-      }
-      notes.push_back(spindle_file_removed_note(rel, owner));
-      return RestoreOutcome{};
-    case EntryFate::link_on_path:
-    case EntryFate::folder_in_place:
-    case EntryFate::nothing_there:
-      break;
-  }
-  return RestoreOutcome{};
+std::expected<std::vector<std::string>, UninstallFailure> carry_out_removal(const RemovalPlan& plan,
+                                                                            const UninstallOptions& options,
+                                                                            FileOps& ops) {
+  return RemovalRun(plan, options, ops).run();
 }
 
 std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(const std::string& game_path,
                                                                               const UninstallOptions& options,
                                                                               FileOps& given_ops) {
-  // The removal never reads the game's container: a game whose container is missing gets the
-  // spindle removed all the same.
-  const auto game = locate_game_folder_to_remove_from(path_from_utf8(game_path));
-  if (!game) return std::unexpected(not_a_game_folder_message(game_path));
-  const std::filesystem::path& root = game->root;
-  GameOps game_ops(given_ops, root);
-  FileOps& ops = game_ops.get();
-  if (is_game_running(root)) return std::unexpected(std::nullopt);
-
-  const std::filesystem::path tool = tool_folder(root);
-  // Everything below is deleted by name in the tool folder; a link there would lead it elsewhere.
-  if (const std::error_code ec = check_no_link_below(root, tool)) {
-    if (const auto link = first_link_level(root, tool); link && ec == platform::link_refused_error()) {
-      return std::unexpected(linked_folder_message(*link));
-    }
-    return std::unexpected(describe_io_error("The spindle's folder could not be removed:", tool, ec));
-  }
-  const auto loaded = load_install_manifest(root, ops);
-  if (!loaded) return std::unexpected(loaded.error());
-  const std::optional<InstallManifest>& manifest = *loaded;
-  if (manifest) {
-    if (auto moved = moved_game_refusal(root, *manifest)) return std::unexpected(std::move(*moved));
-  }
-  // Whose record the manifest is, told once before anything is taken out: the spindle's files
-  // that tell it go on the way.
-  const ManifestOwner owner = manifest ? manifest_owner(root, *manifest) : ManifestOwner::earlier_version;
-
-  std::vector<std::string> notes;
-  // A stop on the way ends the removal with the notes of what it had done.
-  const auto stopped = [&](std::string message) {
-    return std::unexpected(UninstallFailure(std::move(message), notes));
-  };
-  // The entries something of the tool's is left for, and what the user can do about each.
-  std::vector<ManifestFile> left;
-  std::vector<std::string> remedies;
-  // The files and folders of the tool's that could not be deleted.
-  std::vector<Stuck> stuck;
-  // The spindle's files and originals that the manifest did not list, with the step to take.
-  std::optional<std::string> unlisted;
-  if (!manifest) {
-    // Without the manifest the spindle's files and the originals cannot be told apart from the
-    // game's: nothing is removed while any of them is there.
-    const UnlistedSpindle found = find_unlisted_spindle(root, options.spindle_digests);
-    if (auto message = unlisted_spindle_message(root, found)) return std::unexpected(std::move(*message));
-    notes.push_back("nothing was installed by this tool");
-    // A folder without the game's container or program is taken only where the spindle was
-    // installed: without a manifest nothing there is touched.
-    if (!locate_game_folder(root)) return notes;
-    take_backup_copies(root, found.copies, ops, stuck, notes);
-  } else {
-    std::size_t removed = 0;
-    // What the content's removal leaves, in the order met: links, and files deleted, which
-    // count only while they are still there (asked once all are deleted, see `still_there`).
-    std::vector<std::pair<Stuck, bool>> content_left;  // with whether it is a file deleted
-    for (const std::string& rel : manifest->content) {
-      const auto checked = content_entry_path(root, rel);
-      if (!checked) {
-        notes.push_back(checked.error());
-        continue;
-      }
-      const std::filesystem::path& path = *checked;
-      if (const std::error_code ec = check_no_link_below(root, path)) {
-        notes.push_back(fmt::format("{}: {}", rel, ec.message()));
-        // A link in the content folder is the tool's to clear: the removal is not done while it
-        // stands there (nothing behind it is touched).
-        // The link may be gone again by now (swapped back by another program): the entry stays
-        // listed all the same, named by the link where it is still there.
-        content_left.push_back({{first_link_level(root, path).value_or(path), ec, false}, false});
-        continue;
-      }
-      if (!platform::entry_exists(path)) continue;
-      if (platform::is_folder(path)) {
-        notes.push_back(fmt::format("{}: a folder, not a content file, left alone", rel));
-        continue;
-      }
-      if (const std::error_code ec = ops.remove_file(path)) {
-        return stopped(describe_io_error("The content file could not be removed:", path, ec));
-      }
-      content_left.push_back({{path, std::make_error_code(std::errc::device_or_resource_busy), false}, true});
-      ++removed;
-    }
-    std::vector<std::filesystem::path> deleted;
-    for (const auto& [item, was_deleted] : content_left) {
-      if (was_deleted) deleted.push_back(item.path);
-    }
-    const std::vector<bool> there = still_there(deleted);
-    std::size_t next = 0;
-    for (auto& [item, was_deleted] : content_left) {
-      if (!was_deleted || there[next++]) add_stuck(stuck, std::move(item));
-    }
-    take_listed_folders(root, manifest->content_dirs, ops, stuck);
-    if (auto cleared = remove_tree(staging_folder(root), ops); !cleared) {
-      add_stuck(stuck, {cleared.error().path, cleared.error().error, platform::is_folder(cleared.error().path)});
-    }
-    notes.push_back(fmt::format("{} content file(s) removed", removed));
-
-    // Each original's digest goes into the manifest before the original is put back.
-    InstallManifest journal = *manifest;
-    const RestoreContext context{&journal, options.spindle_digests,
-                                 [&](const std::string& path, const std::string& digest) {
-                                   set_original_digest(journal, path, digest);
-                                   return write_install_manifest(journal, root, ops);
-                                 },
-                                 owner};
-    for (const ManifestFile& entry : manifest->files) {
-      if (const auto damaged = damaged_file_entry(*manifest, entry)) {
-        notes.push_back(*damaged);
-        if (auto remedy = damaged_entry_left(root, entry, *damaged, options.spindle_digests)) {
-          left.push_back(entry);
-          remedies.push_back(std::move(*remedy));
-        }
-        continue;
-      }
-      auto undone = restore_originals(root, entry, notes, ops, context);
-      if (!undone) return stopped(std::move(undone.error()));
-      if (undone->left) {
-        left.push_back(entry);
-        remedies.push_back(std::move(*undone->left));
-      }
-    }
-    // What the manifest does not list is looked for on every run: a manifest cut short, or one
-    // written by an install cut short while it took stock, lists less than is there.
-    std::vector<std::string> listed;
-    for (const ManifestFile& entry : left) listed.push_back(entry.path);
-    const UnlistedSpindle beyond = beyond_listed(find_unlisted_spindle(root, options.spindle_digests), listed);
-    take_backup_copies(root, beyond.copies, ops, stuck, notes);
-    unlisted = unlisted_left_message(root, beyond);
-    // Half-made backups of a run that was cut short.
-    remove_files_with_extension(backup_folder(root), {"bs-tmp"}, ops, stuck);
-    take_empty_folder(backup_folder(root), ops, stuck);
-    // The folders the install made go while the manifest still names them, so a removal cut
-    // short after this point leaves at most the tool folder, which the next one removes.
-    take_listed_folders(root, manifest->dirs, ops, stuck);
-    if (!left.empty()) {
-      // The manifest keeps exactly what is left, with the digests of the originals still kept.
-      InstallManifest rest;
-      rest.version = manifest->version;
-      rest.game = manifest->game;
-      rest.game_id = manifest->game_id;
-      keep_owner_evidence(root, owner, *manifest, rest);
-      rest.files = left;
-      rest.dirs = manifest->dirs;
-      for (const OriginalDigest& original : journal.originals) {
-        if (find_file_entry(rest, original.path)) rest.originals.push_back(original);
-      }
-      if (auto written = write_install_manifest(rest, root, ops); !written) return stopped(std::move(written.error()));
-    } else if (stuck.empty()) {
-      take_file(manifest_path(root), ops, stuck);
-    }
-    // Otherwise something of the tool's could not be deleted: the manifest (its journal as
-    // written) stays, so that the next removal goes over every entry again and finishes.
-  }
-
-  if (platform::is_folder(tool)) {
-    for (const std::string_view log : kLogFiles) take_file(tool / log, ops, stuck);
-    remove_files_with_extension(tool, {"bs-tmp", "flag"}, ops, stuck);
-  }
-  // Test files of write probes that were killed before they could delete them (an elevated run
-  // gets here without a probe of its own having cleared them).
-  for (const std::filesystem::path& folder : {tool, game->system}) {
-    for (const std::filesystem::path& probe : stale_write_probes(folder)) take_file(probe, ops, stuck);
-  }
-
-  // Only where nothing else stands in the way: a link refused above is named, never swept away in
-  // the same run.
-  if (stuck.empty()) {
-    if (auto swept = remove_unlisted_content(root, ops, stuck)) notes.push_back(std::move(*swept));
-  }
-
-  // A link left anywhere in the tool folder keeps the removal from being done: it is named before
-  // the settings could go.
-  if (left.empty() && stuck.empty() && !unlisted && platform::is_folder(tool)) name_links_left(root, stuck);
-  // The settings go only when everything else has gone: a removal that stops short keeps them
-  // (and the link to the user's Double Agent in the per-user settings) for the run that finishes.
-  const bool finished = left.empty() && stuck.empty() && !unlisted;
-  const bool remove_settings = !options.keep_settings && finished;
-  const SettingsRemoval settings = plan_settings_removal(root, manifest.has_value(), remove_settings, options);
-  if (remove_settings) {
-    for (const std::filesystem::path& file : settings.user) take_file(file, ops, stuck);
-    if (stuck.empty() && !settings.user.empty()) take_empty_folder(*options.user_data_dir, ops, stuck);
-    if (stuck.empty() && settings.spindle_was_here && !options.setup_result.empty()) {
-      // The setup result is the user's, left by whichever run of the program wrote it last. One
-      // that another run holds open at this moment is that run's own and no file of this game's.
-      std::vector<Stuck> result;
-      take_file(options.setup_result, ops, result);
-      for (Stuck& item : result) {
-        if (io_reason(item.error) != IoReason::in_use) add_stuck(stuck, std::move(item));
-      }
-    }
-    if (stuck.empty()) {
-      for (const std::filesystem::path& file : settings.game) take_file(file, ops, stuck);
-    }
-    if (stuck.empty() && settings.any) notes.emplace_back("settings removed");
-    if (stuck.empty() && user_launcher_ini_stays(settings.other_copy, options.user_data_dir)) {
-      notes.push_back(user_settings_stay_note(*options.user_data_dir));
-    }
-  } else if (options.keep_settings && finished && settings.any) {
-    notes.emplace_back("settings kept");
-  }
-
-  if (manifest) take_listed_folders(root, manifest->dirs, ops, stuck);
-  // An install cut short before its first manifest leaves these two empty and unlisted.
-  if (!check_no_link_below(root, backup_folder(root)) && platform::is_folder(backup_folder(root))) {
-    take_empty_folders_below(root, backup_folder(root), ops, stuck);
-  }
-  take_empty_folder(backup_folder(root), ops, stuck);
-  take_empty_folder(tool, ops, stuck);
-  if (auto users = users_files_note(users_files_in_tool_folders(root))) notes.push_back(std::move(*users));
-  if (!left.empty() || !stuck.empty() || unlisted) {
-    const Reached reached = !manifest                                    ? Reached::nothing_installed
-                            : platform::entry_exists(manifest_path(root)) ? Reached::manifest_kept
-                            : unlisted                                    ? Reached::unlisted_left
-                                                                          : Reached::spindle_removed;
-    if (unlisted) remedies.push_back(std::move(*unlisted));
-    return stopped(unfinished_message(root, reached, remedies, stuck, !options.keep_settings && !finished));
-  }
-  return notes;
+  const RemovalPlan plan = plan_removal(game_path, options, given_ops);
+  if (plan.refusal) return std::unexpected(UninstallFailure(*plan.refusal));
+  GameOps game_ops(given_ops, plan.root);
+  return carry_out_removal(plan, options, game_ops.get());
 }
 
 }  // namespace bs

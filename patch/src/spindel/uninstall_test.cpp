@@ -54,7 +54,7 @@ TEST_F(Uninstall, WithoutManifestOnlyTheToolFolderIsCleaned) {
   put("System\\BriscaSpindle\\" + dead, "");
   put("System\\" + dead, "");
   put("System\\" + alive, "");
-  const auto notes = uninstall_from_game(game(), options(false));
+  const auto notes = remove(options(false));
   ASSERT_TRUE(notes);
   EXPECT_EQ(*notes, (Strings{"nothing was installed by this tool", "settings removed"}));
   EXPECT_FALSE(has("System\\BriscaSpindle\\" + dead));
@@ -79,7 +79,7 @@ TEST_F(Uninstall, InstallThenUninstallGivesBackTheGameAsItWas) {
   testkit::write_text(user_dir_ / "launcher.ini", "per-user");
   testkit::write_text(temp_.path() / "brisca-spindle_setup_result.txt", "1\r\nx\r\n");
 
-  const auto notes = uninstall_from_game(game(), options(false));
+  const auto notes = remove(options(false));
   ASSERT_TRUE(notes) << notes.error().value_or("running");
   EXPECT_EQ(*notes, (Strings{"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back",
                              "System\\dinput8.dll removed", "System\\dsound.dll: the file that was there before is back",
@@ -94,7 +94,7 @@ TEST_F(Uninstall, KeepSettingsKeepsTheSettingsAndTheirFolder) {
   put("System\\BriscaSpindle\\BriscaSpindle.ini", "settings");
   put("System\\BriscaSpindle\\launcher.ini", "selection");
   testkit::write_text(user_dir_ / "launcher.ini", "per-user");
-  const auto notes = uninstall_from_game(game(), options(true));
+  const auto notes = remove(options(true));
   ASSERT_TRUE(notes);
   EXPECT_EQ(notes->back(), "settings kept");
   EXPECT_EQ(text("System\\BriscaSpindle\\BriscaSpindle.ini"), "settings");
@@ -117,26 +117,23 @@ TEST_F(Uninstall, PerUserSettingsStayWhileAnotherCopyHasTheSpindle) {
   };
   testkit::write_text(user_dir_ / "launcher.ini", "per-user");
   installed();
-  const auto kept = uninstall_from_game(game(), options(false, true));
+  const auto kept = remove(options(false, true));
   ASSERT_TRUE(kept);
   EXPECT_EQ(std::vector(kept->end() - 2, kept->end()), (Strings{"settings removed", stays}));
-  EXPECT_TRUE(user_launcher_ini_stays(true, user_dir_));
   EXPECT_TRUE(std::filesystem::exists(user_dir_ / "launcher.ini"));
 
   std::filesystem::remove(user_dir_ / "launcher.ini");
   installed();
-  const auto none = uninstall_from_game(game(), options(false, true));
+  const auto none = remove(options(false, true));
   ASSERT_TRUE(none);
   EXPECT_EQ(none->back(), "settings removed");
-  EXPECT_FALSE(user_launcher_ini_stays(true, user_dir_));
 
   testkit::write_text(user_dir_ / "launcher.ini", "per-user");
   testkit::write_text(user_dir_ / "other.txt", "x");
   installed();
-  const auto removed = uninstall_from_game(game(), options(false, false));
+  const auto removed = remove(options(false, false));
   ASSERT_TRUE(removed);
   EXPECT_EQ(removed->back(), "settings removed");
-  EXPECT_FALSE(user_launcher_ini_stays(false, user_dir_));
   EXPECT_FALSE(std::filesystem::exists(user_dir_ / "launcher.ini"));
   EXPECT_TRUE(std::filesystem::exists(user_dir_ / "other.txt"));  // not empty: the folder stays
 }
@@ -149,7 +146,7 @@ TEST_F(Uninstall, ChangedFilesStayWithTheirBackupsAndTheManifestKeepsThem) {
   ASSERT_TRUE(install_spindle_files(game(), files_));
   put("System\\d3d9.dll", "changed by another program");
   put("System\\dinput8.dll", std::string(kLoader));  // Enhanced SCCT's installer overwrote it
-  const auto failed = uninstall_from_game(game(), options(true));
+  const auto failed = remove(options(true));
   ASSERT_FALSE(failed);
   const std::string backup = path_to_utf8(at("System\\BriscaSpindle\\backup\\d3d9.dll"));
   EXPECT_EQ(failed.error(), "The spindle was not removed completely. " +
@@ -183,7 +180,7 @@ TEST_F(Uninstall, ChangedFilesStayWithTheirBackupsAndTheManifestKeepsThem) {
 
   // The user puts the original back by hand: the next removal finds it in place and finishes.
   std::filesystem::rename(at("System\\BriscaSpindle\\backup\\d3d9.dll"), at("System\\d3d9.dll"));
-  const auto notes = uninstall_from_game(game(), options(true));
+  const auto notes = remove(options(true));
   ASSERT_TRUE(notes) << notes.error().value_or("running");
   EXPECT_EQ(*notes, (Strings{"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back"}));
   EXPECT_FALSE(has("System\\BriscaSpindle\\install.ini"));
@@ -205,7 +202,7 @@ TEST_F(Uninstall, ContentFilesAndEntriesThatLeaveTheGameFolder) {
                            {"System\\BriscaSpindle\\content", "System\\BriscaSpindle\\content\\sub"},
                            {}};
   write_manifest(manifest);
-  const auto notes = uninstall_from_game(game(), options(false));
+  const auto notes = remove(options(false));
   ASSERT_TRUE(notes);
   // Two files were there to remove; the third was gone already.
   EXPECT_EQ(*notes, (Strings{"2 content file(s) removed", "..\\outside.dll: not a path inside the game folder, left alone",
@@ -234,7 +231,7 @@ TEST_F(Uninstall, ContentFilesOnlyMarkedForDeletionAreNamedAndTheNextRemovalFini
   FaultyFileOps held;
   held.only_mark_removals(FaultyFileOps::named("m07.bin"));
   held.only_mark_removals(FaultyFileOps::named("s.ukx"));
-  const auto removal = uninstall_from_game(game(), options(false), held);
+  const auto removal = remove(options(false), held);
   ASSERT_FALSE(removal);
   const auto in_use = [this](std::string_view rel) {
     return path_to_utf8(at(rel)) + " could not be removed: the file is in use by another program; close that program. ";
@@ -251,7 +248,7 @@ TEST_F(Uninstall, ContentFilesOnlyMarkedForDeletionAreNamedAndTheNextRemovalFini
   }
   EXPECT_TRUE(has("System\\BriscaSpindle\\install.ini"));
 
-  const auto again = uninstall_from_game(game(), options(false));
+  const auto again = remove(options(false));
   ASSERT_TRUE(again) << again.error().value_or("running");
   EXPECT_EQ(again->front(), "2 content file(s) removed");
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
@@ -261,13 +258,13 @@ TEST_F(Uninstall, AFailedRemovalStopsAndKeepsTheManifest) {
   ASSERT_TRUE(install_spindle_files(game(), files_));
   FaultyFileOps ops;
   ops.fail(FaultyFileOps::Op::remove, FaultyFileOps::named("dinput8.dll"), access_denied_error());
-  const auto notes = uninstall_from_game(game(), options(false), ops);
+  const auto notes = remove(options(false), ops);
   ASSERT_FALSE(notes);
   EXPECT_EQ(notes.error(), "The file could not be removed: " + path_to_utf8(at("System\\dinput8.dll")) +
                                ": access denied. Close programs that use the game folder and check its permissions.");
   EXPECT_TRUE(has("System\\BriscaSpindle\\install.ini"));
   // A second run finishes the work; the file already removed gives no note.
-  const auto again = uninstall_from_game(game(), options(false));
+  const auto again = remove(options(false));
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, (Strings{"0 content file(s) removed", "System\\dinput8.dll removed", "System\\dsound.dll removed",
                              "System\\dsoal-aldrv.dll removed"}));
@@ -319,14 +316,13 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
          ops.fail(Op::remove, FaultyFileOps::named("install.ini"), in_use_error());
        },
        kept_head + path(manifest) + " could not be removed: the file is in use by another program; close that program." +
-           again + wait,
-       done, true, true, true},
+           again,
+       done_and_settings, true, false, false},
       {"the manifest access denied",
        [](FaultyFileOps& ops) { ops.fail(Op::remove, FaultyFileOps::named("install.ini"), access_denied_error()); },
        kept_head + path(manifest) +
-           " could not be removed: access denied; close any program that uses it and check its permissions." + again +
-           wait,
-       done, true, true, true},
+           " could not be removed: access denied; close any program that uses it and check its permissions." + again,
+       done_and_settings, true, false, false},
       {"the backup folder held open",
        [](FaultyFileOps& ops) {
          ops.fail(Op::remove_folder, FaultyFileOps::in_folder("BriscaSpindle", "backup"), in_use_error());
@@ -338,14 +334,15 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
        done, true, true, true},
       {"a log held open",
        [](FaultyFileOps& ops) { ops.fail(Op::remove, FaultyFileOps::named("core.log"), in_use_error()); },
-       removed_head + path("System\\BriscaSpindle\\core.log") +
+       kept_head + path("System\\BriscaSpindle\\core.log") +
            " could not be removed: the file is in use by another program; close that program." + again + wait,
-       done, false, true, true, {"System\\BriscaSpindle\\core.log"}},
+       done, true, true, true, {"System\\BriscaSpindle\\core.log"}},
+      // The game's settings go first: the per-user file (with the Double Agent link) waits for them.
       {"the settings file held open",
        [](FaultyFileOps& ops) { ops.fail(Op::remove, FaultyFileOps::named("BriscaSpindle.ini"), in_use_error()); },
-       removed_head + path("System\\BriscaSpindle\\BriscaSpindle.ini") +
+       kept_head + path("System\\BriscaSpindle\\BriscaSpindle.ini") +
            " could not be removed: the file is in use by another program; close that program." + again,
-       done, false, false, false, {"System\\BriscaSpindle\\BriscaSpindle.ini"}},
+       done, true, false, true, {"System\\BriscaSpindle\\BriscaSpindle.ini"}},
       {"the tool folder held open",
        [](FaultyFileOps& ops) {
          ops.fail(Op::remove_folder, FaultyFileOps::in_folder("System", "BriscaSpindle"), in_use_error());
@@ -359,9 +356,9 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
        [](FaultyFileOps& ops) {
          ops.fail(Op::remove, FaultyFileOps::in_folder("user", "launcher.ini"), in_use_error());
        },
-       removed_head + path_to_utf8(user_settings) +
+       kept_head + path_to_utf8(user_settings) +
            " could not be removed: the file is in use by another program; close that program." + again,
-       done, false, true, true},
+       done, true, false, true},
       {"the manifest and the settings read-only", [&](FaultyFileOps& ops) {
          for (const std::string& rel : settings) read_only(rel)(ops);
          read_only(manifest)(ops);
@@ -386,7 +383,7 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
     row.arm(ops);
     if (HasFatalFailure()) return;
 
-    const auto removal = uninstall_from_game(game(), options(false), ops);
+    const auto removal = remove(options(false), ops);
     if (row.error.empty()) {
       ASSERT_TRUE(removal) << removal.error().value_or("running");
       EXPECT_EQ(*removal, row.notes);
@@ -420,7 +417,7 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
     // any were left.
     const bool settings_left = std::filesystem::exists(user_settings) ||
                                std::ranges::any_of(settings, [&](const std::string& rel) { return has(rel); });
-    const auto again_removal = uninstall_from_game(game(), options(false));
+    const auto again_removal = remove(options(false));
     ASSERT_TRUE(again_removal) << again_removal.error().value_or("running");
     EXPECT_EQ(std::ranges::count(*again_removal, "settings removed"), settings_left ? 1 : 0);
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
@@ -438,7 +435,7 @@ TEST_F(Uninstall, ASetupResultAnotherRunHoldsStays) {
   testkit::write_text(setup_result, "1\r\nx\r\n");
   FaultyFileOps ops;
   ops.fail(FaultyFileOps::Op::remove, FaultyFileOps::named("brisca-spindle_setup_result.txt"), in_use_error());
-  const auto removal = uninstall_from_game(game(), options(false), ops);
+  const auto removal = remove(options(false), ops);
   ASSERT_TRUE(removal) << removal.error().value_or("running");
   EXPECT_EQ(removal->back(), "settings removed");
   EXPECT_TRUE(std::filesystem::exists(setup_result));
@@ -458,7 +455,7 @@ TEST_F(Uninstall, AnEntryLeftKeepsEverySettingsFile) {
                       "[launcher]\r\ndouble-agent-exe=C:\\SCDA\\System\\SplinterCell4.exe\r\n");
   put("System\\d3d9.dll", "changed by another program");
 
-  const auto failed = uninstall_from_game(game(), options(false));
+  const auto failed = remove(options(false));
   ASSERT_FALSE(failed);
   const std::string backup = path_to_utf8(at("System\\BriscaSpindle\\backup\\d3d9.dll"));
   EXPECT_TRUE(
@@ -476,7 +473,7 @@ TEST_F(Uninstall, AnEntryLeftKeepsEverySettingsFile) {
 
   // As the message says: the backup copied over the game's file.
   put("System\\d3d9.dll", text("System\\BriscaSpindle\\backup\\d3d9.dll"));
-  const auto notes = uninstall_from_game(game(), options(false));
+  const auto notes = remove(options(false));
   ASSERT_TRUE(notes) << notes.error().value_or("running");
   EXPECT_EQ(*notes, (Strings{"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back",
                              "settings removed"}));
@@ -549,7 +546,7 @@ TEST_F(Uninstall, HostileManifestsNeverReachOutsideNorDeleteGameFiles) {
     const std::string line = row.verify_line.empty() ? row.note : row.verify_line;
     EXPECT_NE(std::ranges::find(verified->lines, line), verified->lines.end()) << line;
 
-    const auto notes = uninstall_from_game(game(), options(false));
+    const auto notes = remove(options(false));
     ASSERT_TRUE(notes) << notes.error().value_or("running");
     EXPECT_NE(std::ranges::find(*notes, row.note), notes->end());
     EXPECT_EQ(snapshot(root_), game_before);
@@ -599,7 +596,7 @@ TEST_F(Uninstall, AManifestThatCannotBeReadStopsBeforeAnythingIsDeleted) {
     const auto before = snapshot(root_);
     FaultyFileOps ops;
     if (row.arm) row.arm(ops);
-    const auto notes = uninstall_from_game(game(), options(false), ops);
+    const auto notes = remove(options(false), ops);
     ASSERT_FALSE(notes);
     EXPECT_EQ(notes.error(), row.error);
     EXPECT_EQ(snapshot(root_), before);

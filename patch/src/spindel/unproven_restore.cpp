@@ -50,25 +50,6 @@ std::string unproven_over_spindle_step(const std::filesystem::path& root, const 
                      why_not_proven(root, owner, manifest), unproven_backup_step(file, backup, "run --uninstall again"));
 }
 
-std::expected<RestoreOutcome, std::string> unproven_over_spindle(const std::filesystem::path& root,
-                                                                 const ManifestFile& entry,
-                                                                 const std::filesystem::path& file,
-                                                                 const std::filesystem::path& backup,
-                                                                 ManifestOwner owner, const InstallManifest* manifest,
-                                                                 std::vector<std::string>& notes, FileOps& ops) {
-  const std::string& rel = entry.path;
-  if (platform::is_file(backup)) {
-    notes.push_back(fmt::format("{}: {} was not put back, since {}", rel, path_to_utf8(backup),
-                                why_not_proven(root, owner, manifest)));
-    return RestoreOutcome{unproven_over_spindle_step(root, entry, file, backup, owner, manifest)};
-  }
-  if (const std::error_code ec = ops.remove_file(file)) {
-    return std::unexpected(describe_io_error("The file could not be removed:", file, ec));
-  }
-  notes.push_back(lost_with_copied_folder_note(rel));
-  return RestoreOutcome{};
-}
-
 std::string replaced_by_another_program_step(const std::string& rel, const std::filesystem::path& file,
                                              const std::filesystem::path& backup) {
   return fmt::format(

@@ -10,7 +10,7 @@
 
 #include "spindel/file_ops.h"
 #include "spindel/manifest.h"
-#include "spindel/uninstall.h"
+#include "spindel/entry_removal.h"
 
 namespace bs {
 
@@ -26,17 +26,6 @@ RestoreOutcome unproven_file_left(const std::filesystem::path& root, const Manif
 std::string unproven_over_spindle_step(const std::filesystem::path& root, const ManifestFile& entry,
                                        const std::filesystem::path& file, const std::filesystem::path& backup,
                                        ManifestOwner owner, const InstallManifest* manifest);
-
-// Where the spindle's file stands and the manifest is another game's or nothing proves whose: a
-// backup in its name stays where it is and the step names both cases; where none waits, the
-// spindle's file is taken out and the note says that an original of the game's, if there was
-// one, was lost with the copied folder and how to get it back.
-std::expected<RestoreOutcome, std::string> unproven_over_spindle(const std::filesystem::path& root,
-                                                                 const ManifestFile& entry,
-                                                                 const std::filesystem::path& file,
-                                                                 const std::filesystem::path& backup,
-                                                                 ManifestOwner owner, const InstallManifest* manifest,
-                                                                 std::vector<std::string>& notes, FileOps& ops);
 
 // The step for an entry whose file another program replaced since the install, while the game's
 // original waits in its backup, the only copy of it: either to get the original back (that

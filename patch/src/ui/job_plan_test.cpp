@@ -77,8 +77,20 @@ class PlanAndJob : public testing::Test {
  protected:
   PlanAndJob() {
     jobs_.helper_needed = [](const std::string&, bool) -> std::expected<bool, std::string> { return false; };
-    jobs_.other_copy_installed = [](const fs::path&) { return false; };
-    jobs_.user_data_dir = dir_.path() / "user";
+    // The removal and its plan with a per-user folder of the test's own and no other copy of the
+    // game found.
+    const auto removal_options = [this](bool keep) {
+      UninstallOptions options = default_uninstall_options(keep);
+      options.other_copy_installed = [](const fs::path&) { return false; };
+      options.user_data_dir = dir_.path() / "user";
+      return options;
+    };
+    jobs_.plan_removal = [removal_options](const fs::path& root, bool keep) {
+      return plan_removal(path_to_utf8(root), removal_options(keep));
+    };
+    jobs_.uninstall_from_game = [removal_options](const std::string& root, bool keep) {
+      return uninstall_from_game(root, removal_options(keep));
+    };
     cli_ = default_install_services();
     cli_.coming_soon = ComingSoon{};
     cli_.double_agent_exe = [] { return std::optional<fs::path>(); };
@@ -347,17 +359,21 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
     EXPECT_EQ(shown.find("--"), std::string::npos) << shown;
     EXPECT_EQ(words(shown).find(words("files that were there before come back")), std::string::npos) << shown;
     EXPECT_EQ(facts.refusal.has_value(), row.refused);
-    ASSERT_EQ(facts.removal_left.size(), row.left.size()) << shown;
+    // The entries left come first, then what the manifest does not list.
+    ASSERT_EQ(facts.removal_entries_left, row.left.size()) << shown;
+    ASSERT_EQ(facts.removal_left.size(), row.left.size() + (row.unlisted ? 1 : 0)) << shown;
     for (std::size_t i = 0; i < row.left.size(); ++i) {
       EXPECT_TRUE(facts.removal_left[i].starts_with(row.left[i] + ": ")) << facts.removal_left[i];
-      EXPECT_NE(words(shown).find(words(window_words(facts.removal_left[i]))), std::string::npos) << shown;
+    }
+    if (row.unlisted) {
+      EXPECT_TRUE(facts.removal_left.back().starts_with("The install manifest did not list everything"))
+          << facts.removal_left.back();
+    }
+    for (const std::string& left : facts.removal_left) {
+      EXPECT_NE(words(shown).find(words(window_words(left))), std::string::npos) << shown;
     }
     if (row.refused) {
       EXPECT_NE(words(shown).find(words(window_words(*facts.refusal))), std::string::npos) << shown;
-    }
-    ASSERT_EQ(facts.removal_unlisted.has_value(), row.unlisted) << shown;
-    if (row.unlisted) {
-      EXPECT_NE(words(shown).find(words(window_words(*facts.removal_unlisted))), std::string::npos) << shown;
     }
 
     const auto before = testkit::snapshot_tree(root);
@@ -372,10 +388,7 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
     for (const std::string& left : facts.removal_left) {
       EXPECT_NE(job.error().find(left), std::string::npos) << left << "\n---\n" << job.error();
     }
-    if (row.unlisted) {
-      EXPECT_NE(job.error().find(*facts.removal_unlisted), std::string::npos) << job.error();
-      continue;
-    }
+    if (row.unlisted) continue;
     const auto kept = read_install_manifest(root);
     ASSERT_TRUE(kept.has_value());
     std::vector<std::string> kept_paths;
@@ -420,6 +433,36 @@ TEST_F(PlanAndJob, TheRemoveOverlayOfAGameWithoutTheSpindleSaysNothingIsTakenOut
   const UiState state = opened(root, Selection{}, JobMode::remove_everything);
   ASSERT_TRUE(state.plan_facts.has_value());
   EXPECT_FALSE(state.plan_facts->nothing_installed);
+}
+
+// Another game's tool folder copied into a game with its own d3d9.dll and dsound.dll and none of
+// the spindle's: the remove overlay says whose folder it is, that it goes and that this game's own
+// files stay as they are, in the removal's words, and the removal then does just that.
+TEST_F(PlanAndJob, TheRemoveOverlayOfACopiedToolFolderSaysWhoseItIs) {
+  const fs::path other = dir_.path() / "other copy";
+  testkit::make_game_folder(other);
+  ASSERT_TRUE(install_spindle_files(path_to_utf8(other), spindle_files()).has_value());
+  const fs::path root = dir_.path() / "this game";
+  testkit::make_game_folder(root);
+  testkit::write_text(root / "System" / "d3d9.dll", "this game's d3d9");
+  testkit::write_text(root / "System" / "dsound.dll", "this game's dsound");
+  const auto game_files = testkit::snapshot_tree(root);
+  fs::copy(tool_folder(other), tool_folder(root), fs::copy_options::recursive);
+
+  const UiState state = opened(root, Selection{}, JobMode::remove_everything);
+  ASSERT_TRUE(state.plan_facts.has_value());
+  ASSERT_TRUE(state.plan_facts->foreign_record.has_value());
+  EXPECT_TRUE(state.plan_facts->removal_left.empty());
+  const std::string shown = words(joined(remove_overlay_lines(state, kOverlayCharacters)));
+  EXPECT_NE(shown.find(words(window_words(*state.plan_facts->foreign_record))), std::string::npos) << shown;
+  EXPECT_NE(shown.find(words("this game's own files stay as they are")), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(words("come back")), std::string::npos) << shown;
+
+  const JobResult job = run_job(job_request_of(state), JobMode::remove_everything, jobs_);
+  ASSERT_TRUE(job.has_value()) << job.error();
+  EXPECT_NE(job->find("came from another game folder"), std::string::npos) << *job;
+  EXPECT_EQ(job->find("changed by another program"), std::string::npos) << *job;
+  EXPECT_EQ(testkit::snapshot_diff(game_files, testkit::snapshot_tree(root)), "");
 }
 
 // The install overlay names the files at the spindle's places that the install backs up and

@@ -25,7 +25,7 @@
 #include "spindel/install.h"
 #include "spindel/lanthorn_removal.h"
 #include "spindel/manifest.h"
-#include "spindel/removal_forecast.h"
+#include "spindel/removal_plan.h"
 #include "spindel/spindle_files.h"
 #include "spindel/uninstall.h"
 #include "text/sentence.h"
@@ -253,9 +253,10 @@ JobResult remove_in_process(const fs::path& root, const InstallStatus& status, J
   const bool settings_kept = keep && game_has_settings(root);
   if (auto refused = moved_game_refusal_of(root)) return failed(std::move(*refused));
   // The removal's own refusals come before the older tool's undo, so that a removal refused
-  // changes nothing, as the overlay said.
-  if (s.forecast_removal) {
-    if (auto refused = s.forecast_removal(root).refusal) return failed(std::move(*refused));
+  // changes nothing, as the overlay said. They do not depend on the settings: its plan keeping them
+  // needs no game search.
+  if (s.plan_removal) {
+    if (auto refused = s.plan_removal(root, true).refusal) return failed(take_error_or_running(*refused));
   }
   // The removal's own outcome comes first; what the older tool's undo came to follows it.
   std::vector<std::string> details;
@@ -306,7 +307,6 @@ JobServices default_job_services() {
     return remove_lanthorn_install(root, default_content_build_services(Selection{}, std::nullopt), purpose);
   };
   s.plan_services = [] { return default_content_build_services(Selection{}, std::nullopt); };
-  s.user_data_dir = user_data_dir();
   s.install_spindle_files = [](const std::string& root) { return install_spindle_files(root, spindle_files()); };
   s.save_plugin_settings = [](const SettingValues& values, const fs::path& root) {
     return save_plugin_settings(values, root);
@@ -320,9 +320,10 @@ JobServices default_job_services() {
   s.uninstall_from_game = [](const std::string& root, bool keep_settings) {
     return uninstall_from_game(root, default_uninstall_options(keep_settings));
   };
-  s.forecast_removal = [](const fs::path& root) { return forecast_removal(root, default_uninstall_options(false)); };
+  s.plan_removal = [](const fs::path& root, bool keep_settings) {
+    return plan_removal(path_to_utf8(root), default_uninstall_options(keep_settings));
+  };
   s.run_elevated_helper = [](const std::vector<std::string>& args) { return run_elevated_helper(args); };
-  s.other_copy_installed = [](const fs::path& root) { return other_copy_installed(find_games(), root); };
   std::error_code ec;
   s.temp_folder = fs::temp_directory_path(ec);
   s.process_id = platform::current_process_id();
@@ -381,19 +382,22 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
       }
       facts.older_tool = std::move(older.said);
     }
-    // The removal's own refusals and what it will leave, asked as it asks them.
-    if (s.forecast_removal) {
-      RemovalForecast removal = s.forecast_removal(root);
+    // The removal's own plan: what it refuses, what it will leave, what becomes of the settings.
+    if (s.plan_removal) {
+      // Planned as REMOVE EVERYTHING, which says what becomes of the per-user settings too.
+      const RemovalPlan removal = s.plan_removal(root, false);
       if (removal.refusal) {
-        facts.refusal = std::move(removal.refusal);
+        facts.refusal = take_error_or_running(*removal.refusal);
         return facts;
       }
-      facts.removal_left = std::move(removal.left);
-      facts.removal_unlisted = std::move(removal.unlisted);
+      facts.removal_left = left_words(removal);
+      facts.removal_entries_left = entries_left(removal).size();
       facts.nothing_installed = removal.nothing_installed;
+      facts.foreign_record = removal.foreign_record;
+      facts.missing_game_file = removal.missing_game_file;
+      facts.user_settings = removal.settings.user_fate;
+      facts.user_settings_named = removal.settings.named_game;
     }
-    facts.user_settings_stay =
-        user_launcher_ini_stays(s.other_copy_installed && s.other_copy_installed(root), s.user_data_dir);
     return facts;
   }
   if (auto refused = first_install_refusal(root, request.selection)) {

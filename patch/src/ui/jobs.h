@@ -23,7 +23,7 @@
 #include "spindel/game_lock.h"
 #include "spindel/install.h"
 #include "spindel/lanthorn_removal.h"
-#include "spindel/removal_forecast.h"
+#include "spindel/removal_plan.h"
 #include "spindel/status.h"
 #include "spindel/uninstall.h"
 
@@ -68,17 +68,24 @@ struct JobPlanFacts {
   // The files at the spindle's places that an install keeps in the backup folder before it
   // writes its own there (game-relative paths), another program's DLL included.
   std::vector<std::string> replaced_files;
-  // A removal of everything leaves the per-user launcher.ini, which another copy of the game on
-  // this PC with the spindle shares.
-  bool user_settings_stay = false;
-  // What a removal leaves of the tool's, one entry each with the step it then names (its own
-  // words); empty when it takes everything out.
+  // What a removal of everything does with the per-user launcher.ini that every copy of the game
+  // on this PC shares (it stays while another copy has the spindle, where it names another game,
+  // and where nothing was installed here); `user_settings_named` is the game it names.
+  UserSettingsFate user_settings = UserSettingsFate::none;
+  std::string user_settings_named;
+  // What a removal leaves of the tool's, each with the step it then names (its own words), in the
+  // order its message gives them: the entries it leaves, what its manifest does not list, links;
+  // empty when it takes everything out. `removal_entries_left` counts the entries among them.
   std::vector<std::string> removal_left;
-  // What a removal finds of the spindle that its manifest does not list, with the step it names.
-  std::optional<std::string> removal_unlisted;
+  std::size_t removal_entries_left = 0;
   // The game has no install manifest and nothing of the spindle's that the removal refuses over:
   // the removal finds nothing this tool installed to take out.
   bool nothing_installed = false;
+  // The install manifest is another game's record of which nothing stands here: the removal's
+  // words for it (the folder goes, this game's own files stay as they are).
+  std::optional<std::string> foreign_record;
+  // The game's program or container is missing: the removal's words, with the store's repair.
+  std::optional<std::string> missing_game_file;
 
   friend bool operator==(const JobPlanFacts&, const JobPlanFacts&) = default;
 };
@@ -109,17 +116,13 @@ struct JobServices {
       build_content;
   std::function<std::expected<std::vector<std::string>, UninstallFailure>(const std::string& root, bool keep_settings)>
       uninstall_from_game;
-  // Whether another copy of the game on this PC has the spindle: the per-user launcher.ini, which
-  // they share, then stays when everything is removed. Not asked when not set.
-  std::function<bool(const std::filesystem::path& root)> other_copy_installed;
-  // The per-user folder of the launcher.ini that every copy of the game shares, when known.
-  std::optional<std::filesystem::path> user_data_dir;
   // The content build driver's services through which a plan asks what the job will find of the
   // older tool's traces and of the container, without writing anything.
   std::function<ContentBuildServices()> plan_services;
-  // What the removal will do on the game, told by looking only (`forecast_removal`). Not asked
-  // when not set.
-  std::function<RemovalForecast(const std::filesystem::path& root)> forecast_removal;
+  // The plan of a removal from the game, decided by looking only (`plan_removal`): what the removal
+  // then carries out. Keeping the settings, it asks no game search for the per-user file's sake.
+  // Not asked when not set.
+  std::function<RemovalPlan(const std::filesystem::path& root, bool keep_settings)> plan_removal;
   // Runs a command in the elevated helper run and gives its reply.
   std::function<CommandReply(const std::vector<std::string>& args)> run_elevated_helper;
   std::filesystem::path temp_folder;  // where the helper's settings folder is made

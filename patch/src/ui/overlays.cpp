@@ -347,6 +347,27 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   return lines.take();
 }
 
+// What the two removal buttons do with the settings: the per-user launcher.ini is shared by every
+// copy of the game on this PC, and the removal's plan says whether it goes with this game's.
+std::string remove_everything_words(const JobPlanFacts& facts) {
+  constexpr std::string_view kKeep = "KEEP MY SETTINGS leaves your settings for the next install.";
+  constexpr std::string_view kStays = "REMOVE EVERYTHING removes them from this game; your launcher.ini on this PC "
+                                      "(with the Double Agent link) stays, since";
+  switch (facts.user_settings) {
+    case UserSettingsFate::other_copy:
+      return fmt::format("{} {} another copy of the game has the spindle.", kKeep, kStays);
+    case UserSettingsFate::names_other_game:
+      return fmt::format("{} {} it names another game folder ({}), whose settings it holds.", kKeep, kStays,
+                         facts.user_settings_named);
+    case UserSettingsFate::no_install_here:
+      return fmt::format("{} {} the spindle was never installed in this game.", kKeep, kStays);
+    case UserSettingsFate::none:
+    case UserSettingsFate::goes:
+      break;
+  }
+  return fmt::format("{} REMOVE EVERYTHING leaves nothing behind, on this PC as well.", kKeep);
+}
+
 std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) {
   Lines lines(m);
   lines.add("Remove Brisca Spindle from this game?", colour::kPale);
@@ -363,38 +384,36 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
     lines.add_wrapped("Nothing was installed by this tool in this game: there is no spindle and no content to take "
                       "out. The game's own save games are never touched.",
                       colour::kLightGreen);
-  } else if (facts.removal_left.empty() && !facts.removal_unlisted) {
+  } else if (facts.foreign_record && facts.removal_left.empty()) {
+    // A tool folder copied from another game: nothing of its install is here, and nothing of this
+    // game's is touched.
+    lines.add_wrapped(fmt::format("{} The game's own save games are never touched.", *facts.foreign_record),
+                      colour::kLightGreen);
+  } else if (facts.removal_left.empty()) {
     lines.add_wrapped(
         "The spindle and the content it installed are taken out; files that were there before come back. The game's "
         "own save games are never touched.",
         colour::kLightGreen);
   } else {
-    // The removal will stop short: it says so before the click, with each entry it leaves and
-    // the step it then names, and that the settings wait for a removal that finishes.
-    const std::string what = facts.removal_left.empty()
-                                 ? std::string("it finds files of the spindle that its record does not list")
+    // The removal will stop short: it says so before the click, with each thing it leaves and the
+    // step it then names, and that the settings wait for a removal that finishes.
+    const std::string what = facts.removal_entries_left == 0
+                                 ? std::string("it finds what it cannot take out yet")
                                  : fmt::format("at {} of the spindle's places something stands in its way",
-                                               facts.removal_left.size());
+                                               facts.removal_entries_left);
     lines.add_wrapped(fmt::format("The removal takes out what it can, then stops short: {}, each below with the step "
                                   "the removal names then. Your settings stay until a later UNINSTALL finishes. The "
                                   "game's own save games are never touched.",
                                   what),
                       colour::kAmber);
     for (const std::string& left : facts.removal_left) lines.add_wrapped(fmt::format("- {}", left), colour::kAmber);
-    if (facts.removal_unlisted) lines.add_wrapped(fmt::format("- {}", *facts.removal_unlisted), colour::kAmber);
+    if (facts.missing_game_file) lines.add_wrapped(*facts.missing_game_file, colour::kAmber);
     if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);
     if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
     return lines.take();
   }
-  // The per-user launcher.ini is shared by every copy of the game on this PC: the removal keeps
-  // it while another copy has the spindle.
-  lines.add_wrapped(facts.user_settings_stay
-                        ? "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING removes "
-                          "them from this game; your launcher.ini on this PC (with the Double Agent link) stays, since "
-                          "another copy of the game has the spindle."
-                        : "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING leaves "
-                          "nothing behind, on this PC as well.",
-                    colour::kLightGreen);
+  lines.add_wrapped(remove_everything_words(facts), colour::kLightGreen);
+  if (facts.missing_game_file) lines.add_wrapped(*facts.missing_game_file, colour::kAmber);
   if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);
   if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
   return lines.take();

@@ -531,7 +531,7 @@ TEST(InstallOverlay, LinesThatDoNotFitScrollAboveTheButtons) {
   page.state.install_overlay = false;
   page.state.uninstall_overlay = true;
   page.state.overlay_scroll = 0;  // as the click that opens it sets it
-  page.state.plan_facts->user_settings_stay = true;
+  page.state.plan_facts->user_settings = UserSettingsFate::other_copy;
   page.regions_cleared_paint(880, 200);
   const std::vector<TextLine> removal = remove_overlay_lines(page.state, 78);
   EXPECT_TRUE(page.cuts.empty());
@@ -620,7 +620,7 @@ TEST(RemoveOverlay, Lines) {
   state.game_folder.reset();
   EXPECT_EQ(remove_overlay_lines(state, kWide),
             (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, keep, older_tool, kAdmin}));
-  state.plan_facts->user_settings_stay = true;
+  state.plan_facts->user_settings = UserSettingsFate::other_copy;
   state.needs_admin = false;
   EXPECT_EQ(remove_overlay_lines(state, kWide),
             (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, other_copy, older_tool}));
@@ -635,7 +635,7 @@ TEST(RemoveOverlay, Lines) {
 
   // A game without a manifest: nothing of this tool's is there to take out.
   state.plan_facts->refusal.reset();
-  state.plan_facts->user_settings_stay = false;
+  state.plan_facts->user_settings = UserSettingsFate::none;
   state.plan_facts->older_tool.reset();
   state.plan_facts->nothing_installed = true;
   EXPECT_EQ(remove_overlay_lines(state, kWide),

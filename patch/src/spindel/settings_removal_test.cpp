@@ -1,0 +1,173 @@
+// The per-user launcher.ini is shared by every copy of the game on the PC: a removal takes it only
+// with the spindle of the game it names (or where it names none), never for a game where the
+// spindle was never installed, and says which it kept and why. The game's own settings go with
+// the removal from their game in every row.
+
+#include "spindel/settings_removal.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "spindel/faulty_file_ops.h"
+#include "spindel/install.h"
+#include "spindel/manifest.h"
+#include "spindel/spindel_fixture_test.h"
+#include "spindel/uninstall.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+class SharedSettings : public spindel_test::GameFixture {
+ protected:
+  UninstallOptions removal() const {
+    UninstallOptions o = options();
+    o.other_copy_installed = [](const fs::path&) { return false; };
+    o.user_data_dir = user_dir();
+    return o;
+  }
+  fs::path user_dir() const { return temp_.path() / "user"; }
+  fs::path user_ini() const { return user_dir() / "launcher.ini"; }
+  // The per-user file as the window writes it, naming `game` (nothing: no game key).
+  void user_settings(const std::optional<fs::path>& game) const {
+    std::string text = "[launcher]\r\n";
+    if (game) text += "game=" + path_to_utf8(*game) + "\r\n";
+    text += "double-agent-exe=C:\\SCDA\\System\\SplinterCell4.exe\r\nwindow-width=1024\r\n";
+    testkit::write_text(user_ini(), text);
+  }
+  std::string stays_because(std::string_view why) const {
+    return fmt::format("Your launcher.ini on this PC ({}) stays, since {}; it holds the window's settings and the link "
+                       "to your Double Agent.",
+                       path_to_utf8(user_ini()), why);
+  }
+};
+
+TEST_F(SharedSettings, ThePerUserFileGoesOnlyWithTheGameItNames) {
+  struct Row {
+    const char* name;
+    // Makes this game (root_) from the original `first`, installed with its settings, and writes
+    // the per-user file; gives what the stay note says, or nothing where the file goes.
+    std::function<std::optional<std::string>(const fs::path& first)> make;
+  };
+  const auto settings_of = [this] {
+    put("System\\BriscaSpindle\\BriscaSpindle.ini", "[Display]\r\n");
+    put("System\\BriscaSpindle\\launcher.ini", "[launcher]\r\npistol=1\r\n");
+  };
+  const Row rows[] = {
+      {"a whole copy of the installed game, the file naming the original",
+       [&](const fs::path& first) -> std::optional<std::string> {
+         spindel_test::copy_whole(first, root_);
+         user_settings(first);
+         return stays_because(fmt::format("it names another game folder ({}), whose settings it holds",
+                                          path_to_utf8(first)));
+       }},
+      {"a copy holding only the spindle's settings, the file naming the original",
+       [&](const fs::path& first) -> std::optional<std::string> {
+         testkit::make_game_folder(root_);
+         put("System\\BriscaSpindle\\BriscaSpindle.ini", "[Display]\r\n");
+         user_settings(first);
+         return stays_because(fmt::format("it names another game folder ({}), whose settings it holds",
+                                          path_to_utf8(first)));
+       }},
+      {"a copy holding only launcher.ini, the file naming no game",
+       [&](const fs::path&) -> std::optional<std::string> {
+         testkit::make_game_folder(root_);
+         put("System\\BriscaSpindle\\launcher.ini", "[launcher]\r\npistol=1\r\n");
+         user_settings(std::nullopt);
+         return stays_because("the spindle was never installed in this game (it has no install manifest)");
+       }},
+      {"installed here, the file naming this game",
+       [&](const fs::path&) -> std::optional<std::string> {
+         testkit::make_game_folder(root_);
+         install();
+         settings_of();
+         user_settings(root_);
+         return std::nullopt;
+       }},
+      {"installed here, the file naming this game's System folder",
+       [&](const fs::path&) -> std::optional<std::string> {
+         testkit::make_game_folder(root_);
+         install();
+         settings_of();
+         user_settings(root_ / "System");
+         return std::nullopt;
+       }},
+      {"installed here, the file naming no game",
+       [&](const fs::path&) -> std::optional<std::string> {
+         testkit::make_game_folder(root_);
+         install();
+         settings_of();
+         user_settings(std::nullopt);
+         return std::nullopt;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testkit::TempDir fresh;
+    fs::remove_all(user_dir());
+    // The original, installed with its settings, in a folder the game search does not see.
+    root_ = testkit::make_game_folder(fresh.path() / "original");
+    const fs::path first = root_;
+    install();
+    settings_of();
+    const auto original = spindel_test::snapshot(first);
+    root_ = fresh.path() / "copy";
+    const std::optional<std::string> stays = row.make(first);
+    if (HasFatalFailure()) return;
+    const std::string per_user = testkit::read_text(user_ini());
+
+    const auto removed = remove(removal());
+    ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
+    const Strings& notes = *removed;
+    EXPECT_NE(std::ranges::find(notes, "settings removed"), notes.end()) << fmt::format("{}", fmt::join(notes, "\n"));
+    EXPECT_FALSE(has("System\\BriscaSpindle"));
+    if (stays) {
+      EXPECT_EQ(notes.back(), *stays);
+      EXPECT_EQ(testkit::read_text(user_ini()), per_user);
+    } else {
+      EXPECT_TRUE(std::ranges::none_of(notes, is_user_settings_note)) << notes.back();
+      EXPECT_FALSE(fs::exists(user_dir()));
+    }
+    // The original is untouched, spindle and settings; its own removal takes the file it names.
+    EXPECT_EQ(spindel_test::snapshot_diff(original, spindel_test::snapshot(first)), "");
+    if (!stays || !fs::exists(user_ini())) continue;
+    root_ = first;
+    const auto second = remove(removal());
+    ASSERT_TRUE(second) << second.error().value_or("the game is running");
+    EXPECT_FALSE(fs::exists(user_ini()));
+  }
+}
+
+// The per-user file waits for the game's settings: with the spindle's settings file held open by
+// another program it is still there, the reply says the removal is unfinished, and the run after
+// it takes both.
+TEST_F(SharedSettings, ThePerUserFileWaitsForTheGamesSettings) {
+  install();
+  put("System\\BriscaSpindle\\BriscaSpindle.ini", "[Display]\r\n");
+  user_settings(root_);
+  FaultyFileOps held;
+  held.fail(FaultyFileOps::Op::remove, FaultyFileOps::named("BriscaSpindle.ini"), in_use_error());
+  const auto stopped = remove(removal(), held);
+  ASSERT_FALSE(stopped);
+  ASSERT_TRUE(stopped.error());
+  EXPECT_NE(stopped.error()->find("BriscaSpindle.ini could not be removed"), std::string::npos) << *stopped.error();
+  EXPECT_TRUE(fs::exists(user_ini()));
+  EXPECT_TRUE(has("System\\BriscaSpindle\\BriscaSpindle.ini"));
+  const auto finished = remove(removal());
+  ASSERT_TRUE(finished) << finished.error().value_or("the game is running");
+  EXPECT_EQ(finished->back(), "settings removed");
+  EXPECT_FALSE(fs::exists(user_ini()));
+  EXPECT_FALSE(has("System\\BriscaSpindle"));
+}
+
+}  // namespace
+}  // namespace bs
