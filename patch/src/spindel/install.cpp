@@ -363,8 +363,6 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
       target, [&](const std::filesystem::path& path) { return ops_.write_new_file(path, payload.bytes); });
   if (!tmp) return std::unexpected(describe_io_error("The file could not be written:", tmp.error().path, tmp.error().error));
   written_.back().temp = *tmp;
-  // A read-only original, kept read-only in the backup folder, must not stop the rename here.
-  if (platform::is_read_only(target)) (void)platform::set_read_only(target, false);
   // A rename that replaces the target in one step: a failure leaves the earlier file in place.
   if (const std::error_code ec = ops_.rename_file(*tmp, target)) {
     return std::unexpected(describe_io_error("The file could not be put in place:", target, ec));

@@ -54,18 +54,12 @@ void add_stuck(std::vector<Stuck>& stuck, Stuck item) {
   if (std::ranges::find_if(stuck, same) == stuck.end()) stuck.push_back(std::move(item));
 }
 
-// Deletes a file of the tool's; one that is not there is no failure. Its read-only flag (which
-// only the user sets) does not stop it: asking to remove the tool is asking to remove its files.
-// When the deletion fails all the same, the flag goes back on.
+// Deletes a file of the tool's (a read-only one too, as every removal does); one that is not
+// there is no failure.
 std::error_code remove_own_file(const std::filesystem::path& path, FileOps& ops) {
   if (!platform::entry_exists(path) || platform::is_folder(path)) return {};
-  const bool read_only = platform::is_read_only(path);
-  if (read_only) {
-    if (const std::error_code ec = platform::set_read_only(path, false)) return ec;
-  }
   const std::error_code ec = ops.remove_file(path);
   if (!ec || !platform::entry_exists(path)) return {};
-  if (read_only) (void)platform::set_read_only(path, true);
   return ec;
 }
 
