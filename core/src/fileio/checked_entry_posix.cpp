@@ -60,7 +60,9 @@ bool clear_flag(const std::filesystem::path& path) {
 // Sets the entry's read-only flag again (takes every write permission away).
 void set_flag(const std::filesystem::path& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) (void)::chmod(path.c_str(), info.st_mode & ~kWriteBits & 07777);
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+    (void)::chmod(path.c_str(), info.st_mode & ~kWriteBits & 07777);
+  }
 }
 
 // The read-only flag of the folder something is made, renamed or removed in, cleared while this

@@ -24,7 +24,8 @@ namespace read_only_flag {
 std::error_code set_through(HANDLE handle, bool read_only) {
   FILE_BASIC_INFO info{};
   if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) return last_error();
-  const DWORD wanted = read_only ? (info.FileAttributes | FILE_ATTRIBUTE_READONLY) : (info.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
+  const DWORD wanted =
+      read_only ? (info.FileAttributes | FILE_ATTRIBUTE_READONLY) : (info.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
   if (wanted == info.FileAttributes) return {};
   // Zero times are left as they are; an attribute value of zero would mean "unchanged" too, so
   // a file with no attribute left is given the normal one.
@@ -305,7 +306,8 @@ std::error_code remove(const std::filesystem::path& root, const std::filesystem:
   const bool cleared = what != Removal::link && opened->facts.read_only;
   if (cleared) {
     auto attributes = read_only_flag::open_for_attributes(root, path);
-    if (!attributes || attributes->kind != opened->kind || read_only_flag::set_through(attributes->handle.get(), false)) {
+    if (!attributes || attributes->kind != opened->kind ||
+        read_only_flag::set_through(attributes->handle.get(), false)) {
       return read_only_refused_error();
     }
   }

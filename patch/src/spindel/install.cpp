@@ -717,7 +717,8 @@ std::optional<std::string> content_path_refusal(const std::filesystem::path& roo
 
 namespace {
 
-void take_in_content(const std::filesystem::path& root, const std::filesystem::path& folder, InstallManifest& found) {
+void take_in_content(const std::filesystem::path& root, const std::filesystem::path& folder,
+                     const ContentNames& built, InstallManifest& found) {
   const auto entries = checked::list(root, folder);
   if (!entries) return;
   found.content_dirs.push_back(manifest_relative_path(root, folder));
@@ -725,10 +726,12 @@ void take_in_content(const std::filesystem::path& root, const std::filesystem::p
     const auto kind = checked::kind_of(root, entry);
     if (!kind) continue;
     if (*kind == checked::EntryKind::folder) {
-      take_in_content(root, entry, found);
-    } else if (*kind == checked::EntryKind::link || is_built_content(manifest_relative_path(content_folder(root), entry))) {
+      take_in_content(root, entry, built, found);
+    } else if (*kind == checked::EntryKind::link ||
+               built.of(manifest_relative_path(content_folder(root), entry)) == ContentKind::built) {
       // A link stays listed as well: the build and the removal then name it until it is gone. A
-      // file of a kind no build writes is the user's and is never taken in.
+      // file of a name no build writes is the user's and is never taken in, nor one the game's
+      // container cannot tell.
       found.content.push_back(manifest_relative_path(root, entry));
     }
   }
@@ -745,10 +748,14 @@ std::string adopted_content_note(std::size_t files) {
 }
 
 InstallManifest unlisted_content(const std::filesystem::path& root) {
+  return unlisted_content(root, content_names(root));
+}
+
+InstallManifest unlisted_content(const std::filesystem::path& root, const ContentNames& built) {
   InstallManifest found;
   const std::filesystem::path content = content_folder(root);
   if (check_no_link_below(root, content) || !platform::is_folder(content)) return found;
-  take_in_content(root, content, found);
+  take_in_content(root, content, built, found);
   return found;
 }
 

@@ -8,13 +8,12 @@
 
 #include "game/game_folder.h"
 #include "platform/platform.h"
+#include "spindel/tool_kinds.h"
 #include "text/utf8.h"
 
 namespace bs {
 
 namespace {
-
-constexpr std::array<std::string_view, 3> kGameSettingsFiles = {"BriscaSpindle.ini", "launcher.ini", "alsoft.ini"};
 
 bool any_file(const std::vector<std::filesystem::path>& files) {
   return std::ranges::any_of(files, [](const std::filesystem::path& file) { return platform::is_file(file); });
@@ -25,7 +24,7 @@ bool any_file(const std::vector<std::filesystem::path>& files) {
 SettingsRemoval plan_settings_removal(const std::filesystem::path& root, bool listed, bool removing,
                                       const UninstallOptions& options) {
   SettingsRemoval plan;
-  for (const std::string_view name : kGameSettingsFiles) plan.game.push_back(tool_folder(root) / name);
+  for (const std::string_view name : kToolSettings) plan.game.push_back(tool_folder(root) / name);
   plan.spindle_was_here = listed || any_file(plan.game);
   plan.other_copy =
       removing && plan.spindle_was_here && options.other_copy_installed && options.other_copy_installed(root);

@@ -30,9 +30,6 @@ namespace bs {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kLogFiles = {"core.log", "renderer.log", "dsoal.log", "openal.log",
-                                                       "exec.txt"};
-
 // The extension after the last ".", for a name that does not start with it.
 std::string_view extension_of(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -256,8 +253,8 @@ void name_links_left(const std::filesystem::path& root, std::vector<Stuck>& stuc
   name_links_left(root, stuck, tool_folder(root));
 }
 
-// The backup folder holds nothing but the tool's copies: empty folders below it (left where a
-// link was taken out of it) go, deepest first; a link is never entered.
+// Empty folders below a folder of the tool's (left where a link, or files of the user's, were
+// taken out of it) go, deepest first: they hold nothing of anyone's. A link is never entered.
 void take_empty_folders_below(const std::filesystem::path& root, const std::filesystem::path& folder, FileOps& ops,
                               std::vector<Stuck>& stuck) {
   const auto entries = checked::list(root, folder);
@@ -614,7 +611,7 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   }
 
   if (platform::is_folder(tool)) {
-    for (const std::string_view log : kLogFiles) take_file(tool / log, ops, stuck);
+    for (const std::string_view log : kSpindleLogs) take_file(tool / log, ops, stuck);
     remove_files_with_extension(tool, {"bs-tmp", "flag"}, ops, stuck);
   }
   // Test files of write probes that were killed before they could delete them (an elevated run
@@ -661,10 +658,9 @@ std::expected<std::vector<std::string>, UninstallFailure> uninstall_from_game(co
   }
 
   if (manifest) take_listed_folders(root, manifest->dirs, ops, stuck);
-  // An install cut short before its first manifest leaves these two empty and unlisted.
-  if (!check_no_link_below(root, backup_folder(root)) && platform::is_folder(backup_folder(root))) {
-    take_empty_folders_below(root, backup_folder(root), ops, stuck);
-  }
+  // An install cut short before its first manifest leaves these two empty and unlisted; a folder
+  // of the user's in the tool folder is left empty once its files were moved out as named.
+  if (!check_no_link_below(root, tool) && platform::is_folder(tool)) take_empty_folders_below(root, tool, ops, stuck);
   take_empty_folder(backup_folder(root), ops, stuck);
   take_empty_folder(tool, ops, stuck);
   if (auto users = users_files_note(users_files_in_tool_folders(root))) notes.push_back(std::move(*users));

@@ -80,7 +80,7 @@ UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::sp
       // A link there is no original: the removal names it with the step to take.
       if (!platform::is_file(entry) || platform::is_link(entry)) continue;
       std::string name = path_to_utf8(entry.filename());
-      if (name.ends_with(".bs-tmp")) continue;  // half made by a run cut short, never an original
+      if (is_temp_name(name)) continue;  // half made by a run cut short, never an original
       if (!is_backup_name(name)) continue;  // a file the tool never writes there is the user's
       if (still_in_place(root, entry)) {
         found.copies.push_back(std::move(name));
