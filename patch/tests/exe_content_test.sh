@@ -24,14 +24,6 @@ fresh() {  # fresh <folder>: a new game there in $game, its Windows path in $arg
   pristine=$(listing "$game")
 }
 content="System/BriscaSpindle/content"
-# A content container whose directory lists the entries named (each of no bytes), so that files at
-# those paths in the content folder are what a build writes there.
-container_with() {  # container_with <game> <entry names...>
-  perl -e 'my $file = shift; my $dir = pack("C", scalar @ARGV);
-    $dir .= pack("C", length($_) + 1) . $_ . "\0" . pack("VVV", 0, 0, 0) for @ARGV;
-    open(my $out, ">:raw", $file) or die "$file: $!";
-    print $out $dir, pack("VVVVV", 0x9FE3C5A3, 0, length($dir) + 20, 0, 0);' "$1/System/dynamic-pc.umd" "${@:2}"
-}
 # The spindle installed, and two content files of an earlier build listed in the manifest.
 install_with_earlier_content() {
   run --install --game "$arg"; expect "$1: install" 0 '{"ok":true,"installiert":"2.01","notes":["This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}'

@@ -197,6 +197,31 @@ fi
 chmod -R u+w "$game"
 }
 
+# The user's files in the tool's folders, some of a kind a build writes (a texture pack, a
+# crosshair, a package beside the built ones, a Double Agent copy), one directly in the tool
+# folder: the status and the removal name them with the step and keep them, while content a build
+# wrote at an entry's path goes unlisted; the files moved out, the removal leaves the game as it was.
+users_files() {
+fresh "Users Files Game"
+container_with "$game" 'Data\Textures\ESam_TEX.utx'; before=$(listing "$game")
+run --install --game "$arg"; expect "user's files: install" 0 '{"ok":true'
+tool="$game/System/BriscaSpindle"
+mine=("content/Textures/MyTexturePack.utx" "content/my-crosshair.dds" "content/Data/Textures/mine.utx"
+      "content/SCDA/Textures/sc4_Sam.utx" "my-notes.txt")
+for file in "${mine[@]}"; do mkdir -p "$(dirname "$tool/$file")"; printf 'mine' >"$tool/$file"; done
+printf 'built, not listed' >"$tool/content/Data/Textures/ESam_TEX.utx"
+named='System\\BriscaSpindle\\content\\Data\\Textures\\mine.utx, System\\BriscaSpindle\\content\\SCDA\\Textures\\sc4_Sam.utx, System\\BriscaSpindle\\content\\Textures\\MyTexturePack.utx, System\\BriscaSpindle\\content\\my-crosshair.dds, System\\BriscaSpindle\\my-notes.txt'
+run --status --game "$arg"; expect "user's files: status" 0 "(they are yours, or another program's): $named."
+run --uninstall --game "$arg"
+expect "user's files: uninstall" 0 '{"ok":true' "\"1 file(s) in System\\\\BriscaSpindle\\\\content that no install manifest listed" \
+  "(they are yours, or another program's): $named. If you want System\\\\BriscaSpindle gone, move them out of it, then run --uninstall again."
+[ ! -e "$tool/content/Data/Textures/ESam_TEX.utx" ]; check "user's files: the built file went" $? ""
+for file in "${mine[@]}"; do [ "$(cat "$tool/$file")" = mine ]; check "user's files: $file kept" $? ""; done
+mkdir -p "$scratch/kept"; mv "$tool/content" "$tool/my-notes.txt" "$scratch/kept/"
+run --uninstall --game "$arg"; expect "user's files: uninstall again" 0 '{"ok":true,"notes":["nothing was installed by this tool"]}'
+as_before "user's files"
+}
+
 long_game() {  # long_game <length>: a game whose path as the program sees it has that many characters
   local base="$scratch/long$1" pad
   mkdir -p "$base"
@@ -392,7 +417,7 @@ fi
 # a new row is a function like those above, named in the shortest part.
 run_part "$part" \
   "lost_manifest kind_case folder_game swapped_backup text_forms" \
-  "other_spellings relative_game lock_game" \
+  "other_spellings relative_game lock_game users_files" \
   "marker_game read_only read_only_folder long_paths" \
   "moved_game temp_names held_files" \
   "literal_paths"
