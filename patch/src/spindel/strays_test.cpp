@@ -72,12 +72,11 @@ TEST_F(Strays, AFileTheToolNeverWritesIsKeptAndNamedWithItsStep) {
        "System\\BriscaSpindle\\content\\Data\\readme-user.txt", true},
       {"a Double Agent copy kept in the content folder", "System\\BriscaSpindle\\content\\SCDA\\SplinterCell4.exe"},
       {"a file in the content folder's place", "System\\BriscaSpindle\\content"},
-      // Of a kind a build writes, but at a path no entry of the game's container has.
+      // Of a kind a build writes, but at a path no entry of the game's container has (every such
+      // name is told in the table below, and followed with the real program in exe_originals).
       {"the user's texture pack in the content folder", "System\\BriscaSpindle\\content\\Textures\\MyTexturePack.utx"},
       {"the user's texture pack, the manifest lost", "System\\BriscaSpindle\\content\\Textures\\MyTexturePack.utx",
        true},
-      {"the user's crosshair directly in the content folder", "System\\BriscaSpindle\\content\\my-crosshair.dds"},
-      {"the user's package beside the built ones", "System\\BriscaSpindle\\content\\Data\\Textures\\mine.utx"},
       {"a Double Agent copy holding a package in the content folder",
        "System\\BriscaSpindle\\content\\SCDA\\Textures\\sc4_Sam.utx"},
       {"the user's file directly in the tool folder", "System\\BriscaSpindle\\my-notes.txt"},
