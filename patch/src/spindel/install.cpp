@@ -27,6 +27,7 @@
 #include "spindel/path_room.h"
 #include "spindel/tool_kinds.h"
 #include "spindel/uninstall.h"
+#include "spindel/unlisted.h"
 #include "text/spoken_list.h"
 #include "text/utf8.h"
 
@@ -715,48 +716,12 @@ std::optional<std::string> content_path_refusal(const std::filesystem::path& roo
       room.all, path_length(root), game_own);
 }
 
-namespace {
-
-void take_in_content(const std::filesystem::path& root, const std::filesystem::path& folder,
-                     const ContentNames& built, InstallManifest& found) {
-  const auto entries = checked::list(root, folder);
-  if (!entries) return;
-  found.content_dirs.push_back(manifest_relative_path(root, folder));
-  for (const std::filesystem::path& entry : *entries) {
-    const auto kind = checked::kind_of(root, entry);
-    if (!kind) continue;
-    if (*kind == checked::EntryKind::folder) {
-      take_in_content(root, entry, built, found);
-    } else if (*kind == checked::EntryKind::link ||
-               built.of(manifest_relative_path(content_folder(root), entry)) == ContentKind::built) {
-      // A link stays listed as well: the build and the removal then name it until it is gone. A
-      // file of a name no build writes is the user's and is never taken in, nor one the game's
-      // container cannot tell.
-      found.content.push_back(manifest_relative_path(root, entry));
-    }
-  }
-}
-
-}  // namespace
-
 std::string adopted_content_note(std::size_t files) {
   return fmt::format(
       "{} file(s) in System\\BriscaSpindle\\content that no install manifest listed (content of an earlier install "
       "whose manifest was lost) are taken as this install's own: its content step replaces them, or takes them out "
       "where nothing is chosen, and --uninstall removes any that stay.",
       files);
-}
-
-InstallManifest unlisted_content(const std::filesystem::path& root) {
-  return unlisted_content(root, content_names(root));
-}
-
-InstallManifest unlisted_content(const std::filesystem::path& root, const ContentNames& built) {
-  InstallManifest found;
-  const std::filesystem::path content = content_folder(root);
-  if (check_no_link_below(root, content) || !platform::is_folder(content)) return found;
-  take_in_content(root, content, built, found);
-  return found;
 }
 
 namespace {
