@@ -413,13 +413,79 @@ if [ "$hold_file" != none ]; then
 fi
 }
 
+# Whose backups these are is told by the game's own program and container, never by the
+# spindle's DLLs alone, with the times and identities the system itself gives.
+whose_record() {
+kept="$scratch/kept"; mkdir -p "$kept"
+dlls="d3d9.dll dinput8.dll dsound.dll dsoal-aldrv.dll"
+# Game A's spindle, its tool folder and its four DLLs, copied into game B with their times (B
+# installed from its store on another day): every command says nothing proves the record B's, and
+# the step for a copied spindle ends with A's files kept outside and B as it was once the store's
+# repair puts back B's own d3d9.dll and dsound.dll, which the copy overwrote and a reply names.
+fresh "Game A"; a=$game a_arg=$arg
+touch -d '3 days ago' "$a/System/splintercell3.exe" "$a/System/dynamic-pc.umd"
+printf "A's d3d9 wrapper" >"$a/System/d3d9.dll"
+run --install --game "$a_arg"; expect "spindle copied: install A" 0 '{"ok":true'
+a_installed=$(listing "$a")
+fresh "Game B"
+cp -pr "$a/System/BriscaSpindle" "$game/System/"
+for dll in $dlls; do cp -p "$a/System/$dll" "$game/System/$dll"; done
+copied=$(listing "$game")
+run --status --game "$arg"; expect "spindle copied: status" 0 "is not proven to be this game's record"
+run --verify --game "$arg"; expect "spindle copied: verify" 1 "backup kept (not proven to be this game's original)"
+run --install --game "$arg"; expect "spindle copied: install refuses" 1 'If only the spindle was copied into this game'
+[ "$copied" = "$(listing "$game")" ]; check "spindle copied: refusal changes nothing" $? "$(diff <(echo "$copied") <(listing "$game"))"
+run --uninstall --game "$arg"
+expect "spindle copied: uninstall asks" 1 'If this game folder was moved or copied whole' 'If only the spindle was copied into this game'
+mv "$game/System/BriscaSpindle/backup/d3d9.dll" "$game/System/BriscaSpindle/backup/dsound.dll" "$kept/"
+run --uninstall --game "$arg"
+expect "spindle copied: uninstall" 0 '{"ok":true' 'System\\d3d9.dll removed; the install manifest is not this game'"'"'s' 'Verify integrity of game files'
+case "$out" in *"was there before"*) check "spindle copied: nothing called the game's" 1 "$out" ;; esac
+[ "$(cat "$kept/d3d9.dll")" = "A's d3d9 wrapper" ]; check "spindle copied: A's d3d9.dll kept" $? ""
+printf "the game's d3d9" >"$game/System/d3d9.dll"; printf "the game's own dsound.dll" >"$game/System/dsound.dll"
+as_before "spindle copied"
+[ "$a_installed" = "$(listing "$a")" ]; check "spindle copied: A as it was" $? "$(diff <(echo "$a_installed") <(listing "$a"))"
+
+# A whole game copied to another drive (times kept, identities new), the first one deleted: itself.
+fresh "Whole Copy"
+run --install --game "$arg"; expect "whole copy: install" 0 '{"ok":true'
+mkdir -p "$scratch/Other Drive"; cp -a "$game" "$scratch/Other Drive/"; rm -rf "$game"
+game="$scratch/Other Drive/Whole Copy"; arg=$(native_path "$game")
+run --verify --game "$arg"; expect "whole copy: verify" 0 '{"ok":true'
+run --uninstall --game "$arg"; expect "whole copy: uninstall" 0 '"System\\d3d9.dll: the file that was there before is back"'
+as_before "whole copy"
+
+# Never moved: the DLLs deleted by hand, or all an hour later (a daylight-saving change on a drive
+# that keeps local times), ask nothing.
+fresh "Never Moved"
+run --install --game "$arg"; expect "never moved: install" 0 '{"ok":true'
+for dll in $dlls; do rm "$game/System/$dll"; done
+run --status --game "$arg"; case "$out" in *"not proven"*) check "never moved: status" 1 "$out" ;; esac
+run --install --game "$arg"; expect "never moved: install again" 0 '{"ok":true'
+for dll in $dlls; do touch -d "@$(($(stat -c %Y "$game/System/$dll") + 3600))" "$game/System/$dll"; done
+run --verify --game "$arg"; expect "an hour later: verify" 0 '{"ok":true'
+run --uninstall --game "$arg"; expect "an hour later: uninstall" 0 '"System\\d3d9.dll: the file that was there before is back"'
+as_before "never moved"
+
+# A copy that keeps no times asks once; copying the backups back, as it says for a whole copy, ends.
+fresh "No Times"
+run --install --game "$arg"; expect "no times: install" 0 '{"ok":true'
+cp -r "$game" "$scratch/No Times Copy"; rm -rf "$game"
+game="$scratch/No Times Copy"; arg=$(native_path "$game")
+find "$game" -type f -exec touch -d '10 minutes' {} +
+run --uninstall --game "$arg"; expect "no times: uninstall asks" 1 'If this game folder was moved or copied whole'
+for dll in d3d9.dll dsound.dll; do cp "$game/System/BriscaSpindle/backup/$dll" "$game/System/$dll"; done
+run --uninstall --game "$arg"; expect "no times: uninstall" 0 '{"ok":true'
+as_before "no times"
+}
+
 # The parts, about as long each under Wine (ctest's exe_originals_1 to _5, patch/CMakeLists.txt);
 # a new row is a function like those above, named in the shortest part.
 run_part "$part" \
   "lost_manifest kind_case folder_game swapped_backup text_forms" \
   "other_spellings relative_game lock_game users_files" \
   "marker_game read_only read_only_folder long_paths" \
-  "moved_game temp_names held_files" \
+  "moved_game temp_names held_files whose_record" \
   "literal_paths"
 
 finish

@@ -53,8 +53,9 @@ expect() {  # expect <name> <code> <text the reply must hold...>; a wrong code s
 
 # Every file (with its checksum) and folder below a folder, sorted.
 # An install manifest is listed without the times at which the install last wrote the spindle's
-# files (its section [written]), which every install renews.
-listing() { (cd "$1" && find . -print0 | sort -z | xargs -0 -I{} sh -c 'if [ -f "{}" ]; then case "{}" in */install.ini) printf "%s %s\n" "{}" "$(awk '"'"'/^\[/ { skip = /^\[written\]/ } !skip'"'"' <"{}" | cksum)" ;; *) printf "%s %s\n" "{}" "$(cksum <"{}")" ;; esac; else printf "%s/\n" "{}"; fi'); }
+# files (its section [written]), which every install renews, and without the game's own files it
+# recorded (its section [game-files]), which differ for a game copied whole.
+listing() { (cd "$1" && find . -print0 | sort -z | xargs -0 -I{} sh -c 'if [ -f "{}" ]; then case "{}" in */install.ini) printf "%s %s\n" "{}" "$(awk '"'"'/^\[/ { skip = /^\[(written|game-files)\]/ } !skip'"'"' <"{}" | cksum)" ;; *) printf "%s %s\n" "{}" "$(cksum <"{}")" ;; esac; else printf "%s/\n" "{}"; fi'); }
 
 finish() {
   echo "$passed passed, $failures failed"

@@ -232,6 +232,12 @@ bool leads_to_file(const std::filesystem::path& path);
 // differs for a copy. Nothing when the folder cannot be opened or the system gives none.
 std::optional<std::string> folder_identity(const std::filesystem::path& path);
 
+// The identity of a file on its volume, as `folder_identity` gives it for a folder, read without
+// opening the file for its bytes and never through a link. It stays while the file, or a folder
+// above it, is renamed or moved within its volume and differs for a copy. Nothing for a link, a
+// folder, or what cannot be read.
+std::optional<std::string> file_identity(const std::filesystem::path& path);
+
 // When a file's bytes were last written, in 100-nanosecond units since 1601-01-01 UTC (Windows'
 // file time; on POSIX the modification time counted the same way), read without opening the
 // file for its bytes and never through a link. A copy or move of a folder by Explorer, robocopy

@@ -382,6 +382,15 @@ std::optional<std::string> folder_identity(const std::filesystem::path& path) {
   return std::string(text);
 }
 
+std::optional<std::string> file_identity(const std::filesystem::path& path) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  char text[48];
+  std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  return std::string(text);
+}
+
 std::optional<std::int64_t> last_write_time(const std::filesystem::path& path) {
   struct stat info{};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

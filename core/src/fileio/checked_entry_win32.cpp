@@ -434,6 +434,22 @@ std::optional<std::string> folder_identity(const std::filesystem::path& path) {
   return std::string(text);
 }
 
+std::optional<std::string> file_identity(const std::filesystem::path& path) {
+  // The entry itself, never what a link leads to, opened for its metadata only with every sharing
+  // allowed.
+  const Handle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.valid()) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return std::nullopt;
+  const unsigned long long index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  if (info.dwVolumeSerialNumber == 0 && index == 0) return std::nullopt;
+  char text[40];
+  std::snprintf(text, sizeof text, "%08lx-%016llx", static_cast<unsigned long>(info.dwVolumeSerialNumber), index);
+  return std::string(text);
+}
+
 std::optional<std::int64_t> last_write_time(const std::filesystem::path& path) {
   // The entry itself, not what a link leads to; no access beyond the metadata and every sharing
   // allowed, so that no other program is held up.

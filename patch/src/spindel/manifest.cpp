@@ -233,6 +233,17 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), time);
     if (error == std::errc() && end == value.data() + value.size()) manifest.written.push_back({std::move(entry.key), time});
   }
+  // "time,identity"; a line whose time is no number proves nothing and is left out.
+  for (IniEntry& entry : ini_section_entries(lines, "game-files")) {
+    const std::string_view value = entry.value;
+    const std::size_t comma = value.find(',');
+    const std::string_view time_text = trim_white_space(value.substr(0, comma));
+    std::int64_t time = 0;
+    const auto [end, error] = std::from_chars(time_text.data(), time_text.data() + time_text.size(), time);
+    if (error != std::errc() || end != time_text.data() + time_text.size()) continue;
+    const std::string_view identity = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+    manifest.game_files.push_back({std::move(entry.key), time, std::string(trim_white_space(identity))});
+  }
   return manifest;
 }
 
@@ -273,6 +284,12 @@ std::string manifest_text(const InstallManifest& manifest) {
   if (!manifest.written.empty()) {
     text += "[written]\r\n";
     for (const WrittenTime& written : manifest.written) text += fmt::format("{}={}\r\n", written.path, written.time);
+  }
+  if (!manifest.game_files.empty()) {
+    text += "[game-files]\r\n";
+    for (const GameFileMark& mark : manifest.game_files) {
+      text += fmt::format("{}={},{}\r\n", mark.path, mark.time, mark.identity);
+    }
   }
   text += kManifestEndLine;
   text += "\r\n";

@@ -50,6 +50,17 @@ struct WrittenTime {
   friend bool operator==(const WrittenTime&, const WrittenTime&) = default;
 };
 
+// A file of the game's own that every game folder has, as the install found it: its last-write
+// time (`checked::last_write_time`) and its identity on its volume (`checked::file_identity`,
+// empty where the system gives none).
+struct GameFileMark {
+  std::string path;  // "System\splintercell3.exe"
+  std::int64_t time = 0;
+  std::string identity;
+
+  friend bool operator==(const GameFileMark&, const GameFileMark&) = default;
+};
+
 struct InstallManifest {
   std::string version;
   std::vector<ManifestFile> files;
@@ -78,11 +89,17 @@ struct InstallManifest {
   std::string game{};
   std::string game_id{};
   // When each spindle file the install wrote was last written, as the install left it (the
-  // section "written", path and `checked::last_write_time`): what moves with the game (a whole
-  // move or copy keeps the times) and never with a tool folder copied into another game, whose
-  // spindle files have times of their own. Manifests of earlier versions have none; readers of
+  // section "written", path and `checked::last_write_time`): a whole move or copy keeps the times,
+  // but so does the spindle copied into another game with its files, so they count only together
+  // with the game's own files (`game_files`). Manifests of earlier versions have none; readers of
   // earlier versions skip the section.
   std::vector<WrittenTime> written{};
+  // The game's own program and container as the install found them (the section "game-files",
+  // path, time and identity): what moves only with the whole game. A game moved within its volume
+  // keeps their identities, one moved to another drive or copied whole keeps their times; a tool
+  // folder copied into another game, with or without the spindle's files, brings neither.
+  // Manifests of earlier versions have none; readers of earlier versions skip the section.
+  std::vector<GameFileMark> game_files{};
 
   friend bool operator==(const InstallManifest&, const InstallManifest&) = default;
 };
@@ -90,13 +107,13 @@ struct InstallManifest {
 // <root>\System\BriscaSpindle\install.ini
 std::filesystem::path manifest_path(const std::filesystem::path& root);
 
-// Whose record a manifest is (see spindel/owner.h, which tells it): this game folder's; another
-// game folder's (the spindle's files here were written by another install than the one it
-// records: its tool folder was copied in); unproven (nothing here tells a game moved or copied
-// whole from a tool folder copied from elsewhere); or one of an earlier version, which recorded no
-// game folder. A backup is called this game's original, and put where the spindle's file is not,
-// only when the manifest is this game's; it goes over the spindle's file only when the manifest is
-// this game's or an earlier version's.
+// Whose record a manifest is (see spindel/owner.h, which tells it): this game folder's; not
+// proven, where the spindle's files stand here with the bytes that install wrote but other times
+// (`other_game`: written again, or copied without their times, or another install's under a tool
+// folder copied in) or where nothing tells (`unproven`); or one of an earlier version, which
+// recorded no game folder. A backup is called this game's original, and put where the spindle's
+// file is not, only when the manifest is this game's; it goes over the spindle's file only when
+// the manifest is this game's or an earlier version's.
 enum class ManifestOwner : std::uint8_t { this_game, other_game, unproven, earlier_version };
 
 // The line that closes every manifest this version writes. A manifest that names its game folder
@@ -128,8 +145,8 @@ std::string linked_folder_message(const std::filesystem::path& link);
 std::optional<InstallManifest> read_install_manifest(const std::filesystem::path& root);
 
 // The file text, every line ending in CR LF; all five sections are always there, the digests of
-// the originals and the held content only when they hold something, the game folder when it is
-// known, and the end line last.
+// the originals, the held content, the times of the spindle's files and the game's own files only
+// when they hold something, the game folder when it is known, and the end line last.
 std::string manifest_text(const InstallManifest& manifest);
 
 // Replaces the manifest through a temporary file beside it (made new, never written through

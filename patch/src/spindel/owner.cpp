@@ -14,45 +14,152 @@ namespace bs {
 
 namespace {
 
-// What a listed spindle file says of the manifest: nothing (it is gone, or not the bytes the
-// install wrote), that it is the file that install wrote, or that another install wrote it.
-enum class Witness : std::uint8_t { none, this_install, other_install };
+// The game's own files that every game folder has, whose times and identities the install records.
+constexpr std::string_view kGameOwnFiles[] = {"System\\splintercell3.exe", "System\\dynamic-pc.umd"};
 
-Witness witness(const std::filesystem::path& root, const InstallManifest& manifest, const WrittenTime& written) {
+constexpr std::int64_t kHour = std::int64_t{3600} * 10'000'000;
+// Time zones lie at most 26 hours apart.
+constexpr std::int64_t kLargestShift = 26;
+
+// The whole number of hours (0 included) by which a file's time `now` stands from the `recorded`
+// one, within `kSameWriteTime`; nothing where it stands otherwise.
+std::optional<std::int64_t> whole_hour_shift(std::int64_t recorded, std::int64_t now) {
+  // Both at or after 1601 (a time edited by hand may be anything), so that no sum overflows.
+  if (recorded < 0 || now < 0) return std::nullopt;
+  const std::int64_t apart = now - recorded;
+  if (apart > (kLargestShift + 1) * kHour || apart < -(kLargestShift + 1) * kHour) return std::nullopt;
+  const std::int64_t hours = (apart + (apart < 0 ? -kHour / 2 : kHour / 2)) / kHour;
+  const std::int64_t off = apart - hours * kHour;
+  if (hours > kLargestShift || hours < -kLargestShift || off > kSameWriteTime || off < -kSameWriteTime) {
+    return std::nullopt;
+  }
+  return hours;
+}
+
+// What a listed spindle file says: nothing where it is gone or not the bytes the install wrote;
+// otherwise that it stands with them, and by how many whole hours its time stands from the
+// recorded one (nothing where by anything else: written again, or copied without its time).
+struct SpindleWitness {
+  bool stands = false;
+  std::optional<std::int64_t> shift;
+};
+
+SpindleWitness spindle_witness(const std::filesystem::path& root, const InstallManifest& manifest,
+                               const WrittenTime& written) {
   const ManifestFile* entry = find_file_entry(manifest, written.path);
-  if (entry == nullptr || entry->digest.empty()) return Witness::none;
+  if (entry == nullptr || entry->digest.empty()) return {};
   const auto file = manifest_entry_path(root, entry->path);
-  if (!file || check_no_link_below(root, *file)) return Witness::none;
+  if (!file || check_no_link_below(root, *file)) return {};
   const auto time = checked::last_write_time(*file);
-  if (!time) return Witness::none;
+  if (!time) return {};
   const auto digest = file_sha256_hex(*file);
-  if (!digest || *digest != entry->digest) return Witness::none;
-  const std::int64_t apart = *time > written.time ? *time - written.time : written.time - *time;
-  return apart <= kSameWriteTime ? Witness::this_install : Witness::other_install;
+  if (!digest || *digest != entry->digest) return {};
+  return {true, whole_hour_shift(written.time, *time)};
 }
 
 std::string full_path_text(const std::filesystem::path& root) {
   return path_to_utf8(platform::full_path(root).value_or(root));
 }
 
-// Whether the folder the manifest recorded is this one, by its identity or its full path.
-bool recorded_here(const std::filesystem::path& root, const InstallManifest& manifest) {
-  if (!manifest.game_id.empty() && checked::folder_identity(root) == manifest.game_id) return true;
-  return !manifest.game.empty() && same_entry(manifest.game, full_path_text(root));
+// Whether the folder the manifest recorded is this one by its full path, and by its identity (or
+// whether neither the record nor the system gives one, which says nothing either way).
+struct RecordedPlace {
+  bool path = false;
+  bool identity = false;
+  bool no_identity = false;
+};
+
+RecordedPlace recorded_place(const std::filesystem::path& root, const InstallManifest& manifest) {
+  const auto identity = checked::folder_identity(root);
+  return {.path = !manifest.game.empty() && same_entry(manifest.game, full_path_text(root)),
+          .identity = !manifest.game_id.empty() && identity == manifest.game_id,
+          .no_identity = manifest.game_id.empty() && !identity};
+}
+
+// How the game's own files the manifest recorded stand here: whether each one that stands keeps
+// its identity, and the one whole-hour shift by which each keeps its time (nothing where they
+// differ, or one keeps none). Nothing of either where none of them stands.
+struct GameFilesHere {
+  bool identities = false;
+  std::optional<std::int64_t> shift;
+};
+
+GameFilesHere game_files_here(const std::filesystem::path& root, const InstallManifest& manifest) {
+  bool any = false;
+  bool identities = true;
+  bool times = true;
+  std::optional<std::int64_t> shift;
+  for (const std::string_view rel : kGameOwnFiles) {
+    const auto mark =
+        std::ranges::find_if(manifest.game_files, [&](const GameFileMark& m) { return same_entry(m.path, rel); });
+    if (mark == manifest.game_files.end()) continue;
+    const auto file = manifest_entry_path(root, rel);
+    if (!file || check_no_link_below(root, *file)) continue;
+    const auto time = checked::last_write_time(*file);
+    if (!time) continue;
+    any = true;
+    identities = identities && !mark->identity.empty() && checked::file_identity(*file) == mark->identity;
+    const auto by = whole_hour_shift(mark->time, *time);
+    if (!by || (shift && *shift != *by)) {
+      times = false;
+    } else {
+      shift = by;
+    }
+  }
+  if (!any) return {};
+  return {identities, times ? shift : std::nullopt};
 }
 
 // Whether the game stands as a removal leaves it: every replaced file's place holds the original
-// whose digest the manifest recorded (a removal cut short after it took the spindle's files out).
+// whose digest the manifest recorded, and there is one at least (a removal cut short after it took
+// the spindle's files out). A manifest that replaced nothing tells nothing so.
 bool originals_back(const std::filesystem::path& root, const InstallManifest& manifest) {
+  bool any = false;
   for (const ManifestFile& entry : manifest.files) {
     if (entry.origin != FileOrigin::replaced) continue;
+    any = true;
     const std::string* original = original_digest(manifest, entry.path);
     const auto file = manifest_entry_path(root, entry.path);
     if (original == nullptr || !file || check_no_link_below(root, *file)) return false;
     const auto digest = file_sha256_hex(*file);
     if (!digest || *digest != *original) return false;
   }
-  return true;
+  return any;
+}
+
+// Whether the spindle's files moved along with the game's own, whose times stand `shift` hours
+// off: each listed one that stands with the bytes the install wrote keeps its time by the same
+// shift, and one at least does (or, where a removal cut short took them out, every original is
+// back). A tool folder copied alone brings none of them; a copy that keeps no times gives them
+// times of their own.
+bool spindle_moved_along(const std::filesystem::path& root, const InstallManifest& manifest, std::int64_t shift) {
+  bool any = false;
+  for (const WrittenTime& written : manifest.written) {
+    const SpindleWitness witness = spindle_witness(root, manifest, written);
+    if (!witness.stands) continue;
+    if (witness.shift != shift) return false;
+    any = true;
+  }
+  return any || originals_back(root, manifest);
+}
+
+// Whether a listed spindle file stands with the bytes the install wrote but not its time.
+bool spindle_written_again(const std::filesystem::path& root, const InstallManifest& manifest) {
+  return std::ranges::any_of(manifest.written, [&](const WrittenTime& written) {
+    const SpindleWitness witness = spindle_witness(root, manifest, written);
+    return witness.stands && witness.shift != 0;
+  });
+}
+
+void stamp_game_files(const std::filesystem::path& root, InstallManifest& manifest) {
+  manifest.game_files.clear();
+  for (const std::string_view rel : kGameOwnFiles) {
+    const auto file = manifest_entry_path(root, rel);
+    if (!file || check_no_link_below(root, *file)) continue;
+    const auto time = checked::last_write_time(*file);
+    if (!time) continue;
+    manifest.game_files.push_back({std::string(rel), *time, checked::file_identity(*file).value_or("")});
+  }
 }
 
 constexpr std::string_view kStoreRepair = "the store's repair of the game files (Steam: Verify integrity of game files)";
@@ -60,33 +167,30 @@ constexpr std::string_view kStoreRepair = "the store's repair of the game files 
 }  // namespace
 
 ManifestOwner manifest_owner(const std::filesystem::path& root, const InstallManifest& manifest) {
-  bool other_install = false;
-  for (const WrittenTime& written : manifest.written) {
-    switch (witness(root, manifest, written)) {
-      case Witness::this_install:
-        return ManifestOwner::this_game;
-      case Witness::other_install:
-        other_install = true;
-        break;
-      case Witness::none:
-        break;
-    }
+  const RecordedPlace place = recorded_place(root, manifest);
+  if (manifest.written.empty() && manifest.game_files.empty()) {
+    if (manifest.game.empty() && manifest.game_id.empty()) return ManifestOwner::earlier_version;
+    return place.path || place.identity ? ManifestOwner::this_game : ManifestOwner::unproven;
   }
-  if (other_install) return ManifestOwner::other_game;
-  // With times recorded, the folder's path and identity prove nothing alone: another copy of the
-  // game can stand at the path (and on POSIX get the inode) of the one the manifest was written in.
-  // Only where a removal cut short left the game (every original back in its place) do they.
-  if (!manifest.written.empty()) {
-    return recorded_here(root, manifest) && originals_back(root, manifest) ? ManifestOwner::this_game
-                                                                           : ManifestOwner::unproven;
+  // Never moved. The path alone proves nothing: another copy of the game can stand at the path of
+  // the one the manifest was written in.
+  if (place.path && (place.identity || place.no_identity)) return ManifestOwner::this_game;
+  if (manifest.game_files.empty()) {
+    // The previous version's record: moved within its volume.
+    if (place.identity) return ManifestOwner::this_game;
+  } else {
+    const GameFilesHere game = game_files_here(root, manifest);
+    if (game.identities) return ManifestOwner::this_game;
+    if (game.shift && spindle_moved_along(root, manifest, *game.shift)) return ManifestOwner::this_game;
   }
-  if (manifest.game.empty() && manifest.game_id.empty()) return ManifestOwner::earlier_version;
-  return recorded_here(root, manifest) ? ManifestOwner::this_game : ManifestOwner::unproven;
+  if ((place.path || place.identity) && originals_back(root, manifest)) return ManifestOwner::this_game;
+  return spindle_written_again(root, manifest) ? ManifestOwner::other_game : ManifestOwner::unproven;
 }
 
 void stamp_manifest_owner(const std::filesystem::path& root, InstallManifest& manifest) {
   manifest.game = full_path_text(root);
   manifest.game_id = checked::folder_identity(root).value_or("");
+  stamp_game_files(root, manifest);
   manifest.written.clear();
   for (const ManifestFile& entry : manifest.files) {
     if (entry.digest.empty() || damaged_file_entry(manifest, entry)) continue;
@@ -103,6 +207,7 @@ bool settle_owner(const std::filesystem::path& root, InstallManifest& manifest) 
   InstallManifest settled = manifest;
   settled.game = full_path_text(root);
   settled.game_id = checked::folder_identity(root).value_or("");
+  stamp_game_files(root, settled);
   settled.written.clear();
   if (settled == manifest) return false;
   manifest = std::move(settled);
@@ -115,6 +220,7 @@ void keep_owner_evidence(const std::filesystem::path& root, ManifestOwner owner,
     (void)settle_owner(root, rest);
   } else {
     rest.written = manifest.written;
+    rest.game_files = manifest.game_files;
   }
 }
 
@@ -124,41 +230,36 @@ void forget_written_time(InstallManifest& manifest, std::string_view path) {
 
 std::string not_proven_because(const std::filesystem::path& root, const InstallManifest& manifest,
                                ManifestOwner owner) {
-  const bool here = recorded_here(root, manifest);
-  const std::string elsewhere = fmt::format("the install manifest was written in another game folder ({})",
-                                            manifest.game.empty() ? std::string("not this one") : manifest.game);
-  switch (owner) {
-    case ManifestOwner::earlier_version:
-    case ManifestOwner::this_game:
-      break;
-    case ManifestOwner::other_game:
-      return here ? std::string("the spindle's files here were written by another install than the one the install "
-                                "manifest records")
-                  : elsewhere + ", and the spindle's files here were written by another install than that one";
-    case ManifestOwner::unproven:
-      if (here) {
-        return "none of the spindle's files the install manifest lists stands here as that install wrote it, so "
-               "nothing proves that this game is the one it was written for (another copy of the game may stand at "
-               "its path now)";
-      }
-      return elsewhere + (manifest.written.empty()
-                              ? ", which records nothing that tells a game moved or copied whole from there from a "
-                                "tool folder copied from there"
-                              : ", and none of the spindle's files it lists stands here as that install wrote it, so "
-                                "nothing tells a game moved or copied whole from there from a tool folder copied "
-                                "from there");
+  if (owner != ManifestOwner::other_game && owner != ManifestOwner::unproven) {
+    return "the install manifest does not say which game folder it was written in (an earlier version wrote it)";
   }
-  return "the install manifest does not say which game folder it was written in (an earlier version wrote it)";
+  const std::string where =
+      recorded_place(root, manifest).path
+          ? std::string("the install manifest was written in a game folder at this path, but not in this one (another "
+                        "copy of the game may stand at its path now)")
+          : fmt::format("the install manifest was written in another game folder ({})",
+                        manifest.game.empty() ? std::string("not this one") : manifest.game);
+  std::string what = !manifest.game_files.empty()
+                         ? ", and this game's own files (System\\splintercell3.exe, System\\dynamic-pc.umd) and the "
+                           "spindle's files do not stand here as they stood there"
+                     : !manifest.written.empty()
+                         ? ", and it records nothing that only a whole game takes along (an earlier version of this "
+                           "tool wrote it, and the spindle's files go with a copied tool folder too)"
+                         : ", and it records nothing more";
+  if (owner == ManifestOwner::other_game) {
+    what += " (the spindle's files here have the bytes that install wrote, but other times)";
+  }
+  return where + what + ", so nothing tells a game moved or copied whole from there from the spindle copied from there";
 }
 
 std::string unproven_backup_step(const std::filesystem::path& file, const std::filesystem::path& backup,
                                  std::string_view run_again) {
   return fmt::format(
       "If this game folder was moved or copied whole from the one the manifest was written in, {1} is this game's "
-      "original: copy it over {0} yourself. If only the tool folder was copied into this game, {1} is the other "
-      "game's file: move it out of {2} (keep it if that game needs it); the spindle's file is then taken out, and if "
-      "this game had a {3} of its own, the copied folder overwrote its backup: {4} brings it back once the spindle is "
-      "removed. Then {5}.",
+      "original: copy it over {0} yourself. If only the spindle was copied into this game (its tool folder, with or "
+      "without its DLLs), {1} is the other game's file: move it out of {2} (keep it if that game needs it); the "
+      "spindle's file is then taken out, and if this game had a {3} of its own, the copy overwrote it or its backup: "
+      "{4} brings it back once the spindle is removed. Then {5}.",
       path_to_utf8(file), path_to_utf8(backup), path_to_utf8(backup.parent_path()), path_to_utf8(file.filename()),
       kStoreRepair, run_again);
 }
@@ -166,8 +267,13 @@ std::string unproven_backup_step(const std::filesystem::path& file, const std::f
 std::string lost_with_copied_folder_note(const std::string& rel) {
   return fmt::format(
       "{} removed; the install manifest is not this game's, so whether the game had a file of its own there is not "
-      "known: if it had, its backup was lost with the copied tool folder, and {} brings it back",
+      "known: if it had, the copied spindle overwrote it or its backup, and {} brings it back",
       rel, kStoreRepair);
+}
+
+std::string spindle_file_removed_note(const std::string& rel, ManifestOwner owner) {
+  if (owner == ManifestOwner::other_game || owner == ManifestOwner::unproven) return lost_with_copied_folder_note(rel);
+  return fmt::format("{} removed", rel);
 }
 
 std::optional<std::string> foreign_manifest_note(const std::filesystem::path& root, const InstallManifest& manifest) {

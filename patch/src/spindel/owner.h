@@ -1,12 +1,13 @@
 #pragma once
-// Whose record an install manifest is, told by what moves with a game and never with a tool
-// folder copied out of it: the spindle's files in System, which the install wrote and whose
-// last-write times it recorded. A game moved or copied whole (Explorer, robocopy, a store's "move
-// install folder") keeps those times; a tool folder copied into another game finds there no
-// spindle file or ones of another install, with times of their own; a game put at the path of
-// another with that one's tool folder has the path (and on POSIX maybe the identity) but not its
-// files. Manifests that recorded no times (earlier versions, an install cut short before it
-// recorded them) are told by the game folder's identity and path, as before.
+// Whose record an install manifest is, told by what moves only with the whole game. The game
+// folder's path and identity together: a game never moved. The game's own program and container,
+// whose identities and last-write times the install recorded: a game moved within its volume
+// keeps their identities, one moved to another drive or copied whole (Explorer, robocopy, a
+// store's "move install folder") keeps their times, and those of the spindle's files with them.
+// The spindle's files alone prove nothing: players copy "the mod" (the tool folder and the DLLs)
+// from one game into another with their times. Manifests of the previous version, which recorded
+// the spindle's times but not the game's files, are told by the folder's path and identity;
+// earlier ones, which recorded no times, by its identity or path.
 //
 // Also the one set of words for a backup that nothing proves to be this game's original: why, and
 // the step for each of the two cases, so that whichever it is, the advice leads to the end.
@@ -22,32 +23,38 @@ namespace bs {
 
 // How far apart two last-write times of one file may be and still count as the same: FAT and
 // exFAT drives keep them to two seconds and ten milliseconds, so a game moved to one keeps them
-// only that closely; two installs are never as close in time.
+// only that closely; two installs are never as close in time. Such drives keep local times, so
+// after a daylight-saving change every time there stands whole hours off, all by the same shift.
 inline constexpr std::int64_t kSameWriteTime = 2 * 10'000'000;
 
-// This game's when a spindle file the manifest lists stands with its recorded bytes and its
-// recorded last-write time; another game's when such files stand with their bytes but none with
-// its time (written by another install); unproven when none of them stands with its bytes, unless
-// the recorded folder is this one and every original the manifest replaced is back in its place
-// (a removal cut short after it took the spindle's files out), which is this game's. A
-// manifest without recorded times: this game's when its recorded folder identity or full path is
-// this folder's, unproven when it recorded another, an earlier version's when it recorded none.
+// This game's where the recorded folder path and identity are both this folder's (never moved);
+// where each of the game's own files the manifest recorded that stands here keeps its identity
+// (moved within its volume); where they keep their times, and the spindle's files standing with
+// the bytes the install wrote keep theirs, all by the same whole-hour shift (moved to another
+// drive or copied whole); and, as a removal cut short leaves it, where the recorded path or
+// identity is this folder's and every original the manifest replaced is back in its place. A
+// manifest of the previous version (times of the spindle's files but none of the game's) is this
+// game's also where its identity alone is this folder's. Otherwise nothing proves it: `other_game`
+// where a spindle file stands with its bytes but another time, else `unproven`. A manifest without
+// recorded times: this game's when its recorded folder identity or full path is this folder's,
+// unproven when it recorded another, an earlier version's when it recorded none.
 ManifestOwner manifest_owner(const std::filesystem::path& root, const InstallManifest& manifest);
 
-// Records `root` as the game folder the manifest belongs to: its full path, its identity, and the
-// last-write time of each listed spindle file that stands with its recorded bytes.
+// Records `root` as the game folder the manifest belongs to: its full path, its identity, the
+// times and identities of the game's own program and container, and the last-write time of each
+// listed spindle file that stands with its recorded bytes.
 void stamp_manifest_owner(const std::filesystem::path& root, InstallManifest& manifest);
 
 // Marks a manifest that a removal has told to be this game's as this game folder's for the rest
-// of the removal: its full path and identity, and no times, so that the runs that finish a removal
-// cut short or stopped (by which the spindle's files that told it may be gone) tell it by the
-// path and identity as for a manifest without times. Whether anything changed.
+// of the removal: its full path and identity, the game's own files as they are now, and no times
+// of the spindle's files, so that the runs that finish a removal cut short or stopped (by which
+// the spindle's files may be gone) tell it by the game folder. Whether anything changed.
 bool settle_owner(const std::filesystem::path& root, InstallManifest& manifest);
 
 // What a manifest written again by a removal that stopped short (`rest`, with the entries left)
 // keeps of the evidence of `manifest`, whose owner the removal told (`owner`): this game's is
-// settled (`settle_owner`); any other keeps the times it recorded, so that the next run tells the
-// same.
+// settled (`settle_owner`); any other keeps the times and game files it recorded, so that the next
+// run tells the same.
 void keep_owner_evidence(const std::filesystem::path& root, ManifestOwner owner, const InstallManifest& manifest,
                          InstallManifest& rest);
 
@@ -65,15 +72,20 @@ std::string not_proven_because(const std::filesystem::path& root, const InstallM
 // in its place: the two cases with the step for each (`run_again` ends it: "run --uninstall
 // again", "install again"). Copying the backup over the spindle's file takes it as this game's
 // original; moving it out of the backup folder leaves the spindle's file for the removal to
-// take out, and says that this game's own file, if it had one, was lost with the backup the
-// copied folder overwrote, and that the store's repair brings it back.
+// take out, and says that this game's own file, if it had one, was lost where the copied spindle
+// overwrote it or its backup, and that the store's repair brings it back.
 std::string unproven_backup_step(const std::filesystem::path& file, const std::filesystem::path& backup,
                                  std::string_view run_again);
 
-// The note of a removal that took out the spindle's file of an entry whose backup is gone while
-// the manifest is not this game's: whether the game had its own file there is not known, and the
-// store's repair brings it back if it had.
+// The note of a removal that took out the spindle's file of an entry (created, or one whose backup
+// is gone) while the manifest is not this game's: whether the game had its own file there is not
+// known, and the store's repair brings it back if it had.
 std::string lost_with_copied_folder_note(const std::string& rel);
+
+// The note of a removal that took out the spindle's file of an entry the install created: "{}
+// removed", or where the manifest is not this game's `lost_with_copied_folder_note` (the copied
+// spindle may have overwritten a file of this game's there).
+std::string spindle_file_removed_note(const std::string& rel, ManifestOwner owner);
 
 // What the views tell of a manifest that is not this game's (another game's, or nothing proves
 // whose): why, and that --uninstall names the step; nothing for this game's or an earlier

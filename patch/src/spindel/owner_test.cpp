@@ -36,8 +36,14 @@ constexpr const char* kDlls[] = {"d3d9.dll", "dinput8.dll", "dsound.dll", "dsoal
 
 class GameOwner : public spindel_test::GameFixture {
  protected:
+  // A game installed from its store on a day of its own: its program and container have times
+  // that no other game of the test shares.
   void start_in(const fs::path& game) {
     root_ = testkit::make_game_folder(game);
+    const auto installed = std::chrono::hours(24) * ++games_;
+    for (const char* own : {"System\\splintercell3.exe", "System\\dynamic-pc.umd"}) {
+      fs::last_write_time(at(own), fs::last_write_time(at(own)) - installed);
+    }
     fs::create_directories(outside_);
   }
   void own_dlls(std::string_view whose) const {
@@ -86,6 +92,7 @@ class GameOwner : public spindel_test::GameFixture {
   std::string joined(const std::vector<std::string>& lines) const { return fmt::format("{}", fmt::join(lines, "\n")); }
 
   fs::path outside_ = temp_.path() / "outside";
+  int games_ = 0;
 };
 
 // Installed in one folder, then moved or copied whole to another drive (path and identity both
@@ -181,7 +188,7 @@ TEST_F(GameOwner, AnotherGamesToolFolderCopiedOverThisOnesNeverPutsItsBackupsIn)
     std::string said;  // every refusal, for the words on the lost originals
     const auto follow = [&](const std::string& message) {
       said += message;
-      EXPECT_NE(message.find("If only the tool folder was copied into this game"), std::string::npos) << message;
+      EXPECT_NE(message.find("If only the spindle was copied into this game"), std::string::npos) << message;
       return move_named_backups_out(message);
     };
     std::vector<std::string> notes;
@@ -264,34 +271,47 @@ TEST_F(GameOwner, AnotherCopyAtTheOldPathGetsNoFileOfTheOldOne) {
   }
 }
 
-// Where no spindle file is left to tell (all taken by hand after the install), the removal asks
-// once: it names both cases and never calls the backups another game's; either step ends with ok
-// (the originals copied back by hand are then this game's, and the removal says they are back).
-TEST_F(GameOwner, WhereNothingTellsTheRemovalAsksOnceAndEitherAnswerEnds) {
+// A game copied whole by a tool that keeps no file times (and, being a copy, has identities of its
+// own): nothing tells it from the spindle copied alone, so the removal asks once, naming both
+// cases; either step ends with ok (the originals copied back by hand stay in their places, the
+// backups moved out are kept outside).
+TEST_F(GameOwner, ACopyThatKeepsNoTimesAsksOnceAndEitherAnswerEnds) {
   for (const bool ours : {true, false}) {
-    SCOPED_TRACE(ours ? "the backups are this game's" : "the backups are moved out");
+    SCOPED_TRACE(ours ? "copied whole: the backups copied back" : "taken for a copied spindle: the backups moved out");
     testkit::TempDir fresh;
     outside_ = fresh.path() / "outside";
-    start_in(fresh.path() / "game");
+    start_in(fresh.path() / "first");
     own_dlls("the game's");
     const Snapshot before = snapshot(root_);
     ASSERT_TRUE(install_spindle_files(game(), files_));
-    for (const char* dll : kDlls) fs::remove(at(std::string("System\\") + dll));
-    const auto notes = uninstall_following([&](const std::string& message) {
-      EXPECT_EQ(message.find("that game's file"), std::string::npos) << message;
-      EXPECT_NE(message.find("nothing proves"), std::string::npos) << message;
+    // Copied ten minutes later, every file with a time of the copy's own.
+    const fs::path copy = fresh.path() / "copy";
+    fs::copy(root_, copy, fs::copy_options::recursive);
+    for (const auto& entry : fs::recursive_directory_iterator(copy)) {
+      if (entry.is_regular_file()) {
+        fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) + std::chrono::minutes(10));
+      }
+    }
+    root_ = copy;
+    int asked = 0;
+    uninstall_following([&](const std::string& message) {
+      ++asked;
+      EXPECT_NE(message.find("If this game folder was moved or copied whole"), std::string::npos) << message;
+      EXPECT_NE(message.find("If only the spindle was copied into this game"), std::string::npos) << message;
       if (!ours) return move_named_backups_out(message);
-      // "If it is this game's own d3d9.dll, copy it to … yourself."
+      // "… is this game's original: copy it over … yourself."
       bool copied = false;
       for (const char* dll : {"d3d9.dll", "dsound.dll"}) {
         const std::string backup = std::string("System\\BriscaSpindle\\backup\\") + dll;
-        if (has(backup) && message.find(path_to_utf8(at(backup))) != std::string::npos) {
+        if (has(backup) && message.find(path_to_utf8(at(backup)) + " is this game's original") != std::string::npos) {
+          fs::remove(at(std::string("System\\") + dll));  // (overwrite_existing fails under mingw)
           fs::copy_file(at(backup), at(std::string("System\\") + dll));
           copied = true;
         }
       }
       return copied;
-    }, /*back=*/ours);
+    });
+    EXPECT_EQ(asked, 1);
     if (ours) {
       EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
     } else {

@@ -96,8 +96,8 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   // files found without one are named only where no such manifest stands in the way.
   const auto loaded = load_install_manifest(root);
   if (!loaded) status.notes.push_back(loaded.error());
-  // A manifest that nothing proves this game's (written by another install, or where none of the
-  // spindle's files it lists stands any more) is told as another folder's record.
+  // A manifest that nothing proves this game's (neither the folder's path and identity nor the
+  // game's own files; the spindle's files alone prove nothing) is told as another folder's record.
   const auto owner = loaded && *loaded ? manifest_owner(root, **loaded) : ManifestOwner::this_game;
   status.manifest = !loaded   ? ManifestState::refused
                     : !*loaded ? ManifestState::none

@@ -444,7 +444,7 @@ std::expected<RestoreOutcome, std::string> restore_originals(const std::filesyst
       if (const std::error_code ec = ops.remove_file(file)) {
         return std::unexpected(describe_io_error("The file could not be removed:", file, ec));
       }
-      notes.push_back(fmt::format("{} removed", rel));
+      notes.push_back(spindle_file_removed_note(rel, owner));
       return RestoreOutcome{};
     case EntryFate::link_on_path:
     case EntryFate::folder_in_place:
