@@ -75,10 +75,11 @@ fi
 # The manifest lost after an install with content: the uninstall's advice, followed to its end,
 # takes every file of the tool out and gives the game back as it was.
 fresh "$scratch/Lost Manifest"
+# Of what the content folder holds, only files at the paths of the container's entries are content;
+# the earlier content gets such names here.
+container_with "$game" 'Data\a.utx' 'Data\Maps\b.dds'; pristine=$(listing "$game")
 install_with_earlier_content "lost manifest"
 rm "$game/System/BriscaSpindle/install.ini"
-# Of what the content folder holds, only files of the kinds a build writes are content; the
-# earlier content gets such names here.
 mv "$game/$content/Data/a.bin" "$game/$content/Data/a.utx"
 mv "$game/$content/Data/Maps/b.bin" "$game/$content/Data/Maps/b.dds"
 run --uninstall --game "$arg"

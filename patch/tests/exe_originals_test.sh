@@ -3,8 +3,9 @@
 # manifest, a kind written in other letter case, a folder where a DLL was, a swapped backup,
 # manifests in text forms the tool never writes, the game folder under other spellings (drive-
 # relative ones under Wine), a lock file that was there before, a marker that is not the older
-# tool's, a read-only original. Each row runs the commands in sequence and ends with the game
-# byte for byte as before (or with the stated refusal), and nothing outside the game changes.
+# tool's, a read-only original, a game folder read-only throughout. Each row runs the commands in
+# sequence and ends with the game byte for byte as before (or with the stated refusal), and
+# nothing outside the game changes.
 # Usage: exe_originals_test.sh <emulator or ""> <program> <file-holding program or none> <scratch folder>
 # [<k>/<n>]; the file-holding program (bs_hold_file) only under Wine; with the last argument only
 # the rows of part k of the n parts in the table at the end, else all of them.
@@ -166,6 +167,59 @@ run --install --game "$arg"; expect "read-only: install" 0 '{"ok":true'
 run --uninstall --game "$arg"; expect "read-only: uninstall" 0 '{"ok":true'
 as_before "read-only"
 [ "$(stat -c %a "$game/System/dsound.dll" | grep -c '[2367]')" = 0 ]; check "read-only: still read-only" $? "$(stat -c %a "$game/System/dsound.dll")"
+}
+
+# Explorer's Read-only box on the whole game folder marks every file below it (and under Wine,
+# where it is the Unix permissions, the folders too): an install over it (whose content step takes
+# the listed content out, nothing being chosen) and the removal each end in one run, and what
+# stays keeps its flag (natively the folders too; Wine keeps no flag on a folder, so the tool
+# leaves them cleared there).
+read_only_folder() {
+fresh "Read-only Folder Game"
+run --install --game "$arg"; expect "read-only folder: install" 0 '{"ok":true'
+content="$game/System/BriscaSpindle/content/Data/StaticMeshes"
+mkdir -p "$content"; printf 'built content' >"$content/Ingredients_Obj.usx"
+perl -0pi -e 's/\[content\]\r\n/[content]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx\r\n/;
+  s/\[content-dirs\]\r\n/[content-dirs]\r\n1=System\\BriscaSpindle\\content\r\n2=System\\BriscaSpindle\\content\\Data\r\n3=System\\BriscaSpindle\\content\\Data\\StaticMeshes\r\n/' \
+  "$(manifest)"
+printf '[Display]\r\n' >"$game/System/BriscaSpindle/BriscaSpindle.ini"
+chmod -R a-w "$game"
+run --install --game "$arg"
+expect "read-only folder: install over it" 0 '{"ok":true' '"no content file is installed now"'
+[ ! -e "$content/Ingredients_Obj.usx" ]; check "read-only folder: the content replaced by none" $? "$(ls -l "$content")"
+run --uninstall --game "$arg"
+expect "read-only folder: uninstall" 0 '{"ok":true' '"settings removed"'
+as_before "read-only folder"
+[ -z "$(find "$game" -type f -perm /222)" ]; check "read-only folder: files still read-only" $? "$(find "$game" -type f -perm /222)"
+if [ -z "$emulator" ]; then
+  [ -z "$(find "$game" -type d -perm /222)" ]; check "read-only folder: folders still read-only" $? "$(find "$game" -type d -perm /222)"
+fi
+chmod -R u+w "$game"
+}
+
+# The user's files in the tool's folders, some of a kind a build writes (a texture pack, a
+# crosshair, a package beside the built ones, a Double Agent copy), one directly in the tool
+# folder: the status and the removal name them with the step and keep them, while content a build
+# wrote at an entry's path goes unlisted; the files moved out, the removal leaves the game as it was.
+users_files() {
+fresh "Users Files Game"
+container_with "$game" 'Data\Textures\ESam_TEX.utx'; before=$(listing "$game")
+run --install --game "$arg"; expect "user's files: install" 0 '{"ok":true'
+tool="$game/System/BriscaSpindle"
+mine=("content/Textures/MyTexturePack.utx" "content/my-crosshair.dds" "content/Data/Textures/mine.utx"
+      "content/SCDA/Textures/sc4_Sam.utx" "my-notes.txt")
+for file in "${mine[@]}"; do mkdir -p "$(dirname "$tool/$file")"; printf 'mine' >"$tool/$file"; done
+printf 'built, not listed' >"$tool/content/Data/Textures/ESam_TEX.utx"
+named='System\\BriscaSpindle\\content\\Data\\Textures\\mine.utx, System\\BriscaSpindle\\content\\SCDA\\Textures\\sc4_Sam.utx, System\\BriscaSpindle\\content\\Textures\\MyTexturePack.utx, System\\BriscaSpindle\\content\\my-crosshair.dds, System\\BriscaSpindle\\my-notes.txt'
+run --status --game "$arg"; expect "user's files: status" 0 "(they are yours, or another program's): $named."
+run --uninstall --game "$arg"
+expect "user's files: uninstall" 0 '{"ok":true' "\"1 file(s) in System\\\\BriscaSpindle\\\\content that no install manifest listed" \
+  "(they are yours, or another program's): $named. If you want System\\\\BriscaSpindle gone, move them out of it, then run --uninstall again."
+[ ! -e "$tool/content/Data/Textures/ESam_TEX.utx" ]; check "user's files: the built file went" $? ""
+for file in "${mine[@]}"; do [ "$(cat "$tool/$file")" = mine ]; check "user's files: $file kept" $? ""; done
+mkdir -p "$scratch/kept"; mv "$tool/content" "$tool/my-notes.txt" "$scratch/kept/"
+run --uninstall --game "$arg"; expect "user's files: uninstall again" 0 '{"ok":true,"notes":["nothing was installed by this tool"]}'
+as_before "user's files"
 }
 
 long_game() {  # long_game <length>: a game whose path as the program sees it has that many characters
@@ -484,8 +538,8 @@ removal_plan() {
 # a new row is a function like those above, named in the shortest part.
 run_part "$part" \
   "lost_manifest kind_case folder_game swapped_backup text_forms" \
-  "other_spellings relative_game lock_game" \
-  "marker_game read_only long_paths" \
+  "other_spellings relative_game lock_game users_files" \
+  "marker_game read_only read_only_folder long_paths" \
   "moved_game temp_names held_files whose_record" \
   "literal_paths removal_plan"
 

@@ -12,6 +12,15 @@ make_game() {  # make_game <folder>
   printf "the game's own dsound.dll" >"$1/System/dsound.dll"
 }
 
+# Gives the game a content container whose directory lists the entries named (fewer than 64, each
+# of no bytes), so that files at those paths in the content folder are what a build writes there.
+container_with() {  # container_with <game> <entry names...>
+  perl -e 'my $file = shift; my $dir = pack("C", scalar @ARGV);
+    $dir .= pack("C", length($_) + 1) . $_ . "\0" . pack("VVV", 0, 0, 0) for @ARGV;
+    open(my $out, ">:raw", $file) or die "$file: $!";
+    print $out $dir, pack("VVVVV", 0x9FE3C5A3, 0, length($dir) + 20, 0, 0);' "$1/System/dynamic-pc.umd" "${@:2}"
+}
+
 # A run under Wine can be killed by the wineserver after its reply (scripts/wine-exit.sh); its exit
 # code then comes from that reply. A native run's status stands as it is.
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-exit.sh"

@@ -67,6 +67,7 @@ std::expected<EntryFacts, std::error_code> facts_of(HANDLE handle) {
   facts.folder = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   facts.reparse_point = (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   facts.reparse_tag = facts.reparse_point ? info.ReparseTag : 0;
+  facts.read_only = (info.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   return facts;
 }
 

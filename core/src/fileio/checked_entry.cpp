@@ -36,7 +36,21 @@ class HiddenEntryCategory : public std::error_category {
   }
 };
 
+class ReadOnlyCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "brisca-read-only"; }
+  std::string message(int) const override {
+    return "it is marked read-only, and its read-only flag could not be cleared; untick Read-only in its "
+           "Properties (or have its owner do that)";
+  }
+};
+
 }  // namespace
+
+std::error_code read_only_refused_error() {
+  static const ReadOnlyCategory category;
+  return {1, category};
+}
 
 std::error_code link_refused_error() {
   static const LinkErrorCategory category;

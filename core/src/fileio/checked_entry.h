@@ -22,6 +22,14 @@
 // New files are created with "create new" after a stale entry of that name was removed through
 // the same checks, never with "create or truncate" over whatever stands there.
 //
+// The read-only flag (Explorer's Read-only box, which marks every file below a folder) never stops
+// an operation that removes or replaces an entry: the flag of the entry removed or replaced over
+// is cleared first and set again where the operation then fails, and the flag of the folder
+// something is made, renamed or removed in is cleared while that is done and set again after.
+// Windows ignores a folder's flag for what lies in it; Wine keeps it as the folder's Unix
+// permissions, where it stops every change in the folder (a removal there even seems to succeed
+// and leaves the file), and sets no flag on a folder, so there a folder's flag stays cleared.
+//
 // `root` is the folder from which on no level may be a link (the game folder); it itself may be
 // reached through links. An empty root holds and checks only the entry's own folder.
 //
@@ -60,6 +68,7 @@ struct EntryFacts {
   bool reparse_point = false;  // the reparse-point attribute
   std::uint32_t reparse_tag = 0;
   bool at_meant_place = true;  // it is where its held folder is, under its own name
+  bool read_only = false;      // the read-only attribute (POSIX: no write permission for anyone)
 };
 
 // A link when the entry is not where it was meant to be (the system opened a link's target), or
@@ -73,6 +82,11 @@ std::error_code link_refused_error();
 // nothing is shown there: something the program cannot see stands in it (under Wine a broken
 // link). Its text says what to do.
 std::error_code hidden_entry_error();
+
+// The error of a removal or replacement whose entry is marked read-only where the flag could not
+// be cleared (the system or the entry's permissions refuse it). Its text names the flag and says
+// what to do.
+std::error_code read_only_refused_error();
 
 // ---- Operations
 
@@ -161,13 +175,14 @@ enum class Removal : std::uint8_t {
   link,          // a link itself, where the system opens the link and not its target
 };
 
-// Removes the entry through its handle. A folder that the system calls not empty while it lists
-// nothing gives `hidden_entry_error()`.
+// Removes the entry through its handle, a read-only one too (see the top of this file). A folder
+// that the system calls not empty while it lists nothing gives `hidden_entry_error()`.
 std::error_code remove(const std::filesystem::path& root, const std::filesystem::path& path, Removal what);
 
 // Renames a file or folder to `to`, replacing a file there when `replace` says so (never a link
-// or a folder). A target that another program has open for a moment is tried again for about a
-// second.
+// or a folder; a read-only one too). The renamed entry keeps its attributes, so an original put
+// back read-only stays so. A target that another program has open for a moment is tried again for
+// about a second.
 std::error_code rename(const std::filesystem::path& root, const std::filesystem::path& from,
                        const std::filesystem::path& to, bool replace);
 
@@ -249,7 +264,8 @@ void close_held(std::intptr_t native);
 // is ("\\?\" left off; realpath on POSIX). Nothing when the entry cannot be opened.
 std::optional<std::filesystem::path> final_path(const std::filesystem::path& path);
 
-// Whether a file is read-only, and setting or clearing it (POSIX: every write permission).
+// Whether a file or folder is read-only, and setting or clearing it (POSIX: every write
+// permission; clearing gives the owner's back). A link is refused, never changed through.
 std::expected<bool, std::error_code> read_only(const std::filesystem::path& root, const std::filesystem::path& path);
 std::error_code set_read_only(const std::filesystem::path& root, const std::filesystem::path& path, bool read_only);
 

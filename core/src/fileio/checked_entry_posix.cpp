@@ -1,6 +1,12 @@
 // The checked file operations on POSIX, where the program's logic runs under the unit tests: a
 // symbolic link at any level below the root, or at the entry, is refused, and nothing is opened
 // through one (O_NOFOLLOW). Sharing modes do not exist here, so the folders are not held.
+//
+// The read-only flag is the lack of every write permission. The rules the program meets on
+// Windows and under Wine hold here for every user, root included, so that the tests meet them:
+// a read-only file or folder refuses its removal, and a read-only file its replacement (Windows),
+// and nothing is made, renamed or removed in a read-only folder (Unix, so Wine). The operations
+// clear the flags in their way as they do on Windows (see checked_entry.h).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +28,8 @@ std::error_code errno_code() { return {errno, std::generic_category()}; }
 // A symbolic link here carries the tag of Windows' symbolic links, a name surrogate.
 constexpr std::uint32_t kSymlinkTag = 0xA000000Cu;
 
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
 std::expected<EntryFacts, std::error_code> facts_of(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::unexpected(errno_code());
@@ -29,8 +37,51 @@ std::expected<EntryFacts, std::error_code> facts_of(const std::filesystem::path&
   facts.reparse_point = S_ISLNK(info.st_mode);
   facts.reparse_tag = facts.reparse_point ? kSymlinkTag : 0;
   facts.folder = S_ISDIR(info.st_mode);
+  facts.read_only = !facts.reparse_point && (info.st_mode & kWriteBits) == 0;
   return facts;
 }
+
+// Whether the entry at `path` (itself, never a link's target) is read-only.
+bool read_only_now(const std::filesystem::path& path) {
+  const auto facts = facts_of(path);
+  return facts && facts->read_only;
+}
+
+// The refusal a read-only entry or folder gives (see the top of this file).
+std::error_code read_only_refusal() { return std::make_error_code(std::errc::permission_denied); }
+
+// Clears the entry's read-only flag (gives its owner the right to write); false where it cannot.
+bool clear_flag(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode) &&
+         ::chmod(path.c_str(), (info.st_mode | S_IWUSR) & 07777) == 0;
+}
+
+// Sets the entry's read-only flag again (takes every write permission away).
+void set_flag(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+    (void)::chmod(path.c_str(), info.st_mode & ~kWriteBits & 07777);
+  }
+}
+
+// The read-only flag of the folder something is made, renamed or removed in, cleared while this
+// lives and set again when it goes.
+class FolderCleared {
+ public:
+  explicit FolderCleared(const std::filesystem::path& folder) {
+    const auto facts = facts_of(folder);
+    if (facts && facts->folder && facts->read_only && clear_flag(folder)) folder_ = folder;
+  }
+  FolderCleared(const FolderCleared&) = delete;
+  FolderCleared& operator=(const FolderCleared&) = delete;
+  ~FolderCleared() {
+    if (!folder_.empty()) set_flag(folder_);
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
 
 std::filesystem::path folder_of(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -197,6 +248,8 @@ bool hidden_at(const std::filesystem::path&, const std::filesystem::path&) { ret
 std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::path& root,
                                                       const std::filesystem::path& path) {
   if (const std::error_code ec = check_chain(root, folder_of(path))) return std::unexpected(ec);
+  const FolderCleared folder_cleared(folder_of(path));
+  if (read_only_now(folder_of(path))) return std::unexpected(read_only_refusal());
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     const std::error_code error = errno_code();
@@ -211,6 +264,8 @@ std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::pat
 
 std::error_code create_folder(const std::filesystem::path& root, const std::filesystem::path& path) {
   if (const std::error_code ec = check_chain(root, folder_of(path))) return ec;
+  const FolderCleared folder_cleared(folder_of(path));
+  if (read_only_now(folder_of(path))) return read_only_refusal();
   if (::mkdir(path.c_str(), 0777) != 0) return errno_code();
   return {};
 }
@@ -225,13 +280,24 @@ std::error_code remove(const std::filesystem::path& root, const std::filesystem:
       break;
     case Removal::empty_folder:
       if (*kind != EntryKind::folder) return std::make_error_code(std::errc::not_a_directory);
-      if (::rmdir(path.c_str()) != 0) return errno_code();
-      return {};
+      break;
     case Removal::link:
       if (*kind != EntryKind::link) return std::make_error_code(std::errc::invalid_argument);
       break;
   }
-  if (::unlink(path.c_str()) != 0) return errno_code();
+  const FolderCleared folder_cleared(folder_of(path));
+  if (read_only_now(folder_of(path))) return read_only_refusal();
+  // A read-only file or folder refuses its deletion: the flag goes first and comes back where
+  // the deletion fails all the same.
+  const bool cleared = what != Removal::link && read_only_now(path);
+  if (cleared && !clear_flag(path)) return read_only_refused_error();
+  if (read_only_now(path)) return read_only_refusal();
+  const int removed = what == Removal::empty_folder ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
+  if (removed != 0) {
+    const std::error_code ec = errno_code();
+    if (cleared) set_flag(path);
+    return ec;
+  }
   return {};
 }
 
@@ -241,13 +307,28 @@ std::error_code rename(const std::filesystem::path& root, const std::filesystem:
   if (!source) return source.error();
   if (*source == EntryKind::link) return link_refused_error();
   if (const std::error_code ec = check_chain(root, folder_of(to))) return ec;
+  const FolderCleared from_folder_cleared(folder_of(from));
+  const FolderCleared to_folder_cleared(folder_of(to));
+  if (read_only_now(folder_of(from)) || read_only_now(folder_of(to))) return read_only_refusal();
+  // A read-only file refuses to be replaced: its flag goes first and comes back where the rename
+  // fails.
+  bool cleared = false;
   if (auto facts = facts_of(to)) {
     const EntryKind there = classify(*facts);
     if (there == EntryKind::link) return link_refused_error();
     if (!replace) return std::make_error_code(std::errc::file_exists);
     if (there == EntryKind::folder) return std::make_error_code(std::errc::is_a_directory);
+    if (facts->read_only) {
+      if (!clear_flag(to)) return read_only_refused_error();
+      cleared = true;
+    }
+    if (read_only_now(to)) return read_only_refusal();
   }
-  if (::rename(from.c_str(), to.c_str()) != 0) return errno_code();
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const std::error_code ec = errno_code();
+    if (cleared) set_flag(to);
+    return ec;
+  }
   return {};
 }
 
@@ -342,7 +423,7 @@ std::error_code set_read_only(const std::filesystem::path& root, const std::file
   if (*kind == EntryKind::link) return link_refused_error();
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return errno_code();
-  const mode_t mode = read_only ? (info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (info.st_mode | S_IWUSR);
+  const mode_t mode = read_only ? (info.st_mode & ~kWriteBits) : (info.st_mode | S_IWUSR);
   if (::chmod(path.c_str(), mode & 07777) != 0) return errno_code();
   return {};
 }

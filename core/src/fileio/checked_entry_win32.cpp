@@ -15,6 +15,68 @@ namespace bs::checked {
 
 using namespace win32_detail;
 
+// The read-only flag of entries and folders, cleared where it would stop a change (a named
+// namespace: the batched compile puts other Windows sources beside this one).
+namespace read_only_flag {
+
+// Sets or clears the read-only attribute through the handle; the times and the other attributes
+// stay as they are.
+std::error_code set_through(HANDLE handle, bool read_only) {
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) return last_error();
+  const DWORD wanted =
+      read_only ? (info.FileAttributes | FILE_ATTRIBUTE_READONLY) : (info.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
+  if (wanted == info.FileAttributes) return {};
+  // Zero times are left as they are; an attribute value of zero would mean "unchanged" too, so
+  // a file with no attribute left is given the normal one.
+  FILE_BASIC_INFO change{};
+  change.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+  if (!SetFileInformationByHandle(handle, FileBasicInfo, &change, sizeof change)) return last_error();
+  return {};
+}
+
+// The entry at `path` opened itself to change its attributes: with the right to write them, or,
+// where that is refused (Wine takes it for write access, which a read-only file refuses a user who
+// is not root), without it, through which Wine changes them all the same.
+std::expected<Opened, std::error_code> open_for_attributes(const std::filesystem::path& root,
+                                                           const std::filesystem::path& path) {
+  auto opened = open_checked(root, path, FILE_WRITE_ATTRIBUTES, kShareAll, Hold::change);
+  if (opened || opened.error() != win32_error(ERROR_ACCESS_DENIED)) return opened;
+  return open_checked(root, path, 0, kShareAll, Hold::change);
+}
+
+// The read-only flag of the folder something is made, renamed or removed in, cleared while this
+// lives and set again when it goes. Windows ignores that flag for what lies in the folder; Wine
+// keeps it as the folder's Unix permissions, which stop every such change (see checked_entry.h).
+class FolderCleared {
+ public:
+  FolderCleared(const std::filesystem::path& root, const std::filesystem::path& folder) {
+    // A quick look first: nearly every folder has no flag, and then nothing is opened.
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+      return;
+    }
+    auto opened = open_for_attributes(root, folder);
+    if (!opened || opened->kind != EntryKind::folder || set_through(opened->handle.get(), false)) return;
+    root_ = root;
+    folder_ = folder;
+  }
+  FolderCleared(const FolderCleared&) = delete;
+  FolderCleared& operator=(const FolderCleared&) = delete;
+  ~FolderCleared() {
+    if (folder_.empty()) return;
+    auto opened = open_for_attributes(root_, folder_);
+    if (opened && opened->kind == EntryKind::folder) (void)set_through(opened->handle.get(), true);
+  }
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path folder_;
+};
+
+}  // namespace read_only_flag
+
 struct OpenEntry::State {
   Chain chain;
   Handle handle;
@@ -178,6 +240,7 @@ bool hidden_at(const std::filesystem::path& root, const std::filesystem::path& p
 
 std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::path& root,
                                                       const std::filesystem::path& path) {
+  const read_only_flag::FolderCleared folder_cleared(root, folder_of(path));
   auto chain = hold_chain(root, folder_of(path), Hold::change);
   if (!chain) return std::unexpected(chain.error());
   // "Create new" fails on anything at the name and, with the reparse flag, never creates what a
@@ -207,6 +270,7 @@ std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::pat
 }
 
 std::error_code create_folder(const std::filesystem::path& root, const std::filesystem::path& path) {
+  const read_only_flag::FolderCleared folder_cleared(root, folder_of(path));
   auto chain = hold_chain(root, folder_of(path), Hold::change);
   if (!chain) return chain.error();
   if (CreateDirectoryW(path.c_str(), nullptr)) return {};
@@ -216,6 +280,9 @@ std::error_code create_folder(const std::filesystem::path& root, const std::file
 }
 
 std::error_code remove(const std::filesystem::path& root, const std::filesystem::path& path, Removal what) {
+  // Declared first, so that its flag comes back only after the entry's handle has closed: where
+  // the system deletes at the last close, that is when the folder must let it.
+  const read_only_flag::FolderCleared folder_cleared(root, folder_of(without_trailing_separator(path)));
   auto opened = open_checked(root, path, DELETE, kShareAll, Hold::change);
   if (!opened) return opened.error();
   switch (what) {
@@ -234,7 +301,18 @@ std::error_code remove(const std::filesystem::path& root, const std::filesystem:
       if (!opened->facts.at_meant_place || !opened->facts.reparse_point) return link_refused_error();
       break;
   }
+  // A read-only file or folder refuses its deletion: the flag goes first, through a handle on the
+  // same entry, and comes back where the deletion fails all the same.
+  const bool cleared = what != Removal::link && opened->facts.read_only;
+  if (cleared) {
+    auto attributes = read_only_flag::open_for_attributes(root, path);
+    if (!attributes || attributes->kind != opened->kind ||
+        read_only_flag::set_through(attributes->handle.get(), false)) {
+      return read_only_refused_error();
+    }
+  }
   const std::error_code ec = delete_through(opened->handle.get());
+  if (ec && cleared) (void)set_read_only(root, path, true);
   if (ec == std::error_code(ERROR_DIR_NOT_EMPTY, std::system_category())) {
     // The folder is listed only once the handle that asked for its deletion is closed: Wine
     // refuses to list a folder while a handle with delete access is open on it.
@@ -246,19 +324,32 @@ std::error_code remove(const std::filesystem::path& root, const std::filesystem:
 
 std::error_code rename(const std::filesystem::path& root, const std::filesystem::path& from,
                        const std::filesystem::path& to, bool replace) {
+  const read_only_flag::FolderCleared from_folder_cleared(root, folder_of(without_trailing_separator(from)));
+  const read_only_flag::FolderCleared to_folder_cleared(root, folder_of(to));
   auto source = open_checked(root, from, DELETE, kShareAll, Hold::change);
   if (!source) return source.error();
   if (source->kind == EntryKind::link) return link_refused_error();
   auto target_chain = hold_chain(root, folder_of(to), Hold::change);
   if (!target_chain) return target_chain.error();
-  // What stands at the target is replaced only when it is a plain file at its place.
-  if (auto there = kind_of(root, to)) {
-    if (*there == EntryKind::link) return link_refused_error();
+  // What stands at the target is replaced only when it is a plain file at its place. A read-only
+  // one refuses to be replaced: its flag goes first and comes back where the rename fails.
+  bool target_cleared = false;
+  if (auto there = read_only_flag::open_for_attributes(root, to)) {
+    if (there->kind == EntryKind::link) return link_refused_error();
     if (!replace) return win32_error(ERROR_ALREADY_EXISTS);
-    if (*there == EntryKind::folder) return win32_error(ERROR_ACCESS_DENIED);
+    if (there->kind == EntryKind::folder) return win32_error(ERROR_ACCESS_DENIED);
+    if (there->facts.read_only) {
+      if (read_only_flag::set_through(there->handle.get(), false)) return read_only_refused_error();
+      target_cleared = true;
+    }
+    // Closed here: the rename cannot replace a file that is open.
   } else if (shown(to)) {
     return there.error();
   }
+  const auto failed = [&](DWORD code) {
+    if (target_cleared) (void)set_read_only(root, to, true);
+    return win32_error(code);
+  };
   // The new name is given relative to the held target folder, so no level above it is looked up
   // again by name.
   const std::wstring name = to.filename().native();
@@ -280,7 +371,7 @@ std::error_code rename(const std::filesystem::path& root, const std::filesystem:
     if (result >= 0) return {};
     const DWORD code = RtlNtStatusToDosError(result);
     const bool transient = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
-    if (!transient || attempt == kAttempts) return win32_error(code);
+    if (!transient || attempt == kAttempts) return failed(code);
     Sleep(kPauseMs);
   }
 }
@@ -386,6 +477,9 @@ bool leads_to_file(const std::filesystem::path& path) {
 
 std::expected<HeldFile, std::error_code> hold_unshared(const std::filesystem::path& root,
                                                        const std::filesystem::path& path) {
+  // The lock file is made in the game's System folder; under Wine its read-only flag would keep it
+  // from being made there (see read_only_flag::FolderCleared).
+  const read_only_flag::FolderCleared folder_cleared(root, folder_of(path));
   // Between the two attempts (make it new, open it as it is) the holder of a file made by another
   // run may close it; then it is tried again.
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -444,27 +538,14 @@ std::expected<bool, std::error_code> read_only(const std::filesystem::path& root
   auto opened = open_checked(root, path, 0, kShareAll, Hold::look);
   if (!opened) return std::unexpected(opened.error());
   if (opened->kind == EntryKind::link) return std::unexpected(link_refused_error());
-  FILE_BASIC_INFO info{};
-  if (!GetFileInformationByHandleEx(opened->handle.get(), FileBasicInfo, &info, sizeof info)) {
-    return std::unexpected(last_error());
-  }
-  return (info.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return opened->facts.read_only;
 }
 
 std::error_code set_read_only(const std::filesystem::path& root, const std::filesystem::path& path, bool read_only) {
-  auto opened = open_checked(root, path, FILE_WRITE_ATTRIBUTES, kShareAll, Hold::change);
+  auto opened = read_only_flag::open_for_attributes(root, path);
   if (!opened) return opened.error();
   if (opened->kind == EntryKind::link) return link_refused_error();
-  FILE_BASIC_INFO info{};
-  if (!GetFileInformationByHandleEx(opened->handle.get(), FileBasicInfo, &info, sizeof info)) return last_error();
-  const DWORD wanted = read_only ? (info.FileAttributes | FILE_ATTRIBUTE_READONLY) : (info.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
-  if (wanted == info.FileAttributes) return {};
-  // Zero times are left as they are; an attribute value of zero would mean "unchanged" too, so
-  // a file with no attribute left is given the normal one.
-  FILE_BASIC_INFO change{};
-  change.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
-  if (!SetFileInformationByHandle(opened->handle.get(), FileBasicInfo, &change, sizeof change)) return last_error();
-  return {};
+  return read_only_flag::set_through(opened->handle.get(), read_only);
 }
 
 }  // namespace bs::checked

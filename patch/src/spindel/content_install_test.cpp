@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "auswahl/selection_file.h"
+#include "fileio/checked_entry.h"
 #include "json/json.h"
 #include "loose/loose_check.h"
 #include "report/status_reply.h"
@@ -191,6 +192,25 @@ TEST_F(ContentInstall, ASecondBuildThatMeetsTroubleKeepsTheFirstBuildsContent) {
     expect_verified();
   }
   expect_uninstalled();
+}
+
+// Explorer's Read-only box on the game folder marks every file below it (under Wine the folders
+// too): the next build sets the read-only content aside and puts its new files in its place, and
+// the removal takes those out, each in one run.
+TEST_F(ContentInstall, ReadOnlyContentIsReplacedAndRemoved) {
+  const CommandReply first = install();
+  ASSERT_EQ(first.code, kCodeSuccess) << first.json;
+  const auto flag_everything = [this](bool read_only) {
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      (void)checked::set_read_only({}, entry.path(), read_only);
+    }
+  };
+  flag_everything(true);
+  const CommandReply again = install();
+  expect_note(again, "6 loose content file(s) installed");
+  EXPECT_FALSE(fs::exists(staging_folder(root_)));
+  expect_uninstalled();
+  flag_everything(false);
 }
 
 // A link planted in the staging folder while the build runs (a level of it leading to a folder of

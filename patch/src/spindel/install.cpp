@@ -29,6 +29,7 @@
 #include "spindel/path_room.h"
 #include "spindel/tool_kinds.h"
 #include "spindel/uninstall.h"
+#include "spindel/unlisted.h"
 #include "text/spoken_list.h"
 #include "text/utf8.h"
 
@@ -210,8 +211,6 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
       target, [&](const std::filesystem::path& path) { return ops_.write_new_file(path, payload.bytes); });
   if (!tmp) return std::unexpected(describe_io_error("The file could not be written:", tmp.error().path, tmp.error().error));
   written_.back().temp = *tmp;
-  // A read-only original, kept read-only in the backup folder, must not stop the rename here.
-  if (platform::is_read_only(target)) (void)platform::set_read_only(target, false);
   // A rename that replaces the target in one step: a failure leaves the earlier file in place.
   if (const std::error_code ec = ops_.rename_file(*tmp, target)) {
     return std::unexpected(describe_io_error("The file could not be put in place:", target, ec));
@@ -513,41 +512,12 @@ std::optional<std::string> content_path_refusal(const std::filesystem::path& roo
       room.all, path_length(root), game_own);
 }
 
-namespace {
-
-void take_in_content(const std::filesystem::path& root, const std::filesystem::path& folder, InstallManifest& found) {
-  const auto entries = checked::list(root, folder);
-  if (!entries) return;
-  found.content_dirs.push_back(manifest_relative_path(root, folder));
-  for (const std::filesystem::path& entry : *entries) {
-    const auto kind = checked::kind_of(root, entry);
-    if (!kind) continue;
-    if (*kind == checked::EntryKind::folder) {
-      take_in_content(root, entry, found);
-    } else if (*kind == checked::EntryKind::link || is_built_content(manifest_relative_path(content_folder(root), entry))) {
-      // A link stays listed as well: the build and the removal then name it until it is gone. A
-      // file of a kind no build writes is the user's and is never taken in.
-      found.content.push_back(manifest_relative_path(root, entry));
-    }
-  }
-}
-
-}  // namespace
-
 std::string adopted_content_note(std::size_t files) {
   return fmt::format(
       "{} file(s) in System\\BriscaSpindle\\content that no install manifest listed (content of an earlier install "
       "whose manifest was lost) are taken as this install's own: its content step replaces them, or takes them out "
       "where nothing is chosen, and --uninstall removes any that stay.",
       files);
-}
-
-InstallManifest unlisted_content(const std::filesystem::path& root) {
-  InstallManifest found;
-  const std::filesystem::path content = content_folder(root);
-  if (check_no_link_below(root, content) || !platform::is_folder(content)) return found;
-  take_in_content(root, content, found);
-  return found;
 }
 
 namespace {

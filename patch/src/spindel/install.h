@@ -81,11 +81,6 @@ std::optional<std::string> install_path_refusal(const std::filesystem::path& roo
 std::optional<std::string> content_path_refusal(const std::filesystem::path& root, const Selection& selection);
 
 // The failure of an install: a message, or nothing when the game is running.
-// The content files and folders in the tool's content folder, as a manifest lists them: what a
-// game without a manifest holds of an earlier install's content (its manifest lost). An install
-// without a manifest takes them into its new one, so that they stay listed until they are gone.
-InstallManifest unlisted_content(const std::filesystem::path& root);
-
 // The note of an install that took `files` such content files into a new manifest.
 std::string adopted_content_note(std::size_t files);
 

@@ -43,7 +43,9 @@ class Loops : public spindel_test::GameFixture {
     fs::rename(at(rel), kept(name));
   }
 
-  static constexpr std::string_view kContent = "System\\BriscaSpindle\\content\\Data\\a.usx";
+  // Content of an earlier build: a loose file at the path of one of the container's entries.
+  static constexpr std::string_view kContent =
+      "System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx";
   static constexpr std::string_view kOriginal = "the game's own dsound";
 };
 

@@ -149,6 +149,20 @@ void plan_listed(RemovalPlan& plan, const UninstallOptions& options, FileOps& op
   plan.foreign_record = foreign_record_words(plan);
 }
 
+// What the tool's folders hold that is not the tool's, as the removal leaves them: the listed
+// content files it deletes are no stray files, whatever their names (a build of another container).
+ToolFolderStrays strays_the_removal_leaves(const RemovalPlan& plan) {
+  ToolFolderStrays strays = users_files_in_tool_folders(plan.root);
+  for (const ContentFilePlan& content : plan.content) {
+    if (content.fate != ContentFate::removed) continue;
+    const std::string rel = manifest_relative_path(plan.root, content.path);
+    const auto deleted = [&](const std::string& stray) { return same_entry(stray, rel); };
+    std::erase_if(strays.users, deleted);
+    std::erase_if(strays.untold, deleted);
+  }
+  return strays;
+}
+
 }  // namespace
 
 RemovalPlan plan_removal(const std::string& game_path, const UninstallOptions& options, FileOps& given_ops) {
@@ -213,7 +227,7 @@ RemovalPlan plan_removal(const std::string& game_path, const UninstallOptions& o
     plan.copies = found.copies;
   }
   plan.links = links_left(root, plan.entries);
-  plan.users_files = users_files_note(users_files_in_tool_folders(root));
+  plan.users_files = users_files_note(strays_the_removal_leaves(plan));
   plan.finishes = entries_left(plan).empty() && !plan.unlisted && plan.links.empty() &&
                   std::ranges::none_of(plan.content, [](const ContentFilePlan& content) {
                     return content.fate == ContentFate::link_left;

@@ -11,13 +11,12 @@
 #include "ini/ini.h"
 #include "platform/platform.h"
 #include "spindel/manifest.h"
+#include "spindel/tool_kinds.h"
 #include "text/utf8.h"
 
 namespace bs {
 
 namespace {
-
-constexpr std::array<std::string_view, 3> kGameSettingsFiles = {"BriscaSpindle.ini", "launcher.ini", "alsoft.ini"};
 
 bool any_file(const std::vector<std::filesystem::path>& files) {
   return std::ranges::any_of(files, [](const std::filesystem::path& file) { return platform::is_file(file); });
@@ -52,7 +51,7 @@ bool names_this_game(const std::string& named, const std::filesystem::path& root
 SettingsPlan plan_settings_removal(const std::filesystem::path& root, bool listed, bool removing,
                                    const UninstallOptions& options) {
   SettingsPlan plan;
-  for (const std::string_view name : kGameSettingsFiles) plan.game.push_back(tool_folder(root) / name);
+  for (const std::string_view name : kToolSettings) plan.game.push_back(tool_folder(root) / name);
   plan.game_there = any_file(plan.game);
   plan.result_goes = listed || plan.game_there;
   if (!options.user_data_dir || !platform::is_file(*options.user_data_dir / "launcher.ini")) return plan;

@@ -87,6 +87,9 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
 
   InstallStatus status;
   status.root = root;
+  // The names a build writes, for what the views say of the content folder: the container's
+  // directory is read at most once, and only where the content folder holds a file.
+  const ContentNames built = content_names(root);
   const std::optional<InstallManifest> manifest = read_install_manifest(root);
   // A manifest that a run would refuse (a link in its place or at its folder, one that cannot be
   // read) is named with what to do, the same words the install and the removal give; the spindle's
@@ -108,7 +111,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
       status.notes.push_back(std::move(*found));
     }
     // So are the content files that the next install takes in.
-    if (auto content = unlisted_content_note(unlisted_content(root).content)) {
+    if (auto content = unlisted_content_note(unlisted_content(root, built).content)) {
       status.notes.push_back(std::move(*content));
     }
   }
@@ -118,7 +121,9 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   if (loaded && *loaded) {
     if (auto note = foreign_manifest_note(root, **loaded)) status.notes.push_back(std::move(*note));
   }
-  if (auto users = users_files_note(users_files_in_tool_folders(root))) status.notes.push_back(std::move(*users));
+  if (auto users = users_files_note(users_files_in_tool_folders(root, built))) {
+    status.notes.push_back(std::move(*users));
+  }
   status.loader_mode = services.detect_loader_mode(root, manifest);
   status.enhanced_version = services.detect_enhanced_version(root);
   const std::optional<EnhancedFacts> enhanced = services.detect_enhanced(root);

@@ -46,7 +46,9 @@ class Strays : public spindel_test::GameFixture {
   fs::path user_dir() const { return temp_.path() / "user"; }
   fs::path user_ini() const { return user_dir() / "launcher.ini"; }
 
-  static constexpr std::string_view kContent = "System\\BriscaSpindle\\content\\Data\\a.usx";
+  // Content of an earlier build: a loose file at the path of one of the container's entries.
+  static constexpr std::string_view kContent =
+      "System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx";
   static constexpr std::string_view kOriginal = "the game's own dsound";
 };
 
@@ -70,6 +72,16 @@ TEST_F(Strays, AFileTheToolNeverWritesIsKeptAndNamedWithItsStep) {
        "System\\BriscaSpindle\\content\\Data\\readme-user.txt", true},
       {"a Double Agent copy kept in the content folder", "System\\BriscaSpindle\\content\\SCDA\\SplinterCell4.exe"},
       {"a file in the content folder's place", "System\\BriscaSpindle\\content"},
+      // Of a kind a build writes, but at a path no entry of the game's container has (every such
+      // name is told in the table below, and followed with the real program in exe_originals).
+      {"the user's texture pack in the content folder", "System\\BriscaSpindle\\content\\Textures\\MyTexturePack.utx"},
+      {"the user's texture pack, the manifest lost", "System\\BriscaSpindle\\content\\Textures\\MyTexturePack.utx",
+       true},
+      {"a Double Agent copy holding a package in the content folder",
+       "System\\BriscaSpindle\\content\\SCDA\\Textures\\sc4_Sam.utx"},
+      {"the user's file directly in the tool folder", "System\\BriscaSpindle\\my-notes.txt"},
+      {"the user's file directly in the tool folder, the manifest lost", "System\\BriscaSpindle\\my-notes.txt", true},
+      {"a folder of the user's in the tool folder", "System\\BriscaSpindle\\mods\\pack.utx"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -127,34 +139,113 @@ TEST_F(Strays, AFileTheToolNeverWritesIsKeptAndNamedWithItsStep) {
   }
 }
 
-// What a build writes, by name and kind, and what it never does.
-TEST_F(Strays, TheToolKnowsItsOwnFilesByNameAndKind) {
+// A game whose container is missing or damaged cannot tell a file a build wrote from the user's:
+// the removal takes out what the manifest lists and keeps every other file of the content folder,
+// naming them with the step. The step followed (the store's repair brings the container back), the
+// next removal takes out what a build wrote and names the user's file; that moved out, the game is
+// as it was.
+TEST_F(Strays, WhatTheContainerCannotTellStaysUntilItIsBack) {
+  const std::string built = "System\\BriscaSpindle\\content\\Data\\Textures\\ESam_TEX.utx";
+  const std::string mine = "System\\BriscaSpindle\\content\\Textures\\MyTexturePack.utx";
+  const std::string container = "System\\dynamic-pc.umd";
   struct Row {
-    std::string_view name;
-    bool backup;
-    bool content;
+    const char* name;
+    std::function<void()> spoil;
   };
   const Row rows[] = {
-      {"d3d9.dll", true, false},
-      {"DSOUND.DLL", true, false},
-      {"BriscaSpindle.asi", true, false},
-      {"d3d9 - Copy.dll", false, false},
-      {"Thumbs.db", false, false},
-      {"Data\\StaticMeshes\\Ingredients_Obj.usx", false, true},
-      {"Data\\Animations\\ESam.ukx", false, true},
-      {"Data\\Magma\\DataPC\\Textures\\HUD\\alarm.DDS", false, true},
-      {"Data\\Magma\\DataPC\\hud.mgm", false, true},
-      {"Data/Textures/ESam_TEX.utx", false, true},
-      {"Data\\Textures\\ESam_TEX.bs0a1b2c3d.bs-tmp", false, true},
-      {"Data\\readme-user.txt", false, false},
-      {"SCDA\\Common.lin", false, false},
-      {"Data\\usx", false, false},
+      {"the container missing", [&] { fs::remove(at(container)); }},
+      {"the container damaged", [&] { put(container, "not a container"); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(is_backup_name(row.name), row.backup);
-    EXPECT_EQ(is_built_content(row.name), row.content);
+    testkit::TempDir fresh;
+    root_ = testkit::make_game_folder(fresh.path() / "game");
+    const auto before = snapshot(root_);
+    install();
+    add_content(kContent);
+    put(built, "built by an install whose manifest was lost");
+    put(mine, "the user's own");
+    const std::string game_container = text(container);
+    row.spoil();
+
+    const auto kept_all = uninstall_from_game(game(), removal());
+    ASSERT_TRUE(kept_all) << kept_all.error().value_or("the game is running");
+    EXPECT_TRUE(says(*kept_all, "1 content file(s) removed")) << joined(*kept_all);
+    const std::string both = built + ", " + mine;
+    EXPECT_TRUE(says(*kept_all, "cannot be read to tell whether a build of the tool wrote them, so they stay: " + both))
+        << joined(*kept_all);
+    EXPECT_TRUE(says(*kept_all, "has brought the container back, --uninstall removes the rest")) << joined(*kept_all);
+    EXPECT_FALSE(has(kContent));
+    EXPECT_TRUE(has(built));
+    EXPECT_EQ(text(mine), "the user's own");
+
+    // The store's repair of the game files.
+    put(container, game_container);
+    const auto told = uninstall_from_game(game(), removal());
+    ASSERT_TRUE(told) << told.error().value_or("the game is running");
+    EXPECT_TRUE(says(*told, "1 file(s) in System\\BriscaSpindle\\content that no install manifest listed"))
+        << joined(*told);
+    EXPECT_TRUE(says(*told, "(they are yours, or another program's): " + mine)) << joined(*told);
+    EXPECT_FALSE(has(built));
+    EXPECT_EQ(text(mine), "the user's own");
+
+    fs::create_directories(kept(""));
+    fs::rename(at(mine), kept("mine"));
+    const auto last = uninstall_from_game(game(), removal());
+    ASSERT_TRUE(last) << last.error().value_or("the game is running");
+    EXPECT_EQ(*last, Strings{"nothing was installed by this tool"});
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
+}
+
+// What a run writes into its folders, by name: a backup by the name of a place the spindle's files
+// go; content at the path of an entry of the game's container (any letter case, either separator),
+// a temporary file of such a name, or a copy of one of Enhanced SCCT's layouts. Without a readable
+// container only the layout copies are told; everything else there is left untold.
+TEST_F(Strays, TheToolKnowsItsOwnFilesByName) {
+  struct Row {
+    std::string_view name;
+    bool backup;
+    ContentKind content;
+    ContentKind without_container;
+  };
+  constexpr auto built = ContentKind::built;
+  constexpr auto users = ContentKind::users;
+  constexpr auto untold = ContentKind::untold;
+  const Row rows[] = {
+      {"d3d9.dll", true, users, untold},
+      {"DSOUND.DLL", true, users, untold},
+      {"BriscaSpindle.asi", true, users, untold},
+      {"d3d9 - Copy.dll", false, users, untold},
+      {"Thumbs.db", false, users, untold},
+      {"Data\\StaticMeshes\\Ingredients_Obj.usx", false, built, untold},
+      {"Data\\Animations\\ESam.ukx", false, built, untold},
+      {"Data/Textures/ESam_TEX.utx", false, built, untold},
+      {"DATA\\MAGMA\\DATAPC\\TEXTURES\\HUD\\HUD_WEAPONS.DDS", false, built, untold},
+      {"Data\\Textures\\ESam_TEX.bs-tmp", false, built, untold},
+      {"Data\\Textures\\ESam_TEX.bs0a1b2c3d.bs-tmp", false, built, untold},
+      {"Data\\Magma\\DataPC\\hud.mgm", false, built, built},
+      // The user's, though of a kind a build writes: no entry of the container has the name.
+      {"Textures\\MyTexturePack.utx", false, users, untold},
+      {"my-crosshair.dds", false, users, untold},
+      {"Data\\Textures\\mine.utx", false, users, untold},
+      {"Data\\Textures\\mine.bs-tmp", false, users, untold},
+      {"Data\\Magma\\DataPC\\Textures\\HUD\\alarm.dds", false, users, untold},
+      {"Data\\Magma\\DataPC\\Mine\\hud.mgm", false, users, untold},
+      {"SCDA\\Common.lin", false, users, untold},
+      {"SCDA\\System\\sc4_Sam.utx", false, users, untold},
+      {"Data\\readme-user.txt", false, users, untold},
+      {"Data\\usx", false, users, untold},
+  };
+  const ContentNames with = content_names(root_);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(is_backup_name(row.name), row.backup);
+    EXPECT_EQ(with.of(row.name), row.content);
+  }
+  fs::remove(at("System\\dynamic-pc.umd"));
+  const ContentNames without = content_names(root_);
+  for (const Row& row : rows) EXPECT_EQ(without.of(row.name), row.without_container) << row.name;
 }
 
 // The settings go last, and only where they were and where the run removed the spindle: a run

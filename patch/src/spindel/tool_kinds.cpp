@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 
+#include "elevation/write_probe.h"
 #include "fileio/checked_entry.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "spindel/manifest.h"
 #include "text/utf8.h"
+#include "umd/umd_archive.h"
 
 namespace bs {
 
@@ -22,15 +24,13 @@ namespace tool_kinds_detail {
 constexpr std::array<std::string_view, 5> kBackupNames = {"d3d9.dll", "dinput8.dll", "dsound.dll", "dsoal-aldrv.dll",
                                                           "BriscaSpindle.asi"};
 
-// The extensions of what a build writes as loose files: packages of static meshes, textures and
-// animations, DDS pictures (HUD sheets, map and loading pictures), and Magma layouts (the game's
-// binary ones and the copies of Enhanced SCCT's text ones).
-constexpr std::array<std::string_view, 6> kBuiltExtensions = {"usx", "utx", "ukx", "dds", "mgb", "mgm"};
-
 // Every temporary name of the tool ends so (a half-written file of a run that was cut short).
 constexpr std::string_view kTempSuffix = ".bs-tmp";
 
-bool is_temp_name(std::string_view name) { return ascii_lower(name).ends_with(kTempSuffix); }
+// Where a build puts its copies of Enhanced SCCT's text layouts (each named as the layout it
+// copies from System\Enhanced\Data\Magma\DataPC), below the content folder, as an `entry_key`.
+constexpr std::string_view kLayoutCopies = "data\\magma\\datapc";
+constexpr std::string_view kLayoutExtension = ".mgm";
 
 // The file name of a path given with either separator.
 std::string_view file_name_of(std::string_view relative) {
@@ -38,23 +38,72 @@ std::string_view file_name_of(std::string_view relative) {
   return slash == std::string_view::npos ? relative : relative.substr(slash + 1);
 }
 
-// Walks `folder` through the checked operations and adds each file that `users` calls the user's
-// (by its path below `base`) to `found`, as a path below the game folder. Links are skipped. A name
-// of the tool's own is passed by without a further look: the views walk the content folder on
-// every status, and it may hold thousands of the tool's files.
-template <typename Users>
-void collect_users_files(const std::filesystem::path& root, const std::filesystem::path& base,
-                         const std::filesystem::path& folder, const Users& users, std::vector<std::string>& found) {
+// The key without the extension of its file name (a name without one, or one that starts with
+// its only dot, is kept whole).
+std::string_view without_extension(std::string_view key) {
+  const std::size_t dot = key.rfind('.');
+  const std::size_t slash = key.rfind('\\');
+  if (dot == std::string_view::npos || dot == 0 || (slash != std::string_view::npos && dot <= slash + 1)) return key;
+  return key.substr(0, dot);
+}
+
+// The key of what a temporary name stands for, without its extension: "<stem>.bs-tmp" (the
+// loose-file writer's) and "<stem>.bs<8 hex digits>.bs-tmp" (`platform::create_temp_file`'s) both
+// give "<stem>". Nothing for a name that is not a temporary one.
+std::optional<std::string_view> temp_stem(std::string_view key) {
+  if (!key.ends_with(kTempSuffix)) return std::nullopt;
+  std::string_view stem = key.substr(0, key.size() - kTempSuffix.size());
+  constexpr std::size_t kTag = 3 + 8;  // ".bs" and eight hexadecimal digits
+  if (stem.size() > kTag) {
+    const std::string_view tag = stem.substr(stem.size() - kTag);
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    if (tag.starts_with(".bs") && std::ranges::all_of(tag.substr(3), hex)) stem.remove_suffix(kTag);
+  }
+  return stem;
+}
+
+// The extension after the last ".", for a name that does not start with it (exact letter case).
+std::string_view extension_of(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return name.substr(dot + 1);
+}
+
+// Whether a file directly in the tool folder is one the tool writes there: the manifest, the
+// settings, the spindle's logs, and the temporary, marker and probe files that a removal deletes.
+bool is_tool_folder_file(std::string_view name) {
+  const auto named = [&](std::string_view known) { return iequals_ascii(known, name); };
+  if (named("install.ini") || std::ranges::any_of(kToolSettings, named) || std::ranges::any_of(kSpindleLogs, named)) {
+    return true;
+  }
+  const std::string_view extension = extension_of(name);
+  return extension == "bs-tmp" || extension == "flag" || write_probe_process(name).has_value();
+}
+
+// Where a file found is put: the user's, or untold.
+struct Found {
+  std::vector<std::string>& users;
+  std::vector<std::string>& untold;
+};
+
+// Walks `folder` through the checked operations and adds each file that `kind` calls the user's or
+// untold (by its path below `base`) to `found`, as a path below the game folder. Links are skipped.
+// A name of the tool's own is passed by without a further look: the views walk the content folder
+// on every status, and it may hold thousands of the tool's files.
+template <typename Kind>
+void collect_strays(const std::filesystem::path& root, const std::filesystem::path& base,
+                    const std::filesystem::path& folder, const Kind& kind_of_name, Found found) {
   const auto entries = checked::list(root, folder);
   if (!entries) return;
   for (const std::filesystem::path& entry : *entries) {
-    if (!users(manifest_relative_path(base, entry))) continue;
+    const ContentKind named = kind_of_name(manifest_relative_path(base, entry));
+    if (named == ContentKind::built) continue;
     const auto kind = checked::kind_of(root, entry);
     if (!kind || *kind == checked::EntryKind::link) continue;
     if (*kind == checked::EntryKind::folder) {
-      collect_users_files(root, base, entry, users, found);
+      collect_strays(root, base, entry, kind_of_name, found);
     } else {
-      found.push_back(manifest_relative_path(root, entry));
+      (named == ContentKind::untold ? found.untold : found.users).push_back(manifest_relative_path(root, entry));
     }
   }
 }
@@ -62,7 +111,7 @@ void collect_users_files(const std::filesystem::path& root, const std::filesyste
 // Removes what a build wrote below `folder` (see `sweep_built_content`), then `folder` itself when
 // it is empty.
 void sweep_folder(const std::filesystem::path& root, const std::filesystem::path& content,
-                  const std::filesystem::path& folder, FileOps& ops, ContentSweep& sweep) {
+                  const std::filesystem::path& folder, const ContentNames& built, FileOps& ops, ContentSweep& sweep) {
   const auto note_failure = [&](const std::filesystem::path& path, std::error_code ec) {
     if (!sweep.failure) sweep.failure = RemovalFailure{path, ec};
   };
@@ -79,7 +128,7 @@ void sweep_folder(const std::filesystem::path& root, const std::filesystem::path
     }
     switch (*kind) {
       case checked::EntryKind::folder:
-        sweep_folder(root, content, entry, ops, sweep);
+        sweep_folder(root, content, entry, built, ops, sweep);
         break;
       case checked::EntryKind::link:
         // A link is the tool's to clear (the removal never reads through one); it goes as itself.
@@ -90,7 +139,8 @@ void sweep_folder(const std::filesystem::path& root, const std::filesystem::path
         }
         break;
       case checked::EntryKind::file:
-        if (!is_built_content(manifest_relative_path(content, entry))) break;  // the user's: it stays
+        // The user's, or what the container cannot tell: it stays.
+        if (built.of(manifest_relative_path(content, entry)) != ContentKind::built) break;
         if (const std::error_code ec = ops.remove_file(entry)) {
           note_failure(entry, ec);
         } else {
@@ -113,44 +163,109 @@ bool is_backup_name(std::string_view name) {
   return std::ranges::any_of(kBackupNames, [&](std::string_view known) { return iequals_ascii(known, name); });
 }
 
-bool is_built_content(std::string_view relative) {
-  const std::string_view name = file_name_of(relative);
-  if (is_temp_name(name)) return true;
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view extension = name.substr(dot + 1);
-  return std::ranges::any_of(kBuiltExtensions, [&](std::string_view known) { return iequals_ascii(known, extension); });
+bool is_temp_name(std::string_view name) { return ascii_lower(name).ends_with(kTempSuffix); }
+
+ContentNames::ContentNames(std::filesystem::path container) : container_(std::move(container)) {}
+
+const ContentNames::Names* ContentNames::names() const {
+  if (!read_) {
+    read_ = true;
+    // Only the directory, and only through a read that follows links (the container may rightly
+    // be one); an unreadable or damaged container tells nothing.
+    if (const auto archive = read_umd_directory(container_)) {
+      Names names;
+      for (const UmdEntry& entry : archive->entries) {
+        std::string key = entry_key(entry.name);
+        names.stems.emplace(without_extension(key));
+        names.entries.insert(std::move(key));
+      }
+      names_ = std::move(names);
+    }
+  }
+  return names_ ? &*names_ : nullptr;
 }
 
-std::vector<std::string> users_files_in_tool_folders(const std::filesystem::path& root) {
-  std::vector<std::string> found;
+ContentKind ContentNames::of(std::string_view relative) const {
+  const std::string key = entry_key(relative);
+  // Enhanced SCCT's layouts are copied by their own names, directly into the layout folder.
+  if (const std::size_t slash = key.rfind('\\');
+      slash != std::string::npos && std::string_view(key).substr(0, slash) == kLayoutCopies &&
+      key.ends_with(kLayoutExtension)) {
+    return ContentKind::built;
+  }
+  const Names* known = names();
+  if (!known) return ContentKind::untold;
+  if (known->entries.contains(key)) return ContentKind::built;
+  if (const auto stem = temp_stem(key); stem && known->stems.contains(std::string(*stem))) return ContentKind::built;
+  return ContentKind::users;
+}
+
+ContentNames content_names(const std::filesystem::path& root) {
+  return ContentNames(join_path(root, "System\\dynamic-pc.umd"));
+}
+
+ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root) {
+  return users_files_in_tool_folders(root, content_names(root));
+}
+
+ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, const ContentNames& built) {
+  ToolFolderStrays strays;
+  const Found found{strays.users, strays.untold};
+  const std::filesystem::path tool = tool_folder(root);
   const std::filesystem::path backups = backup_folder(root);
   const std::filesystem::path content = content_folder(root);
+  const auto tool_kind = checked::kind_of(root, tool);
+  if (!tool_kind || *tool_kind != checked::EntryKind::folder) return strays;
+  // Directly in the tool folder: what the tool writes there, and its three folders (the staging
+  // folder is the tool's whole; the rules of the other two follow). What lies in a folder of the
+  // user's there is the user's.
+  const auto own_folder = [&](const std::string& rel) {
+    return same_entry(rel, path_to_utf8(backups.filename())) || same_entry(rel, path_to_utf8(content.filename())) ||
+           same_entry(rel, path_to_utf8(staging_folder(root).filename()));
+  };
+  collect_strays(root, tool, tool, [&](const std::string& rel) {
+    const bool tools = rel.find('\\') == std::string::npos && (is_tool_folder_file(rel) || own_folder(rel));
+    return tools ? ContentKind::built : ContentKind::users;
+  }, found);
   for (const std::filesystem::path& folder : {backups, content}) {
     const auto kind = checked::kind_of(root, folder);
     if (!kind) continue;
     // A file in the folder's place is no folder of the tool's: it was put there by hand.
-    if (*kind == checked::EntryKind::file) found.push_back(manifest_relative_path(root, folder));
+    if (*kind == checked::EntryKind::file) strays.users.push_back(manifest_relative_path(root, folder));
     if (*kind != checked::EntryKind::folder) continue;
     if (folder == backups) {
-      collect_users_files(root, folder, folder, [](const std::string& rel) {
+      collect_strays(root, folder, folder, [](const std::string& rel) {
         // Only files directly in the backup folder are originals; anything in a folder below is not.
-        return is_temp_name(rel) ? false : rel.find('\\') != std::string::npos || !is_backup_name(rel);
+        const bool tools = is_temp_name(rel) || (rel.find('\\') == std::string::npos && is_backup_name(rel));
+        return tools ? ContentKind::built : ContentKind::users;
       }, found);
     } else {
-      collect_users_files(root, folder, folder, [](const std::string& rel) { return !is_built_content(rel); }, found);
+      collect_strays(root, folder, folder, [&](const std::string& rel) { return built.of(rel); }, found);
     }
   }
-  std::ranges::sort(found);
-  return found;
+  std::ranges::sort(strays.users);
+  std::ranges::sort(strays.untold);
+  return strays;
 }
 
-std::optional<std::string> users_files_note(const std::vector<std::string>& files) {
-  if (files.empty()) return std::nullopt;
-  return fmt::format(
-      "The tool never writes, uses or deletes these files in its folders (they are yours, or another program's): {}. "
-      "If you want System\\BriscaSpindle gone, move them out of it, then run --uninstall again.",
-      fmt::join(files, ", "));
+std::optional<std::string> users_files_note(const ToolFolderStrays& strays) {
+  std::vector<std::string> sentences;
+  if (!strays.users.empty()) {
+    sentences.push_back(fmt::format(
+        "The tool never writes, uses or deletes these files in its folders (they are yours, or another program's): "
+        "{}. If you want System\\BriscaSpindle gone, move them out of it, then run --uninstall again.",
+        fmt::join(strays.users, ", ")));
+  }
+  if (!strays.untold.empty()) {
+    sentences.push_back(fmt::format(
+        "No install manifest lists these files in System\\BriscaSpindle\\content, and the game's container "
+        "System\\dynamic-pc.umd cannot be read to tell whether a build of the tool wrote them, so they stay: {}. Move "
+        "out those that are yours; once the store's repair of the game files (Steam: Verify integrity of game files) "
+        "has brought the container back, --uninstall removes the rest.",
+        fmt::join(strays.untold, ", ")));
+  }
+  if (sentences.empty()) return std::nullopt;
+  return fmt::format("{}", fmt::join(sentences, " "));
 }
 
 std::string folder_at_target_refusal(const std::filesystem::path& target, std::string_view name) {
@@ -170,7 +285,7 @@ ContentSweep sweep_built_content(const std::filesystem::path& root, FileOps& ops
     if (platform::entry_exists(content)) sweep.failure = RemovalFailure{content, kind.error()};
     return sweep;
   }
-  if (*kind == checked::EntryKind::folder) sweep_folder(root, content, content, ops, sweep);
+  if (*kind == checked::EntryKind::folder) sweep_folder(root, content, content, content_names(root), ops, sweep);
   return sweep;
 }
 

@@ -1,40 +1,93 @@
 #pragma once
-// What a run of this tool writes into its own folders, by name and kind: the backups of the files
-// the spindle replaced (by their file names), the content a build puts into the content folder
-// (packages, DDS pictures, layouts, and the temporary names of all of them), and the build's
-// staging folder with everything in it. Anything else found in the backup or content folder
-// (Explorer's "d3d9 - Copy.dll", Thumbs.db, a readme, a copy of Double Agent kept there) is the
+// What a run of this tool writes into its own folders, by name: the backups of the files the
+// spindle replaced (by their file names); the content a build puts into the content folder, which
+// is a loose file at the path of an entry of the game's container, a copy of one of Enhanced
+// SCCT's layouts, or a temporary file of either; the build's staging folder with everything in
+// it; and, directly in the tool folder, the manifest, the settings, the spindle's logs and the
+// tool's temporary and probe files. Anything else found there (Explorer's "d3d9 - Copy.dll",
+// Thumbs.db, a readme, a texture pack of the user's, a copy of Double Agent kept there) is the
 // user's: it is never taken for an original, never taken in as content, never deleted, and the
 // removal and the views name it with what to do.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "spindel/file_ops.h"
 
 namespace bs {
 
+// The settings files directly in the tool folder.
+inline constexpr std::array<std::string_view, 3> kToolSettings = {"BriscaSpindle.ini", "launcher.ini", "alsoft.ini"};
+
+// The spindle's logs and traces directly in the tool folder, which every removal deletes.
+inline constexpr std::array<std::string_view, 5> kSpindleLogs = {"core.log", "renderer.log", "dsoal.log", "openal.log",
+                                                                 "exec.txt"};
+
 // Whether a file of this name in the backup folder can be an original the install kept: the
 // file name of a place where an install of either way writes one of the spindle's files.
 bool is_backup_name(std::string_view name);
 
-// Whether a file at `relative` (below the content folder, either separator) is of a kind a build
-// writes there: an Unreal package, a DDS picture, a Magma layout, or a temporary file of the tool.
-bool is_built_content(std::string_view relative);
+// Whether a file name is one of the tool's temporary names (it ends in ".bs-tmp", in any letter
+// case): a half-written file of a run that was cut short, never an original and never the user's.
+bool is_temp_name(std::string_view name);
 
-// The user's files in the tool's backup and content folders (what `is_backup_name` and
-// `is_built_content` do not cover), and a file that stands in the place of either folder, as
-// paths below the game folder, sorted. Links are not among them: the removal names those its own
-// way. Folders are walked through the checked operations; what cannot be read is not reported.
-std::vector<std::string> users_files_in_tool_folders(const std::filesystem::path& root);
+// What a file in the content folder is, by its path below that folder.
+enum class ContentKind : std::uint8_t {
+  built,   // a name a build writes there
+  users,   // a name no build writes: the user's
+  untold,  // no name a build writes by pattern, while the game's container cannot be read to tell
+};
 
-// The note that names the user's files found in the tool's folders and the step for them; nothing
-// where there are none.
-std::optional<std::string> users_files_note(const std::vector<std::string>& files);
+// The names a content build writes into the content folder. The game's container is the only
+// source of them: a build writes each changed entry at the entry's own path. Its directory is read
+// once, the first time a name is asked about (never an entry's bytes), so a view that finds no
+// file in the content folder reads nothing of it.
+class ContentNames {
+ public:
+  explicit ContentNames(std::filesystem::path container);
+
+  // `relative`: the file's path below the content folder, either separator.
+  ContentKind of(std::string_view relative) const;
+
+ private:
+  struct Names {
+    std::unordered_set<std::string> entries;  // `entry_key` of every entry
+    std::unordered_set<std::string> stems;    // the same without the file name's extension
+  };
+  const Names* names() const;
+
+  std::filesystem::path container_;
+  mutable bool read_ = false;
+  mutable std::optional<Names> names_;  // nothing when the container cannot be read
+};
+
+// The names a build writes into the content folder of the game at `root`.
+ContentNames content_names(const std::filesystem::path& root);
+
+// What the tool's folders hold that is not the tool's, as paths below the game folder, sorted.
+// Links are not among them: the removal names those its own way.
+struct ToolFolderStrays {
+  std::vector<std::string> users;   // the user's files (see the top of this file)
+  std::vector<std::string> untold;  // content the missing container leaves untold
+};
+
+// The files in the tool folder that the tool never writes: directly in it, in a folder of the
+// user's there, in the backup folder (what `is_backup_name` does not cover) and in the content
+// folder (`ContentNames`), and a file that stands in the place of the backup or content folder.
+// Folders are walked through the checked operations; what cannot be read is not reported.
+ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, const ContentNames& built);
+ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root);
+
+// The note that names the user's files found in the tool's folders and the step for them, and the
+// content kept because the container cannot tell it; nothing where there are none.
+std::optional<std::string> users_files_note(const ToolFolderStrays& strays);
 
 // The refusal of an install where a folder stands at `target`, the place of the spindle's file
 // `name` in System: no file there to back up, and none of the tool's; nothing is changed.
@@ -47,10 +100,10 @@ struct ContentSweep {
   std::optional<RemovalFailure> failure;
 };
 
-// Removes from the content folder every file of a kind a build writes there, every link (as a link,
-// through `remove_tree`) and every folder left empty, the content folder itself included; the
-// user's files stay, with the folders that hold them. A file in the content folder's place is the
-// user's and stays. Goes on past a failure.
+// Removes from the content folder every file a build wrote there (`ContentNames`), every link (as a
+// link, through `remove_tree`) and every folder left empty, the content folder itself included;
+// the user's files and the content the container cannot tell stay, with the folders that hold
+// them. A file in the content folder's place is the user's and stays. Goes on past a failure.
 ContentSweep sweep_built_content(const std::filesystem::path& root, FileOps& ops);
 
 }  // namespace bs

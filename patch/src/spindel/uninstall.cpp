@@ -30,9 +30,6 @@ namespace bs {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kLogFiles = {"core.log", "renderer.log", "dsoal.log", "openal.log",
-                                                       "exec.txt"};
-
 // The extension after the last ".", for a name that does not start with it.
 std::string_view extension_of(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -40,18 +37,12 @@ std::string_view extension_of(std::string_view name) {
   return name.substr(dot + 1);
 }
 
-// Deletes a file of the tool's; one that is not there is no failure. Its read-only flag (which
-// only the user sets) does not stop it: asking to remove the tool is asking to remove its files.
-// When the deletion fails all the same, the flag goes back on.
+// Deletes a file of the tool's (a read-only one too, as every removal does); one that is not
+// there is no failure.
 std::error_code remove_own_file(const std::filesystem::path& path, FileOps& ops) {
   if (!platform::entry_exists(path) || platform::is_folder(path)) return {};
-  const bool read_only = platform::is_read_only(path);
-  if (read_only) {
-    if (const std::error_code ec = platform::set_read_only(path, false)) return ec;
-  }
   const std::error_code ec = ops.remove_file(path);
   if (!ec || !platform::entry_exists(path)) return {};
-  if (read_only) (void)platform::set_read_only(path, true);
   return ec;
 }
 
@@ -181,8 +172,8 @@ std::optional<std::string> remove_unlisted_content(const std::filesystem::path& 
                      removed, content_rel);
 }
 
-// The backup folder holds nothing but the tool's copies: empty folders below it (left where a
-// link was taken out of it) go, deepest first; a link is never entered.
+// Empty folders below a folder of the tool's (left where a link, or files of the user's, were
+// taken out of it) go, deepest first: they hold nothing of anyone's. A link is never entered.
 void take_empty_folders_below(const std::filesystem::path& root, const std::filesystem::path& folder, FileOps& ops,
                               std::vector<Stuck>& stuck) {
   const auto entries = checked::list(root, folder);
@@ -345,7 +336,7 @@ std::expected<void, std::string> RemovalRun::close_record() {
 void RemovalRun::clean_tool_folder() {
   const std::filesystem::path tool = tool_folder(root_);
   if (platform::is_folder(tool)) {
-    for (const std::string_view log : kLogFiles) take_file(tool / log, ops_, stuck_);
+    for (const std::string_view log : kSpindleLogs) take_file(tool / log, ops_, stuck_);
     remove_files_with_extension(tool, {"bs-tmp", "flag"}, ops_, stuck_);
   }
   // Test files of write probes that were killed before they could delete them (an elevated run
@@ -402,9 +393,10 @@ void RemovalRun::take_settings(bool finished) {
 
 void RemovalRun::take_folders() {
   if (plan_.manifest) take_listed_folders(root_, plan_.manifest->dirs, ops_, stuck_);
-  // An install cut short before its first manifest leaves these two empty and unlisted.
-  if (!check_no_link_below(root_, backup_folder(root_)) && platform::is_folder(backup_folder(root_))) {
-    take_empty_folders_below(root_, backup_folder(root_), ops_, stuck_);
+  // An install cut short before its first manifest leaves these two empty and unlisted; a folder
+  // of the user's in the tool folder is left empty once its files were moved out as named.
+  if (!check_no_link_below(root_, tool_folder(root_)) && platform::is_folder(tool_folder(root_))) {
+    take_empty_folders_below(root_, tool_folder(root_), ops_, stuck_);
   }
   take_empty_folder(backup_folder(root_), ops_, stuck_);
   take_empty_folder(tool_folder(root_), ops_, stuck_);

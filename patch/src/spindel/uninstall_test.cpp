@@ -56,7 +56,12 @@ TEST_F(Uninstall, WithoutManifestOnlyTheToolFolderIsCleaned) {
   put("System\\" + alive, "");
   const auto notes = remove(options(false));
   ASSERT_TRUE(notes);
-  EXPECT_EQ(*notes, (Strings{"nothing was installed by this tool", "settings removed"}));
+  // What stays is named, so that the tool folder does not stay unexplained.
+  EXPECT_EQ(*notes, (Strings{"nothing was installed by this tool", "settings removed",
+                             "The tool never writes, uses or deletes these files in its folders (they are yours, "
+                             "or another program's): System\\BriscaSpindle\\.flag, System\\BriscaSpindle\\z.BS-TMP. "
+                             "If you want System\\BriscaSpindle gone, move them out of it, then run --uninstall "
+                             "again."}));
   EXPECT_FALSE(has("System\\BriscaSpindle\\" + dead));
   EXPECT_FALSE(has("System\\" + dead));
   EXPECT_TRUE(has("System\\" + alive));
@@ -533,8 +538,9 @@ TEST_F(Uninstall, HostileManifestsNeverReachOutsideNorDeleteGameFiles) {
     root_ = testkit::make_game_folder(fresh.path() / "game");
     put("System\\d3d9.dll", "the game's d3d9");
     const auto game_before = snapshot(root_);
-    // A file in the tool's content folder is the tool's own, listed or not: it goes as well.
-    put("System\\BriscaSpindle\\content\\Data\\keep.utx", "built before");
+    // A file a build writes in the tool's content folder is the tool's own, listed or not: it goes
+    // as well.
+    put("System\\BriscaSpindle\\content\\Data\\Textures\\ESam_TEX.utx", "built before");
     const auto beside_before = snapshot(beside);
     put("System\\BriscaSpindle\\install.ini", "[install]\r\nversion=2.01\r\n[files]\r\n" + row.files +
                                                   "[content]\r\n" + row.content);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "fileio/checked_entry.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "spindel/file_ops.h"
@@ -80,7 +81,7 @@ UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::sp
       // A link there is no original: the removal names it with the step to take.
       if (!platform::is_file(entry) || platform::is_link(entry)) continue;
       std::string name = path_to_utf8(entry.filename());
-      if (name.ends_with(".bs-tmp")) continue;  // half made by a run cut short, never an original
+      if (is_temp_name(name)) continue;  // half made by a run cut short, never an original
       if (!is_backup_name(name)) continue;  // a file the tool never writes there is the user's
       if (still_in_place(root, entry)) {
         found.copies.push_back(std::move(name));
@@ -168,6 +169,42 @@ std::optional<std::string> lost_originals_note(const std::filesystem::path& root
       "store's repair of the game files (Steam: Verify integrity of game files) brings the game's own back after "
       "--uninstall.",
       path_to_utf8(tool_folder(root)), fmt::join(found.files, ", "));
+}
+
+namespace {
+
+void take_in_content(const std::filesystem::path& root, const std::filesystem::path& folder,
+                     const ContentNames& built, InstallManifest& found) {
+  const auto entries = checked::list(root, folder);
+  if (!entries) return;
+  found.content_dirs.push_back(manifest_relative_path(root, folder));
+  for (const std::filesystem::path& entry : *entries) {
+    const auto kind = checked::kind_of(root, entry);
+    if (!kind) continue;
+    if (*kind == checked::EntryKind::folder) {
+      take_in_content(root, entry, built, found);
+    } else if (*kind == checked::EntryKind::link ||
+               built.of(manifest_relative_path(content_folder(root), entry)) == ContentKind::built) {
+      // A link stays listed as well: the build and the removal then name it until it is gone. A
+      // file of a name no build writes is the user's and is never taken in, nor one the game's
+      // container cannot tell.
+      found.content.push_back(manifest_relative_path(root, entry));
+    }
+  }
+}
+
+}  // namespace
+
+InstallManifest unlisted_content(const std::filesystem::path& root) {
+  return unlisted_content(root, content_names(root));
+}
+
+InstallManifest unlisted_content(const std::filesystem::path& root, const ContentNames& built) {
+  InstallManifest found;
+  const std::filesystem::path content = content_folder(root);
+  if (check_no_link_below(root, content) || !platform::is_folder(content)) return found;
+  take_in_content(root, content, built, found);
+  return found;
 }
 
 std::optional<std::string> unlisted_content_note(const std::vector<std::string>& content) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "spindel/manifest.h"
+#include "spindel/tool_kinds.h"
 
 namespace bs {
 
@@ -49,6 +50,13 @@ std::optional<std::string> unlisted_spindle_message(const std::filesystem::path&
 // had files of its own at their places, they were lost with its backups, and only the store's
 // repair of the game files brings them back. Nothing where the tool folder stands.
 std::optional<std::string> lost_originals_note(const std::filesystem::path& root, const UnlistedSpindle& found);
+
+// The content files and folders in the tool's content folder, as a manifest lists them: what a
+// game without a manifest holds of an earlier install's content (its manifest lost), the files of
+// names a build writes (`ContentNames`, asked of `built`) and links. An install without a manifest
+// takes them into its new one, so that they stay listed until they are gone.
+InstallManifest unlisted_content(const std::filesystem::path& root);
+InstallManifest unlisted_content(const std::filesystem::path& root, const ContentNames& built);
 
 // The note for a game without a manifest whose content folder holds files (`content`, as manifest
 // paths) that the next install takes in as its own: how many, the first of them by name, and what
