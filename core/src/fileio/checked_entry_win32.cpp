@@ -420,47 +420,56 @@ std::optional<EntryFacts> shown_facts(const std::filesystem::path& path) {
   return facts;
 }
 
-std::optional<std::string> folder_identity(const std::filesystem::path& path) {
-  // No access asked beyond the metadata, and every sharing allowed: nothing else is held up.
-  const Handle folder(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!folder.valid()) return std::nullopt;
+namespace {
+
+// The metadata of the entry at `path`, opened for nothing beyond it with every sharing allowed, so
+// that no other program is held up. `own_entry`: the entry itself, never what a link there leads
+// to; otherwise a folder link is followed (the game folder as its path names it).
+std::optional<BY_HANDLE_FILE_INFORMATION> metadata_of(const std::filesystem::path& path, bool own_entry) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (own_entry ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  const Handle entry(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+  if (!entry.valid()) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(folder.get(), &info)) return std::nullopt;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
+  if (!GetFileInformationByHandle(entry.get(), &info)) return std::nullopt;
+  return info;
+}
+
+// A plain file's metadata: nothing for a folder or a link.
+std::optional<BY_HANDLE_FILE_INFORMATION> file_metadata(const std::filesystem::path& path) {
+  auto info = metadata_of(path, true);
+  if (!info || (info->dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return std::nullopt;
+  }
+  return info;
+}
+
+// The volume serial and file index as text; nothing where the system gives neither.
+std::optional<std::string> identity_text(const BY_HANDLE_FILE_INFORMATION& info) {
   const unsigned long long index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   if (info.dwVolumeSerialNumber == 0 && index == 0) return std::nullopt;
   char text[40];
   std::snprintf(text, sizeof text, "%08lx-%016llx", static_cast<unsigned long>(info.dwVolumeSerialNumber), index);
   return std::string(text);
+}
+
+}  // namespace
+
+std::optional<std::string> folder_identity(const std::filesystem::path& path) {
+  const auto info = metadata_of(path, false);
+  if (!info || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
+  return identity_text(*info);
 }
 
 std::optional<std::string> file_identity(const std::filesystem::path& path) {
-  // The entry itself, never what a link leads to, opened for its metadata only with every sharing
-  // allowed.
-  const Handle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file.valid()) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
-  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return std::nullopt;
-  const unsigned long long index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  if (info.dwVolumeSerialNumber == 0 && index == 0) return std::nullopt;
-  char text[40];
-  std::snprintf(text, sizeof text, "%08lx-%016llx", static_cast<unsigned long>(info.dwVolumeSerialNumber), index);
-  return std::string(text);
+  const auto info = file_metadata(path);
+  return info ? identity_text(*info) : std::nullopt;
 }
 
 std::optional<std::int64_t> last_write_time(const std::filesystem::path& path) {
-  // The entry itself, not what a link leads to; no access beyond the metadata and every sharing
-  // allowed, so that no other program is held up.
-  const Handle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file.valid()) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
-  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return std::nullopt;
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                                   info.ftLastWriteTime.dwLowDateTime);
+  const auto info = file_metadata(path);
+  if (!info) return std::nullopt;
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(info->ftLastWriteTime.dwHighDateTime) << 32) |
+                                   info->ftLastWriteTime.dwLowDateTime);
 }
 
 bool leads_to_file(const std::filesystem::path& path) {

@@ -57,15 +57,15 @@ std::optional<std::string> linked_backup_step(const std::filesystem::path& root,
   if (!target) {
     return fmt::format(
         "{}: {} stands in the way of its original, so the original it held is not there. Put the game's own file "
-        "back (verify the game files in Steam), remove the link itself, then run --uninstall again.",
-        rel, named_link(link));
+        "back with {}, remove the link itself, then run --uninstall again.",
+        rel, named_link(link), store_repair_words());
   }
   if (recorded) {
     return fmt::format(
         "{}: {} stands in the way of its original, and {} is not the original the install kept; the spindle's "
-        "file stays in its place. Put the game's own file back (verify the game files in Steam), remove the link "
-        "itself (never what it leads to), then run --uninstall again.",
-        rel, named_link(link), path_to_utf8(*target));
+        "file stays in its place. Put the game's own file back with {}, remove the link itself (never what it leads "
+        "to), then run --uninstall again.",
+        rel, named_link(link), path_to_utf8(*target), store_repair_words());
   }
   // Without a recorded digest nothing tells whether what the link leads to is the original: it
   // may be the only copy, so it is put where the tool reads backups, never removed.
@@ -145,23 +145,23 @@ std::optional<std::string> entry_left_step(const std::filesystem::path& root, co
     case EntryFate::backup_hidden:
       return fmt::format(
           "{}: something that the program cannot see stands at its backup {} (under Wine a link that leads nowhere), "
-          "so the original it held is not there. Put the game's own file back (verify the game files in Steam), "
-          "remove that link by hand, then run --uninstall again.",
-          rel, path_to_utf8(look.backup));
+          "so the original it held is not there. Put the game's own file back with {}, remove that link by hand, "
+          "then run --uninstall again.",
+          rel, path_to_utf8(look.backup), store_repair_words());
     case EntryFate::spindle_unproven:
       if (!platform::is_file(look.backup)) return std::nullopt;
       return unproven_over_spindle_step(root, entry, look.file, look.backup, record.owner, record.manifest);
     case EntryFate::backup_missing:
       if (!platform::is_file(look.file)) return std::nullopt;
       return fmt::format(
-          "{}: its backup is missing, so the spindle's file stays. Put the game's own file back (verify the game "
-          "files in Steam), then run --uninstall again.",
-          rel);
+          "{}: its backup is missing, so the spindle's file stays. Put the game's own file back with {}, then run "
+          "--uninstall again.",
+          rel, store_repair_words());
     case EntryFate::backup_changed:
       return fmt::format(
           "{}: its backup {} is not the original the install kept (its bytes changed since). Put the game's own file "
-          "back (verify the game files in Steam), delete that backup, then run --uninstall again.",
-          rel, path_to_utf8(look.backup));
+          "back with {}, delete that backup, then run --uninstall again.",
+          rel, path_to_utf8(look.backup), store_repair_words());
     case EntryFate::original_in_place:
     case EntryFate::nothing_to_restore:
     case EntryFate::original_back:
@@ -187,8 +187,8 @@ std::string linked_backup_folder_words(const std::filesystem::path& link) {
   const auto target = link_target(link);
   if (!target) {
     return fmt::format("{}, so the originals it held are not there. Remove the link itself, put the game's own files "
-                       "back (verify the game files in Steam), then run --uninstall again.",
-                       named_link(link));
+                       "back with {}, then run --uninstall again.",
+                       named_link(link), store_repair_words());
   }
   return fmt::format(
       "{}; the tool reads no more through it than an original the install kept, and changes nothing behind it. "

@@ -179,13 +179,16 @@ TEST_F(Originals, AnUninstallLeavingAnEntryKeepsItListed) {
        [this] { fs::remove(at("System\\dsound.dll")); }},
       {"a backup missing",
        [this] { fs::remove(at("System\\BriscaSpindle\\backup\\dsound.dll")); },
-       "System\\dsound.dll: its backup is missing, so the spindle's file stays. Put the game's own file back (verify "
-       "the game files in Steam), then run --uninstall again.",
+       "System\\dsound.dll: its backup is missing, so the spindle's file stays. Put the game's own file back with your "
+       "store's repair of the game files (Steam: the game's Properties, Installed Files, Verify integrity of game "
+       "files; GOG Galaxy and Ubisoft Connect: Verify or Repair), then run --uninstall again.",
        [this] { put("System\\dsound.dll", "the game's dsound"); }},
       {"a swapped backup",
        [this] { put("System\\BriscaSpindle\\backup\\dsound.dll", "somebody else's dsound"); },
        "System\\dsound.dll: its backup {backup} is not the original the install kept (its bytes changed since). Put "
-       "the game's own file back (verify the game files in Steam), delete that backup, then run --uninstall again.",
+       "the game's own file back with your store's repair of the game files (Steam: the game's Properties, Installed "
+       "Files, Verify integrity of game files; GOG Galaxy and Ubisoft Connect: Verify or Repair), delete that backup, "
+       "then run --uninstall again.",
        [this] {
          put("System\\dsound.dll", "the game's dsound");
          fs::remove(at("System\\BriscaSpindle\\backup\\dsound.dll"));

@@ -162,7 +162,6 @@ void stamp_game_files(const std::filesystem::path& root, InstallManifest& manife
   }
 }
 
-constexpr std::string_view kStoreRepair = "the store's repair of the game files (Steam: Verify integrity of game files)";
 
 }  // namespace
 
@@ -261,14 +260,14 @@ std::string unproven_backup_step(const std::filesystem::path& file, const std::f
       "spindle's file is then taken out, and if this game had a {3} of its own, the copy overwrote it or its backup: "
       "{4} brings it back once the spindle is removed. Then {5}.",
       path_to_utf8(file), path_to_utf8(backup), path_to_utf8(backup.parent_path()), path_to_utf8(file.filename()),
-      kStoreRepair, run_again);
+      store_repair_words(), run_again);
 }
 
 std::string lost_with_copied_folder_note(const std::string& rel) {
   return fmt::format(
       "{} removed; the install manifest is not this game's, so whether the game had a file of its own there is not "
       "known: if it had, the copied spindle overwrote it or its backup, and {} brings it back",
-      rel, kStoreRepair);
+      rel, store_repair_words());
 }
 
 std::string spindle_file_removed_note(const std::string& rel, ManifestOwner owner) {

@@ -98,7 +98,7 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
          link_gone_and_original_back}}},
       {"the backup is a link that leads nowhere",
        [&] { backup_links_to(outside_ / "gone.dll"); },
-       {{"Put the game's own file back (verify the game files in Steam)", link_gone_and_original_back}}},
+       {{"Put the game's own file back with your store's repair", link_gone_and_original_back}}},
       {"the manifest is a link to its copy",
        [&] {
          fs::rename(at("System\\BriscaSpindle\\install.ini"), outside_ / "install.ini");

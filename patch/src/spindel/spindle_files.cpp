@@ -10,18 +10,18 @@ namespace bs {
 
 std::span<const SpindleFile> spindle_files() {
   static const std::array<SpindleFile, 4> files{{
-      {"d3d9.dll", spindle_images().d3d9},
-      {"dinput8.dll", spindle_images().dinput8},
-      {"dsound.dll", spindle_images().dsound},
-      {"dsoal-aldrv.dll", spindle_images().dsoal_aldrv},
+      {kSpindleNames[0], spindle_images().d3d9},
+      {kSpindleNames[1], spindle_images().dinput8},
+      {kSpindleNames[2], spindle_images().dsound},
+      {kSpindleNames[3], spindle_images().dsoal_aldrv},
   }};
   return files;
 }
 
 std::optional<std::string_view> spindle_target(std::string_view name, bool asi_way) {
   if (!asi_way) return name;
-  if (iequals_ascii(name, "dinput8.dll")) return kPluginTarget;
-  if (iequals_ascii(name, "dsound.dll") || iequals_ascii(name, "dsoal-aldrv.dll")) return std::nullopt;
+  if (iequals_ascii(name, kSpindleNames[1])) return kPluginTarget;
+  if (iequals_ascii(name, kSpindleNames[2]) || iequals_ascii(name, kSpindleNames[3])) return std::nullopt;
   return name;
 }
 

@@ -2,6 +2,7 @@
 // The spindle's in-game files: four 32-bit Windows DLLs built into the program and written into
 // the game's System folder as they are.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,7 +17,11 @@ struct SpindleFile {
   std::span<const std::uint8_t> bytes; // the whole file, read-only data of the program
 };
 
-// The rows in install order:
+// The spindle's file names, in install order: the one list every place that names them takes.
+inline constexpr std::array<std::string_view, 4> kSpindleNames = {"d3d9.dll", "dinput8.dll", "dsound.dll",
+                                                                  "dsoal-aldrv.dll"};
+
+// The rows in install order (the names of `kSpindleNames`):
 //   d3d9.dll         in place of the Windows Direct3D 9 DLL;
 //   dinput8.dll      in place of the Windows DirectInput 8 DLL, or, when an ASI loader is the
 //                    game's dinput8.dll, the plugin plugins\BriscaSpindle.asi (same bytes);

@@ -14,6 +14,7 @@
 #include "spindel/install.h"
 #include "spindel/owner.h"
 #include "spindel/path_room.h"
+#include "spindel/spindle_files.h"
 #include "spindel/tool_kinds.h"
 #include "spindel/unlisted.h"
 #include "text/utf8.h"
@@ -22,8 +23,6 @@ namespace bs {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kSpindleDlls[] = {"d3d9.dll", "dinput8.dll", "dsound.dll", "dsoal-aldrv.dll"};
 
 std::optional<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
   std::error_code ec;
@@ -116,7 +115,9 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
     }
   }
   status.running = is_game_running(root);
-  for (const char* dll : kSpindleDlls) status.dlls.emplace_back(dll, platform::is_file(game->system / dll));
+  for (const std::string_view dll : kSpindleNames) {
+    status.dlls.emplace_back(std::string(dll), platform::is_file(game->system / path_from_utf8(dll)));
+  }
   status.spindle_files = spindle_files_in_game(root, services.spindle_digests);
   if (loaded && *loaded) {
     if (auto note = foreign_manifest_note(root, **loaded)) status.notes.push_back(std::move(*note));

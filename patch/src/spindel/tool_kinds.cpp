@@ -11,6 +11,7 @@
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "spindel/manifest.h"
+#include "spindel/spindle_files.h"
 #include "text/utf8.h"
 #include "umd/umd_archive.h"
 
@@ -19,10 +20,9 @@ namespace bs {
 // A named namespace: the batched compile puts other sources beside this one.
 namespace tool_kinds_detail {
 
-// The file names of every place an install of either way (normal, or beside an ASI loader) writes
-// one of the spindle's files, and so keeps the original of.
-constexpr std::array<std::string_view, 5> kBackupNames = {"d3d9.dll", "dinput8.dll", "dsound.dll", "dsoal-aldrv.dll",
-                                                          "BriscaSpindle.asi"};
+// The file name of the plugin an install beside an ASI loader writes (its other places are the
+// spindle's own names), whose original a backup may keep too.
+constexpr std::string_view kPluginName = kPluginTarget.substr(kPluginTarget.rfind('\\') + 1);
 
 // Every temporary name of the tool ends so (a half-written file of a run that was cut short).
 constexpr std::string_view kTempSuffix = ".bs-tmp";
@@ -160,7 +160,8 @@ void sweep_folder(const std::filesystem::path& root, const std::filesystem::path
 using namespace tool_kinds_detail;
 
 bool is_backup_name(std::string_view name) {
-  return std::ranges::any_of(kBackupNames, [&](std::string_view known) { return iequals_ascii(known, name); });
+  return iequals_ascii(name, kPluginName) ||
+         std::ranges::any_of(kSpindleNames, [&](std::string_view known) { return iequals_ascii(known, name); });
 }
 
 bool is_temp_name(std::string_view name) { return ascii_lower(name).ends_with(kTempSuffix); }
@@ -260,9 +261,8 @@ std::optional<std::string> users_files_note(const ToolFolderStrays& strays) {
     sentences.push_back(fmt::format(
         "No install manifest lists these files in System\\BriscaSpindle\\content, and the game's container "
         "System\\dynamic-pc.umd cannot be read to tell whether a build of the tool wrote them, so they stay: {}. Move "
-        "out those that are yours; once the store's repair of the game files (Steam: Verify integrity of game files) "
-        "has brought the container back, --uninstall removes the rest.",
-        fmt::join(strays.untold, ", ")));
+        "out those that are yours; once {} has brought the container back, --uninstall removes the rest.",
+        fmt::join(strays.untold, ", "), store_repair_words()));
   }
   if (sentences.empty()) return std::nullopt;
   return fmt::format("{}", fmt::join(sentences, " "));

@@ -165,10 +165,9 @@ std::optional<std::string> lost_originals_note(const std::filesystem::path& root
   }
   return fmt::format(
       "{} is gone, and with it the backups of any originals the spindle's files replaced: where the game had files of "
-      "its own at {}, they were lost with that folder, and the removal can only take the spindle's files out. The "
-      "store's repair of the game files (Steam: Verify integrity of game files) brings the game's own back after "
-      "--uninstall.",
-      path_to_utf8(tool_folder(root)), fmt::join(found.files, ", "));
+      "its own at {}, they were lost with that folder, and the removal can only take the spindle's files out; {} brings "
+      "the game's own back after --uninstall.",
+      path_to_utf8(tool_folder(root)), fmt::join(found.files, ", "), store_repair_words());
 }
 
 namespace {
