@@ -350,14 +350,16 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
     ASSERT_EQ(facts.removal_left.size(), row.left.size()) << shown;
     for (std::size_t i = 0; i < row.left.size(); ++i) {
       EXPECT_TRUE(facts.removal_left[i].starts_with(row.left[i] + ": ")) << facts.removal_left[i];
-      EXPECT_NE(words(shown).find(words(window_words(facts.removal_left[i]))), std::string::npos) << shown;
+      EXPECT_NE(words(shown).find(words(window_words(facts.removal_left[i], install_button(state)))), std::string::npos)
+          << shown;
     }
     if (row.refused) {
-      EXPECT_NE(words(shown).find(words(window_words(*facts.refusal))), std::string::npos) << shown;
+      EXPECT_NE(words(shown).find(words(window_words(*facts.refusal, install_button(state)))), std::string::npos) << shown;
     }
     ASSERT_EQ(facts.removal_unlisted.has_value(), row.unlisted) << shown;
     if (row.unlisted) {
-      EXPECT_NE(words(shown).find(words(window_words(*facts.removal_unlisted))), std::string::npos) << shown;
+      EXPECT_NE(words(shown).find(words(window_words(*facts.removal_unlisted, install_button(state)))), std::string::npos)
+          << shown;
     }
 
     const auto before = testkit::snapshot_tree(root);

@@ -75,29 +75,36 @@ bool content_installed(const UiState& state) {
 }
 
 // The note wrapped to the GAME frame's text column, under a lamp.
-std::vector<std::string> lamp_note_lines(const PaintContext& ctx, std::string_view note) {
+std::vector<std::string> lamp_note_lines(const PaintContext& ctx, const UiState& state, std::string_view note) {
   const std::int32_t text_x = ctx.px(10) + ctx.px(kOuterMargin) + ctx.px(16);
   const std::int32_t right = ctx.px(416) + ctx.px(kOuterMargin) - ctx.px(10);
-  return wrap_text(window_words(note), characters_in(ctx, right - text_x));
+  return wrap_text(window_words(note, install_button(state)), characters_in(ctx, right - text_x));
 }
 
 // The lines under the content lamp.
 std::vector<std::string> content_note_lines(const PaintContext& ctx, const UiState& state) {
   if (!content_installed(state)) return {};
-  return lamp_note_lines(ctx, kContentNotLoadedNote);
+  return lamp_note_lines(ctx, state, kContentNotLoadedNote);
 }
 
 std::vector<std::string> spindle_note_lines(const PaintContext& ctx, const UiState& state) {
   const std::optional<std::string> step = spindle_step(state);
   if (!step) return {};
-  return lamp_note_lines(ctx, *step);
+  return lamp_note_lines(ctx, state, *step);
 }
 
 LampRow content_row(const UiState& state) {
   if (!state.install_status) return {"Content: -", colour::kGreen, false};
   const std::size_t files = state.install_status->content.size();
+  const SpindleVerdict verdict = spindle_verdict(*state.install_status);
+  // A tool folder copied from another game lists that game's content: none of it is installed here.
+  if (verdict.presence == SpindlePresence::copied_record && files > 0) {
+    return {fmt::format("Content: {} file(s) of the copied folder", files), colour::kGreen, false};
+  }
   // Without a manifest of this game nothing records the content there may be.
-  if (files == 0 && spindle_verdict(*state.install_status).step) return {"Content: none recorded", colour::kGreen, false};
+  if (files == 0 && verdict.step && !spindle_recorded(verdict.presence)) {
+    return {"Content: none recorded", colour::kGreen, false};
+  }
   if (files == 0) return {"Content: none installed", colour::kGreen, false};
   return {fmt::format("Content: {} file(s) installed", files), colour::kLightGreen, true};
 }
@@ -201,7 +208,7 @@ std::vector<TextLine> double_agent_lines(const UiState& state, std::size_t m) {
   const bool container_builds_none = state.container_builds_none.has_value();
   if (!state.double_agent) {
     if (const auto& rejected = state.launcher.double_agent_rejected; rejected && !container_builds_none) {
-      add(double_agent_link_problem_text(*rejected), colour::kAmber);
+      add(window_words(double_agent_link_problem_text(*rejected), install_button(state)), colour::kAmber);
     }
     add("not linked - that content stays closed", colour::kAmber);
     if (container_builds_none) add(kNotUsedOnThisContainer, colour::kAmber);

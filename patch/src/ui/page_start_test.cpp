@@ -83,6 +83,7 @@ TEST(StartPage, LampRowsSayWhatIsKnownOfTheGame) {
        [](UiState& s) {
          InstallStatus status = status_with(2, "supported");
          status.installed_version = "2.01";
+         status.spindle_files = {"System\\d3d9.dll"};
          status.content = {"ESam.ukx", "ESam_TEX.utx", "HUD.dds"};
          status.running = true;
          status.legacy = {"SCCTLanthorn.ini"};
@@ -97,6 +98,7 @@ TEST(StartPage, LampRowsSayWhatIsKnownOfTheGame) {
       {"an older spindle", [](UiState& s) {
          s.install_status = InstallStatus{};
          s.install_status->installed_version = "1.50";
+         s.install_status->spindle_files = {"System\\d3d9.dll"};
        },
        {{"Splinter Cell Chaos Theory found", colour::kLightGreen, true},
         {"Spindle v1.50 installed - APPLY brings v2.01", colour::kAmber, true},
@@ -382,9 +384,14 @@ TEST(StartPage, ARejectedDoubleAgentLinkIsSaidInTheBox) {
   const Rect button = page.region(907).value();
   std::string text;
   for (const DrawCall& call : page.texts_in({443, 190, 866, button.top})) text += (text.empty() ? "" : " ") + call.text;
-  EXPECT_NE(text.find(double_agent_link_problem_text(problem) + " not linked - that content stays closed"),
+  // In the window's words: its own buttons, not the script's key in the per-user launcher.ini.
+  EXPECT_NE(text.find("D:\\Tools\\notepad.exe is not the program file of Splinter Cell: Double Agent "
+                      "(SplinterCell4.exe), so Double Agent is not linked: select your SplinterCell4.exe again "
+                      "(SELECT SplinterCell4.exe on the START page, or LINK YOUR DOUBLE AGENT in the header). not "
+                      "linked - that content stays closed"),
             std::string::npos)
       << text;
+  EXPECT_EQ(text.find("double-agent-exe"), std::string::npos) << text;
   EXPECT_TRUE(page.cuts.empty());
 }
 
@@ -432,7 +439,8 @@ TEST(StartPage, TheSpindlesFilesWithoutARecordAreSaidWithTheStep) {
   expect_lamp_row(page, 1, {"Spindle's files are here without a record", colour::kAmber, true}, "without a record");
   std::string step;
   for (const DrawCall& call : page.texts_in({0, 179, 430, 250})) step += call.text + " ";
-  EXPECT_NE(step.find("INSTALL once records the spindle's files, then UNINSTALL takes them out"), std::string::npos)
+  EXPECT_NE(step.find("INSTALL once to record the spindle's files, then UNINSTALL to take them out"),
+            std::string::npos)
       << step;
   EXPECT_EQ(step.find("--"), std::string::npos) << step;
   EXPECT_FALSE(page.texts_equal("Content: none recorded").empty());

@@ -161,11 +161,9 @@ void paint_tab_bar(const PaintContext& ctx, UiState& state) {
 void paint_bottom_bar(const PaintContext& ctx, UiState& state) {
   const BottomBar bar(ctx);
   const bool enabled = !state.busy && state.game_folder.has_value();
-  const bool installed =
-      state.install_status && spindle_verdict(*state.install_status).presence == SpindlePresence::installed;
   const std::int32_t first = ctx.px(kOuterMargin);
   draw_button(ctx, state, {first, bar.top, first + bar.button_width, bar.bottom},
-              installed ? "[ APPLY ]" : "[ INSTALL ]", action::kInstall, enabled, colour::kPale);
+              fmt::format("[ {} ]", install_button(state)), action::kInstall, enabled, colour::kPale);
   draw_button(ctx, state, {bar.second, bar.top, bar.second + bar.button_width, bar.bottom}, "[ UNINSTALL ]",
               action::kUninstall, enabled, colour::kLightGreen);
   const std::int32_t third = bar.second + bar.gap;

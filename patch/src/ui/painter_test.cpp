@@ -411,10 +411,15 @@ TEST(PainterFrame, BadgeFollowsTheInstallStatus) {
     InstallStatus s;
     s.running = running;
     if (legacy) s.legacy = {"SCCT_Lanthorn.ini"};
+    // An installed spindle stands whole in the game.
+    if (version) s.spindle_files = {"System\\d3d9.dll"};
     s.installed_version = std::move(version);
     s.loader_mode = mode;
     return s;
   };
+  InstallStatus incomplete = status(false, false, "2.01", 0);
+  incomplete.listed_files = {"System\\d3d9.dll", "System\\dsound.dll"};
+  incomplete.listed_taken = {"System\\dsound.dll"};
   const Case cases[] = {
       {"no game", std::nullopt, StatusBadge{"NO GAME SELECTED", colour::kAmber, true}},
       {"running beats everything", status(true, true, "2.01", 3), StatusBadge{"THE GAME IS RUNNING", colour::kAmber, true}},
@@ -429,6 +434,7 @@ TEST(PainterFrame, BadgeFollowsTheInstallStatus) {
       {"nothing installed", status(false, false, std::nullopt, 0),
        StatusBadge{"SPINDLE NOT INSTALLED", colour::kGreen, false}},
       {"installed", status(false, false, "2.00", 0), StatusBadge{"SPINDLE v2.00 INSTALLED", colour::kLightGreen, true}},
+      {"incomplete", incomplete, StatusBadge{"SPINDLE v2.01 INCOMPLETE", colour::kAmber, true}},
       {"installed beside", status(false, false, "2.01", 1),
        StatusBadge{"SPINDLE v2.01 + ENHANCED SCCT", colour::kLightGreen, true}},
       {"an unknown loader mode", status(false, false, "2.01", 9), std::nullopt},
@@ -443,6 +449,7 @@ TEST(PainterFrame, BadgeFollowsTheInstallStatus) {
 TEST(PainterFrame, BadgeStandsAtTheRightEndUnlessItWouldReachPlay) {
   Frame frame;
   frame.state.install_status->installed_version = "2.01";
+  frame.state.install_status->spindle_files = {"System\\d3d9.dll"};
   frame.paint();
   // "SPINDLE v2.01 INSTALLED" is 184 wide; its line is (656 + 690 - 16) / 2.
   EXPECT_EQ(frame.texts_equal("SPINDLE v2.01 INSTALLED"),

@@ -72,8 +72,9 @@ void set_status(UiState& state, std::string_view text, StatusKind kind) {
     if (close == std::string_view::npos) break;
     text.remove_prefix(close + 1);
   }
-  // The installer's words for its steps become the window's buttons here, once for every text.
-  state.status = window_words(cleaned);
+  // The installer's words for its steps become the window's buttons here, once for every text:
+  // the install button by the caption it has now.
+  state.status = window_words(cleaned, install_button(state));
   state.status_kind = kind;
   // A new message closes the view of the old one.
   state.message_view = false;
@@ -123,6 +124,10 @@ void recheck_install_status(UiState& state, const UiServices& services) {
     set_status(state, fmt::format("{}. {}", verdict.line, fmt::join(state.install_status->notes, " ")),
                StatusKind::hint);
   }
+}
+
+std::string_view install_button(const UiState& state) {
+  return state.install_status ? spindle_verdict(*state.install_status).install : kWindowWords.install;
 }
 
 void update_needs_admin(UiState& state, bool for_removal, const UiServices& services) {

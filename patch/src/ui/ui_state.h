@@ -147,6 +147,10 @@ void set_game_folder(UiState& state, const std::optional<std::filesystem::path>&
 // Gathers the install status of the game folder again; absent without one or when it fails.
 void recheck_install_status(UiState& state, const UiServices& services);
 
+// The caption of the bottom bar's install button as the window shows it now: "APPLY" where the
+// spindle's verdict finds it recorded in the game (installed, or incomplete), else "INSTALL".
+std::string_view install_button(const UiState& state);
+
 // The choices that cannot be picked as things stand, besides those needing a Double Agent that
 // is not linked: those this build cannot make, and with a linked Double Agent those whose
 // Common.lin or CommonTex.lin is not there to be read.
