@@ -68,6 +68,13 @@ DoubleAgentLinkProblem link_problem(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string mend_double_agent_file(bool several) {
+  const std::string_view it = several ? "them" : "it";
+  return fmt::format("replace {} with a good copy (verify Double Agent's files in your store, or copy {} again from an "
+                     "installation that works)",
+                     it, it);
+}
+
 std::string double_agent_link_problem_text(const DoubleAgentLinkProblem& problem) {
   return fmt::format(
       "The linked Double Agent program {} {}, so Double Agent is not linked: select your SplinterCell4.exe again "

@@ -92,6 +92,12 @@ struct DoubleAgentLinkProblem {
 
 // The window's controls that link a Double Agent, named where they are: the START page's button
 // is always there, the header's only where the window is wide enough.
+// What mends a Double Agent file that is there but does not read as Double Agent's. It lies
+// beside the linked SplinterCell4.exe, which may be the installation itself (its store's verify
+// mends it) or a copy of its files (copied again from an installation that works).
+// "replace it with a good copy (...)"; `several`: "them" for both files.
+std::string mend_double_agent_file(bool several = false);
+
 inline constexpr std::string_view kLinkDoubleAgentControls =
     "SELECT SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT in its header)";
 

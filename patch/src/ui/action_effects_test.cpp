@@ -260,8 +260,9 @@ TEST_F(Actions, TheDoubleAgentLinkSaysWhichFilesAreMissing) {
        "SCDA-Offline folders."},
       {{DaFileState::unreadable, DaFileState::found, "/da/System/Common.lin", "/da/System/CommonTex.lin", {}},
        "Double Agent linked: Splinter Cell: Double Agent, but its Common.lin does not read as Double Agent's, so the "
-       "choices that need it stay closed. /da/System/Common.lin does not read as Double Agent's Common.lin; copy it "
-       "again from your Double Agent installation."},
+       "choices that need it stay closed. /da/System/Common.lin does not read as Double Agent's Common.lin; replace it "
+       "with a good copy (verify Double Agent's files in your store, or copy it again from an installation that "
+       "works)."},
   };
   for (const auto& c : cases) {
     world.da_files = c.files;

@@ -24,6 +24,7 @@
 #include "spindel/file_ops.h"
 #include "spindel/install.h"
 #include "spindel/lanthorn_removal.h"
+#include "spindel/settings_removal.h"
 #include "spindel/manifest.h"
 #include "spindel/removal_forecast.h"
 #include "spindel/spindle_files.h"
@@ -392,8 +393,14 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
       facts.removal_unlisted = std::move(removal.unlisted);
       facts.nothing_installed = removal.nothing_installed;
     }
-    facts.user_settings_stay =
-        user_launcher_ini_stays(s.other_copy_installed && s.other_copy_installed(root), s.user_data_dir);
+    // The per-user launcher.ini goes with a removal of everything only as the removal's settings
+    // rule decides: not where another copy has the spindle, nor where the spindle never was here.
+    UninstallOptions settings_rule;
+    settings_rule.other_copy_installed = s.other_copy_installed;
+    settings_rule.user_data_dir = s.user_data_dir;
+    const bool listed = read_install_manifest(root).has_value();
+    facts.user_settings_stay = s.user_data_dir && platform::is_file(*s.user_data_dir / "launcher.ini") &&
+                               plan_settings_removal(root, listed, true, settings_rule).user.empty();
     return facts;
   }
   if (auto refused = first_install_refusal(root, request.selection)) {
@@ -466,7 +473,11 @@ std::vector<std::string> summary_items(const std::vector<std::string>& notes) {
 
 std::string uninstall_summary(const std::vector<std::string>& notes, bool settings_kept) {
   std::vector<std::string> items = summary_items(notes);
-  if (settings_kept) items.emplace_back("your settings were kept");
+  // Said once: the removal's own "settings kept" gives way to the summary's closing words.
+  if (settings_kept) {
+    std::erase(items, std::string("settings kept"));
+    items.emplace_back("your settings were kept");
+  }
   return fmt::format("Uninstall: {}.", fmt::join(items, "; "));
 }
 

@@ -398,12 +398,14 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
   }
   // The per-user launcher.ini is shared by every copy of the game on this PC: the removal keeps
   // it while another copy has the spindle.
-  lines.add_wrapped(facts.user_settings_stay
-                        ? "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING removes "
+  lines.add_wrapped(!facts.user_settings_stay ? "KEEP MY SETTINGS leaves your settings for the next install. REMOVE "
+                                                "EVERYTHING leaves nothing behind, on this PC as well."
+                    : facts.nothing_installed
+                        ? "KEEP MY SETTINGS and REMOVE EVERYTHING leave your launcher.ini on this PC (with the Double "
+                          "Agent link) as it is, since the spindle was never installed in this game."
+                        : "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING removes "
                           "them from this game; your launcher.ini on this PC (with the Double Agent link) stays, since "
-                          "another copy of the game has the spindle."
-                        : "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING leaves "
-                          "nothing behind, on this PC as well.",
+                          "another copy of the game has the spindle.",
                     colour::kLightGreen);
   if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);
   if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);

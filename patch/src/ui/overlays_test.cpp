@@ -362,6 +362,41 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
   }
 }
 
+// The older tool's game on the known container, Double Agent choices selected: the container as
+// it is now is not the original (START's look at it alone says so), but the undo that runs first
+// gives the original back, and the plan has read that. The overlay lists the choices as they are
+// built, under its own line that the container is the original afterwards, and the job builds
+// them.
+TEST(InstallOverlay, TheOlderToolsGameIsReadAsItsUndoLeavesIt) {
+  UiState state = clean_game();
+  state.install_status->legacy = {"scct-torvel.txt", "paket.bak"};
+  state.container_builds_none = "System\\dynamic-pc.umd is not the known original.";
+  state.original_after_undo = true;
+  state.install_overlay = true;
+  state.plan_facts->older_tool = kUndone.text;
+  state.plan_facts->undo_restores_container = true;
+  state.double_agent = "DA -- SplinterCell4.exe";
+  state.launcher.double_agent_exe = "D:\\DA\\SplinterCell4.exe";
+  state.double_agent_files = both_double_agent_files_found();
+  state.selection[kRowRifle] = kWeaponDoubleAgent;
+  const std::string shown = [&] {
+    std::string text;
+    for (const TextLine& line : install_overlay_lines(state, kWide)) text += line.text + "\n";
+    return text;
+  }();
+  EXPECT_NE(shown.find(kUndone.text), std::string::npos) << shown;
+  EXPECT_NE(shown.find("> RIFLE ........... DOUBLE AGENT\n"), std::string::npos) << shown;
+  for (const std::string_view untrue : {"not built on this container", "not the known original", "not DOUBLE AGENT"}) {
+    EXPECT_EQ(shown.find(untrue), std::string::npos) << untrue << "\n" << shown;
+  }
+  EXPECT_EQ(effective_selection(state)[kRowRifle], kWeaponDoubleAgent) << "the job builds it";
+
+  // Where the plan finds that the traces stay, its own words say why nothing is built.
+  state.plan_facts->undo_restores_container = false;
+  state.plan_facts->container = {ContainerVerdict::Kind::not_run, "SCCT Lanthorn's files stay in place."};
+  EXPECT_EQ(container_verdict_first(state), "SCCT Lanthorn's files stay in place.");
+}
+
 TEST(InstallOverlay, ContentLinesOnlyForChoicesThatApply) {
   struct Case {
     const char* name;

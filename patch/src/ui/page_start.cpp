@@ -87,6 +87,16 @@ std::vector<std::string> content_note_lines(const PaintContext& ctx, const UiSta
   return lamp_note_lines(ctx, state, kContentNotLoadedNote);
 }
 
+// Under the older tool's lamp, where its undo gives the known original back: what START says of
+// the content is said of that original, and the lamp says so.
+std::vector<std::string> older_tool_note_lines(const PaintContext& ctx, const UiState& state) {
+  if (!state.original_after_undo || !state.install_status || state.install_status->legacy.empty()) return {};
+  return lamp_note_lines(ctx, state,
+                         fmt::format("{} takes it out first: System\\dynamic-pc.umd is the original then, and the "
+                                     "content is built from it.",
+                                     install_button(state)));
+}
+
 std::vector<std::string> spindle_note_lines(const PaintContext& ctx, const UiState& state) {
   const std::optional<std::string> step = spindle_step(state);
   if (!step) return {};
@@ -154,8 +164,9 @@ LampRow enhanced_row(const UiState& state) {
   return {"Enhanced SCCT detected - APPLY makes both work", colour::kAmber, true};
 }
 
-constexpr std::size_t kSpindleLamp = 1;  // the lamp row the spindle's step stands under
-constexpr std::size_t kContentLamp = 2;  // the lamp row the content note stands under
+constexpr std::size_t kSpindleLamp = 1;     // the lamp row the spindle's step stands under
+constexpr std::size_t kContentLamp = 2;     // the lamp row the content note stands under
+constexpr std::size_t kOlderToolLamp = 4;   // the lamp row the note on the older tool's undo stands under
 
 std::array<LampRow, 6> lamp_rows(const UiState& state) {
   return {game_row(state),    spindle_row(state),    content_row(state),
@@ -184,8 +195,8 @@ void add_file_line(const AddLine& add, std::string_view name, DaFileState state,
       add(fmt::format("{}: not found - {}", name, closed), colour::kAmber);
       return;
     case DaFileState::unreadable:
-      add(fmt::format("{}: {}; copy it again from your Double Agent installation. {}.", name,
-                      unreadable_double_agent_file(name, path), capitalised(closed)),
+      add(fmt::format("{}: {}; {}. {}.", name, unreadable_double_agent_file(name, path), mend_double_agent_file(),
+                      capitalised(closed)),
           colour::kAmber);
       return;
   }
@@ -308,8 +319,11 @@ class StartPage {
         text_x_(ctx.px(10) + ctx.px(kOuterMargin)),
         content_note_(content_note_lines(ctx, state)),
         spindle_note_(spindle_note_lines(ctx, state)),
+        older_tool_note_(older_tool_note_lines(ctx, state)),
         game_bottom_(top_ + ctx.px(20) + ctx.px(26) + ctx.px(6) + 6 * ctx.px(18) +
-                     static_cast<std::int32_t>(content_note_.size() + spindle_note_.size()) * ctx.px(16)),
+                     static_cast<std::int32_t>(content_note_.size() + spindle_note_.size() +
+                                               older_tool_note_.size()) *
+                         ctx.px(16)),
         right_left_(column_right_ + ctx.px(12)),
         right_(ctx.client_width - ctx.px(kOuterMargin)) {}
 
@@ -364,8 +378,11 @@ class StartPage {
       draw_text_clipped(ctx_, text_x_ + ctx_.px(16), y, row.text, row.filled ? row.colour : colour::kGreen,
                         column_right_ - ctx_.px(10));
       y += ctx_.px(18);
-      if (k != kContentLamp && k != kSpindleLamp) continue;
-      for (const std::string& line : k == kContentLamp ? content_note_ : spindle_note_) {
+      const std::vector<std::string>& note = k == kContentLamp     ? content_note_
+                                             : k == kSpindleLamp   ? spindle_note_
+                                             : k == kOlderToolLamp ? older_tool_note_
+                                                                   : no_note_;
+      for (const std::string& line : note) {
         draw_text_clipped(ctx_, text_x_ + ctx_.px(16), y - ctx_.px(2), line, colour::kAmber,
                           column_right_ - ctx_.px(10));
         y += ctx_.px(16);
@@ -410,6 +427,8 @@ class StartPage {
   const std::int32_t text_x_;        // texts and lamps of the left column
   const std::vector<std::string> content_note_;  // under the content lamp: the game does not load it
   const std::vector<std::string> spindle_note_;  // under the spindle's lamp: the step its state asks for
+  const std::vector<std::string> older_tool_note_;  // under the older tool's lamp: what its undo gives back
+  const std::vector<std::string> no_note_;
   const std::int32_t game_bottom_;   // of the GAME frame, which holds the six lamp rows and that note
   const std::int32_t right_left_;    // left edge of the right column's frames
   const std::int32_t right_;         // right edge of the right column

@@ -310,10 +310,12 @@ TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
        {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kGreen, colour::kGreen,
         colour::kGreen}},
       {"Common.lin damaged", unreadable, found,
-       fmt::format("Common.lin: D:\\DA\\Common.lin does not read as Double Agent's Common.lin; copy it again from "
-                   "your Double Agent installation. {}. CommonTex.lin: found",
+       fmt::format("Common.lin: D:\\DA\\Common.lin does not read as Double Agent's Common.lin; replace it with a "
+                   "good copy (verify Double Agent's files in your store, or copy it again from an installation that "
+                   "works). {}. CommonTex.lin: found",
                    capitalised(kWeaponsClosed)),
-       {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kLightGreen}},
+       {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber,
+        colour::kLightGreen}},
       // Until the check's verdict is in, nothing is said of either file.
       {"being checked", found, found, "checking your Double Agent files...", {colour::kGreen}, true},
   };
@@ -348,7 +350,8 @@ TEST(StartPage, ACommonLinLackingAnObjectClosesOnlyTheChoicesMadeFromIt) {
   page.state.double_agent_files.common_lin_faults = {{"Knife_SAM_01", "Knife_SAM_01 steckt nicht in Common.lin"}};
   const std::string lacking =
       "D:\\DA\\Common.lin does not hold Double Agent's Knife_SAM_01 as the build reads it (detail: Knife_SAM_01 is "
-      "not in Common.lin); copy it again from your Double Agent installation.";
+      "not in Common.lin); replace it with a good copy (verify Double Agent's files in your store, or copy it again "
+      "from an installation that works).";
 
   page.paint();
   const Rect button = page.region(907).value();
@@ -425,6 +428,31 @@ TEST(StartPage, AContainerThatBuildsNoContentIsSaidFirst) {
   page.paint();
   EXPECT_EQ(page.texts_in({0, 295, 430, 562}).front().text, "> PISTOL .......... STANDARD");
   EXPECT_EQ(status_badge(page.state)->text, "SPINDLE NOT INSTALLED");
+}
+
+// The older tool's game where its undo gives the known original back: START reads the content as
+// built from that original (the Double Agent box names the files, the summary the choices) and says
+// so under the older tool's lamp.
+TEST(StartPage, TheOlderToolsGameIsReadAsItsUndoLeavesIt) {
+  StartPage page;
+  page.state.install_status = InstallStatus{};
+  page.state.install_status->legacy = {"scct-torvel.txt", "ESam.ukx.original"};
+  page.state.original_after_undo = true;
+  page.state.double_agent = "DA -- SplinterCell4.exe";
+  page.state.double_agent_files = {DaFileState::found, DaFileState::found, "", "", {}};
+  page.state.selection[kRowRifle] = kWeaponDoubleAgent;
+  page.paint();
+  expect_lamp_row(page, 4, {"Older SCCT Lanthorn install found", colour::kAmber, true}, "older tool");
+  std::string all;
+  for (const DrawCall& call : page.canvas.texts()) all += call.text + " ";
+  EXPECT_NE(all.find("INSTALL takes it out first: System\\dynamic-pc.umd is the original then, and the content is "
+                     "built from it."),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("Common.lin: found"), std::string::npos) << all;
+  EXPECT_NE(all.find("> RIFLE ........... DOUBLE AGENT"), std::string::npos) << all;
+  EXPECT_EQ(all.find("not built on this container"), std::string::npos) << all;
+  EXPECT_TRUE(page.cuts.empty());
 }
 
 // The spindle's files without a manifest: the lamp says so with the step under it in the window's

@@ -110,8 +110,13 @@ ComingSoon closed_choices(const UiState& state) {
 void recheck_install_status(UiState& state, const UiServices& services) {
   state.install_status.reset();
   state.container_builds_none.reset();
+  state.original_after_undo = false;
   if (!state.game_folder) return;
-  if (services.container_builds_none) state.container_builds_none = services.container_builds_none(*state.game_folder);
+  if (services.look_at_container) {
+    ContainerLook look = services.look_at_container(*state.game_folder);
+    state.container_builds_none = std::move(look.builds_none);
+    state.original_after_undo = look.original_after_undo;
+  }
   auto status = services.gather_install_status(*state.game_folder);
   if (!status) return;
   state.install_status = std::move(*status);
@@ -151,8 +156,13 @@ ContentPlanFacts content_plan_facts(const UiState& state) {
 }
 
 std::optional<std::string> container_verdict_first(const UiState& state) {
-  if (!state.container_builds_none || !content_asked_beyond_double_agent(state.selection, state.coming_soon)) {
-    return std::nullopt;
+  if (!content_asked_beyond_double_agent(state.selection, state.coming_soon)) return std::nullopt;
+  // The open install overlay's plan has read the container (after the older tool's undo where that
+  // runs first): its verdict stands.
+  if (state.install_overlay && state.plan_facts && state.plan_facts->container.kind != ContainerVerdict::Kind::unknown) {
+    const ContainerVerdict& container = state.plan_facts->container;
+    if (container.kind == ContainerVerdict::Kind::may_build) return std::nullopt;
+    return container.why;
   }
   return state.container_builds_none;
 }

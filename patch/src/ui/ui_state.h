@@ -74,9 +74,11 @@ struct UiState {
   LauncherSettings launcher;
   std::optional<std::filesystem::path> game_folder;  // the game's root
   std::optional<InstallStatus> install_status;
-  // Why the game's container builds no content, where that is known without reading it whole
-  // (UiServices::container_builds_none); gathered with the install status.
+  // Why the game's container builds no content, where that is known without reading it whole,
+  // and whether the older tool's undo gives its original back (UiServices::look_at_container);
+  // gathered with the install status.
   std::optional<std::string> container_builds_none;
+  bool original_after_undo = false;
   std::optional<std::string> double_agent;  // "<display name> -- <file name>" of the linked program
   // Found beside the linked program (none without one); both count as found while a newly linked
   // program's first check runs.
