@@ -135,7 +135,9 @@ LauncherSettings load_launcher_settings_from(const std::filesystem::path& file, 
   const auto lines = read_ini_lines(file);
   LauncherSettings settings;
   if (const auto game = ini_get(lines, kLauncherSection, "game")) {
-    if (const auto folder = locate_game_folder(path_from_utf8(*game))) settings.game = folder->root;
+    // A game whose container or program is missing stays stored: the window names what is missing
+    // and offers the removal, which works there.
+    if (const auto folder = locate_game_folder_to_remove_from(path_from_utf8(*game))) settings.game = folder->root;
   }
   if (const auto exe = ini_get(lines, kLauncherSection, "double-agent-exe")) {
     const std::filesystem::path path = path_from_utf8(*exe);

@@ -108,7 +108,8 @@ inline constexpr std::string_view kLinkDoubleAgentControls =
 std::string double_agent_link_problem_text(const DoubleAgentLinkProblem& problem);
 
 struct LauncherSettings {
-  // A folder that passed the game-folder check: the game's root.
+  // A folder that passed the game-folder check, or is a game whose container or program is
+  // missing: the game's root.
   std::optional<std::filesystem::path> game;
   // The user's SplinterCell4.exe, recognised as Double Agent's program.
   std::optional<std::filesystem::path> double_agent_exe;

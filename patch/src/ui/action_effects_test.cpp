@@ -173,21 +173,34 @@ TEST_F(Actions, APickedFileWithoutAGameKeepsTheFolder) {
   EXPECT_TRUE(world.launcher_saves.empty());
 }
 
-TEST_F(Actions, AGameWithoutItsContainerIsNamedWithTheRepairThatBringsItBack) {
-  // Picking the folder again would only repeat "not found": the status names the missing
-  // container and the step that ends it.
+// A game whose container or program is missing is taken as the game all the same, since its
+// removal works there: the status line names what is missing and the repair that brings it back,
+// and BROWSE never asks for the very file that is missing.
+TEST_F(Actions, AGameWithAMissingFileIsTakenWithTheRepairThatBringsItBack) {
   world.containerless.push_back("/games/moved");
+  world.programless.push_back("/games/scanned");
   shell.picked = "/games/moved";
   run(action::kBrowseGame);
   state([](UiState& s) {
-    EXPECT_EQ(s.game_folder, fs::path("/games/scct"));
-    EXPECT_EQ(s.status_kind, StatusKind::error);
-    EXPECT_NE(s.status.find(path_to_utf8(fs::path("/games/moved") / "System" / "dynamic-pc.umd") + " is missing"),
-              std::string::npos)
-        << s.status;
-    EXPECT_NE(s.status.find("Verify integrity of game files"), std::string::npos) << s.status;
+    EXPECT_EQ(s.game_folder, fs::path("/games/moved"));
+    EXPECT_EQ(s.status, "The container is missing.");
+    EXPECT_EQ(s.status_kind, StatusKind::hint);
+    ASSERT_TRUE(s.incomplete_game.has_value());
+    EXPECT_FALSE(s.install_status.has_value());
   });
-  EXPECT_TRUE(world.launcher_saves.empty());
+  ASSERT_EQ(world.launcher_saves.size(), 1u);
+  EXPECT_EQ(world.launcher_saves.back().game, fs::path("/games/moved"));
+
+  shell.picked = "/games/scanned";
+  run(action::kBrowseGame);
+  EXPECT_EQ(shell.dialogs.back().title, "Select splintercell3.exe in the System folder of the game");
+  run(action::kBrowseGame);
+  EXPECT_EQ(shell.dialogs.back().title, "Select dynamic-pc.umd in the System folder of the game");
+  EXPECT_EQ(shell.dialogs.back().pattern, "dynamic-pc.umd");
+  state([](UiState& s) {
+    EXPECT_EQ(s.game_folder, fs::path("/games/scanned"));
+    EXPECT_EQ(s.status, "The program is missing.");
+  });
 }
 
 TEST_F(Actions, ACancelledDialogOrABusyWindowChangesNothing) {

@@ -348,7 +348,15 @@ JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& se
   if (locked) lock = std::move(*locked);
   if (*helper) lock.reset();
 
-  const auto status = services.gather_install_status(root);
+  auto status = services.gather_install_status(root);
+  // A game whose container or program is missing is no game for an install, but the removal reads
+  // neither: it goes on, with what it needs of the status (whether the game runs).
+  if (!status && removal && locate_game_folder_to_remove_from(root)) {
+    InstallStatus to_remove_from;
+    to_remove_from.root = root;
+    to_remove_from.running = is_game_running(root);
+    status = std::move(to_remove_from);
+  }
   if (!status) return failed(status.error());
   if (removal) {
     return *helper ? remove_through_helper(root, *status, mode, services)

@@ -216,6 +216,15 @@ class RendererPage {
     draw_titled_frame(ctx_, {right_left_, top_, right_, bottom}, "SPINDLE", colour::kDarkGreen);
     const std::int32_t x = right_left_ + ctx_.px(10);
     const std::int32_t text_right = right_ - ctx_.px(10);
+    if (!state_.install_status && state_.incomplete_game) {
+      draw_text_clipped(ctx_, x, band_top_,
+                        state_.incomplete_game->program ? "the game's program is missing"
+                                                        : "the game's container is missing",
+                        colour::kAmber, text_right);
+      draw_text_clipped(ctx_, x, band_top_ + ctx_.px(18), "START says what brings it back", colour::kGreen,
+                        text_right);
+      return bottom;
+    }
     if (!state_.install_status) {
       draw_text_clipped(ctx_, x, band_top_, "no game selected", colour::kAmber, text_right);
       draw_text_clipped(ctx_, x, band_top_ + ctx_.px(18), "BROWSE on the START tab", colour::kGreen, text_right);

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "enhanced/enhanced_scct.h"
+#include "game/game_folder.h"
 #include "spindel/commands.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
@@ -49,7 +50,16 @@ std::string first_characters(std::string_view text, std::size_t n) {
   return utf8_from_utf32(std::u32string_view(characters).substr(0, n));
 }
 
+// The game's own file that is missing, as the game folder names it.
+std::string_view missing_game_file(const IncompleteGame& game) {
+  return game.program ? "System\\splintercell3.exe" : "System\\dynamic-pc.umd";
+}
+
 LampRow game_row(const UiState& state) {
+  if (!state.install_status && state.incomplete_game) {
+    return {fmt::format("Game found, {} missing", state.incomplete_game->program ? "splintercell3.exe" : "dynamic-pc.umd"),
+            colour::kAmber, true};
+  }
   if (!state.install_status) return {"Splinter Cell Chaos Theory was not found", colour::kAmber, true};
   return {"Splinter Cell Chaos Theory found", colour::kLightGreen, true};
 }
@@ -85,6 +95,16 @@ std::vector<std::string> lamp_note_lines(const PaintContext& ctx, const UiState&
 std::vector<std::string> content_note_lines(const PaintContext& ctx, const UiState& state) {
   if (!content_installed(state)) return {};
   return lamp_note_lines(ctx, state, kContentNotLoadedNote);
+}
+
+// Under the game's lamp, where one of the game's own files is missing: what brings it back, and
+// the one job that works until then.
+std::vector<std::string> game_note_lines(const PaintContext& ctx, const UiState& state) {
+  if (state.install_status || !state.incomplete_game) return {};
+  return lamp_note_lines(ctx, state,
+                         fmt::format("{} is missing: bring it back with {}. Until then only UNINSTALL works here: it "
+                                     "removes the spindle without it.",
+                                     missing_game_file(*state.incomplete_game), store_repair_words()));
 }
 
 // Under the older tool's lamp, where its undo gives the known original back: what START says of
@@ -164,6 +184,7 @@ LampRow enhanced_row(const UiState& state) {
   return {"Enhanced SCCT detected - APPLY makes both work", colour::kAmber, true};
 }
 
+constexpr std::size_t kGameLamp = 0;        // the lamp row the note on a missing game file stands under
 constexpr std::size_t kSpindleLamp = 1;     // the lamp row the spindle's step stands under
 constexpr std::size_t kContentLamp = 2;     // the lamp row the content note stands under
 constexpr std::size_t kOlderToolLamp = 4;   // the lamp row the note on the older tool's undo stands under
@@ -320,9 +341,10 @@ class StartPage {
         content_note_(content_note_lines(ctx, state)),
         spindle_note_(spindle_note_lines(ctx, state)),
         older_tool_note_(older_tool_note_lines(ctx, state)),
+        game_note_(game_note_lines(ctx, state)),
         game_bottom_(top_ + ctx.px(20) + ctx.px(26) + ctx.px(6) + 6 * ctx.px(18) +
                      static_cast<std::int32_t>(content_note_.size() + spindle_note_.size() +
-                                               older_tool_note_.size()) *
+                                               older_tool_note_.size() + game_note_.size()) *
                          ctx.px(16)),
         right_left_(column_right_ + ctx.px(12)),
         right_(ctx.client_width - ctx.px(kOuterMargin)) {}
@@ -378,7 +400,8 @@ class StartPage {
       draw_text_clipped(ctx_, text_x_ + ctx_.px(16), y, row.text, row.filled ? row.colour : colour::kGreen,
                         column_right_ - ctx_.px(10));
       y += ctx_.px(18);
-      const std::vector<std::string>& note = k == kContentLamp     ? content_note_
+      const std::vector<std::string>& note = k == kGameLamp        ? game_note_
+                                             : k == kContentLamp   ? content_note_
                                              : k == kSpindleLamp   ? spindle_note_
                                              : k == kOlderToolLamp ? older_tool_note_
                                                                    : no_note_;
@@ -428,6 +451,7 @@ class StartPage {
   const std::vector<std::string> content_note_;  // under the content lamp: the game does not load it
   const std::vector<std::string> spindle_note_;  // under the spindle's lamp: the step its state asks for
   const std::vector<std::string> older_tool_note_;  // under the older tool's lamp: what its undo gives back
+  const std::vector<std::string> game_note_;  // under the game's lamp: the repair of a missing game file
   const std::vector<std::string> no_note_;
   const std::int32_t game_bottom_;   // of the GAME frame, which holds the six lamp rows and that note
   const std::int32_t right_left_;    // left edge of the right column's frames

@@ -16,6 +16,7 @@
 #include "ui/linked_double_agent_test.h"
 #include "ui/selection_summary.h"
 #include "ui/painter.h"
+#include "ui/painter_bars.h"
 
 namespace bs::ui {
 namespace {
@@ -428,6 +429,34 @@ TEST(StartPage, AContainerThatBuildsNoContentIsSaidFirst) {
   page.paint();
   EXPECT_EQ(page.texts_in({0, 295, 430, 562}).front().text, "> PISTOL .......... STANDARD");
   EXPECT_EQ(status_badge(page.state)->text, "SPINDLE NOT INSTALLED");
+}
+
+// A stored game whose container is missing: START names the folder, what is missing and the
+// store's repair, the bottom bar offers only UNINSTALL (the removal reads neither file), and the
+// badge agrees.
+TEST(StartPage, AGameWithAMissingFileSaysWhatBringsItBack) {
+  StartPage page;
+  page.state.game_folder = "C:\\Games\\SCCT";
+  page.state.install_status.reset();
+  page.state.incomplete_game = IncompleteGame{"C:\\Games\\SCCT", "C:\\Games\\SCCT\\System\\dynamic-pc.umd", false,
+                                              "The container is missing."};
+  page.paint();
+  expect_lamp_row(page, 0, {"Game found, dynamic-pc.umd missing", colour::kAmber, true}, "missing");
+  std::string all;
+  for (const DrawCall& call : page.canvas.texts()) all += call.text + " ";
+  EXPECT_NE(all.find("C:\\Games\\SCCT"), std::string::npos) << all;
+  EXPECT_NE(all.find("Verify integrity of game files"), std::string::npos) << all;
+  EXPECT_NE(all.find("only UNINSTALL works here"), std::string::npos) << all;
+  EXPECT_EQ(all.find("no game folder selected"), std::string::npos) << all;
+  EXPECT_EQ(status_badge(page.state)->text, "GAME FILE MISSING");
+  EXPECT_TRUE(page.cuts.empty());
+
+  page.canvas.clear();
+  page.state.regions.clear();
+  paint_bottom_bar(page.ctx, page.state);
+  EXPECT_FALSE(page.region(action::kInstall).has_value());
+  EXPECT_FALSE(page.region(action::kPlay).has_value());
+  EXPECT_TRUE(page.region(action::kUninstall).has_value());
 }
 
 // The older tool's game where its undo gives the known original back: START reads the content as

@@ -98,6 +98,7 @@ bool tab_carries_choice(const UiState& state, std::size_t tab) {
 }
 
 std::optional<StatusBadge> status_badge(const UiState& state) {
+  if (!state.install_status && state.incomplete_game) return StatusBadge{"GAME FILE MISSING", colour::kAmber, true};
   if (!state.install_status) return StatusBadge{"NO GAME SELECTED", colour::kAmber, true};
   const InstallStatus& status = *state.install_status;
   const auto mode = static_cast<LoaderMode>(status.loader_mode);
@@ -161,14 +162,16 @@ void paint_tab_bar(const PaintContext& ctx, UiState& state) {
 void paint_bottom_bar(const PaintContext& ctx, UiState& state) {
   const BottomBar bar(ctx);
   const bool enabled = !state.busy && state.game_folder.has_value();
+  // A game whose container or program is missing can only have the spindle removed.
+  const bool whole = enabled && !state.incomplete_game;
   const std::int32_t first = ctx.px(kOuterMargin);
   draw_button(ctx, state, {first, bar.top, first + bar.button_width, bar.bottom},
-              fmt::format("[ {} ]", install_button(state)), action::kInstall, enabled, colour::kPale);
+              fmt::format("[ {} ]", install_button(state)), action::kInstall, whole, colour::kPale);
   draw_button(ctx, state, {bar.second, bar.top, bar.second + bar.button_width, bar.bottom}, "[ UNINSTALL ]",
               action::kUninstall, enabled, colour::kLightGreen);
   const std::int32_t third = bar.second + bar.gap;
   draw_button(ctx, state, {third, bar.top, third + bar.button_width, bar.bottom}, "[ PLAY ]", action::kPlay,
-              enabled, colour::kLightGreen);
+              whole, colour::kLightGreen);
   paint_status_badge(ctx, state, bar);
 }
 

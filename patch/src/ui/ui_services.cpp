@@ -13,6 +13,7 @@
 #include "spindel/content_build.h"
 #include "spindel/default_services.h"
 #include "spindel/lanthorn_removal.h"
+#include "text/utf8.h"
 #include "ui/jobs.h"
 
 namespace bs::ui {
@@ -68,10 +69,15 @@ UiServices default_ui_services() {
     if (!folder) return std::nullopt;
     return std::move(folder->root);
   };
-  services.missing_container = [](const fs::path& path) -> std::optional<fs::path> {
-    auto folder = locate_game_folder_without_container(path);
-    if (!folder) return std::nullopt;
-    return std::move(folder->container);
+  services.incomplete_game = [](const fs::path& path) -> std::optional<IncompleteGame> {
+    const std::string given = path_to_utf8(path);
+    if (auto folder = locate_game_folder_without_container(path)) {
+      return IncompleteGame{folder->root, folder->container, false, not_a_game_folder_message(given)};
+    }
+    if (auto folder = locate_game_folder_without_program(path)) {
+      return IncompleteGame{folder->root, game_exe_path(folder->root), true, not_a_game_folder_message(given)};
+    }
+    return std::nullopt;
   };
   services.first_found_game = []() -> std::optional<fs::path> {
     auto games = find_games();

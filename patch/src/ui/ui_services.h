@@ -24,6 +24,16 @@
 
 namespace bs::ui {
 
+// A game folder whose content container or program is missing (or a link that leads nowhere
+// stands in its place): no game for an install or a look at its status, but one the spindle can
+// be removed from.
+struct IncompleteGame {
+  std::filesystem::path root;
+  std::filesystem::path missing;  // the file's full path
+  bool program = false;           // the program is missing (else the container)
+  std::string message;            // what is missing and the store's repair, as the commands say it
+};
+
 // What the window knows of a game's container before an install's plan reads it whole.
 struct ContainerLook {
   // Why no content is built on it (the container as an install finds it: after the older tool's
@@ -42,10 +52,11 @@ struct UiServices {
   std::function<std::expected<void, std::string>(const LauncherSettings&)> save_launcher_settings;
   // The root of the game folder that a path names, or nothing when it is not a game folder.
   std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> locate_game_root;
-  // Where a path is not a game folder only because the game's content container is missing (its
-  // program is there): the container's full path, so that picking the folder again is not all
-  // the window can ask for. Nothing otherwise, or where not given.
-  std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> missing_container;
+  // Where a path is not a game folder only because one of the game's own files is missing (its
+  // content container or its program, the other there): the game, so that picking the folder
+  // again is not all the window can ask for, and the removal, which reads neither, is offered.
+  // Nothing otherwise, or where not given.
+  std::function<std::optional<IncompleteGame>(const std::filesystem::path&)> incomplete_game;
   // The folder of the first installed game that the search finds.
   std::function<std::optional<std::filesystem::path>()> first_found_game;
   std::function<std::expected<DaExeInfo, std::string>(const std::filesystem::path&)> check_da_exe;

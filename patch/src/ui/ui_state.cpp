@@ -19,7 +19,15 @@ namespace {
 // that names no game gives no folder rather than falling back to another game.
 std::optional<fs::path> initial_game_folder(const LauncherSettings& launcher, const UiServices& services) {
   const std::optional<std::string> forced = services.get_env("BRISCA_SPINDLE_GAME");
-  if (forced && !forced->empty()) return services.locate_game_root(path_from_utf8(*forced));
+  if (forced && !forced->empty()) {
+    // A game with one of its own files missing is that game still: START says what is missing.
+    const fs::path path = path_from_utf8(*forced);
+    if (auto root = services.locate_game_root(path)) return root;
+    if (auto incomplete = services.incomplete_game ? services.incomplete_game(path) : std::nullopt) {
+      return incomplete->root;
+    }
+    return std::nullopt;
+  }
   if (launcher.game) return launcher.game;
   return services.first_found_game();
 }
@@ -109,6 +117,7 @@ ComingSoon closed_choices(const UiState& state) {
 
 void recheck_install_status(UiState& state, const UiServices& services) {
   state.install_status.reset();
+  state.incomplete_game.reset();
   state.container_builds_none.reset();
   state.original_after_undo = false;
   if (!state.game_folder) return;
@@ -118,7 +127,15 @@ void recheck_install_status(UiState& state, const UiServices& services) {
     state.original_after_undo = look.original_after_undo;
   }
   auto status = services.gather_install_status(*state.game_folder);
-  if (!status) return;
+  if (!status) {
+    // A game whose container or program is missing: what is missing and the store's repair on an
+    // empty status line (a message already there stays), and START says it too.
+    if (services.incomplete_game) state.incomplete_game = services.incomplete_game(*state.game_folder);
+    if (state.incomplete_game && state.status.empty()) {
+      set_status(state, state.incomplete_game->message, StatusKind::hint);
+    }
+    return;
+  }
   state.install_status = std::move(*status);
   // Where what is in the game asks for a step (the spindle's files without a manifest, a tool
   // folder of another game), the status notes say it whole on an empty status line, in the

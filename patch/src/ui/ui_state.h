@@ -74,6 +74,9 @@ struct UiState {
   LauncherSettings launcher;
   std::optional<std::filesystem::path> game_folder;  // the game's root
   std::optional<InstallStatus> install_status;
+  // The game folder is a game whose container or program is missing: no status is had of it, and
+  // only the removal works there (UiServices::incomplete_game); gathered with the install status.
+  std::optional<IncompleteGame> incomplete_game;
   // Why the game's container builds no content, where that is known without reading it whole,
   // and whether the older tool's undo gives its original back (UiServices::look_at_container);
   // gathered with the install status.
