@@ -151,7 +151,7 @@ void choose_game_folder(UiState& state, const fs::path& path, const UiServices& 
   state.launcher.game = *root;
   set_game_folder(state, *root, services);
   if (incomplete) {
-    set_status(state, incomplete->message, StatusKind::hint);
+    set_status(state, incomplete_game_text(*incomplete), StatusKind::hint);
   } else {
     set_status(state, "Game folder selected.", StatusKind::note);
   }

@@ -183,7 +183,7 @@ TEST_F(Actions, AGameWithAMissingFileIsTakenWithTheRepairThatBringsItBack) {
   run(action::kBrowseGame);
   state([](UiState& s) {
     EXPECT_EQ(s.game_folder, fs::path("/games/moved"));
-    EXPECT_EQ(s.status, "The container is missing.");
+    EXPECT_EQ(s.status, "This game's System\\dynamic-pc.umd is missing. The container is missing.");
     EXPECT_EQ(s.status_kind, StatusKind::hint);
     ASSERT_TRUE(s.incomplete_game.has_value());
     EXPECT_FALSE(s.install_status.has_value());
@@ -199,7 +199,7 @@ TEST_F(Actions, AGameWithAMissingFileIsTakenWithTheRepairThatBringsItBack) {
   EXPECT_EQ(shell.dialogs.back().pattern, "dynamic-pc.umd");
   state([](UiState& s) {
     EXPECT_EQ(s.game_folder, fs::path("/games/scanned"));
-    EXPECT_EQ(s.status, "The program is missing.");
+    EXPECT_EQ(s.status, "This game's System\\splintercell3.exe is missing. The program is missing.");
   });
 }
 

@@ -636,6 +636,8 @@ TEST(JobTexts, UninstallSummary) {
       {{"a", "System\\d3d9.dll removed", "b", ".dll removed"}, false, "Uninstall: 2 spindle file(s) removed; a; b."},
       // Shorter than the ending, or the ending not at the end: listed.
       {{"dll removed", "x.dll removed!"}, true, "Uninstall: dll removed; x.dll removed!; your settings were kept."},
+      // The removal's own "settings kept" is said once, by the summary's closing words.
+      {{"System\\d3d9.dll removed", "settings kept"}, true, "Uninstall: 1 spindle file(s) removed; your settings were kept."},
   };
   for (const Case& c : cases) EXPECT_EQ(uninstall_summary(c.notes, c.kept), c.summary);
 }

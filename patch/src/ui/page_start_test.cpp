@@ -431,6 +431,21 @@ TEST(StartPage, AContainerThatBuildsNoContentIsSaidFirst) {
   EXPECT_EQ(status_badge(page.state)->text, "SPINDLE NOT INSTALLED");
 }
 
+// A tool folder copied from another game lists that game's content: none of it is installed here,
+// and the content lamp says whose it is.
+TEST(StartPage, ACopiedToolFoldersContentIsNotCalledInstalled) {
+  StartPage page;
+  InstallStatus status;
+  status.manifest = ManifestState::other_game;
+  status.installed_version = "2.01";
+  status.content = {"a.usx", "b.utx", "c.ukx", "d.utx"};
+  page.state.install_status = status;
+  page.paint();
+  EXPECT_FALSE(page.texts_equal("Content: 4 file(s) of the copied folder").empty());
+  EXPECT_TRUE(page.texts_equal("Content: 4 file(s) installed").empty());
+  EXPECT_TRUE(page.cuts.empty());
+}
+
 // A stored game whose container is missing: START names the folder, what is missing and the
 // store's repair, the bottom bar offers only UNINSTALL (the removal reads neither file), and the
 // badge agrees.

@@ -224,7 +224,9 @@ bool paint_console_line(const PaintContext& ctx, UiState& state) {
   // when it needs more, down to the footer in place of the scroller; when it needs more still,
   // in the small font. A first sentence longer than a headline, or than all of that room, gives
   // way to a line that says by its kind whether it went through and points at the view.
-  const std::string_view generic = state.status_kind == StatusKind::error ? kSeeWhyInMessage : kSeeWhatInMessage;
+  const std::string_view generic = state.status_kind == StatusKind::error  ? kSeeWhyInMessage
+                                   : state.status_kind == StatusKind::hint ? kSeeStepInMessage
+                                                                           : kSeeWhatInMessage;
   bool more = has_more_than_first_sentence(state.status);
   std::string text = fmt::format("> {}", first_sentence(state.status));
   if (first_sentence(state.status).size() > kHeadlineCharacters) {

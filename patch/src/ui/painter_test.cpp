@@ -553,6 +553,11 @@ TEST(PainterFrame, StatusLineTellsTheFirstSentenceAndLinksTheWholeMessage) {
        {text_at(14, 695, std::string(kSeeWhyInMessage), colour::kRed),
         text_at(14 + static_cast<std::int32_t>(kSeeWhyInMessage.size()) * 8 + 8, 695, "[ WHOLE MESSAGE ]",
                 colour::kAmber)}},
+      // A hint did nothing: its line says that something asks for a step, not that it is done.
+      {"a hint's first sentence longer than a headline", words + words + ".", StatusKind::hint,
+       {text_at(14, 695, std::string(kSeeStepInMessage), colour::kAmber),
+        text_at(14 + static_cast<std::int32_t>(kSeeStepInMessage.size()) * 8 + 8, 695, "[ WHOLE MESSAGE ]",
+                colour::kAmber)}},
   };
   for (const Case& c : cases) {
     Frame frame;

@@ -132,7 +132,7 @@ void recheck_install_status(UiState& state, const UiServices& services) {
     // empty status line (a message already there stays), and START says it too.
     if (services.incomplete_game) state.incomplete_game = services.incomplete_game(*state.game_folder);
     if (state.incomplete_game && state.status.empty()) {
-      set_status(state, state.incomplete_game->message, StatusKind::hint);
+      set_status(state, incomplete_game_text(*state.incomplete_game), StatusKind::hint);
     }
     return;
   }
@@ -146,6 +146,11 @@ void recheck_install_status(UiState& state, const UiServices& services) {
     set_status(state, fmt::format("{}. {}", verdict.line, fmt::join(state.install_status->notes, " ")),
                StatusKind::hint);
   }
+}
+
+std::string incomplete_game_text(const IncompleteGame& game) {
+  return fmt::format("This game's System\\{} is missing. {}", game.program ? "splintercell3.exe" : "dynamic-pc.umd",
+                     game.message);
 }
 
 std::string_view install_button(const UiState& state) {

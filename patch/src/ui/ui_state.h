@@ -152,6 +152,10 @@ void set_game_folder(UiState& state, const std::optional<std::filesystem::path>&
 // Gathers the install status of the game folder again; absent without one or when it fails.
 void recheck_install_status(UiState& state, const UiServices& services);
 
+// The status line for a game whose container or program is missing: a short first sentence that
+// names the file, then the commands' own words on the repair.
+std::string incomplete_game_text(const IncompleteGame& game);
+
 // The caption of the bottom bar's install button as the window shows it now: "APPLY" where the
 // spindle's verdict finds it recorded in the game (installed, or incomplete), else "INSTALL".
 std::string_view install_button(const UiState& state);
