@@ -180,6 +180,26 @@ TEST(PainterFrame, LaysOutHeaderTabsAndBottomBarInDesignPixels) {
   EXPECT_EQ(frame.texts_equal("BRISCA SPINDLE"), (std::vector{text_at(84, 8, "BRISCA SPINDLE", colour::kPale, Font::bold)}));
   EXPECT_EQ(frame.texts_equal("v2.01 - BY OAKVANE"),
             (std::vector{text_at(84, 59, "v2.01 - BY OAKVANE", colour::kGreen, Font::small)}));
+  // Each of them stands on a patch of the band cleared for it (4 pixels to either side), painted
+  // after the band's picture: the picture's dotted lines, which the window's width moves, never
+  // run through them.
+  const auto cleared_before = [&](std::string_view text) {
+    const std::vector<DrawCall>& calls = frame.canvas.calls();
+    const auto drawn = std::find_if(calls.begin(), calls.end(), [&](const DrawCall& c) {
+      return c.kind == DrawCall::Kind::text && c.text == text;
+    });
+    const auto picture = std::find_if(calls.begin(), calls.end(),
+                                      [](const DrawCall& c) { return c.kind == DrawCall::Kind::picture; });
+    if (picture == calls.end() || drawn == calls.end() || picture > drawn) return false;
+    return std::any_of(picture, drawn, [&](const DrawCall& c) {
+      return c.kind == DrawCall::Kind::fill && c.colour == colour::kBackground && c.rect.left == drawn->rect.left - 4 &&
+             c.rect.top == drawn->rect.top;
+    });
+  };
+  for (const std::string_view text :
+       {"BRISCA SPINDLE", "MODERNISATION FOR SPLINTER CELL CHAOS THEORY", "v2.01 - BY OAKVANE"}) {
+    EXPECT_TRUE(cleared_before(text)) << text;
+  }
 
   // Small type taller than the design's (a font that stands in for the window's own) keeps the
   // version line above the band's rule at 76.
