@@ -189,7 +189,11 @@ while IFS=$'\t' read -r name kind text; do
     render "message-$name-$size" "$w" "$h" start "$item=$text" message
     # The steps by hand are numbered in the view, without the separators between them.
     missing=""
-    for word in $text; do
+    # The window names its own buttons for linking Double Agent (ui/window_words.cpp): the clause
+    # for a script and the pointer at the window are not in its words.
+    shown=${text//, or from a script set double-agent-exe in section \[launcher\] of the per-user launcher.ini to its full path/}
+    shown=${shown//on the window\'s START page (or LINK YOUR DOUBLE AGENT in its header)/on the START page (or LINK YOUR DOUBLE AGENT in the header)}
+    for word in $shown; do
       word=${word%%[.;,:]}
       [ ${#word} -le 40 ] || continue
       grep -qF -- "$word" "$scratch/message-$name-$size.png.txt" || missing="$missing $word"
@@ -642,7 +646,7 @@ while IFS='|' read -r state lamp note badge status renderer plan remove removed;
   esac
 done <<'ROWS'
 taken|Spindle v2.01 incomplete: 3 of 4 files here|System\d3d9.dll holds another program's file, put there since the install. To use the spindle, move it out of the game folder (keep it if that program needs it), then APPLY; a removal (UNINSTALL) leaves it in place.|SPINDLE v2.01 INCOMPLETE|"spindle":"incomplete","spindle_places_taken":["System\\d3d9.dll"],"spindle_files_missing":[],"spindle_step":"System\\d3d9.dll holds another program's file|v2.01 incomplete: 3 of 4 files|is not the spindle's file: another program put its own file there since the install, where the game had none before the spindle. Nothing was changed.|The spindle and the content it installed are taken out|System\d3d9.dll: changed by another program since the install, left in place
-stopped|Spindle v2.01: none of its files are here|System\d3d9.dll holds another program's file|SPINDLE v2.01 INCOMPLETE|"spindle_files":[],"spindle":"incomplete","spindle_places_taken":["System\\d3d9.dll"]|v2.01 incomplete: 0 of 1 files|is neither the spindle's file nor the original kept|System\d3d9.dll: another program put its own file there since the install.|System\d3d9.dll: another program put its own file there since the install.
+stopped|Spindle v2.01: none of its files are here|System\d3d9.dll holds another program's file|SPINDLE v2.01 INCOMPLETE|"spindle_files":[],"spindle":"incomplete","spindle_places_taken":["System\\d3d9.dll"]|v2.01: none of its files here|is neither the spindle's file nor the original kept|System\d3d9.dll: another program put its own file there since the install.|System\d3d9.dll: another program put its own file there since the install.
 no-container|Game found, dynamic-pc.umd missing|System\dynamic-pc.umd is missing: bring it back with your store's repair of the game files (Steam: the game's Properties, Installed Files, Verify integrity of game files; GOG Galaxy and Ubisoft Connect: Verify or Repair). Until then only UNINSTALL works here: it removes the spindle without it.|GAME FILE MISSING|is missing:|the game's container is missing||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; 0 content file(s) removed; System\dsound.dll: the file that was there before is back.
 no-program|Game found, splintercell3.exe missing|System\splintercell3.exe is missing: bring it back with your store's repair of the game files|GAME FILE MISSING|is missing:|the game's program is missing||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; 0 content file(s) removed; System\dsound.dll: the file that was there before is back.
 ROWS

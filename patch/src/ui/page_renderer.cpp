@@ -87,6 +87,7 @@ std::string short_verdict(const InstallStatus& status, const SpindleVerdict& ver
     case SpindlePresence::incomplete: {
       const std::size_t listed = status.listed_files.size();
       const std::size_t here = listed - verdict.taken.size() - verdict.missing.size();
+      if (here == 0) return fmt::format("v{}: none of its files here", status.installed_version.value_or(""));
       return fmt::format("v{} incomplete: {} of {} files", status.installed_version.value_or(""), here, listed);
     }
     case SpindlePresence::without_record:

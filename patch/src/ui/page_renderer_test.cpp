@@ -262,6 +262,12 @@ TEST(RendererPage, SpindleFrameListsTheFilesAndTheInstalledVersion) {
                              "System\\dsoal-aldrv.dll"};
   incomplete.listed_taken = {"System\\d3d9.dll"};
   incomplete.spindle_files = {"System\\dsound.dll", "System\\dsoal-aldrv.dll"};
+  // What a removal that stopped short at that file leaves: the manifest lists it alone.
+  InstallStatus stopped = plain;
+  stopped.dlls = {{"d3d9.dll", true}, {"dinput8.dll", false}, {"dsound.dll", false}, {"dsoal-aldrv.dll", false}};
+  stopped.listed_files = {"System\\d3d9.dll"};
+  stopped.listed_taken = {"System\\d3d9.dll"};
+  stopped.spindle_files.clear();
   // The game's own dsound.dll where the spindle is not installed is no file of the spindle's.
   InstallStatus not_installed = plain;
   not_installed.installed_version.reset();
@@ -280,6 +286,9 @@ TEST(RendererPage, SpindleFrameListsTheFilesAndTheInstalledVersion) {
        join({gap(128, "d3d9.dll", "not the spindle's"), gap(146, "dinput8.dll", "missing"), present(164, "dsound.dll"),
              present(182, "dsoal-aldrv.dll"),
              {text_at(536, 206, "v2.01 incomplete: 2 of 4 files", colour::kAmber)}})},
+      {"none of its files here", stopped,
+       join({gap(128, "d3d9.dll", "not the spindle's"), missing(146, "dinput8.dll"), missing(164, "dsound.dll"),
+             missing(182, "dsoal-aldrv.dll"), {text_at(536, 206, "v2.01: none of its files here", colour::kAmber)}})},
       {"not installed", not_installed,
        join({{text_at(552, 128, "d3d9.dll", colour::kGreen), text_at(720, 128, "not the spindle's", colour::kGreen)},
              missing(146, "dinput8.dll"),
