@@ -14,7 +14,7 @@ game="$scratch/Plain Game"; make_game "$game"; arg=$(native_path "$game")
 before=$(listing "$game")
 run --status --game "$arg"
 expect "status before" 0 '"installiert":null,"spiel_laeuft":false,"dlls":{"d3d9.dll":false,"dinput8.dll":false,"dsound.dll":true,"dsoal-aldrv.dll":false},"content":[],"selection":{"pistol":"standard",' \
-  '"goggles":"original"},"legacy":[],"enhanced":"none","umd_extracted":false,"hud_layouts_stale":false,"enhanced_made_for":"1.0","enhanced_installed":null,"enhanced_version":null,"spindle_files":[],"spindle":"not_installed"}'
+  '"goggles":"original"},"legacy":[],"enhanced":"none","umd_extracted":false,"hud_layouts_stale":false,"enhanced_made_for":"1.0","enhanced_installed":null,"enhanced_version":null,"spindle_files":[],"spindle":"not_installed","spindle_places_taken":[],"spindle_files_missing":[],"spindle_step":null}'
 run --verify --game "$arg"
 [ "$out" = '{"ok":false,"code":1,"error":"The installation does not match its manifest.","report":["not installed (no install manifest)"]}' ]
 check "verify before" $? "$out"
@@ -44,7 +44,7 @@ before=$(listing "$game")
 run --install --game "$arg"
 expect "install beside Enhanced SCCT" 0 '{"ok":true,"installiert":"2.01","notes":["This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}'
 run --status --game "$arg"
-expect "status beside Enhanced SCCT" 0 '"enhanced":"beside",' '"enhanced_made_for":"1.0","enhanced_installed":"unknown","enhanced_version":null,"spindle_files":["System\\d3d9.dll","System\\plugins\\BriscaSpindle.asi"],"spindle":"installed"}'
+expect "status beside Enhanced SCCT" 0 '"enhanced":"beside",' '"enhanced_made_for":"1.0","enhanced_installed":"unknown","enhanced_version":null,"spindle_files":["System\\d3d9.dll","System\\plugins\\BriscaSpindle.asi"],"spindle":"installed","spindle_places_taken":[],"spindle_files_missing":[],"spindle_step":null}'
 run --verify --game "$arg"
 expect "verify beside Enhanced SCCT" 0 '{"ok":true,"report":["installed version 2.01",'
 run --uninstall --game "$arg"

@@ -134,7 +134,8 @@ finished() {  # finished <name>: the game as before its install, the per-user se
 
 # An uninstall that must leave a DLL another program changed stops short: the reply says so,
 # says which file to put where, carries the notes of what was done, and every settings file
-# stays, as does the manifest (so the status says installed), until the uninstall that finishes.
+# stays, as does the manifest, until the uninstall that finishes. The status then says that the
+# spindle is not whole: which place holds another program's file, and the step.
 installed_game "Stopped Game" "changed DLL"
 printf 'changed by another program' >"$game/System/dsound.dll"
 run --uninstall --game "$arg"
@@ -144,7 +145,9 @@ expect "changed DLL: uninstall stops" 1 '{"ok":false,"code":1,"error":"The spind
   'Your settings stay until the uninstall has finished.","notes":["0 content file(s) removed",' '"System\\d3d9.dll removed"'
 case "$out" in *'"settings removed"'*) check "changed DLL: no settings removed note" 1 "$out" ;; esac
 settings_kept "changed DLL"
-run --status --game "$arg"; expect "changed DLL: status says installed" 0 '"installiert":"2.01"'
+run --status --game "$arg"
+expect "changed DLL: status says incomplete" 0 '"installiert":null' \
+  '"spindle_files":[],"spindle":"incomplete","spindle_places_taken":["System\\dsound.dll"],"spindle_files_missing":[],"spindle_step":"System\\dsound.dll holds another program'"'"'s file'
 mv "$game/System/dsound.dll" "$scratch/their dsound.dll"
 run --uninstall --game "$arg"; expect "changed DLL: uninstall finishes" 0 '{"ok":true' '"settings removed"'
 finished "changed DLL"
@@ -198,7 +201,8 @@ if [ -n "$emulator" ]; then
     '"System\\dsound.dll: the file that was there before is back"'
   settings_kept "held backup folder"
   [ "$(cat "$game/System/dsound.dll")" = "the game's own dsound.dll" ]; check "held backup folder: original back" $? "$(cat "$game/System/dsound.dll")"
-  run --status --game "$arg"; expect "held backup folder: status says installed" 0 '"installiert":"2.01"'
+  run --status --game "$arg"
+  expect "held backup folder: status says none of the spindle's files are here" 0 '"installiert":null' '"spindle":"incomplete"'
   run --uninstall --game "$arg"; expect "held backup folder: uninstall finishes" 0 '{"ok":true' '"settings removed"'
   finished "held backup folder"
 

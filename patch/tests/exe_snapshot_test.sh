@@ -189,7 +189,11 @@ while IFS=$'\t' read -r name kind text; do
     render "message-$name-$size" "$w" "$h" start "$item=$text" message
     # The steps by hand are numbered in the view, without the separators between them.
     missing=""
-    for word in $text; do
+    # The window names its own buttons for linking Double Agent (ui/window_words.cpp): the clause
+    # for a script and the pointer at the window are not in its words.
+    shown=${text//, or from a script set double-agent-exe in section \[launcher\] of the per-user launcher.ini to its full path/}
+    shown=${shown//on the window\'s START page (or LINK YOUR DOUBLE AGENT in its header)/on the START page (or LINK YOUR DOUBLE AGENT in the header)}
+    for word in $shown; do
       word=${word%%[.;,:]}
       [ ${#word} -le 40 ] || continue
       grep -qF -- "$word" "$scratch/message-$name-$size.png.txt" || missing="$missing $word"
@@ -265,6 +269,9 @@ expect "moved: uninstall refuses" 1 'Move the game to a folder whose path has at
 refused=$(reply_text error)
 render_cut "moved-start-1920x1040" 1920 1040 start "$(native_path "$game")"
 refusal_agrees moved remove remove "A removal changes nothing here; it stops with this message:"
+# The install refuses there too; its overlay does not call the spindle that is there uninstalled.
+render "moved-plan-660x600" 660 600 start plan
+says "moved-plan-660x600" "> SPINDLE ......... stays as it is: CONTINUE stops with this message"
 [ -e "$game/System/BriscaSpindle/install.ini" ]; check "moved: nothing removed" $? "$(ls "$game/System")"
 
 # A game folder too long for the spindle's files: INSTALL's plan is the install's refusal.
@@ -572,6 +579,119 @@ done
 check "no pictures of failed runs" $? ""
 }
 
+# A spindle that is not whole, and a stored game with one of its own files missing: START's lamp
+# and note, the badge, RENDERER and --status say what is there, and the overlays what the job then
+# does; each job, run as a click runs it on a fresh copy of the state, does it. Each picture is
+# rendered at three sizes (nothing cut, the frame's pixels), its words are read at the smallest.
+# The states: another program's d3d9.dll over the spindle's (a ReShade-style install, the game
+# had none), the same over the game's own d3d9.dll after a REMOVE that stopped short there (none of
+# the spindle's files is left), the container missing, the program missing.
+whole_game() {  # whole_game <state>: the game in $game
+  game="$scratch/whole-$1"; rm -rf "$game"; make_game "$game"
+  case $1 in
+    taken) run --install --game "$(native_path "$game")"; printf 'another program' >"$game/System/d3d9.dll" ;;
+    stopped) printf "the game's own d3d9.dll" >"$game/System/d3d9.dll"
+             run --install --game "$(native_path "$game")"; printf 'another program' >"$game/System/d3d9.dll"
+             run --uninstall --game "$(native_path "$game")" ;;
+    no-container) run --install --game "$(native_path "$game")"; rm "$game/System/dynamic-pc.umd" ;;
+    no-program) run --install --game "$(native_path "$game")"; rm "$game/System/splintercell3.exe" ;;
+  esac
+}
+# The table's columns: the state, START's game lamp or spindle lamp, the note under it, the badge,
+# what --status says (its verdict, or its refusal), RENDERER's SPINDLE frame, what the install
+# overlay says (nothing where INSTALL is off) and that the window's install then refuses with it,
+# what the remove overlay says, and what the window's removal says when it is done.
+spindle_not_whole() {
+local state lamp note badge status renderer plan remove removed size pic before after
+while IFS='|' read -r state lamp note badge status renderer plan remove removed; do
+  whole_game "$state"
+  run --status --game "$(native_path "$game")"
+  case $state in
+    no-*) expect "whole $state: --status" 1 "$status" ;;
+    *) expect "whole $state: --status" 0 "$status" ;;
+  esac
+  for size in 660x600 1024x768 1920x1040; do
+    render "whole-$state-$size" "${size%x*}" "${size#*x}" start
+    [ -z "$plan" ] || render "whole-$state-plan-$size" "${size%x*}" "${size#*x}" start plan
+    render "whole-$state-remove-$size" "${size%x*}" "${size#*x}" start remove
+  done
+  render "whole-$state-renderer" 660 600 renderer
+  says "whole-$state-660x600" "$lamp"
+  agree "whole $state" "whole-$state-660x600" "$note"
+  says "whole-$state-660x600" "$badge"
+  says "whole-$state-renderer" "$renderer"
+  agree "whole $state" "whole-$state-remove-660x600" "$remove"
+  for pic in "whole-$state-660x600" "whole-$state-remove-660x600" "whole-$state-renderer"; do no_switch "$pic"; done
+  if [ -n "$plan" ]; then
+    agree "whole $state" "whole-$state-plan-660x600" "$plan"
+    says "whole-$state-plan-660x600" " APPLY "
+    says "whole-$state-plan-660x600" "> SPINDLE ......... stays as it is: CONTINUE stops with this message"
+    no_switch "whole-$state-plan-660x600"
+    # The window's install, as CONTINUE runs it, on a fresh copy: it refuses as its overlay said.
+    whole_game "$state"; before=$(listing "$game")
+    render "whole-$state-installed" 1920 1040 start do=install message
+    agree "whole $state" "whole-$state-installed" "$plan"
+    [ "$before" = "$(listing "$game")" ]; check "whole $state: the install changes nothing" $? ""
+  fi
+  # The window's removal, as REMOVE, KEEP MY SETTINGS runs it, on a fresh copy.
+  whole_game "$state"
+  render "whole-$state-removed" 1920 1040 start do=remove message
+  agree "whole $state" "whole-$state-removed" "$removed"
+  no_switch "whole-$state-removed"
+  case $state in
+    taken|stopped) [ "$(cat "$game/System/d3d9.dll")" = 'another program' ]
+                   check "whole $state: the other program's file stays" $? "$(ls "$game/System")" ;;
+    no-*) [ ! -e "$game/System/d3d9.dll" ] && [ ! -e "$game/System/dinput8.dll" ]
+          check "whole $state: the spindle is out" $? "$(ls "$game/System")" ;;
+  esac
+done <<'ROWS'
+taken|Spindle v2.01 incomplete: 3 of 4 files here|System\d3d9.dll holds another program's file, put there since the install. To use the spindle, move it out of the game folder (keep it if that program needs it), then APPLY; a removal (UNINSTALL) leaves it in place.|SPINDLE v2.01 INCOMPLETE|"spindle":"incomplete","spindle_places_taken":["System\\d3d9.dll"],"spindle_files_missing":[],"spindle_step":"System\\d3d9.dll holds another program's file|v2.01 incomplete: 3 of 4 files|is not the spindle's file: another program put its own file there since the install, where the game had none before the spindle. Nothing was changed.|The spindle and the content it installed are taken out|System\d3d9.dll: changed by another program since the install, left in place
+stopped|Spindle v2.01: none of its files are here|System\d3d9.dll holds another program's file|SPINDLE v2.01 INCOMPLETE|"spindle_files":[],"spindle":"incomplete","spindle_places_taken":["System\\d3d9.dll"]|v2.01: none of its files here|is neither the spindle's file nor the original kept|System\d3d9.dll: another program put its own file there since the install.|System\d3d9.dll: another program put its own file there since the install.
+no-container|Game found, dynamic-pc.umd missing|System\dynamic-pc.umd is missing: bring it back with your store's repair of the game files (Steam: the game's Properties, Installed Files, Verify integrity of game files; GOG Galaxy and Ubisoft Connect: Verify or Repair). Until then only UNINSTALL works here: it removes the spindle without it.|GAME FILE MISSING|is missing:|the game's container is missing||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; 0 content file(s) removed; System\dsound.dll: the file that was there before is back.
+no-program|Game found, splintercell3.exe missing|System\splintercell3.exe is missing: bring it back with your store's repair of the game files|GAME FILE MISSING|is missing:|the game's program is missing||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; 0 content file(s) removed; System\dsound.dll: the file that was there before is back.
+ROWS
+game=$main_game
+}
+
+# What else the window says in its own words: the install overlay of a game moved to a path too
+# long for it, on which the spindle is installed, does not call it uninstalled; WEAPONS & GEAR marks
+# a chosen choice that the game's container builds nothing of, as START does; REMOVE EVERYTHING on
+# a game with only the older tool's traces does not promise that the per-user launcher.ini goes,
+# and the removal keeps it; a removal keeping the settings says so once; a rejected Double Agent
+# link is told with the window's own buttons.
+own_words() {
+verdict_game container
+# shellcheck disable=SC2086
+render "own-container-weapons-660x600" 660 600 weap $extra
+says "own-container-weapons-660x600" "NOT BUILT ON THIS CONTAINER"
+traces_game
+printf '[launcher]\r\ndouble-agent-exe=C:\\DA\\SplinterCell4.exe\r\n' >"$scratch/user/launcher.ini"
+render "own-traces-remove-660x600" 660 600 start remove
+! painted "own-traces-remove-660x600" | words | grep -qF "leavesnothingbehind,onthisPCaswell"
+check "own traces: REMOVE EVERYTHING promises no more than it does" $? "$(painted "own-traces-remove-660x600" | tail -20)"
+render "own-traces-removed-1920x1040" 1920 1040 start do=remove-all message
+[ -e "$scratch/user/launcher.ini" ]; check "own traces: the per-user launcher.ini stays" $? "$(ls "$scratch/user")"
+rm -f "$scratch/user/launcher.ini"
+game="$scratch/own-kept"; make_game "$game"
+# The window's install writes the settings that the removal then keeps.
+render "own-kept-installed-660x600" 660 600 start do=install
+render "own-kept-removed-1920x1040" 1920 1040 start do=remove message
+! painted "own-kept-removed-1920x1040" | grep -qF "settings kept;"
+check "own kept: the settings kept are said once" $? "$(painted "own-kept-removed-1920x1040" | grep -F Uninstall)"
+says "own-kept-removed-1920x1040" "your settings were kept."
+printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$scratch/gone/SplinterCell4.exe")" >"$scratch/user/launcher.ini"
+game="$scratch/own-rejected"; make_game "$game"
+printf '%s\r\n' '[content]' 'knife=double-agent' >"$game/System/launcher.ini.new"
+mkdir -p "$game/System/BriscaSpindle"; mv "$game/System/launcher.ini.new" "$game/System/BriscaSpindle/launcher.ini"
+for item in "" plan; do
+  render "own-rejected${item:+-$item}-660x600" 660 600 start $item
+  ! painted "own-rejected${item:+-$item}-660x600" | grep -qF "double-agent-exe"
+  check "own rejected${item:+ $item}: the window names its own buttons" $? "$(painted "own-rejected${item:+-$item}-660x600" | grep -F double-agent)"
+done
+rm -f "$scratch/user/launcher.ini"
+game=$main_game
+}
+
 # The parts, about as long each under Wine (ctest's exe_snapshot_1 to _10, patch/CMakeLists.txt);
 # a new row goes into one of the functions above, or a new function into the shortest part.
 real_results_first() { real_results 1 4; }
@@ -584,11 +704,11 @@ run_part "$part" \
   "states_660" \
   "states_880_690" \
   "states_1100_1920" \
-  "rejected_links long_status sizes_table verdict_lost_message" \
+  "rejected_links long_status sizes_table verdict_lost_message own_words" \
   "verdict_states_first" \
   "verdict_states_rest" \
   "longest_overlays" \
-  "real_results_first" \
+  "real_results_first spindle_not_whole" \
   "real_results_rest" \
   "agreements"
 

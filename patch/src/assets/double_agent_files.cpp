@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "auswahl/launcher_settings.h"
 #include "dagent/da_file_failure.h"
 #include "dagent/da_sources.h"
 #include "report/reader_detail.h"
@@ -32,9 +33,9 @@ std::optional<std::string> double_agent_failure_text(std::string_view failure,
   }
   const std::string where = path ? fmt::format(" ({})", path_to_utf8(*path)) : std::string();
   return fmt::format(
-      "Double Agent's {}{} could not be used; it may be damaged or from another version: copy it again from your "
-      "Double Agent installation or link another Double Agent (detail: {}).",
-      name, where, detail);
+      "Double Agent's {}{} could not be used; it may be damaged or from another version: {} or link another Double "
+      "Agent (detail: {}).",
+      name, where, mend_double_agent_file(), detail);
 }
 
 std::optional<DaFile> double_agent_file_not_used(std::string_view text) {

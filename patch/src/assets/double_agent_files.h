@@ -24,7 +24,7 @@ bool built_in_store_reads_users_double_agent_files();
 // For a content build failure that names one of the user's Double Agent files, one English
 // sentence naming the file and what to do, the build's own text after it as detail:
 // "Double Agent's Common.lin (C:\SCDA\Common.lin) could not be used; it may be damaged or from
-// another version: copy it again from your Double Agent installation or link another Double Agent
+// another version: {mend_double_agent_file()} or link another Double Agent
 // (detail: ...)", the detail in English where it is a reader's failure. Nothing for any other
 // failure.
 std::optional<std::string> double_agent_failure_text(std::string_view failure,

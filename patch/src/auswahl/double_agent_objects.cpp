@@ -6,8 +6,10 @@
 #include <algorithm>
 
 #include "auswahl/catalogue.h"
+#include "auswahl/launcher_settings.h"
 #include "bausatz/build_context.h"
 #include "report/reader_detail.h"
+#include "text/sentence.h"
 #include "text/spoken_list.h"
 #include "text/utf8.h"
 
@@ -76,10 +78,9 @@ std::string unread_double_agent_objects_text(const DoubleAgentFiles& found, cons
     details.push_back(english_detail(fault.reason));
   }
   return fmt::format(
-      "{} does not hold Double Agent's {} as the build reads {} (detail: {}); copy it again from your Double Agent "
-      "installation.",
+      "{} does not hold Double Agent's {} as the build reads {} (detail: {}); {}.",
       path_to_utf8(found.common_lin_path), spoken_list(names), faults.size() == 1 ? "it" : "them",
-      fmt::join(details, "; "));
+      fmt::join(details, "; "), mend_double_agent_file());
 }
 
 std::vector<std::string> choices_missing_double_agent_objects(const DoubleAgentFiles& found) {
@@ -133,9 +134,9 @@ std::vector<std::string> double_agent_object_notes(const std::vector<DroppedChoi
     }
     notes.push_back(fmt::format(
         "Not built: {} {} {} of {}, which the {} beside the linked SplinterCell4.exe in {} does not hold as Double "
-        "Agent's (detail: {}). Copy it again from your Double Agent installation or link another Double Agent.",
+        "Agent's (detail: {}). {} or link another Double Agent.",
         spoken_list(group.names), group.names.size() == 1 ? "needs" : "need", spoken_list(objects), kObjectLin,
-        kObjectLin, folder, fmt::join(details, "; ")));
+        kObjectLin, folder, fmt::join(details, "; "), capitalised(mend_double_agent_file())));
   }
   return notes;
 }

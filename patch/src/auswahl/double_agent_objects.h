@@ -33,8 +33,8 @@ std::vector<DaObjectFault> unread_double_agent_objects(std::size_t row, std::siz
 bool any_choice_misses_double_agent_objects(const DoubleAgentFiles& found);
 
 // The sentence for objects of the found Common.lin that do not read: "{path} does not hold
-// Double Agent's {objects} as the build reads {it|them} (detail: {build's texts}); copy it again
-// from your Double Agent installation." Empty for no objects.
+// Double Agent's {objects} as the build reads {it|them} (detail: {build's texts});
+// {mend_double_agent_file()}." Empty for no objects.
 std::string unread_double_agent_objects_text(const DoubleAgentFiles& found, const std::vector<DaObjectFault>& faults);
 
 // The choices closed by objects that do not read, as the catalogue names them, in row order.
@@ -48,7 +48,7 @@ std::vector<DroppedChoice> drop_choices_missing_double_agent_objects(Selection& 
 // What --install says of those: one note for the choices that lack the same objects, with those
 // objects and what to do: "Not built: {choices} need {objects} of Common.lin, which the
 // Common.lin beside the linked SplinterCell4.exe in {folder} does not hold as Double Agent's
-// (detail: ...). Copy it again from your Double Agent installation or link another Double Agent."
+// (detail: ...). {mend_double_agent_file(), capitalised} or link another Double Agent."
 std::vector<std::string> double_agent_object_notes(const std::vector<DroppedChoice>& dropped, std::string_view folder,
                                                    const DoubleAgentFiles& found);
 

@@ -94,8 +94,8 @@ TEST(DoubleAgentObjects, DroppedChoicesAreNamedWithTheirObjects) {
   EXPECT_EQ(notes[0],
             "Not built: Rifle (Double Agent) and Rifle silencer (Suppressor) need FN2000_SAM_Frame of Common.lin, which "
             "the Common.lin beside the linked SplinterCell4.exe in D:\\DA does not hold as Double Agent's (detail: the "
-            "object is not in the package). Copy it again from your Double Agent installation or link another Double "
-            "Agent.");
+            "object is not in the package). Replace it with a good copy (verify Double Agent's files in your store, or "
+            "copy it again from an installation that works) or link another Double Agent.");
   EXPECT_NE(notes[1].find("Not built: Goggles (Double Agent) needs google_SC4 of Common.lin"), std::string::npos);
   EXPECT_EQ(notes[1].find("steckt"), std::string::npos) << "the detail is said in English: " << notes[1];
 }

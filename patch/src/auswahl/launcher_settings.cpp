@@ -68,6 +68,13 @@ DoubleAgentLinkProblem link_problem(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string mend_double_agent_file(bool several) {
+  const std::string_view it = several ? "them" : "it";
+  return fmt::format("replace {} with a good copy (verify Double Agent's files in your store, or copy {} again from an "
+                     "installation that works)",
+                     it, it);
+}
+
 std::string double_agent_link_problem_text(const DoubleAgentLinkProblem& problem) {
   return fmt::format(
       "The linked Double Agent program {} {}, so Double Agent is not linked: select your SplinterCell4.exe again "
@@ -128,7 +135,9 @@ LauncherSettings load_launcher_settings_from(const std::filesystem::path& file, 
   const auto lines = read_ini_lines(file);
   LauncherSettings settings;
   if (const auto game = ini_get(lines, kLauncherSection, "game")) {
-    if (const auto folder = locate_game_folder(path_from_utf8(*game))) settings.game = folder->root;
+    // A game whose container or program is missing stays stored: the window names what is missing
+    // and offers the removal, which works there.
+    if (const auto folder = locate_game_folder_to_remove_from(path_from_utf8(*game))) settings.game = folder->root;
   }
   if (const auto exe = ini_get(lines, kLauncherSection, "double-agent-exe")) {
     const std::filesystem::path path = path_from_utf8(*exe);

@@ -92,6 +92,12 @@ struct DoubleAgentLinkProblem {
 
 // The window's controls that link a Double Agent, named where they are: the START page's button
 // is always there, the header's only where the window is wide enough.
+// What mends a Double Agent file that is there but does not read as Double Agent's. It lies
+// beside the linked SplinterCell4.exe, which may be the installation itself (its store's verify
+// mends it) or a copy of its files (copied again from an installation that works).
+// "replace it with a good copy (...)"; `several`: "them" for both files.
+std::string mend_double_agent_file(bool several = false);
+
 inline constexpr std::string_view kLinkDoubleAgentControls =
     "SELECT SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT in its header)";
 
@@ -102,7 +108,8 @@ inline constexpr std::string_view kLinkDoubleAgentControls =
 std::string double_agent_link_problem_text(const DoubleAgentLinkProblem& problem);
 
 struct LauncherSettings {
-  // A folder that passed the game-folder check: the game's root.
+  // A folder that passed the game-folder check, or is a game whose container or program is
+  // missing: the game's root.
   std::optional<std::filesystem::path> game;
   // The user's SplinterCell4.exe, recognised as Double Agent's program.
   std::optional<std::filesystem::path> double_agent_exe;

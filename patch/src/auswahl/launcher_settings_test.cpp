@@ -96,6 +96,11 @@ TEST_F(LauncherFile, KeepsOnlyAGameFolderThatPassesTheCheck) {
     EXPECT_EQ(std::filesystem::weakly_canonical(*s.game), std::filesystem::weakly_canonical(game));
   }
   EXPECT_FALSE(load_text("[launcher]\ngame=" + path_to_utf8(dir_.path() / "nothing") + "\n").game);
+  // A game whose container or program went missing stays stored: the window names what is missing
+  // and offers the removal, which works there.
+  const auto incomplete = testkit::make_game_folder(dir_.path() / "Incomplete");
+  std::filesystem::remove(testkit::game_path(incomplete, "System\\dynamic-pc.umd"));
+  EXPECT_TRUE(load_text("[launcher]\ngame=" + path_to_utf8(incomplete) + "\n").game);
 }
 
 TEST_F(LauncherFile, KeepsOnlyARecognisedDoubleAgentProgram) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "text/sentence.h"
 #include "text/spoken_list.h"
 
 namespace bs {
@@ -146,9 +147,9 @@ std::vector<std::string> double_agent_file_notes(const std::vector<DroppedChoice
                             (group.common_tex_lin && found.common_tex_lin == DaFileState::unreadable);
     if (unreadable) {
       notes.push_back(fmt::format(
-          "Not built: {} {} {}, which {} not read as Double Agent's beside the linked SplinterCell4.exe in {}. Copy "
-          "{} again from your Double Agent installation or link another Double Agent.",
-          spoken_list(names), need, files, both ? "do" : "does", folder, both ? "them" : "it"));
+          "Not built: {} {} {}, which {} not read as Double Agent's beside the linked SplinterCell4.exe in {}. {} or "
+          "link another Double Agent.",
+          spoken_list(names), need, files, both ? "do" : "does", folder, capitalised(mend_double_agent_file(both))));
       continue;
     }
     notes.push_back(fmt::format(

@@ -198,8 +198,9 @@ TEST(SelectionRules, ChoicesWithoutTheirDoubleAgentFileAreDropped) {
   const DoubleAgentFiles garbage{DaFileState::found, DaFileState::unreadable, {}, "D:\\SCDA\\CommonTex.lin", {}};
   EXPECT_EQ(double_agent_file_notes(dropped, "D:\\SCDA", garbage),
             (std::vector<std::string>{"Not built: Goggles (Double Agent) needs CommonTex.lin, which does not read as "
-                                      "Double Agent's beside the linked SplinterCell4.exe in D:\\SCDA. Copy it again "
-                                      "from your Double Agent installation or link another Double Agent."}));
+                                      "Double Agent's beside the linked SplinterCell4.exe in D:\\SCDA. Replace it with "
+                                      "a good copy (verify Double Agent's files in your store, or copy it again from an "
+                                      "installation that works) or link another Double Agent."}));
   EXPECT_EQ(game_sheets_note(goggles, {true, false}, "D:\\SCDA"),
             "Built with the game's own sheets: Knife (Double Agent), since CommonTex.lin is not beside the linked "
             "SplinterCell4.exe in D:\\SCDA. Copy it there for Double Agent's sheets.");

@@ -18,7 +18,7 @@ namespace bs {
 CommandHandlers default_command_handlers() {
   CommandHandlers h;
   h.info = [] { return cmd_info(); };
-  h.find_games = [] { return find_games_json(); };
+  h.find_games = [] { return find_games_json(default_status_services()); };
   h.install = [](const std::string& game, const std::optional<std::string>& settings) {
     return cmd_install(game, settings);
   };

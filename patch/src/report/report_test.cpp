@@ -3,33 +3,50 @@
 #include <gtest/gtest.h>
 
 #include "json/json.h"
+#include "spindel/spindel_fixture_test.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
-#include "testkit/temp_dir.h"
 #include "text/utf8.h"
 
 namespace bs {
 namespace {
 
-TEST(FindGamesJson, ListsCandidatesWithTheirMembersInOrder) {
-  testkit::TempDir dir;
-  const auto root = testkit::make_game_folder(dir.path() / "Chaos Theory");
-  testkit::write_text(testkit::game_path(root, "System\\BriscaSpindle\\install.ini"),
-                      "[install]\r\nversion=2.01\r\n");
-  const std::vector<GameCandidate> list = {{root, "steam://rungameid/13570", "steam"}};
-  EXPECT_EQ(game_candidates_json(list),
-            "[{\"pfad\":" + json_escape(path_to_utf8(root)) +
+namespace fs = std::filesystem;
+
+using FindGamesJson = spindel_test::GameFixture;
+
+TEST_F(FindGamesJson, ListsCandidatesWithTheirMembersInOrder) {
+  install();
+  const std::vector<GameCandidate> list = {{root_, "steam://rungameid/13570", "steam"}};
+  EXPECT_EQ(game_candidates_json(list, status_services()),
+            "[{\"pfad\":" + json_escape(path_to_utf8(root_)) +
                 ",\"quelle\":\"steam\",\"installiert\":\"2.01\",\"spiel_laeuft\":false,"
                 "\"start\":\"steam://rungameid/13570\"}]");
-  EXPECT_EQ(game_candidates_json({}), "[]");
+  EXPECT_EQ(game_candidates_json({}, status_services()), "[]");
 }
 
-TEST(ManifestVersionJson, NullWithoutManifestOrVersion) {
-  testkit::TempDir dir;
-  const auto root = testkit::make_game_folder(dir.path() / "game");
-  EXPECT_EQ(manifest_version_json(root), "null");
-  testkit::write_text(testkit::game_path(root, "System\\BriscaSpindle\\install.ini"), "[install]\r\nversion=\r\n");
-  EXPECT_EQ(manifest_version_json(root), "null");
+// "installiert" is the spindle's verdict, as --status gives it: a manifest alone installs nothing.
+TEST_F(FindGamesJson, InstalledOnlyWhereTheVerdictSaysSo) {
+  install();
+  const fs::path installed = root_;
+  // A tool folder copied from that game into another one that has none of the spindle's files.
+  const fs::path copied = testkit::make_game_folder(temp_.path() / "copied");
+  fs::copy(tool_folder(installed), tool_folder(copied), fs::copy_options::recursive);
+  // A manifest without a version.
+  const fs::path no_version = testkit::make_game_folder(temp_.path() / "no version");
+  testkit::write_text(manifest_path(no_version), "[install]\r\nversion=\r\n");
+  // Another program's DLL over the spindle's: not whole.
+  root_ = testkit::make_game_folder(temp_.path() / "taken");
+  install();
+  put("System\\d3d9.dll", "another program's d3d9");
+  const fs::path taken = root_;
+
+  const StatusServices services = status_services();
+  EXPECT_EQ(installed_version_json(installed, services), "\"2.01\"");
+  for (const fs::path& root : {copied, no_version, taken, temp_.path() / "no game"}) {
+    SCOPED_TRACE(path_to_utf8(root));
+    EXPECT_EQ(installed_version_json(root, services), "null");
+  }
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ TEST(StatusReply, GameWithoutSpindle) {
   const std::string expected_end =
       "\"goggles\":\"original\"},\"legacy\":[],\"enhanced\":\"none\",\"umd_extracted\":false,"
       "\"hud_layouts_stale\":false,\"enhanced_made_for\":\"1.0\",\"enhanced_installed\":null,"
-      "\"enhanced_version\":null,\"spindle_files\":[],\"spindle\":\"not_installed\"}";
+      "\"enhanced_version\":null,\"spindle_files\":[],\"spindle\":\"not_installed\",\"spindle_places_taken\":[],"
+      "\"spindle_files_missing\":[],\"spindle_step\":null}";
   ASSERT_GE(reply.json.size(), expected_end.size());
   EXPECT_EQ(reply.json.substr(reply.json.size() - expected_end.size()), expected_end) << reply.json;
 }
@@ -78,6 +79,7 @@ TEST(StatusReply, EnhancedVersionMembers) {
     status.enhanced_version = c.fact;
     status.loader_mode = 1;
     status.installed_version = "2.01";
+    status.spindle_files = {"System\\d3d9.dll"};
     status.dlls = {{"d3d9.dll", true}, {"dinput8.dll", false}};
     status.content = {"Data\\Magma\\DataPC\\hud.mgm"};
     status.legacy = {"SCCT_Lanthorn.ini"};
@@ -89,7 +91,9 @@ TEST(StatusReply, EnhancedVersionMembers) {
         << json;
     EXPECT_NE(json.find("\"legacy\":[\"SCCT_Lanthorn.ini\"],\"enhanced\":\"beside\","), std::string::npos) << json;
     const std::string end = "\"enhanced_made_for\":\"1.0\",\"enhanced_installed\":" + c.installed +
-                            ",\"enhanced_version\":" + c.version + ",\"spindle_files\":[],\"spindle\":\"installed\"}";
+                            ",\"enhanced_version\":" + c.version +
+                            ",\"spindle_files\":[\"System\\\\d3d9.dll\"],\"spindle\":\"installed\",\"spindle_places_taken\":[],"
+                            "\"spindle_files_missing\":[],\"spindle_step\":null}";
     EXPECT_EQ(json.substr(json.size() - end.size()), end) << json;
   }
 }

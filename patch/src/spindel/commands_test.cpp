@@ -324,8 +324,8 @@ TEST_F(InstallCommand, AFailureOnADoubleAgentFileNamesTheFile) {
   choose(kRowKnife, kWeaponDoubleAgent);
   const auto damaged = [&](std::string_view file, std::string_view detail) {
     return fmt::format("Content not built: Double Agent's {} ({}) could not be used; it may be damaged or from another "
-                       "version: copy it again from your Double Agent installation or link another Double Agent "
-                       "(detail: {}).",
+                       "version: replace it with a good copy (verify Double Agent's files in your store, or copy "
+                       "it again from an installation that works) or link another Double Agent (detail: {}).",
                        file, path_to_utf8(folder / file), detail);
   };
   const struct {
@@ -804,7 +804,7 @@ TEST_F(InstallCommand, NoContentOnThisContainerIsSaidFirstAndAlone) {
   EXPECT_NE(lacking.json.find("Knife (Double Agent) needs Common.lin, which does not read as Double Agent's"),
             std::string::npos)
       << lacking.json;
-  EXPECT_NE(lacking.json.find("Copy it again from your Double Agent installation or link another Double Agent."),
+  EXPECT_NE(lacking.json.find("copy it again from an installation that works) or link another Double Agent."),
             std::string::npos)
       << lacking.json;
   EXPECT_EQ(lacking.json.find("not the known original"), std::string::npos) << lacking.json;

@@ -172,8 +172,9 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
   // {folder} stands for the Double Agent folder, {common} and {common_tex} for its two files.
   const std::string beside = ", which is not beside the linked SplinterCell4.exe in {folder}. Copy it there or link "
                              "another Double Agent.";
-  const std::string damaged = "could not be used; it may be damaged or from another version: copy it again from your "
-                              "Double Agent installation or link another Double Agent (detail: ";
+  const std::string damaged = "could not be used; it may be damaged or from another version: replace it with a good "
+                              "copy (verify Double Agent's files in your store, or copy it again from an installation "
+                              "that works) or link another Double Agent (detail: ";
   struct Case {
     std::string name;
     std::optional<Bytes> common, common_tex;
@@ -204,8 +205,9 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
        tk::da_common_tex_lin(tk::kDaWeaponSheets),
        {"Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2) and Rifle skin (Camo) need FN2000_SAM_Frame "
         "of Common.lin, which the Common.lin beside the linked SplinterCell4.exe in {folder} does not hold as Double "
-        "Agent's (detail: the object FN2000_SAM_Frame is not in the package). Copy it again from your Double Agent "
-        "installation or link another Double Agent.",
+        "Agent's (detail: the object FN2000_SAM_Frame is not in the package). Replace it with a good copy (verify "
+        "Double Agent's files in your store, or copy it again from an installation that works) or link another "
+        "Double Agent.",
         "4 loose content file(s) installed", std::string(kContentNotLoadedNote)},
        4},
       {"Common.lin without the goggles' model",
@@ -213,7 +215,8 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
        tk::da_common_tex_lin(tk::kDaWeaponSheets),
        {"Not built: Goggles (Double Agent) needs google_SC4 of Common.lin, which the Common.lin beside the linked "
         "SplinterCell4.exe in {folder} does not hold as Double Agent's (detail: the object google_SC4 is not in the "
-        "package). Copy it again from your Double Agent installation or link another Double Agent.",
+        "package). Replace it with a good copy (verify Double Agent's files in your store, or copy it again from an "
+        "installation that works) or link another Double Agent.",
         "2 loose content file(s) installed", std::string(kContentNotLoadedNote)},
        2},
       // A .lin without the package itself closes every choice made from it.
@@ -222,8 +225,8 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
        tk::da_common_tex_lin(tk::kDaWeaponSheets),
        {"Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2), Rifle skin (Camo), Knife (Double Agent) and "
         "Goggles (Double Agent) need Common.lin, which does not read as Double Agent's beside the linked "
-        "SplinterCell4.exe in {folder}. Copy it again from your Double Agent installation or link another Double "
-        "Agent."},
+        "SplinterCell4.exe in {folder}. Replace it with a good copy (verify Double Agent's files in your store, or "
+        "copy it again from an installation that works) or link another Double Agent."},
        0},
       // The build reads a CommonTex.lin that is there for the weapons' sheets too: one it cannot
       // use closes the weapons as well.
@@ -232,8 +235,8 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
        tk::da_common_tex_lin({"SomethingElse_D"}),
        {"Not built: Rifle (Double Agent), Rifle sight slot (Scope MK2), Rifle skin (Camo), Knife (Double Agent) and "
         "Goggles (Double Agent) need CommonTex.lin, which does not read as Double Agent's beside the linked "
-        "SplinterCell4.exe in {folder}. Copy it again from your Double Agent installation or link another Double "
-        "Agent."},
+        "SplinterCell4.exe in {folder}. Replace it with a good copy (verify Double Agent's files in your store, or "
+        "copy it again from an installation that works) or link another Double Agent."},
        0},
   };
   int n = 0;

@@ -1,20 +1,67 @@
 #include "spindel/spindle_verdict.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "spindel/install.h"
+#include "spindel/manifest.h"
+#include "text/sentence.h"
 
 namespace bs {
 
-SpindleVerdict spindle_verdict(const InstallStatus& status) {
+namespace {
+
+bool among(const std::vector<std::string>& paths, const std::string& path) {
+  return std::ranges::any_of(paths, [&](const std::string& p) { return same_entry(p, path); });
+}
+
+// Whether Enhanced SCCT's install or removal changed the spindle's places since the install: its
+// loader took a listed place, or went. APPLY makes both work there, whatever stands at the place.
+bool enhanced_changed_places(const InstallStatus& status) {
+  const auto mode = static_cast<LoaderMode>(status.loader_mode);
+  return mode == LoaderMode::displaced || mode == LoaderMode::overwritten || mode == LoaderMode::removed;
+}
+
+// The step for a spindle whose manifest lists files that are not the spindle's in the game.
+std::string incomplete_step(const InstallStatus& status, const SpindleVerdict& verdict, const VerdictWords& words) {
+  if (enhanced_changed_places(status)) {
+    return fmt::format("Enhanced SCCT's files stand at the spindle's places since the install: {} to make both work.",
+                       capitalised(words.apply));
+  }
+  if (!verdict.taken.empty()) {
+    const bool one = verdict.taken.size() == 1;
+    return fmt::format(
+        "{} {} another program's file, put there since the install. To use the spindle, move {} out of the game "
+        "folder (keep {} if that program needs {}), then {}; a removal ({}) leaves {} in place.",
+        fmt::join(verdict.taken, ", "), one ? "holds" : "hold", one ? "it" : "them", one ? "it" : "them",
+        one ? "it" : "them", words.apply, words.uninstall, one ? "it" : "them");
+  }
+  if (verdict.missing.empty()) {
+    return fmt::format("None of the spindle's files is here, and the install manifest lists none: {} to write them "
+                       "again, or {} to take out the rest.",
+                       capitalised(words.apply), words.uninstall);
+  }
+  return fmt::format("{} {} not in the game any more: {} to write the spindle's files again, or {} to take out the "
+                     "rest.",
+                     fmt::join(verdict.missing, ", "), verdict.missing.size() == 1 ? "is" : "are",
+                     capitalised(words.apply), words.uninstall);
+}
+
+}  // namespace
+
+SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& words) {
   SpindleVerdict verdict;
+  verdict.install = words.install;
   const bool files_here = !status.spindle_files.empty();
   switch (status.manifest) {
     case ManifestState::refused:
       verdict.presence = SpindlePresence::refused_record;
       verdict.line = "Spindle's install manifest cannot be read";
       verdict.badge = "INSTALL MANIFEST UNREADABLE";
-      verdict.step = "The status line says what to do with it; until then INSTALL and UNINSTALL change nothing.";
+      verdict.step = fmt::format("{} what to do with it; until then {} and {} change nothing.",
+                                 capitalised(words.notes_say), words.install, words.uninstall);
       verdict.attention = true;
       return verdict;
     case ManifestState::none:
@@ -23,9 +70,10 @@ SpindleVerdict spindle_verdict(const InstallStatus& status) {
       verdict.presence = SpindlePresence::without_record;
       verdict.line = "Spindle's files are here without a record";
       verdict.badge = "SPINDLE FILES WITHOUT A RECORD";
-      verdict.step =
-          "Keep System\\BriscaSpindle: originals may wait in its backup folder. INSTALL once records the spindle's "
-          "files, then UNINSTALL takes them out and puts the originals back.";
+      verdict.step = fmt::format(
+          "Keep System\\BriscaSpindle: originals may wait in its backup folder. {} once to record the spindle's "
+          "files, then {} to take them out and put the originals back.",
+          capitalised(words.install), words.uninstall);
       verdict.attention = true;
       return verdict;
     case ManifestState::other_game:
@@ -33,10 +81,11 @@ SpindleVerdict spindle_verdict(const InstallStatus& status) {
         verdict.presence = SpindlePresence::copied_record;
         verdict.line = "Spindle not installed: copied tool folder";
         verdict.badge = "TOOL FOLDER OF ANOTHER GAME";
-        verdict.step =
+        verdict.step = fmt::format(
             "The manifest in System\\BriscaSpindle was written in another game folder and none of the spindle's "
-            "files are in this game, so its backups are not proven to be this game's originals; the status line "
-            "names the step for them.";
+            "files are in this game, so its backups are not proven to be this game's originals; {} what to do with "
+            "them.",
+            words.notes_say);
         verdict.attention = true;
         return verdict;
       }
@@ -51,6 +100,25 @@ SpindleVerdict spindle_verdict(const InstallStatus& status) {
     return verdict;
   }
   const std::string& version = *status.installed_version;
+  verdict.install = words.apply;
+  // Whole only while every file the manifest lists stands as the spindle's.
+  for (const std::string& listed : status.listed_files) {
+    if (among(status.spindle_files, listed)) continue;
+    (among(status.listed_taken, listed) ? verdict.taken : verdict.missing).push_back(listed);
+  }
+  // A manifest that lists none of the spindle's files while none is here (a removal that stopped
+  // short once it had put every original back) is no spindle either.
+  if (!verdict.taken.empty() || !verdict.missing.empty() || (status.listed_files.empty() && !files_here)) {
+    verdict.presence = SpindlePresence::incomplete;
+    const std::size_t here = status.listed_files.size() - verdict.taken.size() - verdict.missing.size();
+    verdict.line = here == 0 ? fmt::format("Spindle v{}: none of its files are here", version)
+                             : fmt::format("Spindle v{} incomplete: {} of {} files here", version, here,
+                                           status.listed_files.size());
+    verdict.badge = fmt::format("SPINDLE v{} INCOMPLETE", version);
+    verdict.step = incomplete_step(status, verdict, words);
+    verdict.attention = true;
+    return verdict;
+  }
   verdict.presence = SpindlePresence::installed;
   verdict.version = version;
   verdict.badge = fmt::format("SPINDLE v{} INSTALLED", version);
@@ -67,6 +135,8 @@ std::string_view spindle_presence_text(SpindlePresence presence) {
   switch (presence) {
     case SpindlePresence::installed:
       return "installed";
+    case SpindlePresence::incomplete:
+      return "incomplete";
     case SpindlePresence::without_record:
       return "without_record";
     case SpindlePresence::copied_record:
@@ -77,6 +147,10 @@ std::string_view spindle_presence_text(SpindlePresence presence) {
       break;
   }
   return "not_installed";
+}
+
+bool spindle_recorded(SpindlePresence presence) {
+  return presence == SpindlePresence::installed || presence == SpindlePresence::incomplete;
 }
 
 }  // namespace bs

@@ -1,14 +1,16 @@
 #pragma once
 // The one verdict on what of the spindle is in a game, from its status: START's lamp, the window's
-// bottom bar and `--status` all take it from here, so that none of them tells a state that another
-// one contradicts. A manifest alone does not make the spindle installed (a tool folder copied
-// from another game brings one), and a lost manifest does not make it absent while its files are
-// there.
+// bottom bar, RENDERER, `--status` and `--find-games` all take it from here, so that none of them
+// tells a state that another one contradicts. A manifest alone does not make the spindle installed
+// (a tool folder copied from another game brings one), a lost manifest does not make it absent
+// while its files are there, and the spindle is installed only while every file its manifest lists
+// stands in the game as the spindle's.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "spindel/status.h"
 
@@ -16,26 +18,50 @@ namespace bs {
 
 enum class SpindlePresence : std::uint8_t {
   not_installed,   // no manifest and none of the spindle's files
-  installed,       // a manifest of this game, or one of another game's with the spindle's files here
+  installed,       // a manifest of this game (or of another game with the spindle's files here), whole
+  incomplete,      // such a manifest, but some file it lists is missing or another program's
   without_record,  // no manifest, but the spindle's files are in the game
   copied_record,   // a manifest written in another game folder, and none of the spindle's files here
   refused_record,  // a manifest that no run reads (a link in its place, unreadable, cut short)
 };
+
+// How the verdict names the steps it gives: the window's buttons, or the command line's switches.
+struct VerdictWords {
+  std::string_view install;    // where nothing of the spindle is recorded in the game
+  std::string_view apply;      // where it is: the window's button then says APPLY
+  std::string_view uninstall;
+  std::string_view notes_say;  // where the whole text of a state's notes is read, with its verb
+};
+
+inline constexpr VerdictWords kWindowWords{"INSTALL", "APPLY", "UNINSTALL", "the status line says"};
+inline constexpr VerdictWords kCommandLineWords{"run --install", "run --install", "run --uninstall", "the notes say"};
 
 struct SpindleVerdict {
   SpindlePresence presence = SpindlePresence::not_installed;
   std::optional<std::string> version;  // the installed version, for `installed` only
   std::string line;                    // START's lamp: "Spindle v2.01 installed"
   std::string badge;                   // the bottom bar: "SPINDLE v2.01 INSTALLED"
-  // What to do, in a sentence, where the state asks for a step (the status notes say it whole).
+  // What to do, in a sentence or two, where the state asks for a step (the status notes say it
+  // whole).
   std::optional<std::string> step;
   bool attention = false;  // the state asks for a step, or for APPLY
+  // The step that installs: APPLY where the spindle is recorded in the game (installed or
+  // incomplete), else INSTALL; in the command line's words both are --install.
+  std::string_view install;
+  // For `incomplete`: the files the manifest lists whose place holds another program's file, and
+  // those that are not there at all (manifest paths, in its order).
+  std::vector<std::string> taken;
+  std::vector<std::string> missing;
 };
 
-SpindleVerdict spindle_verdict(const InstallStatus& status);
+SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& words = kWindowWords);
 
-// The verdict's name in `--status`: "not_installed", "installed", "without_record",
+// The verdict's name in `--status`: "not_installed", "installed", "incomplete", "without_record",
 // "copied_record" or "refused_record".
 std::string_view spindle_presence_text(SpindlePresence presence);
+
+// Whether the game has a record of the spindle of its own that the window's APPLY renews:
+// installed, or incomplete.
+bool spindle_recorded(SpindlePresence presence);
 
 }  // namespace bs

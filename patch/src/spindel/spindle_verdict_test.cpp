@@ -42,6 +42,8 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
     std::string_view line;
     std::string_view badge;
     std::string_view installiert;  // JSON
+    std::string_view taken = "[]";    // JSON: the places that hold another program's file
+    std::string_view missing = "[]";  // JSON: the listed files that are gone
   };
   const auto install = [this] { ASSERT_TRUE(install_spindle_files(game(), files_)); };
   const Row rows[] = {
@@ -70,6 +72,33 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
        },
        SpindlePresence::copied_record, "Spindle not installed: copied tool folder",
        "TOOL FOLDER OF ANOTHER GAME", "null"},
+      // Installed only while whole: another program's DLL over the spindle's (a ReShade-style
+      // install), one of the spindle's files deleted, and what a removal that stopped short at
+      // another program's file leaves (the manifest and the original's backup, none of the
+      // spindle's files).
+      {"another program's DLL over the spindle's",
+       [&] {
+         install();
+         put("System\\d3d9.dll", "another program's d3d9");
+       },
+       SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "null",
+       "[\"System\\\\d3d9.dll\"]"},
+      {"one of the spindle's files deleted",
+       [&] {
+         install();
+         fs::remove(at("System\\dinput8.dll"));
+       },
+       SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "null",
+       "[]", "[\"System\\\\dinput8.dll\"]"},
+      {"a removal stopped short at another program's DLL",
+       [&] {
+         put("System\\d3d9.dll", "the game's d3d9");
+         install();
+         put("System\\d3d9.dll", "another program's d3d9");
+         ASSERT_FALSE(uninstall_from_game(game(), options()));
+       },
+       SpindlePresence::incomplete, "Spindle v2.01: none of its files are here", "SPINDLE v2.01 INCOMPLETE", "null",
+       "[\"System\\\\d3d9.dll\"]"},
       {"a manifest that cannot be read",
        [&] {
          install();
@@ -93,7 +122,11 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
               row.presence != SpindlePresence::not_installed && row.presence != SpindlePresence::installed);
     const std::string json = status_json();
     EXPECT_NE(json.find(fmt::format("\"installiert\":{},", row.installiert)), std::string::npos) << json;
-    EXPECT_NE(json.find(fmt::format("\"spindle\":\"{}\"", spindle_presence_text(row.presence))), std::string::npos)
+    EXPECT_NE(json.find(fmt::format("\"spindle\":\"{}\",\"spindle_places_taken\":{},\"spindle_files_missing\":{},"
+                                    "\"spindle_step\":{}",
+                                    spindle_presence_text(row.presence), row.taken, row.missing,
+                                    v.step ? "\"" : "null")),
+              std::string::npos)
         << json;
   }
 }

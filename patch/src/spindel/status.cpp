@@ -1,5 +1,6 @@
 #include "spindel/status.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -119,6 +120,21 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
     status.dlls.emplace_back(std::string(dll), platform::is_file(game->system / path_from_utf8(dll)));
   }
   status.spindle_files = spindle_files_in_game(root, services.spindle_digests);
+  if (manifest) {
+    for (const ManifestFile& file : manifest->files) {
+      const auto path = manifest_entry_path(root, file.path);
+      if (!path || damaged_file_entry(*manifest, file)) continue;
+      status.listed_files.push_back(file.path);
+      const bool spindles = std::ranges::any_of(status.spindle_files,
+                                                [&](const std::string& found) { return same_entry(found, file.path); });
+      // The original the install replaced, put back by a removal that stopped short later on, is
+      // no other program's file.
+      if (spindles || !platform::is_file(*path)) continue;
+      const std::string* original = original_digest(*manifest, file.path);
+      if (original && file_sha256_hex(*path) == *original) continue;
+      status.listed_taken.push_back(file.path);
+    }
+  }
   if (loaded && *loaded) {
     if (auto note = foreign_manifest_note(root, **loaded)) status.notes.push_back(std::move(*note));
   }

@@ -63,6 +63,12 @@ struct InstallStatus {
   // The spindle's own files really in the game (known by their bytes), as manifest paths, in
   // install order: a file of the same name may be another program's.
   std::vector<std::string> spindle_files;
+  // The spindle's files the install manifest lists (its `files` entries that a run reads), in its
+  // order: the spindle whole. Empty without a manifest.
+  std::vector<std::string> listed_files;
+  // Those of them whose place holds a file that is not the spindle's, nor the original the
+  // install replaced there: another program put its own there since the install.
+  std::vector<std::string> listed_taken;
   std::vector<std::string> content;
   std::vector<std::string> legacy;
   std::optional<std::string> installed_version;

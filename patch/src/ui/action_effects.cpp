@@ -55,6 +55,9 @@ struct FileRequest {
 
 constexpr FileRequest kGameRequest{"Select splintercell3.exe in the System folder of the game", "splintercell3.exe",
                                    &choose_game_folder};
+// Where the chosen game's program is missing, the dialog never asks for that very file.
+constexpr FileRequest kGameWithoutProgramRequest{"Select dynamic-pc.umd in the System folder of the game",
+                                                 "dynamic-pc.umd", &choose_game_folder};
 constexpr FileRequest kDoubleAgentRequest{"Select SplinterCell4.exe of your Double Agent", "SplinterCell4.exe",
                                           &choose_double_agent_exe};
 
@@ -131,19 +134,14 @@ std::optional<ShellTarget> play_target(const fs::path& root, const std::vector<G
 }
 
 void choose_game_folder(UiState& state, const fs::path& path, const UiServices& services) {
-  const std::optional<fs::path> root = services.locate_game_root(path);
+  std::optional<fs::path> root = services.locate_game_root(path);
+  // A game whose container or program is missing is taken all the same: picking it again would
+  // only repeat the refusal, while START then says what is missing and what brings it back, and
+  // its removal works.
+  const std::optional<IncompleteGame> incomplete =
+      root || !services.incomplete_game ? std::nullopt : services.incomplete_game(path);
+  if (incomplete) root = incomplete->root;
   if (!root) {
-    // Picking the same folder again would only repeat the refusal: where the game's program is
-    // there without its container, say what is missing and what brings it back.
-    const std::optional<fs::path> container = services.missing_container ? services.missing_container(path) : std::nullopt;
-    if (container) {
-      set_status(state,
-                 fmt::format("The game's content container {} is missing. Bring it back with {}, then select the "
-                             "game again.",
-                             path_to_utf8(*container), store_repair_words()),
-                 StatusKind::error);
-      return;
-    }
     set_status(state,
                "No Splinter Cell Chaos Theory was found there. Select System\\splintercell3.exe in the game folder.",
                StatusKind::error);
@@ -152,7 +150,11 @@ void choose_game_folder(UiState& state, const fs::path& path, const UiServices& 
   state.settings_removed = false;
   state.launcher.game = *root;
   set_game_folder(state, *root, services);
-  set_status(state, "Game folder selected.", StatusKind::note);
+  if (incomplete) {
+    set_status(state, incomplete_game_text(*incomplete), StatusKind::hint);
+  } else {
+    set_status(state, "Game folder selected.", StatusKind::note);
+  }
   save_launcher_settings(state, services);
 }
 
@@ -195,7 +197,11 @@ void run_action(UiStateCell& cell, std::optional<std::uintptr_t> window, ActionI
       open_web_page(cell, *window, kTrestleWebAddress, shell);
       break;
     case action::kBrowseGame:
-      if (!busy) pick_file(cell, *window, kGameRequest, services, shell);
+      if (!busy) {
+        const bool without_program = cell.with_state(
+            [](UiState& state) { return state.incomplete_game.has_value() && state.incomplete_game->program; });
+        pick_file(cell, *window, without_program ? kGameWithoutProgramRequest : kGameRequest, services, shell);
+      }
       break;
     case action::kLinkDoubleAgent:
       if (!busy) pick_file(cell, *window, kDoubleAgentRequest, services, shell);

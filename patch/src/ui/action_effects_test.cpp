@@ -173,21 +173,34 @@ TEST_F(Actions, APickedFileWithoutAGameKeepsTheFolder) {
   EXPECT_TRUE(world.launcher_saves.empty());
 }
 
-TEST_F(Actions, AGameWithoutItsContainerIsNamedWithTheRepairThatBringsItBack) {
-  // Picking the folder again would only repeat "not found": the status names the missing
-  // container and the step that ends it.
+// A game whose container or program is missing is taken as the game all the same, since its
+// removal works there: the status line names what is missing and the repair that brings it back,
+// and BROWSE never asks for the very file that is missing.
+TEST_F(Actions, AGameWithAMissingFileIsTakenWithTheRepairThatBringsItBack) {
   world.containerless.push_back("/games/moved");
+  world.programless.push_back("/games/scanned");
   shell.picked = "/games/moved";
   run(action::kBrowseGame);
   state([](UiState& s) {
-    EXPECT_EQ(s.game_folder, fs::path("/games/scct"));
-    EXPECT_EQ(s.status_kind, StatusKind::error);
-    EXPECT_NE(s.status.find(path_to_utf8(fs::path("/games/moved") / "System" / "dynamic-pc.umd") + " is missing"),
-              std::string::npos)
-        << s.status;
-    EXPECT_NE(s.status.find("Verify integrity of game files"), std::string::npos) << s.status;
+    EXPECT_EQ(s.game_folder, fs::path("/games/moved"));
+    EXPECT_EQ(s.status, "This game's System\\dynamic-pc.umd is missing. The container is missing.");
+    EXPECT_EQ(s.status_kind, StatusKind::hint);
+    ASSERT_TRUE(s.incomplete_game.has_value());
+    EXPECT_FALSE(s.install_status.has_value());
   });
-  EXPECT_TRUE(world.launcher_saves.empty());
+  ASSERT_EQ(world.launcher_saves.size(), 1u);
+  EXPECT_EQ(world.launcher_saves.back().game, fs::path("/games/moved"));
+
+  shell.picked = "/games/scanned";
+  run(action::kBrowseGame);
+  EXPECT_EQ(shell.dialogs.back().title, "Select splintercell3.exe in the System folder of the game");
+  run(action::kBrowseGame);
+  EXPECT_EQ(shell.dialogs.back().title, "Select dynamic-pc.umd in the System folder of the game");
+  EXPECT_EQ(shell.dialogs.back().pattern, "dynamic-pc.umd");
+  state([](UiState& s) {
+    EXPECT_EQ(s.game_folder, fs::path("/games/scanned"));
+    EXPECT_EQ(s.status, "This game's System\\splintercell3.exe is missing. The program is missing.");
+  });
 }
 
 TEST_F(Actions, ACancelledDialogOrABusyWindowChangesNothing) {
@@ -260,8 +273,9 @@ TEST_F(Actions, TheDoubleAgentLinkSaysWhichFilesAreMissing) {
        "SCDA-Offline folders."},
       {{DaFileState::unreadable, DaFileState::found, "/da/System/Common.lin", "/da/System/CommonTex.lin", {}},
        "Double Agent linked: Splinter Cell: Double Agent, but its Common.lin does not read as Double Agent's, so the "
-       "choices that need it stay closed. /da/System/Common.lin does not read as Double Agent's Common.lin; copy it "
-       "again from your Double Agent installation."},
+       "choices that need it stay closed. /da/System/Common.lin does not read as Double Agent's Common.lin; replace it "
+       "with a good copy (verify Double Agent's files in your store, or copy it again from an installation that "
+       "works)."},
   };
   for (const auto& c : cases) {
     world.da_files = c.files;

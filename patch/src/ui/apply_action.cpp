@@ -2,6 +2,7 @@
 
 #include "auswahl/selection_rules.h"
 #include "bsini/setting_values.h"
+#include "spindel/spindle_verdict.h"
 #include "ui/availability.h"
 #include "ui/item_tables.h"
 #include "ui/job_plan.h"
@@ -133,9 +134,10 @@ void step_setting(UiState& state, SettingRef ref, const UiServices& services) {
   if (delta == 0) return;
   const platform::ScreenSize screen = services.screen_size();
   change_setting_value(state.settings, ref.setting, delta, screen.width, screen.height);
-  // With the spindle installed the game reads the file at its next start, so the change is
-  // written at once; otherwise it waits for the next install.
-  if (state.install_status && state.install_status->installed_version && state.game_folder) {
+  // With the spindle recorded in the game (the verdict START shows) the game reads the file at its
+  // next start, so the change is written at once; otherwise it waits for the next install.
+  if (state.install_status && spindle_recorded(spindle_verdict(*state.install_status).presence) &&
+      state.game_folder) {
     if (auto saved = services.save_plugin_settings(state.settings, *state.game_folder); !saved) {
       set_status(state, saved.error(), StatusKind::error);
     }

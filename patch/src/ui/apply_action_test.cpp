@@ -456,7 +456,8 @@ TEST(DoubleAgentFiles, ClosedChoicesFollowWhatWasFound) {
        "This is made from files of your Double Agent. Common.lin and CommonTex.lin were " + kNotFound},
       {"Common.lin damaged", {S::unreadable, S::found, "D:\\DA\\Common.lin", "CommonTex.lin", {}}, "FFFFFFFFFF",
        "This is made from files of your Double Agent. D:\\DA\\Common.lin does not read as Double Agent's Common.lin; "
-       "copy it again from your Double Agent installation."},
+       "replace it with a good copy (verify Double Agent's files in your store, or copy it again from an installation "
+       "that works)."},
   };
   for (const Case& c : cases) {
     UiState state = base_state();

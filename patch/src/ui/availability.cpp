@@ -6,6 +6,7 @@
 
 #include "auswahl/catalogue.h"
 #include "auswahl/double_agent_objects.h"
+#include "auswahl/launcher_settings.h"
 #include "bsini/settings_table.h"
 #include "text/utf8.h"
 #include "ui/ui_state.h"
@@ -95,13 +96,13 @@ std::string double_agent_files_problem(const DoubleAgentFiles& files, const DaFi
         double_agent_file_names(missing), missing.common_lin && missing.common_tex_lin ? "were" : "was"));
   }
   if (which.common_lin && !file_state_usable(files.common_lin) && files.common_lin != DaFileState::missing) {
-    sentences.push_back(fmt::format("{}; copy it again from your Double Agent installation.",
-                                    unreadable_double_agent_file("Common.lin", files.common_lin_path)));
+    sentences.push_back(fmt::format("{}; {}.", unreadable_double_agent_file("Common.lin", files.common_lin_path),
+                                    mend_double_agent_file()));
   }
   if (which.common_tex_lin && !file_state_usable(files.common_tex_lin) &&
       files.common_tex_lin != DaFileState::missing) {
-    sentences.push_back(fmt::format("{}; copy it again from your Double Agent installation.",
-                                    unreadable_double_agent_file("CommonTex.lin", files.common_tex_lin_path)));
+    sentences.push_back(fmt::format("{}; {}.", unreadable_double_agent_file("CommonTex.lin", files.common_tex_lin_path),
+                                    mend_double_agent_file()));
   }
   std::string text;
   for (const std::string& sentence : sentences) {

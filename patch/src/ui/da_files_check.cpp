@@ -51,7 +51,14 @@ DoubleAgentFiles run_check(const std::function<DoubleAgentFiles(const std::files
 // The program's link goes on from here: its verdict shows once no further check is wanted.
 void announce_verdict_when_done(UiState& state) {
   DaFilesCheck& check = state.double_agent_files_check;
-  if (!check.linked_name || double_agent_files_checking(state)) return;
+  if (double_agent_files_checking(state)) return;
+  // The verdict the status line still shows is told again as it stands now.
+  if (!check.linked_name) {
+    if (state.double_agent && check.verdict_shown && state.status == check.verdict_shown->status) {
+      show_double_agent_link_verdict(state, check.verdict_shown->name);
+    }
+    return;
+  }
   const std::string name = *std::exchange(check.linked_name, std::nullopt);
   // A newer message (an error of a save, of an action since) is not written over.
   if (state.double_agent && state.status == double_agent_link_checking_text(name)) {
@@ -202,6 +209,7 @@ void show_double_agent_link_verdict(UiState& state, std::string_view display_nam
   const bool all_found = files.common_lin == DaFileState::found && files.common_tex_lin == DaFileState::found &&
                          !any_choice_misses_double_agent_objects(files);
   set_status(state, linked_double_agent_status(display_name, files), all_found ? StatusKind::note : StatusKind::hint);
+  state.double_agent_files_check.verdict_shown = DaFilesCheck::Shown{std::string(display_name), state.status};
 }
 
 }  // namespace bs::ui

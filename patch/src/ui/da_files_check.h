@@ -33,6 +33,14 @@ struct DaFilesCheck {
   // The display name of a program just linked through the dialog, whose verdict the status line
   // waits for.
   std::optional<std::string> linked_name;
+  // The link's verdict as the status line shows it: the program's display name and the line's
+  // text. While the line still shows it, a later verdict on the files (a good Common.lin copied
+  // in since) takes its place, so that the line and START never disagree.
+  struct Shown {
+    std::string name;
+    std::string status;
+  };
+  std::optional<Shown> verdict_shown;
 };
 
 // How a check gets onto its thread and back; `default_da_files_check_launcher` starts a detached

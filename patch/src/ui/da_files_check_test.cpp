@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ui/action_effects.h"
 #include "ui/job_plan.h"
 #include "ui/job_thread.h"
 #include "ui/ui_fakes_test.h"
@@ -297,6 +298,30 @@ TEST_F(FilesCheck, AFailedBuildsVerdictStaysUntilTheFileChanges) {
   ask_double_agent_files_check(state, services);
   finish_double_agent_files_check(state, services);
   EXPECT_EQ(state.double_agent_files, both_double_agent_files_found());
+}
+
+// The status line that gave a link's verdict on its files follows a later verdict (a good
+// CommonTex.lin copied in and checked on the window's next activation), so that it never says
+// "not found" beside START's "found"; a message given since stands.
+TEST_F(FilesCheck, TheLinksVerdictOnTheStatusLineFollowsTheFiles) {
+  choose_double_agent_exe(state, "/da/SplinterCell4.exe", services);
+  finish_double_agent_files_check(state, services);
+  EXPECT_NE(state.status.find("its CommonTex.lin was not found"), std::string::npos) << state.status;
+
+  world.da_files = both_double_agent_files_found();
+  ++world.da_files_size;
+  ask_double_agent_files_check(state, services);
+  finish_double_agent_files_check(state, services);
+  EXPECT_EQ(state.status, "Double Agent found: Splinter Cell: Double Agent.");
+  EXPECT_EQ(state.status_kind, StatusKind::note);
+
+  // Gone again, but the line says something else by now: it stays.
+  world.da_files = kOnlyCommon;
+  ++world.da_files_size;
+  set_status(state, "Game folder selected.", StatusKind::note);
+  ask_double_agent_files_check(state, services);
+  finish_double_agent_files_check(state, services);
+  EXPECT_EQ(state.status, "Game folder selected.");
 }
 
 }  // namespace

@@ -370,10 +370,10 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
           << facts.removal_left.back();
     }
     for (const std::string& left : facts.removal_left) {
-      EXPECT_NE(words(shown).find(words(window_words(left))), std::string::npos) << shown;
+      EXPECT_NE(words(shown).find(words(window_words(left, install_button(state)))), std::string::npos) << shown;
     }
     if (row.refused) {
-      EXPECT_NE(words(shown).find(words(window_words(*facts.refusal))), std::string::npos) << shown;
+      EXPECT_NE(words(shown).find(words(window_words(*facts.refusal, install_button(state)))), std::string::npos) << shown;
     }
 
     const auto before = testkit::snapshot_tree(root);
@@ -454,7 +454,7 @@ TEST_F(PlanAndJob, TheRemoveOverlayOfACopiedToolFolderSaysWhoseItIs) {
   ASSERT_TRUE(state.plan_facts->foreign_record.has_value());
   EXPECT_TRUE(state.plan_facts->removal_left.empty());
   const std::string shown = words(joined(remove_overlay_lines(state, kOverlayCharacters)));
-  EXPECT_NE(shown.find(words(window_words(*state.plan_facts->foreign_record))), std::string::npos) << shown;
+  EXPECT_NE(shown.find(words(window_words(*state.plan_facts->foreign_record, install_button(state)))), std::string::npos) << shown;
   EXPECT_NE(shown.find(words("this game's own files stay as they are")), std::string::npos) << shown;
   EXPECT_EQ(shown.find(words("come back")), std::string::npos) << shown;
 
@@ -463,6 +463,49 @@ TEST_F(PlanAndJob, TheRemoveOverlayOfACopiedToolFolderSaysWhoseItIs) {
   EXPECT_NE(job->find("came from another game folder"), std::string::npos) << *job;
   EXPECT_EQ(job->find("changed by another program"), std::string::npos) << *job;
   EXPECT_EQ(testkit::snapshot_diff(game_files, testkit::snapshot_tree(root)), "");
+}
+
+// A stored game whose container or program is missing: the removal reads neither, so the window's
+// removal works there as --uninstall does, and its overlay says what it takes out. REMOVE
+// EVERYTHING's promise follows the removal's settings rule: where the spindle never was, the
+// per-user launcher.ini (the Double Agent link) stays.
+TEST_F(PlanAndJob, AGameWithAMissingFileHasTheSpindleRemovedAsTheOverlaySays) {
+  for (const char* missing : {"dynamic-pc.umd", "splintercell3.exe"}) {
+    SCOPED_TRACE(missing);
+    const fs::path root = dir_.path() / fmt::format("without {}", missing);
+    testkit::make_game_folder(root);
+    ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
+    fs::remove(root / "System" / missing);
+    ASSERT_FALSE(gather_install_status(root, default_status_services()).has_value());
+    const UiState state = opened(root, Selection{}, JobMode::remove_everything);
+    ASSERT_TRUE(state.plan_facts.has_value());
+    EXPECT_FALSE(state.plan_facts->refusal.has_value()) << *state.plan_facts->refusal;
+    const std::string shown = words(joined(remove_overlay_lines(state, kOverlayCharacters)));
+    EXPECT_NE(shown.find(words("The spindle and the content it installed are taken out")), std::string::npos) << shown;
+
+    const JobResult job = run_job(job_request_of(state), JobMode::remove_everything, jobs_);
+    ASSERT_TRUE(job.has_value()) << job.error();
+    EXPECT_NE(job->find("Uninstall: 4 spindle file(s) removed"), std::string::npos) << *job;
+    EXPECT_FALSE(fs::exists(root / "System" / "d3d9.dll"));
+    EXPECT_FALSE(fs::exists(tool_folder(root)));
+  }
+
+  // Only the older tool's traces, and the per-user launcher.ini with the Double Agent link: the
+  // removal keeps that file, and the overlay no longer promises that nothing is left on this PC.
+  const fs::path root = dir_.path() / "older tool only";
+  testkit::make_lanthorn_game(root, {testkit::LanthornTrace::Marker});
+  testkit::write_text(dir_.path() / "user" / "launcher.ini", "[launcher]\r\ndouble-agent-exe=D:\\DA\\x.exe\r\n");
+  const UiState state = opened(root, Selection{}, JobMode::remove_everything);
+  ASSERT_TRUE(state.plan_facts.has_value());
+  const std::string shown = words(joined(remove_overlay_lines(state, kOverlayCharacters)));
+  EXPECT_EQ(shown.find(words("leaves nothing behind, on this PC as well")), std::string::npos) << shown;
+  EXPECT_NE(shown.find(words("your launcher.ini on this PC (with the Double Agent link) stays, since the spindle was "
+                             "never installed in this game")),
+            std::string::npos)
+      << shown;
+  const JobResult job = run_job(job_request_of(state), JobMode::remove_everything, jobs_);
+  ASSERT_TRUE(job.has_value()) << job.error();
+  EXPECT_TRUE(fs::exists(dir_.path() / "user" / "launcher.ini")) << *job;
 }
 
 // The install overlay names the files at the spindle's places that the install backs up and

@@ -123,17 +123,18 @@ bool take_job_result(UiState& state, const UiServices& services) {
 
 void on_job_finished(UiState& state, const std::optional<JobResult>& result, const UiServices& services) {
   state.busy = false;
+  if (result && !*result) state.settings_removed = false;
+  // The job may have changed the game and the per-user folder (a removal of everything deletes
+  // the Double Agent link): the window shows what is on the disk now, and the result names the
+  // buttons as they are after the job.
+  read_state_from_disk(state, services, result && result->has_value());
   if (!result) {
     set_status(state, kNoAnswer, StatusKind::error);
   } else if (*result) {
     set_status(state, **result, StatusKind::note);
   } else {
-    state.settings_removed = false;
     set_status(state, result->error(), StatusKind::error);
   }
-  // The job may have changed the game and the per-user folder (a removal of everything deletes
-  // the Double Agent link): the window shows what is on the disk now.
-  read_state_from_disk(state, services, result && result->has_value());
   if (result) take_double_agent_verdict_of_job(state, result->has_value() ? **result : result->error());
 }
 

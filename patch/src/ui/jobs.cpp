@@ -348,7 +348,15 @@ JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& se
   if (locked) lock = std::move(*locked);
   if (*helper) lock.reset();
 
-  const auto status = services.gather_install_status(root);
+  auto status = services.gather_install_status(root);
+  // A game whose container or program is missing is no game for an install, but the removal reads
+  // neither: it goes on, with what it needs of the status (whether the game runs).
+  if (!status && removal && locate_game_folder_to_remove_from(root)) {
+    InstallStatus to_remove_from;
+    to_remove_from.root = root;
+    to_remove_from.running = is_game_running(root);
+    status = std::move(to_remove_from);
+  }
   if (!status) return failed(status.error());
   if (removal) {
     return *helper ? remove_through_helper(root, *status, mode, services)
@@ -470,7 +478,11 @@ std::vector<std::string> summary_items(const std::vector<std::string>& notes) {
 
 std::string uninstall_summary(const std::vector<std::string>& notes, bool settings_kept) {
   std::vector<std::string> items = summary_items(notes);
-  if (settings_kept) items.emplace_back("your settings were kept");
+  // Said once: the removal's own "settings kept" gives way to the summary's closing words.
+  if (settings_kept) {
+    std::erase(items, std::string("settings kept"));
+    items.emplace_back("your settings were kept");
+  }
   return fmt::format("Uninstall: {}.", fmt::join(items, "; "));
 }
 

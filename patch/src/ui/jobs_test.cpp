@@ -296,9 +296,9 @@ TEST(RunJob, InstallInProcessFailuresEndTheJobWhereTheyHappen) {
       {"content build, a Double Agent file",
        [](FakeJobWorld& w) { w.build_failure = BuildFailure{"Common.lin unbrauchbar: Namenslaenge -61"}; },
        kSpindleIn +
-           "Double Agent's Common.lin could not be used; it may be damaged or from another version: copy it again "
-           "from your Double Agent installation or link another Double Agent (detail: a name length of -61 is out of "
-           "range).",
+           "Double Agent's Common.lin could not be used; it may be damaged or from another version: replace it with "
+           "a good copy (verify Double Agent's files in your store, or copy it again from an installation that works) "
+           "or link another Double Agent (detail: a name length of -61 is out of range).",
        with({"install", "save settings", "save selection", "build"})},
   };
   for (const Case& c : cases) {
@@ -557,7 +557,7 @@ TEST(RunJob, RemovalThroughTheHelper) {
   };
   const Case cases[] = {
       {"keep", JobMode::remove_keep_settings, R"({"ok":true,"notes":["System\\dsound.dll removed","settings kept"]})",
-       0, true, "Uninstall: 1 spindle file(s) removed; settings kept; your settings were kept."},
+       0, true, "Uninstall: 1 spindle file(s) removed; your settings were kept."},
       {"everything", JobMode::remove_everything, R"({"ok":true,"notes":[]})", 0, false, "Uninstall: ."},
       // The helper's word that the per-user launcher.ini stayed follows the summary.
       {"everything, another copy with the spindle", JobMode::remove_everything,
@@ -636,6 +636,8 @@ TEST(JobTexts, UninstallSummary) {
       {{"a", "System\\d3d9.dll removed", "b", ".dll removed"}, false, "Uninstall: 2 spindle file(s) removed; a; b."},
       // Shorter than the ending, or the ending not at the end: listed.
       {{"dll removed", "x.dll removed!"}, true, "Uninstall: dll removed; x.dll removed!; your settings were kept."},
+      // The removal's own "settings kept" is said once, by the summary's closing words.
+      {{"System\\d3d9.dll removed", "settings kept"}, true, "Uninstall: 1 spindle file(s) removed; your settings were kept."},
   };
   for (const Case& c : cases) EXPECT_EQ(uninstall_summary(c.notes, c.kept), c.summary);
 }

@@ -80,14 +80,15 @@ constexpr std::string_view kNeedsAdmin = "This game folder needs administrator r
 
 class Lines {
  public:
-  explicit Lines(std::size_t m) : m_(m) {}
+  // `install_button`: the install button's caption now, by which the plan's texts name --install.
+  Lines(std::size_t m, std::string_view install_button) : m_(m), install_button_(install_button) {}
 
   void add(std::string text, Colour colour) { lines_.push_back({std::move(text), colour}); }
 
   // Long paths are broken across lines, as the message view breaks them, rather than cut. The
   // plan's texts are the job's own: the command line's steps are named by the window's buttons.
   void add_wrapped(std::string_view text, Colour colour) {
-    for (std::string& line : wrap_text_breaking(window_words(text), m_)) add(std::move(line), colour);
+    for (std::string& line : wrap_text_breaking(window_words(text, install_button_), m_)) add(std::move(line), colour);
   }
 
   // A path after its lead ("> GAME ... "), broken across lines where it is longer than one: a
@@ -104,6 +105,7 @@ class Lines {
 
  private:
   std::size_t m_;
+  std::string_view install_button_;
   std::vector<TextLine> lines_;
 };
 
@@ -113,11 +115,14 @@ std::string game_folder_text(const UiState& state) {
 
 std::string spindle_line(const UiState& state) {
   // The spindle counts as installed as START says it is: a manifest copied from another game is
-  // none.
-  const std::optional<std::string> installed =
-      state.install_status ? spindle_verdict(*state.install_status).version : std::nullopt;
+  // none, and one whose files are not all there is made whole.
+  const std::optional<SpindleVerdict> verdict =
+      state.install_status ? std::optional(spindle_verdict(*state.install_status)) : std::nullopt;
+  const std::optional<std::string> installed = verdict ? verdict->version : std::nullopt;
   std::string what;
-  if (!installed) {
+  if (verdict && verdict->presence == SpindlePresence::incomplete) {
+    what = fmt::format("made whole again, v{}", kToolVersion);
+  } else if (!installed) {
     what = fmt::format("will be installed, v{}", kToolVersion);
   } else if (*installed == kToolVersion) {
     what = fmt::format("stays installed, v{}", kToolVersion);
@@ -302,7 +307,7 @@ bool gallery_model_coming_soon(const UiState& state, std::size_t index) {
 }
 
 std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m) {
-  Lines lines(m);
+  Lines lines(m, install_button(state));
   lines.add_path("> GAME ............ ", game_folder_text(state), colour::kLightGreen);
   if (double_agent_files_checking(state)) {
     // The plan rests on the check's verdict (it decides what of the selection is built): it is
@@ -314,8 +319,13 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   if (!state.plan_facts) return plan_on_its_way(lines, state, "install");
   const JobPlanFacts& facts = *state.plan_facts;
   if (facts.refusal) {
-    // The install stops before it writes anything: nothing else of the plan happens.
-    return refused_plan(lines, state, "> SPINDLE ......... not installed: CONTINUE stops with this message", *facts.refusal);
+    // The install stops before it writes anything: nothing else of the plan happens, and a spindle
+    // that is in the game stays as it is.
+    const bool recorded = state.install_status && spindle_recorded(spindle_verdict(*state.install_status).presence);
+    return refused_plan(lines, state,
+                        recorded ? "> SPINDLE ......... stays as it is: CONTINUE stops with this message"
+                                 : "> SPINDLE ......... not installed: CONTINUE stops with this message",
+                        *facts.refusal);
   }
   const ContentPlan plan = content_plan_of(state);
   lines.add(spindle_line(state), colour::kLightGreen);
@@ -369,7 +379,7 @@ std::string remove_everything_words(const JobPlanFacts& facts) {
 }
 
 std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) {
-  Lines lines(m);
+  Lines lines(m, install_button(state));
   lines.add("Remove Brisca Spindle from this game?", colour::kPale);
   lines.add_path("", game_folder_text(state), colour::kGreen);
   lines.add("", colour::kLightGreen);
@@ -476,7 +486,8 @@ void paint_install_overlay(const PaintContext& ctx, UiState& state) {
   const std::int32_t width = install_overlay_width(ctx, state);
   const std::vector<TextLine> lines = install_overlay_lines(state, overlay_chars(ctx, width));
   const Rect box = overlay_box(ctx, width, ctx.px(48) + ctx.px(66), lines.size());
-  draw_overlay_frame(ctx, box, "INSTALL");
+  // Titled by the button that opened it.
+  draw_overlay_frame(ctx, box, install_button(state));
   ctx.canvas.draw_text(box.left + ctx.px(18), box.top + ctx.px(18), "This is what happens now:", colour::kLightGreen);
 
   const ButtonRow row = button_row(ctx, box);

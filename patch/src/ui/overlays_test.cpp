@@ -17,6 +17,7 @@
 #include "ui/painter.h"
 #include "ui/picture_tables.h"
 #include "ui/selection_summary.h"
+#include "ui/window_words.h"
 
 namespace bs::ui {
 namespace {
@@ -183,9 +184,9 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
          s.install_status.reset();
        },
        with({{"> GAME ............ ", colour::kLightGreen}, kWillInstall, kSettings}, tail)},
-      {"this version installed", [](UiState& s) { s.install_status->installed_version = "2.01"; },
+      {"this version installed", [](UiState& s) { s.install_status->installed_version = "2.01"; s.install_status->spindle_files = {"System\\d3d9.dll"}; },
        with({kGameLine, {"> SPINDLE ......... stays installed, v2.01", colour::kLightGreen}, kSettings}, tail)},
-      {"an older version installed", [](UiState& s) { s.install_status->installed_version = "1.4"; },
+      {"an older version installed", [](UiState& s) { s.install_status->installed_version = "1.4"; s.install_status->spindle_files = {"System\\d3d9.dll"}; },
        with({kGameLine, {"> SPINDLE ......... will be renewed: v1.4 becomes v2.01", colour::kLightGreen}, kSettings},
             tail)},
       {"beside the supported Enhanced SCCT",
@@ -279,10 +280,10 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
        [](UiState& s) { s.selection[kRowKnife] = 2; },
        with({kGameLine, kWillInstall, kSettings},
             {kBlank, kNoneBuilt,
+             // The window names its own buttons for linking Double Agent, never the script's key.
              {"Not built: Knife (Double Agent) needs your Double Agent, and none is linked. Link your "
-              "SplinterCell4.exe with SELECT SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT "
-              "in its header), or from a script set double-agent-exe in section [launcher] of the per-user "
-              "launcher.ini to its full path, then install again.",
+              "SplinterCell4.exe with SELECT SplinterCell4.exe on the START page (or LINK YOUR DOUBLE AGENT in the "
+              "header), then install again.",
               colour::kAmber},
              {"Choices not built stay chosen in the game's launcher.ini.", colour::kGreen}, kBlank, kUnchanged})},
       // On a container that builds no content the Double Agent's advice cannot help: only the
@@ -301,11 +302,30 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
        {kGameLine,
         {"> SPINDLE ......... not installed: CONTINUE stops with this message", colour::kAmber},
         {"The path of the game folder is too long.", colour::kAmber}}},
+      // An installed game moved to a path too long for it: the spindle stays as it is.
+      {"installed, and the install refuses",
+       [](UiState& s) {
+         s.install_status->installed_version = "2.01";
+         s.install_status->spindle_files = {"System\\d3d9.dll"};
+         s.plan_facts->refusal = "The path of the game folder is too long.";
+       },
+       {kGameLine,
+        {"> SPINDLE ......... stays as it is: CONTINUE stops with this message", colour::kAmber},
+        {"The path of the game folder is too long.", colour::kAmber}}},
+      // A spindle file the manifest lists is gone: APPLY makes the spindle whole again.
+      {"incomplete",
+       [](UiState& s) {
+         s.install_status->installed_version = "2.01";
+         s.install_status->listed_files = {"System\\d3d9.dll", "System\\dinput8.dll"};
+         s.install_status->spindle_files = {"System\\d3d9.dll"};
+       },
+       with({kGameLine, {"> SPINDLE ......... made whole again, v2.01", colour::kLightGreen}, kSettings}, tail)},
       // As after a restart with content installed and STANDARD chosen everywhere: APPLY takes the
       // content out, and the overlay says so.
       {"content installed and nothing chosen: the removal is named",
        [](UiState& s) {
          s.install_status->installed_version = "2.01";
+         s.install_status->spindle_files = {"System\\d3d9.dll"};
          s.install_status->content = {"a.usx", "b.utx", "c.ukx", "d.utx"};
        },
        with({kGameLine, {"> SPINDLE ......... stays installed, v2.01", colour::kLightGreen}, kSettings},
@@ -319,6 +339,7 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
       {"content installed and the stored choice not built",
        [](UiState& s) {
          s.install_status->installed_version = "2.01";
+         s.install_status->spindle_files = {"System\\d3d9.dll"};
          s.install_status->content = {"a.usx", "b.utx", "c.ukx", "d.utx"};
          s.selection[kRowKnife] = 2;
        },
@@ -327,10 +348,10 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
              {"> CONTENT ......... none built - the 4 content file(s) installed before are removed, and the game's "
               "own models stay",
               colour::kAmber},
+             // The window names its own buttons for linking Double Agent, never the script's key.
              {"Not built: Knife (Double Agent) needs your Double Agent, and none is linked. Link your "
-              "SplinterCell4.exe with SELECT SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT "
-              "in its header), or from a script set double-agent-exe in section [launcher] of the per-user "
-              "launcher.ini to its full path, then install again.",
+              "SplinterCell4.exe with SELECT SplinterCell4.exe on the START page (or LINK YOUR DOUBLE AGENT in the "
+              "header), then install again.",
               colour::kAmber},
              {"Choices not built stay chosen in the game's launcher.ini.", colour::kGreen}, kBlank, kUnchanged})},
   };
@@ -339,6 +360,41 @@ TEST(InstallOverlay, LinesForEachInstallStatus) {
     c.set_up(state);
     EXPECT_EQ(install_overlay_lines(state, kWide), c.expected) << c.name;
   }
+}
+
+// The older tool's game on the known container, Double Agent choices selected: the container as
+// it is now is not the original (START's look at it alone says so), but the undo that runs first
+// gives the original back, and the plan has read that. The overlay lists the choices as they are
+// built, under its own line that the container is the original afterwards, and the job builds
+// them.
+TEST(InstallOverlay, TheOlderToolsGameIsReadAsItsUndoLeavesIt) {
+  UiState state = clean_game();
+  state.install_status->legacy = {"scct-torvel.txt", "paket.bak"};
+  state.container_builds_none = "System\\dynamic-pc.umd is not the known original.";
+  state.original_after_undo = true;
+  state.install_overlay = true;
+  state.plan_facts->older_tool = kUndone.text;
+  state.plan_facts->undo_restores_container = true;
+  state.double_agent = "DA -- SplinterCell4.exe";
+  state.launcher.double_agent_exe = "D:\\DA\\SplinterCell4.exe";
+  state.double_agent_files = both_double_agent_files_found();
+  state.selection[kRowRifle] = kWeaponDoubleAgent;
+  const std::string shown = [&] {
+    std::string text;
+    for (const TextLine& line : install_overlay_lines(state, kWide)) text += line.text + "\n";
+    return text;
+  }();
+  EXPECT_NE(shown.find(kUndone.text), std::string::npos) << shown;
+  EXPECT_NE(shown.find("> RIFLE ........... DOUBLE AGENT\n"), std::string::npos) << shown;
+  for (const std::string_view untrue : {"not built on this container", "not the known original", "not DOUBLE AGENT"}) {
+    EXPECT_EQ(shown.find(untrue), std::string::npos) << untrue << "\n" << shown;
+  }
+  EXPECT_EQ(effective_selection(state)[kRowRifle], kWeaponDoubleAgent) << "the job builds it";
+
+  // Where the plan finds that the traces stay, its own words say why nothing is built.
+  state.plan_facts->undo_restores_container = false;
+  state.plan_facts->container = {ContainerVerdict::Kind::not_run, "SCCT Lanthorn's files stay in place."};
+  EXPECT_EQ(container_verdict_first(state), "SCCT Lanthorn's files stay in place.");
 }
 
 TEST(InstallOverlay, ContentLinesOnlyForChoicesThatApply) {
@@ -380,7 +436,7 @@ TEST(InstallOverlay, ContentLinesOnlyForChoicesThatApply) {
                               : kNoContent;
     std::vector<TextLine> expected = c.builds ? with(selection_summary_lines(state), {kNotLoaded}) : std::vector{none};
     const std::vector<std::string> not_built = content_plan_of(state).not_built;
-    for (const std::string& note : not_built) expected.push_back({note, colour::kAmber});
+    for (const std::string& note : not_built) expected.push_back({window_words(note), colour::kAmber});
     if (!not_built.empty()) expected.push_back({"Choices not built stay chosen in the game's launcher.ini.", colour::kGreen});
     EXPECT_EQ(content, expected) << c.name;
     EXPECT_EQ(not_built.empty(), c.all_built) << c.name;
@@ -552,7 +608,7 @@ TEST(InstallOverlay, AWideWindowGivesItsWidthToLinesThatWouldScroll) {
   page.state.selection[kRowSam] = kWeaponHighDetail;
   page.state.selection[kRowKnife] = 2;  // not linked: a long note
   page.state.selection[kRowPistol] = 2;
-  page.paint(1900, 560);
+  page.paint(1900, 520);
   EXPECT_EQ(page.state.overlay_page, 0u);  // nothing scrolls
   EXPECT_TRUE(page.texts_equal("[ DOWN ]").empty());
   const Rect cont = page.region(action::kInstallContinue).value();

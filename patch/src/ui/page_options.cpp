@@ -106,6 +106,7 @@ class OptionPage {
   }
 
   static constexpr std::string_view kComingSoon = "COMING SOON";
+  static constexpr std::string_view kNotOnThisContainer = "NOT BUILT ON THIS CONTAINER";
 
   void draw_coming_soon(std::int32_t text_y) { draw_badge(text_y, kComingSoon, colour::kMutedGreen); }
 
@@ -147,6 +148,10 @@ class OptionPage {
       // A stored choice that waits for a linked Double Agent stays chosen and says what it needs.
       if (reason == UnavailableReason::needs_double_agent && selected) {
         draw_badge(y + text_offset_, "NEEDS DOUBLE AGENT", colour::kAmber);
+      }
+      // One that the game's container builds nothing of says so, as START's summary does.
+      if (reason == UnavailableReason::available && selected && k != 0 && container_verdict_first(state_)) {
+        draw_badge(y + text_offset_, kNotOnThisContainer, colour::kAmber);
       }
       // Registered while a job runs too: the action itself is refused then.
       register_region(state_, row, id);

@@ -13,7 +13,10 @@
 #include "bsini/setting_values.h"
 #include "bsini/settings_table.h"
 #include "platform/platform.h"
+#include "game/game_folder.h"
 #include "spindel/install.h"
+#include "spindel/manifest.h"
+#include "text/utf8.h"
 #include "spindel/spindle_verdict.h"
 #include "ui/availability.h"
 #include "ui/colours.h"
@@ -34,11 +37,28 @@ constexpr std::string_view kDown = "[<]";
 constexpr std::string_view kEnhancedValue = "ENHANCED SCCT";
 constexpr std::string_view kUp = "[>]";
 
-// One line of the SPINDLE frame: a file (or what stands in for it) and whether it is there.
+// One line of the SPINDLE frame: a file (or what stands in for it) and what is at its place: the
+// spindle's own file, another file (another program's, or the game's own original), or nothing.
+enum class FileState : std::uint8_t { spindles, other, missing };
+
 struct FileRow {
   std::string name;
-  bool present;
+  FileState state;
 };
+
+// What stands at a place of the spindle's files below System, where a file stands there: the
+// spindle's only where the status knows it by its bytes.
+FileState file_there(const InstallStatus& status, std::string_view below_system) {
+  const std::string entry = fmt::format("System\\{}", below_system);
+  const bool spindles =
+      std::ranges::any_of(status.spindle_files, [&](const std::string& f) { return same_entry(f, entry); });
+  return spindles ? FileState::spindles : FileState::other;
+}
+
+FileState state_at(const InstallStatus& status, std::string_view below_system) {
+  if (!platform::is_file(join_path(status.root, fmt::format("System\\{}", below_system)))) return FileState::missing;
+  return file_there(status, below_system);
+}
 
 // Beside Enhanced SCCT the spindle is d3d9.dll and the plugin; Enhanced SCCT's ASI loader
 // (dinput8.dll) and its sound DLL (dsound.dll) do the rest, each shown as it is found in the
@@ -47,14 +67,40 @@ std::vector<FileRow> file_rows(const InstallStatus& status) {
   std::vector<FileRow> rows;
   if (static_cast<LoaderMode>(status.loader_mode) == LoaderMode::beside) {
     const std::filesystem::path system = status.root / "System";
-    rows.push_back({"d3d9.dll", platform::is_file(system / "d3d9.dll")});
-    rows.push_back({"BriscaSpindle.asi", platform::is_file(system / "plugins" / "BriscaSpindle.asi")});
-    rows.push_back({"loader: Enhanced SCCT", platform::is_file(system / "dinput8.dll")});
-    rows.push_back({"sound: Enhanced SCCT", platform::is_file(system / "dsound.dll")});
+    const auto found = [](bool there) { return there ? FileState::spindles : FileState::missing; };
+    rows.push_back({"d3d9.dll", state_at(status, "d3d9.dll")});
+    rows.push_back({"BriscaSpindle.asi", state_at(status, "plugins\\BriscaSpindle.asi")});
+    rows.push_back({"loader: Enhanced SCCT", found(platform::is_file(system / "dinput8.dll"))});
+    rows.push_back({"sound: Enhanced SCCT", found(platform::is_file(system / "dsound.dll"))});
     return rows;
   }
-  for (const auto& [name, present] : status.dlls) rows.push_back({name, present});
+  for (const auto& [name, present] : status.dlls) {
+    rows.push_back({name, present ? file_there(status, name) : FileState::missing});
+  }
   return rows;
+}
+
+// START's verdict in the few words the SPINDLE frame has room for under its rows; START's lamp
+// and its step say it whole.
+std::string short_verdict(const InstallStatus& status, const SpindleVerdict& verdict) {
+  switch (verdict.presence) {
+    case SpindlePresence::incomplete: {
+      const std::size_t listed = status.listed_files.size();
+      const std::size_t here = listed - verdict.taken.size() - verdict.missing.size();
+      if (here == 0) return fmt::format("v{}: none of its files here", status.installed_version.value_or(""));
+      return fmt::format("v{} incomplete: {} of {} files", status.installed_version.value_or(""), here, listed);
+    }
+    case SpindlePresence::without_record:
+      return "its files are here without a record";
+    case SpindlePresence::copied_record:
+      return "copied tool folder, not installed";
+    case SpindlePresence::refused_record:
+      return "install manifest cannot be read";
+    case SpindlePresence::installed:
+    case SpindlePresence::not_installed:
+      break;
+  }
+  return verdict.line;
 }
 
 class RendererPage {
@@ -171,29 +217,48 @@ class RendererPage {
     draw_titled_frame(ctx_, {right_left_, top_, right_, bottom}, "SPINDLE", colour::kDarkGreen);
     const std::int32_t x = right_left_ + ctx_.px(10);
     const std::int32_t text_right = right_ - ctx_.px(10);
+    if (!state_.install_status && state_.incomplete_game) {
+      draw_text_clipped(ctx_, x, band_top_,
+                        state_.incomplete_game->program ? "the game's program is missing"
+                                                        : "the game's container is missing",
+                        colour::kAmber, text_right);
+      draw_text_clipped(ctx_, x, band_top_ + ctx_.px(18), "START says what brings it back", colour::kGreen,
+                        text_right);
+      return bottom;
+    }
     if (!state_.install_status) {
       draw_text_clipped(ctx_, x, band_top_, "no game selected", colour::kAmber, text_right);
       draw_text_clipped(ctx_, x, band_top_ + ctx_.px(18), "BROWSE on the START tab", colour::kGreen, text_right);
       return bottom;
     }
     const InstallStatus& status = *state_.install_status;
+    // START's verdict: a place where the spindle is not whole is marked as START names it.
+    const SpindleVerdict verdict = spindle_verdict(status);
+    const auto named = [](const std::vector<std::string>& places, std::string_view name) {
+      return std::ranges::any_of(places, [&](const std::string& p) {
+        return p.size() > name.size() && iequals_ascii(std::string_view(p).substr(p.size() - name.size()), name) &&
+               p[p.size() - name.size() - 1] == '\\';
+      });
+    };
     std::int32_t y = band_top_;
     for (const FileRow& row : file_rows(status)) {
-      const Colour colour = row.present ? colour::kLightGreen : colour::kGreen;
-      draw_lamp(ctx_, x, y, colour, row.present);
+      const bool spindles = row.state == FileState::spindles;
+      const bool gap = named(row.state == FileState::other ? verdict.taken : verdict.missing, row.name);
+      const Colour colour = spindles ? colour::kLightGreen : gap ? colour::kAmber : colour::kGreen;
+      draw_lamp(ctx_, x, y, colour, spindles || gap);
       ctx_.canvas.draw_text(x + ctx_.px(16), y, row.name, colour);
-      const std::string_view word = row.present ? "present" : "missing";
+      const std::string_view word = spindles                         ? "present"
+                                    : row.state == FileState::other ? "not the spindle's"
+                                                                    : "missing";
       ctx_.canvas.draw_text(text_right - ctx_.canvas.text_width(word), y, word, colour);
       y += ctx_.px(18);
     }
     y += ctx_.px(6);
-    // START's verdict: a DLL present is the spindle's only where that says so.
-    const SpindleVerdict verdict = spindle_verdict(status);
     if (verdict.presence == SpindlePresence::installed) {
       draw_text_clipped(ctx_, x, y, fmt::format("installed version: v{}", verdict.version.value_or("")),
                         colour::kPale, text_right);
     } else if (verdict.step) {
-      draw_text_clipped(ctx_, x, y, verdict.line, colour::kAmber, text_right);
+      draw_text_clipped(ctx_, x, y, short_verdict(status, verdict), colour::kAmber, text_right);
     } else {
       draw_text_clipped(ctx_, x, y, "not installed in this game", colour::kGreen, text_right);
     }

@@ -236,6 +236,11 @@ TEST(RendererPage, SpindleFrameListsTheFilesAndTheInstalledVersion) {
   const auto missing = [](std::int32_t y, std::string name) {
     return std::vector{text_at(552, y, std::move(name), colour::kGreen), text_at(800, y, "missing", colour::kGreen)};
   };
+  // A place of the spindle's whose file the install manifest lists: amber where it is not whole.
+  const auto gap = [](std::int32_t y, std::string name, std::string_view word) {
+    return std::vector{text_at(552, y, std::move(name), colour::kAmber),
+                       text_at(856 - 8 * static_cast<std::int32_t>(word.size()), y, std::string(word), colour::kAmber)};
+  };
   const auto join = [](std::initializer_list<std::vector<DrawCall>> parts) {
     std::vector<DrawCall> out;
     for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
@@ -249,19 +254,49 @@ TEST(RendererPage, SpindleFrameListsTheFilesAndTheInstalledVersion) {
   InstallStatus plain = with_loader_mode(0);
   plain.dlls = {{"d3d9.dll", true}, {"dinput8.dll", false}, {"dsound.dll", true}, {"dsoal-aldrv.dll", false}};
   plain.installed_version = "2.01";
+  plain.spindle_files = {"System\\d3d9.dll", "System\\dsound.dll"};
+  // Another program's d3d9.dll over the spindle's, and its dinput8.dll gone.
+  InstallStatus incomplete = plain;
+  incomplete.dlls = {{"d3d9.dll", true}, {"dinput8.dll", false}, {"dsound.dll", true}, {"dsoal-aldrv.dll", true}};
+  incomplete.listed_files = {"System\\d3d9.dll", "System\\dinput8.dll", "System\\dsound.dll",
+                             "System\\dsoal-aldrv.dll"};
+  incomplete.listed_taken = {"System\\d3d9.dll"};
+  incomplete.spindle_files = {"System\\dsound.dll", "System\\dsoal-aldrv.dll"};
+  // What a removal that stopped short at that file leaves: the manifest lists it alone.
+  InstallStatus stopped = plain;
+  stopped.dlls = {{"d3d9.dll", true}, {"dinput8.dll", false}, {"dsound.dll", false}, {"dsoal-aldrv.dll", false}};
+  stopped.listed_files = {"System\\d3d9.dll"};
+  stopped.listed_taken = {"System\\d3d9.dll"};
+  stopped.spindle_files.clear();
+  // The game's own dsound.dll where the spindle is not installed is no file of the spindle's.
+  InstallStatus not_installed = plain;
+  not_installed.installed_version.reset();
+  not_installed.spindle_files.clear();
   InstallStatus beside = plain;
   beside.root = game.path();
   beside.loader_mode = 1;
-  beside.installed_version.reset();
+  beside.spindle_files = {"System\\d3d9.dll"};
   const Case cases[] = {
       {"no game", std::nullopt,
        {text_at(536, 128, "no game selected", colour::kAmber), text_at(536, 146, "BROWSE on the START tab", colour::kGreen)}},
       {"the status's own list", plain,
        join({present(128, "d3d9.dll"), missing(146, "dinput8.dll"), present(164, "dsound.dll"),
              missing(182, "dsoal-aldrv.dll"), {text_at(536, 206, "installed version: v2.01", colour::kPale)}})},
+      {"incomplete", incomplete,
+       join({gap(128, "d3d9.dll", "not the spindle's"), gap(146, "dinput8.dll", "missing"), present(164, "dsound.dll"),
+             present(182, "dsoal-aldrv.dll"),
+             {text_at(536, 206, "v2.01 incomplete: 2 of 4 files", colour::kAmber)}})},
+      {"none of its files here", stopped,
+       join({gap(128, "d3d9.dll", "not the spindle's"), missing(146, "dinput8.dll"), missing(164, "dsound.dll"),
+             missing(182, "dsoal-aldrv.dll"), {text_at(536, 206, "v2.01: none of its files here", colour::kAmber)}})},
+      {"not installed", not_installed,
+       join({{text_at(552, 128, "d3d9.dll", colour::kGreen), text_at(720, 128, "not the spindle's", colour::kGreen)},
+             missing(146, "dinput8.dll"),
+             {text_at(552, 164, "dsound.dll", colour::kGreen), text_at(720, 164, "not the spindle's", colour::kGreen)},
+             missing(182, "dsoal-aldrv.dll"), {text_at(536, 206, "not installed in this game", colour::kGreen)}})},
       {"beside Enhanced SCCT: the spindle's two files, then Enhanced SCCT's loader and sound DLL looked up", beside,
        join({present(128, "d3d9.dll"), missing(146, "BriscaSpindle.asi"), present(164, "loader: Enhanced SCCT"),
-             missing(182, "sound: Enhanced SCCT"), {text_at(536, 206, "not installed in this game", colour::kGreen)}})},
+             missing(182, "sound: Enhanced SCCT"), {text_at(536, 206, "installed version: v2.01", colour::kPale)}})},
   };
   for (const Case& c : cases) {
     RendererPage page;

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "enhanced/enhanced_scct.h"
+#include "game/game_folder.h"
 #include "spindel/commands.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
@@ -49,7 +50,16 @@ std::string first_characters(std::string_view text, std::size_t n) {
   return utf8_from_utf32(std::u32string_view(characters).substr(0, n));
 }
 
+// The game's own file that is missing, as the game folder names it.
+std::string_view missing_game_file(const IncompleteGame& game) {
+  return game.program ? "System\\splintercell3.exe" : "System\\dynamic-pc.umd";
+}
+
 LampRow game_row(const UiState& state) {
+  if (!state.install_status && state.incomplete_game) {
+    return {fmt::format("Game found, {} missing", state.incomplete_game->program ? "splintercell3.exe" : "dynamic-pc.umd"),
+            colour::kAmber, true};
+  }
   if (!state.install_status) return {"Splinter Cell Chaos Theory was not found", colour::kAmber, true};
   return {"Splinter Cell Chaos Theory found", colour::kLightGreen, true};
 }
@@ -75,29 +85,56 @@ bool content_installed(const UiState& state) {
 }
 
 // The note wrapped to the GAME frame's text column, under a lamp.
-std::vector<std::string> lamp_note_lines(const PaintContext& ctx, std::string_view note) {
+std::vector<std::string> lamp_note_lines(const PaintContext& ctx, const UiState& state, std::string_view note) {
   const std::int32_t text_x = ctx.px(10) + ctx.px(kOuterMargin) + ctx.px(16);
   const std::int32_t right = ctx.px(416) + ctx.px(kOuterMargin) - ctx.px(10);
-  return wrap_text(window_words(note), characters_in(ctx, right - text_x));
+  return wrap_text(window_words(note, install_button(state)), characters_in(ctx, right - text_x));
 }
 
 // The lines under the content lamp.
 std::vector<std::string> content_note_lines(const PaintContext& ctx, const UiState& state) {
   if (!content_installed(state)) return {};
-  return lamp_note_lines(ctx, kContentNotLoadedNote);
+  return lamp_note_lines(ctx, state, kContentNotLoadedNote);
+}
+
+// Under the game's lamp, where one of the game's own files is missing: what brings it back, and
+// the one job that works until then.
+std::vector<std::string> game_note_lines(const PaintContext& ctx, const UiState& state) {
+  if (state.install_status || !state.incomplete_game) return {};
+  return lamp_note_lines(ctx, state,
+                         fmt::format("{} is missing: bring it back with {}. Until then only UNINSTALL works here: it "
+                                     "removes the spindle without it.",
+                                     missing_game_file(*state.incomplete_game), store_repair_words()));
+}
+
+// Under the older tool's lamp, where its undo gives the known original back: what START says of
+// the content is said of that original, and the lamp says so.
+std::vector<std::string> older_tool_note_lines(const PaintContext& ctx, const UiState& state) {
+  if (!state.original_after_undo || !state.install_status || state.install_status->legacy.empty()) return {};
+  return lamp_note_lines(ctx, state,
+                         fmt::format("{} takes it out first: System\\dynamic-pc.umd is the original then, and the "
+                                     "content is built from it.",
+                                     install_button(state)));
 }
 
 std::vector<std::string> spindle_note_lines(const PaintContext& ctx, const UiState& state) {
   const std::optional<std::string> step = spindle_step(state);
   if (!step) return {};
-  return lamp_note_lines(ctx, *step);
+  return lamp_note_lines(ctx, state, *step);
 }
 
 LampRow content_row(const UiState& state) {
   if (!state.install_status) return {"Content: -", colour::kGreen, false};
   const std::size_t files = state.install_status->content.size();
+  const SpindleVerdict verdict = spindle_verdict(*state.install_status);
+  // A tool folder copied from another game lists that game's content: none of it is installed here.
+  if (verdict.presence == SpindlePresence::copied_record && files > 0) {
+    return {fmt::format("Content: {} file(s) of the copied folder", files), colour::kGreen, false};
+  }
   // Without a manifest of this game nothing records the content there may be.
-  if (files == 0 && spindle_verdict(*state.install_status).step) return {"Content: none recorded", colour::kGreen, false};
+  if (files == 0 && verdict.step && !spindle_recorded(verdict.presence)) {
+    return {"Content: none recorded", colour::kGreen, false};
+  }
   if (files == 0) return {"Content: none installed", colour::kGreen, false};
   return {fmt::format("Content: {} file(s) installed", files), colour::kLightGreen, true};
 }
@@ -147,8 +184,10 @@ LampRow enhanced_row(const UiState& state) {
   return {"Enhanced SCCT detected - APPLY makes both work", colour::kAmber, true};
 }
 
-constexpr std::size_t kSpindleLamp = 1;  // the lamp row the spindle's step stands under
-constexpr std::size_t kContentLamp = 2;  // the lamp row the content note stands under
+constexpr std::size_t kGameLamp = 0;        // the lamp row the note on a missing game file stands under
+constexpr std::size_t kSpindleLamp = 1;     // the lamp row the spindle's step stands under
+constexpr std::size_t kContentLamp = 2;     // the lamp row the content note stands under
+constexpr std::size_t kOlderToolLamp = 4;   // the lamp row the note on the older tool's undo stands under
 
 std::array<LampRow, 6> lamp_rows(const UiState& state) {
   return {game_row(state),    spindle_row(state),    content_row(state),
@@ -177,8 +216,8 @@ void add_file_line(const AddLine& add, std::string_view name, DaFileState state,
       add(fmt::format("{}: not found - {}", name, closed), colour::kAmber);
       return;
     case DaFileState::unreadable:
-      add(fmt::format("{}: {}; copy it again from your Double Agent installation. {}.", name,
-                      unreadable_double_agent_file(name, path), capitalised(closed)),
+      add(fmt::format("{}: {}; {}. {}.", name, unreadable_double_agent_file(name, path), mend_double_agent_file(),
+                      capitalised(closed)),
           colour::kAmber);
       return;
   }
@@ -201,7 +240,7 @@ std::vector<TextLine> double_agent_lines(const UiState& state, std::size_t m) {
   const bool container_builds_none = state.container_builds_none.has_value();
   if (!state.double_agent) {
     if (const auto& rejected = state.launcher.double_agent_rejected; rejected && !container_builds_none) {
-      add(double_agent_link_problem_text(*rejected), colour::kAmber);
+      add(window_words(double_agent_link_problem_text(*rejected), install_button(state)), colour::kAmber);
     }
     add("not linked - that content stays closed", colour::kAmber);
     if (container_builds_none) add(kNotUsedOnThisContainer, colour::kAmber);
@@ -301,8 +340,12 @@ class StartPage {
         text_x_(ctx.px(10) + ctx.px(kOuterMargin)),
         content_note_(content_note_lines(ctx, state)),
         spindle_note_(spindle_note_lines(ctx, state)),
+        older_tool_note_(older_tool_note_lines(ctx, state)),
+        game_note_(game_note_lines(ctx, state)),
         game_bottom_(top_ + ctx.px(20) + ctx.px(26) + ctx.px(6) + 6 * ctx.px(18) +
-                     static_cast<std::int32_t>(content_note_.size() + spindle_note_.size()) * ctx.px(16)),
+                     static_cast<std::int32_t>(content_note_.size() + spindle_note_.size() +
+                                               older_tool_note_.size() + game_note_.size()) *
+                         ctx.px(16)),
         right_left_(column_right_ + ctx.px(12)),
         right_(ctx.client_width - ctx.px(kOuterMargin)) {}
 
@@ -357,8 +400,12 @@ class StartPage {
       draw_text_clipped(ctx_, text_x_ + ctx_.px(16), y, row.text, row.filled ? row.colour : colour::kGreen,
                         column_right_ - ctx_.px(10));
       y += ctx_.px(18);
-      if (k != kContentLamp && k != kSpindleLamp) continue;
-      for (const std::string& line : k == kContentLamp ? content_note_ : spindle_note_) {
+      const std::vector<std::string>& note = k == kGameLamp        ? game_note_
+                                             : k == kContentLamp   ? content_note_
+                                             : k == kSpindleLamp   ? spindle_note_
+                                             : k == kOlderToolLamp ? older_tool_note_
+                                                                   : no_note_;
+      for (const std::string& line : note) {
         draw_text_clipped(ctx_, text_x_ + ctx_.px(16), y - ctx_.px(2), line, colour::kAmber,
                           column_right_ - ctx_.px(10));
         y += ctx_.px(16);
@@ -403,6 +450,9 @@ class StartPage {
   const std::int32_t text_x_;        // texts and lamps of the left column
   const std::vector<std::string> content_note_;  // under the content lamp: the game does not load it
   const std::vector<std::string> spindle_note_;  // under the spindle's lamp: the step its state asks for
+  const std::vector<std::string> older_tool_note_;  // under the older tool's lamp: what its undo gives back
+  const std::vector<std::string> game_note_;  // under the game's lamp: the repair of a missing game file
+  const std::vector<std::string> no_note_;
   const std::int32_t game_bottom_;   // of the GAME frame, which holds the six lamp rows and that note
   const std::int32_t right_left_;    // left edge of the right column's frames
   const std::int32_t right_;         // right edge of the right column

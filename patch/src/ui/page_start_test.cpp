@@ -16,6 +16,7 @@
 #include "ui/linked_double_agent_test.h"
 #include "ui/selection_summary.h"
 #include "ui/painter.h"
+#include "ui/painter_bars.h"
 
 namespace bs::ui {
 namespace {
@@ -83,6 +84,7 @@ TEST(StartPage, LampRowsSayWhatIsKnownOfTheGame) {
        [](UiState& s) {
          InstallStatus status = status_with(2, "supported");
          status.installed_version = "2.01";
+         status.spindle_files = {"System\\d3d9.dll"};
          status.content = {"ESam.ukx", "ESam_TEX.utx", "HUD.dds"};
          status.running = true;
          status.legacy = {"SCCTLanthorn.ini"};
@@ -97,6 +99,7 @@ TEST(StartPage, LampRowsSayWhatIsKnownOfTheGame) {
       {"an older spindle", [](UiState& s) {
          s.install_status = InstallStatus{};
          s.install_status->installed_version = "1.50";
+         s.install_status->spindle_files = {"System\\d3d9.dll"};
        },
        {{"Splinter Cell Chaos Theory found", colour::kLightGreen, true},
         {"Spindle v1.50 installed - APPLY brings v2.01", colour::kAmber, true},
@@ -308,10 +311,12 @@ TEST(StartPage, DoubleAgentBoxSaysWhichFilesWereFound) {
        {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kGreen, colour::kGreen,
         colour::kGreen}},
       {"Common.lin damaged", unreadable, found,
-       fmt::format("Common.lin: D:\\DA\\Common.lin does not read as Double Agent's Common.lin; copy it again from "
-                   "your Double Agent installation. {}. CommonTex.lin: found",
+       fmt::format("Common.lin: D:\\DA\\Common.lin does not read as Double Agent's Common.lin; replace it with a "
+                   "good copy (verify Double Agent's files in your store, or copy it again from an installation that "
+                   "works). {}. CommonTex.lin: found",
                    capitalised(kWeaponsClosed)),
-       {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kLightGreen}},
+       {colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber, colour::kAmber,
+        colour::kLightGreen}},
       // Until the check's verdict is in, nothing is said of either file.
       {"being checked", found, found, "checking your Double Agent files...", {colour::kGreen}, true},
   };
@@ -346,7 +351,8 @@ TEST(StartPage, ACommonLinLackingAnObjectClosesOnlyTheChoicesMadeFromIt) {
   page.state.double_agent_files.common_lin_faults = {{"Knife_SAM_01", "Knife_SAM_01 steckt nicht in Common.lin"}};
   const std::string lacking =
       "D:\\DA\\Common.lin does not hold Double Agent's Knife_SAM_01 as the build reads it (detail: Knife_SAM_01 is "
-      "not in Common.lin); copy it again from your Double Agent installation.";
+      "not in Common.lin); replace it with a good copy (verify Double Agent's files in your store, or copy it again "
+      "from an installation that works).";
 
   page.paint();
   const Rect button = page.region(907).value();
@@ -382,9 +388,14 @@ TEST(StartPage, ARejectedDoubleAgentLinkIsSaidInTheBox) {
   const Rect button = page.region(907).value();
   std::string text;
   for (const DrawCall& call : page.texts_in({443, 190, 866, button.top})) text += (text.empty() ? "" : " ") + call.text;
-  EXPECT_NE(text.find(double_agent_link_problem_text(problem) + " not linked - that content stays closed"),
+  // In the window's words: its own buttons, not the script's key in the per-user launcher.ini.
+  EXPECT_NE(text.find("D:\\Tools\\notepad.exe is not the program file of Splinter Cell: Double Agent "
+                      "(SplinterCell4.exe), so Double Agent is not linked: select your SplinterCell4.exe again "
+                      "(SELECT SplinterCell4.exe on the START page, or LINK YOUR DOUBLE AGENT in the header). not "
+                      "linked - that content stays closed"),
             std::string::npos)
       << text;
+  EXPECT_EQ(text.find("double-agent-exe"), std::string::npos) << text;
   EXPECT_TRUE(page.cuts.empty());
 }
 
@@ -420,6 +431,74 @@ TEST(StartPage, AContainerThatBuildsNoContentIsSaidFirst) {
   EXPECT_EQ(status_badge(page.state)->text, "SPINDLE NOT INSTALLED");
 }
 
+// A tool folder copied from another game lists that game's content: none of it is installed here,
+// and the content lamp says whose it is.
+TEST(StartPage, ACopiedToolFoldersContentIsNotCalledInstalled) {
+  StartPage page;
+  InstallStatus status;
+  status.manifest = ManifestState::other_game;
+  status.installed_version = "2.01";
+  status.content = {"a.usx", "b.utx", "c.ukx", "d.utx"};
+  page.state.install_status = status;
+  page.paint();
+  EXPECT_FALSE(page.texts_equal("Content: 4 file(s) of the copied folder").empty());
+  EXPECT_TRUE(page.texts_equal("Content: 4 file(s) installed").empty());
+  EXPECT_TRUE(page.cuts.empty());
+}
+
+// A stored game whose container is missing: START names the folder, what is missing and the
+// store's repair, the bottom bar offers only UNINSTALL (the removal reads neither file), and the
+// badge agrees.
+TEST(StartPage, AGameWithAMissingFileSaysWhatBringsItBack) {
+  StartPage page;
+  page.state.game_folder = "C:\\Games\\SCCT";
+  page.state.install_status.reset();
+  page.state.incomplete_game = IncompleteGame{"C:\\Games\\SCCT", "C:\\Games\\SCCT\\System\\dynamic-pc.umd", false,
+                                              "The container is missing."};
+  page.paint();
+  expect_lamp_row(page, 0, {"Game found, dynamic-pc.umd missing", colour::kAmber, true}, "missing");
+  std::string all;
+  for (const DrawCall& call : page.canvas.texts()) all += call.text + " ";
+  EXPECT_NE(all.find("C:\\Games\\SCCT"), std::string::npos) << all;
+  EXPECT_NE(all.find("Verify integrity of game files"), std::string::npos) << all;
+  EXPECT_NE(all.find("only UNINSTALL works here"), std::string::npos) << all;
+  EXPECT_EQ(all.find("no game folder selected"), std::string::npos) << all;
+  EXPECT_EQ(status_badge(page.state)->text, "GAME FILE MISSING");
+  EXPECT_TRUE(page.cuts.empty());
+
+  page.canvas.clear();
+  page.state.regions.clear();
+  paint_bottom_bar(page.ctx, page.state);
+  EXPECT_FALSE(page.region(action::kInstall).has_value());
+  EXPECT_FALSE(page.region(action::kPlay).has_value());
+  EXPECT_TRUE(page.region(action::kUninstall).has_value());
+}
+
+// The older tool's game where its undo gives the known original back: START reads the content as
+// built from that original (the Double Agent box names the files, the summary the choices) and says
+// so under the older tool's lamp.
+TEST(StartPage, TheOlderToolsGameIsReadAsItsUndoLeavesIt) {
+  StartPage page;
+  page.state.install_status = InstallStatus{};
+  page.state.install_status->legacy = {"scct-torvel.txt", "ESam.ukx.original"};
+  page.state.original_after_undo = true;
+  page.state.double_agent = "DA -- SplinterCell4.exe";
+  page.state.double_agent_files = {DaFileState::found, DaFileState::found, "", "", {}};
+  page.state.selection[kRowRifle] = kWeaponDoubleAgent;
+  page.paint();
+  expect_lamp_row(page, 4, {"Older SCCT Lanthorn install found", colour::kAmber, true}, "older tool");
+  std::string all;
+  for (const DrawCall& call : page.canvas.texts()) all += call.text + " ";
+  EXPECT_NE(all.find("INSTALL takes it out first: System\\dynamic-pc.umd is the original then, and the content is "
+                     "built from it."),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("Common.lin: found"), std::string::npos) << all;
+  EXPECT_NE(all.find("> RIFLE ........... DOUBLE AGENT"), std::string::npos) << all;
+  EXPECT_EQ(all.find("not built on this container"), std::string::npos) << all;
+  EXPECT_TRUE(page.cuts.empty());
+}
+
 // The spindle's files without a manifest: the lamp says so with the step under it in the window's
 // words, the content lamp claims nothing, and the bottom bar agrees.
 TEST(StartPage, TheSpindlesFilesWithoutARecordAreSaidWithTheStep) {
@@ -432,7 +511,8 @@ TEST(StartPage, TheSpindlesFilesWithoutARecordAreSaidWithTheStep) {
   expect_lamp_row(page, 1, {"Spindle's files are here without a record", colour::kAmber, true}, "without a record");
   std::string step;
   for (const DrawCall& call : page.texts_in({0, 179, 430, 250})) step += call.text + " ";
-  EXPECT_NE(step.find("INSTALL once records the spindle's files, then UNINSTALL takes them out"), std::string::npos)
+  EXPECT_NE(step.find("INSTALL once to record the spindle's files, then UNINSTALL to take them out"),
+            std::string::npos)
       << step;
   EXPECT_EQ(step.find("--"), std::string::npos) << step;
   EXPECT_FALSE(page.texts_equal("Content: none recorded").empty());

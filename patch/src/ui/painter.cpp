@@ -86,6 +86,16 @@ std::int32_t paint_emblem(const PaintContext& ctx, UiState& state) {
   return ctx.px(12) + ctx.px(58) + ctx.px(14);
 }
 
+// A text of the header in the font selected, on a patch of the band cleared for it: the band's
+// picture (its dotted lines stand where the window's width puts them) never runs through it.
+void draw_header_text(const PaintContext& ctx, std::int32_t x, std::int32_t y, std::string_view text, Colour colour) {
+  const TextSize size = ctx.canvas.measure_text(text);
+  const Rect patch{x - ctx.px(4), y, x + size.width + ctx.px(4), y + std::max(size.height, 1)};
+  ctx.canvas.fill_rect(patch, colour::kBackground);
+  draw_scanlines(ctx.canvas, patch, scanline_step(ctx.ui_unit));
+  ctx.canvas.draw_text(x, y, text, colour);
+}
+
 void paint_header(const PaintContext& ctx, UiState& state) {
   Canvas& canvas = ctx.canvas;
   paint_header_picture(ctx, state);
@@ -93,15 +103,15 @@ void paint_header(const PaintContext& ctx, UiState& state) {
 
   constexpr std::string_view kSubtitle = "MODERNISATION FOR SPLINTER CELL CHAOS THEORY";
   canvas.select_font(Font::bold);
-  canvas.draw_text(x, ctx.px(8), "BRISCA SPINDLE", colour::kPale);
+  draw_header_text(ctx, x, ctx.px(8), "BRISCA SPINDLE", colour::kPale);
   canvas.select_font(Font::small);
   // The version line ends above the band's rule, however tall the small type comes out (a font
   // that stands in for the window's own can be taller than the design's).
   const std::int32_t version_y =
       std::min(ctx.px(59), ctx.px(76) - ctx.px(2) - std::max(canvas.measure_text("M").height, 1));
-  canvas.draw_text(x, version_y, fmt::format("v{} - {}", kToolVersion, "BY OAKVANE"), colour::kGreen);
+  draw_header_text(ctx, x, version_y, fmt::format("v{} - {}", kToolVersion, "BY OAKVANE"), colour::kGreen);
   canvas.select_font(Font::normal);
-  canvas.draw_text(x, ctx.px(40), kSubtitle, colour::kGreen);
+  draw_header_text(ctx, x, ctx.px(40), kSubtitle, colour::kGreen);
 
   // The buttons are laid out leftwards from the right margin, each as wide as its caption + 12.
   const std::int32_t right = ctx.client_width - ctx.px(kOuterMargin);

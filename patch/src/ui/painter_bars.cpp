@@ -98,6 +98,7 @@ bool tab_carries_choice(const UiState& state, std::size_t tab) {
 }
 
 std::optional<StatusBadge> status_badge(const UiState& state) {
+  if (!state.install_status && state.incomplete_game) return StatusBadge{"GAME FILE MISSING", colour::kAmber, true};
   if (!state.install_status) return StatusBadge{"NO GAME SELECTED", colour::kAmber, true};
   const InstallStatus& status = *state.install_status;
   const auto mode = static_cast<LoaderMode>(status.loader_mode);
@@ -161,16 +162,16 @@ void paint_tab_bar(const PaintContext& ctx, UiState& state) {
 void paint_bottom_bar(const PaintContext& ctx, UiState& state) {
   const BottomBar bar(ctx);
   const bool enabled = !state.busy && state.game_folder.has_value();
-  const bool installed =
-      state.install_status && spindle_verdict(*state.install_status).presence == SpindlePresence::installed;
+  // A game whose container or program is missing can only have the spindle removed.
+  const bool whole = enabled && !state.incomplete_game;
   const std::int32_t first = ctx.px(kOuterMargin);
   draw_button(ctx, state, {first, bar.top, first + bar.button_width, bar.bottom},
-              installed ? "[ APPLY ]" : "[ INSTALL ]", action::kInstall, enabled, colour::kPale);
+              fmt::format("[ {} ]", install_button(state)), action::kInstall, whole, colour::kPale);
   draw_button(ctx, state, {bar.second, bar.top, bar.second + bar.button_width, bar.bottom}, "[ UNINSTALL ]",
               action::kUninstall, enabled, colour::kLightGreen);
   const std::int32_t third = bar.second + bar.gap;
   draw_button(ctx, state, {third, bar.top, third + bar.button_width, bar.bottom}, "[ PLAY ]", action::kPlay,
-              enabled, colour::kLightGreen);
+              whole, colour::kLightGreen);
   paint_status_badge(ctx, state, bar);
 }
 
@@ -223,7 +224,9 @@ bool paint_console_line(const PaintContext& ctx, UiState& state) {
   // when it needs more, down to the footer in place of the scroller; when it needs more still,
   // in the small font. A first sentence longer than a headline, or than all of that room, gives
   // way to a line that says by its kind whether it went through and points at the view.
-  const std::string_view generic = state.status_kind == StatusKind::error ? kSeeWhyInMessage : kSeeWhatInMessage;
+  const std::string_view generic = state.status_kind == StatusKind::error  ? kSeeWhyInMessage
+                                   : state.status_kind == StatusKind::hint ? kSeeStepInMessage
+                                                                           : kSeeWhatInMessage;
   bool more = has_more_than_first_sentence(state.status);
   std::string text = fmt::format("> {}", first_sentence(state.status));
   if (first_sentence(state.status).size() > kHeadlineCharacters) {

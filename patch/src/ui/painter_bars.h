@@ -17,6 +17,8 @@ void paint_bottom_bar(const PaintContext& ctx, UiState& state);
 inline constexpr std::string_view kWholeMessageLink = "[ WHOLE MESSAGE ]";
 inline constexpr std::string_view kSeeWhyInMessage = "> It did not go through; the whole message says why and what to do.";
 inline constexpr std::string_view kSeeWhatInMessage = "> Done; the whole message says what happened.";
+// A hint tells of nothing done: something in the game or a choice asks for a step.
+inline constexpr std::string_view kSeeStepInMessage = "> Something here needs a step; the whole message says which.";
 
 // The colour of the status line and of the message view's text for the status kind.
 Colour status_colour(StatusKind kind);

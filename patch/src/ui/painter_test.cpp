@@ -180,6 +180,26 @@ TEST(PainterFrame, LaysOutHeaderTabsAndBottomBarInDesignPixels) {
   EXPECT_EQ(frame.texts_equal("BRISCA SPINDLE"), (std::vector{text_at(84, 8, "BRISCA SPINDLE", colour::kPale, Font::bold)}));
   EXPECT_EQ(frame.texts_equal("v2.01 - BY OAKVANE"),
             (std::vector{text_at(84, 59, "v2.01 - BY OAKVANE", colour::kGreen, Font::small)}));
+  // Each of them stands on a patch of the band cleared for it (4 pixels to either side), painted
+  // after the band's picture: the picture's dotted lines, which the window's width moves, never
+  // run through them.
+  const auto cleared_before = [&](std::string_view text) {
+    const std::vector<DrawCall>& calls = frame.canvas.calls();
+    const auto drawn = std::find_if(calls.begin(), calls.end(), [&](const DrawCall& c) {
+      return c.kind == DrawCall::Kind::text && c.text == text;
+    });
+    const auto picture = std::find_if(calls.begin(), calls.end(),
+                                      [](const DrawCall& c) { return c.kind == DrawCall::Kind::picture; });
+    if (picture == calls.end() || drawn == calls.end() || picture > drawn) return false;
+    return std::any_of(picture, drawn, [&](const DrawCall& c) {
+      return c.kind == DrawCall::Kind::fill && c.colour == colour::kBackground && c.rect.left == drawn->rect.left - 4 &&
+             c.rect.top == drawn->rect.top;
+    });
+  };
+  for (const std::string_view text :
+       {"BRISCA SPINDLE", "MODERNISATION FOR SPLINTER CELL CHAOS THEORY", "v2.01 - BY OAKVANE"}) {
+    EXPECT_TRUE(cleared_before(text)) << text;
+  }
 
   // Small type taller than the design's (a font that stands in for the window's own) keeps the
   // version line above the band's rule at 76.
@@ -411,10 +431,15 @@ TEST(PainterFrame, BadgeFollowsTheInstallStatus) {
     InstallStatus s;
     s.running = running;
     if (legacy) s.legacy = {"SCCT_Lanthorn.ini"};
+    // An installed spindle stands whole in the game.
+    if (version) s.spindle_files = {"System\\d3d9.dll"};
     s.installed_version = std::move(version);
     s.loader_mode = mode;
     return s;
   };
+  InstallStatus incomplete = status(false, false, "2.01", 0);
+  incomplete.listed_files = {"System\\d3d9.dll", "System\\dsound.dll"};
+  incomplete.listed_taken = {"System\\dsound.dll"};
   const Case cases[] = {
       {"no game", std::nullopt, StatusBadge{"NO GAME SELECTED", colour::kAmber, true}},
       {"running beats everything", status(true, true, "2.01", 3), StatusBadge{"THE GAME IS RUNNING", colour::kAmber, true}},
@@ -429,6 +454,7 @@ TEST(PainterFrame, BadgeFollowsTheInstallStatus) {
       {"nothing installed", status(false, false, std::nullopt, 0),
        StatusBadge{"SPINDLE NOT INSTALLED", colour::kGreen, false}},
       {"installed", status(false, false, "2.00", 0), StatusBadge{"SPINDLE v2.00 INSTALLED", colour::kLightGreen, true}},
+      {"incomplete", incomplete, StatusBadge{"SPINDLE v2.01 INCOMPLETE", colour::kAmber, true}},
       {"installed beside", status(false, false, "2.01", 1),
        StatusBadge{"SPINDLE v2.01 + ENHANCED SCCT", colour::kLightGreen, true}},
       {"an unknown loader mode", status(false, false, "2.01", 9), std::nullopt},
@@ -443,6 +469,7 @@ TEST(PainterFrame, BadgeFollowsTheInstallStatus) {
 TEST(PainterFrame, BadgeStandsAtTheRightEndUnlessItWouldReachPlay) {
   Frame frame;
   frame.state.install_status->installed_version = "2.01";
+  frame.state.install_status->spindle_files = {"System\\d3d9.dll"};
   frame.paint();
   // "SPINDLE v2.01 INSTALLED" is 184 wide; its line is (656 + 690 - 16) / 2.
   EXPECT_EQ(frame.texts_equal("SPINDLE v2.01 INSTALLED"),
@@ -545,6 +572,11 @@ TEST(PainterFrame, StatusLineTellsTheFirstSentenceAndLinksTheWholeMessage) {
       {"an error's first sentence longer than a headline", words + words + ".", StatusKind::error,
        {text_at(14, 695, std::string(kSeeWhyInMessage), colour::kRed),
         text_at(14 + static_cast<std::int32_t>(kSeeWhyInMessage.size()) * 8 + 8, 695, "[ WHOLE MESSAGE ]",
+                colour::kAmber)}},
+      // A hint did nothing: its line says that something asks for a step, not that it is done.
+      {"a hint's first sentence longer than a headline", words + words + ".", StatusKind::hint,
+       {text_at(14, 695, std::string(kSeeStepInMessage), colour::kAmber),
+        text_at(14 + static_cast<std::int32_t>(kSeeStepInMessage.size()) * 8 + 8, 695, "[ WHOLE MESSAGE ]",
                 colour::kAmber)}},
   };
   for (const Case& c : cases) {

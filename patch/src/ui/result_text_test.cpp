@@ -14,6 +14,7 @@
 #include "ui/painter_bars.h"
 #include "ui/recording_canvas.h"
 #include "ui/ui_state.h"
+#include "ui/window_words.h"
 
 namespace bs::ui {
 namespace {
@@ -144,7 +145,7 @@ TEST(ResultText, RealResultsPaintWholeAtEverySize) {
       // The view's lines as the painter wraps them: the width of 820 design pixels less the
       // margins, in characters.
       const auto m = static_cast<std::size_t>((820 * unit / 96 - 36 * unit / 96) / cw);
-      for (const std::string& line : message_lines(row.text, m)) {
+      for (const std::string& line : message_lines(window_words(row.text), m)) {
         EXPECT_TRUE(shown.contains(line)) << where << " never showed: " << line;
       }
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@ struct FakeWorld {
   LauncherSettings launcher;
   std::vector<std::filesystem::path> games;            // folders the game-folder check accepts
   std::vector<std::filesystem::path> containerless;    // game folders whose container is missing
+  std::vector<std::filesystem::path> programless;      // game folders whose program is missing
   std::optional<std::filesystem::path> found_game;     // what the search finds first
   int searches = 0;
   std::optional<std::string> da_display_name = "Splinter Cell: Double Agent";  // none: the check fails
@@ -67,9 +69,16 @@ struct FakeWorld {
       }
       return std::nullopt;
     };
-    s.missing_container = [this](const std::filesystem::path& path) -> std::optional<std::filesystem::path> {
+    s.incomplete_game = [this](const std::filesystem::path& path) -> std::optional<ui::IncompleteGame> {
       for (const auto& game : containerless) {
-        if (game == path) return game / "System" / "dynamic-pc.umd";
+        if (game == path) {
+          return ui::IncompleteGame{game, game / "System" / "dynamic-pc.umd", false, "The container is missing."};
+        }
+      }
+      for (const auto& game : programless) {
+        if (game == path) {
+          return ui::IncompleteGame{game, game / "System" / "splintercell3.exe", true, "The program is missing."};
+        }
       }
       return std::nullopt;
     };
@@ -104,7 +113,10 @@ struct FakeWorld {
     };
     s.gather_install_status = [this](const std::filesystem::path& root) -> std::expected<InstallStatus, std::string> {
       ++status_gathers;
-      if (!status) return std::unexpected("not a game folder");
+      const auto among = [&](const std::vector<std::filesystem::path>& games) {
+        return std::find(games.begin(), games.end(), root) != games.end();
+      };
+      if (!status || among(containerless) || among(programless)) return std::unexpected("not a game folder");
       InstallStatus copy = *status;
       copy.root = root;
       return copy;

@@ -12,9 +12,48 @@
 #include "search/game_search.h"
 #include "spindel/content_build.h"
 #include "spindel/default_services.h"
+#include "spindel/lanthorn_removal.h"
+#include "text/utf8.h"
 #include "ui/jobs.h"
 
 namespace bs::ui {
+
+ContainerLook look_at_container(const std::filesystem::path& root, const ContentBuildServices& build) {
+  namespace fs = std::filesystem;
+  const auto game = locate_game_folder(root);
+  if (!game) return {};
+  const std::optional<OriginalUmd>& original = build.original_umd;
+  // The note's first sentence: what it is, without the steps for the copy's store.
+  const auto not_original = [] {
+    const std::string note = not_original_note(std::nullopt);
+    return ContainerLook{note.substr(0, note.find(". ") + 1)};
+  };
+  // A build that knows no original builds on no container.
+  if (!original) return not_original();
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(game->container, ec);
+  // A container that cannot be read is named by the job. One of the original's size only its
+  // digest tells, which the install's plan reads; where the size is not known, the digest of a
+  // small container (no release's is) is read here, a large one's left to the plan.
+  constexpr std::uintmax_t kSmallContainer = std::uintmax_t{16} << 20;
+  if (ec) return {};
+  if (build.list_leftovers && !build.list_leftovers(game->system).empty()) {
+    // With the older tool's traces an install builds on the container its undo gives back: that
+    // is worked out as the plan does, writing nothing, where the container is small.
+    if (size > kSmallContainer) return {};
+    const LanthornOutlook outlook = lanthorn_outlook(root, build, LanthornPurpose::install);
+    if (outlook.refusal) return {};  // the plan says the refusal
+    if (outlook.no_content) return not_original();
+    return ContainerLook{std::nullopt, outlook.said.has_value()};
+  }
+  if (original->size && size == *original->size) return {};
+  if (!original->size) {
+    if (size > kSmallContainer) return {};
+    const auto is_original = is_original_umd(game->container, original);
+    if (!is_original || *is_original) return {};
+  }
+  return not_original();
+}
 
 UiServices default_ui_services() {
   namespace fs = std::filesystem;
@@ -30,10 +69,15 @@ UiServices default_ui_services() {
     if (!folder) return std::nullopt;
     return std::move(folder->root);
   };
-  services.missing_container = [](const fs::path& path) -> std::optional<fs::path> {
-    auto folder = locate_game_folder_without_container(path);
-    if (!folder) return std::nullopt;
-    return std::move(folder->container);
+  services.incomplete_game = [](const fs::path& path) -> std::optional<IncompleteGame> {
+    const std::string given = path_to_utf8(path);
+    if (auto folder = locate_game_folder_without_container(path)) {
+      return IncompleteGame{folder->root, folder->container, false, not_a_game_folder_message(given)};
+    }
+    if (auto folder = locate_game_folder_without_program(path)) {
+      return IncompleteGame{folder->root, game_exe_path(folder->root), true, not_a_game_folder_message(given)};
+    }
+    return std::nullopt;
   };
   services.first_found_game = []() -> std::optional<fs::path> {
     auto games = find_games();
@@ -57,25 +101,8 @@ UiServices default_ui_services() {
   };
   services.helper_needed = [](const std::string& root, bool for_removal) { return helper_needed(root, for_removal); };
   services.coming_soon = [] { return built_in_coming_soon(); };
-  services.container_builds_none = [](const fs::path& root) -> std::optional<std::string> {
-    const auto game = locate_game_folder(root);
-    if (!game) return std::nullopt;
-    const std::optional<OriginalUmd> original = configured_original_umd();
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(game->container, ec);
-    // A container that cannot be read is named by the job. One of the original's size only its
-    // digest tells, which the install's plan reads; where the size is not known, the digest of a
-    // small container (no release's is) is read here, a large one's left to the plan.
-    constexpr std::uintmax_t kSmallContainer = std::uintmax_t{16} << 20;
-    if (ec || (original && original->size && size == *original->size)) return std::nullopt;
-    if (original && !original->size) {
-      if (size > kSmallContainer) return std::nullopt;
-      const auto is_original = is_original_umd(game->container, original);
-      if (!is_original || *is_original) return std::nullopt;
-    }
-    // The note's first sentence: what it is, without the steps for the copy's store.
-    const std::string note = not_original_note(std::nullopt);
-    return note.substr(0, note.find(". ") + 1);
+  services.look_at_container = [](const fs::path& root) {
+    return look_at_container(root, default_content_build_services(Selection{}, std::nullopt));
   };
   services.job_plan_facts = [](const JobRequest& request, JobMode mode, bool through_helper) {
     return plan_job(request, mode, through_helper, default_job_services());

@@ -18,10 +18,31 @@
 #include "bsini/settings_table.h"
 #include "dagent/da_exe.h"
 #include "platform/platform.h"
+#include "spindel/content_build.h"
 #include "spindel/status.h"
 #include "ui/jobs.h"
 
 namespace bs::ui {
+
+// A game folder whose content container or program is missing (or a link that leads nowhere
+// stands in its place): no game for an install or a look at its status, but one the spindle can
+// be removed from.
+struct IncompleteGame {
+  std::filesystem::path root;
+  std::filesystem::path missing;  // the file's full path
+  bool program = false;           // the program is missing (else the container)
+  std::string message;            // what is missing and the store's repair, as the commands say it
+};
+
+// What the window knows of a game's container before an install's plan reads it whole.
+struct ContainerLook {
+  // Why no content is built on it (the container as an install finds it: after the older tool's
+  // undo where that runs first).
+  std::optional<std::string> builds_none;
+  // The older tool's traces are there, and its undo gives the known original back: what the
+  // window says of the content is said of that original.
+  bool original_after_undo = false;
+};
 
 struct UiServices {
   // The primary screen, 1920 x 1080 when the system reports a side that is not positive.
@@ -31,10 +52,11 @@ struct UiServices {
   std::function<std::expected<void, std::string>(const LauncherSettings&)> save_launcher_settings;
   // The root of the game folder that a path names, or nothing when it is not a game folder.
   std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> locate_game_root;
-  // Where a path is not a game folder only because the game's content container is missing (its
-  // program is there): the container's full path, so that picking the folder again is not all
-  // the window can ask for. Nothing otherwise, or where not given.
-  std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> missing_container;
+  // Where a path is not a game folder only because one of the game's own files is missing (its
+  // content container or its program, the other there): the game, so that picking the folder
+  // again is not all the window can ask for, and the removal, which reads neither, is offered.
+  // Nothing otherwise, or where not given.
+  std::function<std::optional<IncompleteGame>(const std::filesystem::path&)> incomplete_game;
   // The folder of the first installed game that the search finds.
   std::function<std::optional<std::filesystem::path>()> first_found_game;
   std::function<std::expected<DaExeInfo, std::string>(const std::filesystem::path&)> check_da_exe;
@@ -60,10 +82,12 @@ struct UiServices {
   std::function<std::expected<bool, std::string>(const std::string& root, bool for_removal)> helper_needed;
   // The choices this build cannot make (they are shown as coming soon).
   std::function<ComingSoon()> coming_soon;
-  // Why no content is built on the game's container, where that shows without reading it whole
-  // (this build knows no original, or the container's size is not the original's); nothing where
-  // only the job's full check can tell, or without it.
-  std::function<std::optional<std::string>(const std::filesystem::path& root)> container_builds_none;
+  // What START and the summary say of the game's container before an install's plan reads it
+  // whole: why no content is built on it, where that shows without reading it whole (this build
+  // knows no original, or the container's size is not the original's); with the older tool's
+  // traces, what its undo will give back, read without writing where the container is small.
+  // Nothing where only the job's full check can tell, or without it.
+  std::function<ContainerLook(const std::filesystem::path& root)> look_at_container;
   // The facts of a job's plan (`plan_job` with the program's own job services), for the job the
   // window would start now and whether it runs through the elevated helper; without it the plan
   // knows none of them.
@@ -74,5 +98,10 @@ struct UiServices {
 };
 
 UiServices default_ui_services();
+
+// What the window knows of the game's container at `root` before an install's plan reads it
+// whole, with the build's services (its known original, its look for the older tool's traces
+// and the undo's outlook): `UiServices::look_at_container` with the program's own.
+ContainerLook look_at_container(const std::filesystem::path& root, const ContentBuildServices& build);
 
 }  // namespace bs::ui

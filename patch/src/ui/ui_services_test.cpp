@@ -5,10 +5,14 @@
 #include "auswahl/selection_file.h"
 #include "auswahl/selection_pick_test.h"
 #include "bsini/plugin_settings.h"
+#include "sha256/sha256.h"
+#include "spindel/default_services.h"
 #include "spindel/install.h"
 #include "spindel/spindle_files.h"
 #include "text/utf8.h"
+#include "testkit/files.h"
 #include "testkit/game_folder.h"
+#include "testkit/lanthorn_game.h"
 #include "testkit/temp_dir.h"
 #include "ui/apply_action.h"
 
@@ -45,6 +49,40 @@ TEST(UiDefaultServices, AGameFolderBringsItsSelectionAndASettingStepIsWrittenInt
   apply_action(state, setting_id(kShadowSoftness, SettingOp::up), services);
   EXPECT_EQ(state.status, "");
   EXPECT_EQ(load_plugin_settings(root, 1920, 1080)[kShadowSoftness], 35);
+}
+
+// START reads the container an install will build on: with the older tool's traces, the one its
+// undo gives back, worked out without writing anything. Where that is the known original the
+// content is that original's; where the traces stay, or nothing is the known original, none is
+// built.
+TEST(LookAtContainer, TheOlderToolsGameIsReadAsItsUndoLeavesIt) {
+  testkit::TempDir dir("container-look");
+  const testkit::LanthornGame lanthorn =
+      testkit::make_lanthorn_game(dir.path() / "lanthorn", {testkit::LanthornTrace::SamBackup});
+  const std::filesystem::path plain = testkit::make_game_folder(dir.path() / "plain");
+  ContentBuildServices build = default_content_build_services(Selection{}, std::nullopt);
+  const auto knowing = [&](const testkit::Bytes& container) {
+    build.original_umd = OriginalUmd{std::nullopt, sha256_hex(container)};
+    return build;
+  };
+  const testkit::TreeSnapshot before = testkit::snapshot_tree(lanthorn.root);
+
+  const ContainerLook after_undo = look_at_container(lanthorn.root, knowing(lanthorn.original_container));
+  EXPECT_EQ(after_undo.builds_none, std::nullopt);
+  EXPECT_TRUE(after_undo.original_after_undo);
+  // The container as it is now is not that original: read alone, it would build nothing.
+  EXPECT_NE(sha256_hex(lanthorn.changed_container), sha256_hex(lanthorn.original_container));
+
+  const ContainerLook traces_stay = look_at_container(lanthorn.root, knowing(testkit::bytes_of("another release")));
+  EXPECT_TRUE(traces_stay.builds_none.has_value());
+  EXPECT_FALSE(traces_stay.original_after_undo);
+  EXPECT_EQ(testkit::snapshot_tree(lanthorn.root), before) << "a look writes nothing";
+
+  EXPECT_EQ(look_at_container(plain, knowing(testkit::read_file(plain / "System" / "dynamic-pc.umd"))).builds_none,
+            std::nullopt);
+  EXPECT_TRUE(look_at_container(plain, knowing(testkit::bytes_of("another release"))).builds_none.has_value());
+  build.original_umd.reset();
+  EXPECT_TRUE(look_at_container(lanthorn.root, build).builds_none.has_value()) << "no original known, none built";
 }
 
 }  // namespace

@@ -19,7 +19,15 @@ namespace {
 // that names no game gives no folder rather than falling back to another game.
 std::optional<fs::path> initial_game_folder(const LauncherSettings& launcher, const UiServices& services) {
   const std::optional<std::string> forced = services.get_env("BRISCA_SPINDLE_GAME");
-  if (forced && !forced->empty()) return services.locate_game_root(path_from_utf8(*forced));
+  if (forced && !forced->empty()) {
+    // A game with one of its own files missing is that game still: START says what is missing.
+    const fs::path path = path_from_utf8(*forced);
+    if (auto root = services.locate_game_root(path)) return root;
+    if (auto incomplete = services.incomplete_game ? services.incomplete_game(path) : std::nullopt) {
+      return incomplete->root;
+    }
+    return std::nullopt;
+  }
   if (launcher.game) return launcher.game;
   return services.first_found_game();
 }
@@ -72,8 +80,9 @@ void set_status(UiState& state, std::string_view text, StatusKind kind) {
     if (close == std::string_view::npos) break;
     text.remove_prefix(close + 1);
   }
-  // The installer's words for its steps become the window's buttons here, once for every text.
-  state.status = window_words(cleaned);
+  // The installer's words for its steps become the window's buttons here, once for every text:
+  // the install button by the caption it has now.
+  state.status = window_words(cleaned, install_button(state));
   state.status_kind = kind;
   // A new message closes the view of the old one.
   state.message_view = false;
@@ -108,11 +117,25 @@ ComingSoon closed_choices(const UiState& state) {
 
 void recheck_install_status(UiState& state, const UiServices& services) {
   state.install_status.reset();
+  state.incomplete_game.reset();
   state.container_builds_none.reset();
+  state.original_after_undo = false;
   if (!state.game_folder) return;
-  if (services.container_builds_none) state.container_builds_none = services.container_builds_none(*state.game_folder);
+  if (services.look_at_container) {
+    ContainerLook look = services.look_at_container(*state.game_folder);
+    state.container_builds_none = std::move(look.builds_none);
+    state.original_after_undo = look.original_after_undo;
+  }
   auto status = services.gather_install_status(*state.game_folder);
-  if (!status) return;
+  if (!status) {
+    // A game whose container or program is missing: what is missing and the store's repair on an
+    // empty status line (a message already there stays), and START says it too.
+    if (services.incomplete_game) state.incomplete_game = services.incomplete_game(*state.game_folder);
+    if (state.incomplete_game && state.status.empty()) {
+      set_status(state, incomplete_game_text(*state.incomplete_game), StatusKind::hint);
+    }
+    return;
+  }
   state.install_status = std::move(*status);
   // Where what is in the game asks for a step (the spindle's files without a manifest, a tool
   // folder of another game), the status notes say it whole on an empty status line, in the
@@ -123,6 +146,15 @@ void recheck_install_status(UiState& state, const UiServices& services) {
     set_status(state, fmt::format("{}. {}", verdict.line, fmt::join(state.install_status->notes, " ")),
                StatusKind::hint);
   }
+}
+
+std::string incomplete_game_text(const IncompleteGame& game) {
+  return fmt::format("This game's System\\{} is missing. {}", game.program ? "splintercell3.exe" : "dynamic-pc.umd",
+                     game.message);
+}
+
+std::string_view install_button(const UiState& state) {
+  return state.install_status ? spindle_verdict(*state.install_status).install : kWindowWords.install;
 }
 
 void update_needs_admin(UiState& state, bool for_removal, const UiServices& services) {
@@ -146,8 +178,13 @@ ContentPlanFacts content_plan_facts(const UiState& state) {
 }
 
 std::optional<std::string> container_verdict_first(const UiState& state) {
-  if (!state.container_builds_none || !content_asked_beyond_double_agent(state.selection, state.coming_soon)) {
-    return std::nullopt;
+  if (!content_asked_beyond_double_agent(state.selection, state.coming_soon)) return std::nullopt;
+  // The open install overlay's plan has read the container (after the older tool's undo where that
+  // runs first): its verdict stands.
+  if (state.install_overlay && state.plan_facts && state.plan_facts->container.kind != ContainerVerdict::Kind::unknown) {
+    const ContainerVerdict& container = state.plan_facts->container;
+    if (container.kind == ContainerVerdict::Kind::may_build) return std::nullopt;
+    return container.why;
   }
   return state.container_builds_none;
 }

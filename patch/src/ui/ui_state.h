@@ -74,9 +74,14 @@ struct UiState {
   LauncherSettings launcher;
   std::optional<std::filesystem::path> game_folder;  // the game's root
   std::optional<InstallStatus> install_status;
-  // Why the game's container builds no content, where that is known without reading it whole
-  // (UiServices::container_builds_none); gathered with the install status.
+  // The game folder is a game whose container or program is missing: no status is had of it, and
+  // only the removal works there (UiServices::incomplete_game); gathered with the install status.
+  std::optional<IncompleteGame> incomplete_game;
+  // Why the game's container builds no content, where that is known without reading it whole,
+  // and whether the older tool's undo gives its original back (UiServices::look_at_container);
+  // gathered with the install status.
   std::optional<std::string> container_builds_none;
+  bool original_after_undo = false;
   std::optional<std::string> double_agent;  // "<display name> -- <file name>" of the linked program
   // Found beside the linked program (none without one); both count as found while a newly linked
   // program's first check runs.
@@ -146,6 +151,14 @@ void set_game_folder(UiState& state, const std::optional<std::filesystem::path>&
 
 // Gathers the install status of the game folder again; absent without one or when it fails.
 void recheck_install_status(UiState& state, const UiServices& services);
+
+// The status line for a game whose container or program is missing: a short first sentence that
+// names the file, then the commands' own words on the repair.
+std::string incomplete_game_text(const IncompleteGame& game);
+
+// The caption of the bottom bar's install button as the window shows it now: "APPLY" where the
+// spindle's verdict finds it recorded in the game (installed, or incomplete), else "INSTALL".
+std::string_view install_button(const UiState& state);
 
 // The choices that cannot be picked as things stand, besides those needing a Double Agent that
 // is not linked: those this build cannot make, and with a linked Double Agent those whose

@@ -37,6 +37,38 @@ TEST(WindowWords, NameTheWindowsButtonsForTheCommandLinesSteps) {
   for (const Case& c : cases) EXPECT_EQ(window_words(c.engine), c.window) << c.engine;
 }
 
+// The window names its own buttons: --install by the install button as it is captioned now (APPLY
+// where the spindle is in the game), and linking Double Agent by its buttons, never by the per-user
+// launcher.ini's key that a script writes.
+TEST(WindowWords, NameTheButtonsAsTheWindowShowsThem) {
+  struct Case {
+    std::string_view engine;
+    std::string_view button;
+    std::string_view window;
+  };
+  const Case cases[] = {
+      {"Run --install again, or --uninstall to take it out.", "APPLY", "APPLY again, or UNINSTALL to take it out."},
+      {"Once that is cleared, run --install with --take-settings again.", "APPLY", "Once that is cleared, APPLY again."},
+      {"The linked Double Agent program D:\\x.exe is not there, so Double Agent is not linked: select your "
+       "SplinterCell4.exe again (SELECT SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT in its "
+       "header), or double-agent-exe in section [launcher] of the per-user launcher.ini).",
+       "INSTALL",
+       "The linked Double Agent program D:\\x.exe is not there, so Double Agent is not linked: select your "
+       "SplinterCell4.exe again (SELECT SplinterCell4.exe on the START page, or LINK YOUR DOUBLE AGENT in the "
+       "header)."},
+      {"Not built: Knife (Double Agent) needs your Double Agent, and none is linked. Link your SplinterCell4.exe with "
+       "SELECT SplinterCell4.exe on the window's START page (or LINK YOUR DOUBLE AGENT in its header), or from a script "
+       "set double-agent-exe in section [launcher] of the per-user launcher.ini (C:\\U\\launcher.ini) to its full "
+       "path, then install again.",
+       "APPLY",
+       "Not built: Knife (Double Agent) needs your Double Agent, and none is linked. Link your SplinterCell4.exe with "
+       "SELECT SplinterCell4.exe on the START page (or LINK YOUR DOUBLE AGENT in the header), then install again."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(window_words(c.engine, c.button), c.window) << c.engine;
+  // UNINSTALL is never taken for the install button.
+  EXPECT_EQ(window_words("then run --uninstall again", "APPLY"), "then UNINSTALL again");
+}
+
 // Every text of the status line passes through them: a job's result, a hint.
 TEST(WindowWords, TheStatusLineSaysThem) {
   UiState state;
