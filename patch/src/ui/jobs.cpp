@@ -474,6 +474,23 @@ std::vector<std::string> summary_items(const std::vector<std::string>& notes) {
   return items;
 }
 
+// The items joined by "; " behind `lead` and closed by one full stop; an item that is a whole
+// sentence of its own (it ends with a full stop: a step, a missing game file) follows that list as
+// it stands, so that no full stop is doubled and no sentence is cut into the list.
+std::string list_then_sentences(std::string_view lead, const std::vector<std::string>& items) {
+  std::vector<std::string> listed;
+  std::string sentences;
+  for (const std::string& item : items) {
+    if (item.ends_with('.')) {
+      sentences += " " + item;
+    } else {
+      listed.push_back(item);
+    }
+  }
+  if (listed.empty() && !sentences.empty()) return fmt::format("{}{}", lead, sentences);
+  return fmt::format("{} {}.{}", lead, fmt::join(listed, "; "), sentences);
+}
+
 }  // namespace
 
 std::string uninstall_summary(const std::vector<std::string>& notes, bool settings_kept) {
@@ -483,12 +500,12 @@ std::string uninstall_summary(const std::vector<std::string>& notes, bool settin
     std::erase(items, std::string("settings kept"));
     items.emplace_back("your settings were kept");
   }
-  return fmt::format("Uninstall: {}.", fmt::join(items, "; "));
+  return list_then_sentences("Uninstall:", items);
 }
 
 std::string uninstall_failure_text(const std::string& message, const std::vector<std::string>& notes) {
   if (notes.empty()) return message;
-  return fmt::format("{} Done so far: {}.", message, fmt::join(summary_items(notes), "; "));
+  return list_then_sentences(fmt::format("{} Done so far:", message), summary_items(notes));
 }
 
 std::vector<std::string> drop_dll_removed_lines(const std::vector<std::string>& notes) {

@@ -638,6 +638,9 @@ TEST(JobTexts, UninstallSummary) {
       {{"dll removed", "x.dll removed!"}, true, "Uninstall: dll removed; x.dll removed!; your settings were kept."},
       // The removal's own "settings kept" is said once, by the summary's closing words.
       {{"System\\d3d9.dll removed", "settings kept"}, true, "Uninstall: 1 spindle file(s) removed; your settings were kept."},
+      // A note that is a sentence of its own follows the list, its full stop not doubled.
+      {{"a", "The container is missing: repair it.", "b"}, false, "Uninstall: a; b. The container is missing: repair it."},
+      {{"The container is missing."}, false, "Uninstall: The container is missing."},
   };
   for (const Case& c : cases) EXPECT_EQ(uninstall_summary(c.notes, c.kept), c.summary);
 }
