@@ -136,9 +136,9 @@ Bytes resources(const Bytes& version, std::uint32_t rva) {
 }
 
 Bytes with_length(std::string_view text) {
-  Bytes out;
-  append32(out, static_cast<std::uint32_t>(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
+  Bytes out(4 + text.size());
+  set32(out, 0, static_cast<std::uint32_t>(text.size()));
+  std::copy(text.begin(), text.end(), out.begin() + 4);
   return out;
 }
 
