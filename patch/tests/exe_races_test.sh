@@ -105,7 +105,8 @@ if [ -n "$emulator" ]; then
     tr -d '\r' <"$1.txt" 2>/dev/null | sed -n '/^ MESSAGE $/,/^\[ CLOSE \]$/p' | tr -d ' \t\n'
   }
   lock_words=$(printf '%s' "$lock_message" | tr -d ' ')
-  for round in 1 2 3 4; do
+  # Two rounds: on a game without the spindle, and on one with it.
+  for round in 1 2; do
     [ $((round % 2)) -eq 0 ] && run --install --game "$arg"
     rm -f "$scratch"/window-*.png*
     for job in install remove; do

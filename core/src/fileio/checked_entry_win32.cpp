@@ -225,8 +225,10 @@ enum class Meets : std::uint8_t { done, in_use, passing_entries };
 // run reading the file or holding the folder among them, and the folder it stands in would not
 // be empty yet for the removal that follows.
 void wait_until_gone(const std::filesystem::path& path) {
-  for (DWORD pause = 1, waited = 0; shown(path) && waited < 1000; waited += pause, pause = std::min<DWORD>(pause * 2, 50)) {
+  DWORD waited = 0;
+  for (DWORD pause = 1; shown(path) && waited < 1000; pause = std::min<DWORD>(pause * 2, 50)) {
     Sleep(pause);
+    waited += pause;
   }
 }
 
