@@ -172,6 +172,9 @@ Bytes other_program_dll(std::string_view text, std::string_view product) {
 }
 
 std::optional<std::string> other_program_dll_text(std::span<const std::uint8_t> bytes) {
+  // Every file a test reads as text comes here: anything that is no program image is passed by
+  // its first two bytes.
+  if (bytes.size() < 2 || bytes[0] != 'M' || bytes[1] != 'Z') return std::nullopt;
   const auto mark = std::search(bytes.begin(), bytes.end(), kMark.begin(), kMark.end());
   if (mark == bytes.end()) return std::nullopt;
   std::size_t at = static_cast<std::size_t>(mark - bytes.begin()) + kMark.size();
