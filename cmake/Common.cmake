@@ -100,6 +100,10 @@ endfunction()
 if(WIN32)
   set(BS_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
   set(BS_WINE_ENV "WINEPREFIX=${BS_WINEPREFIX}" "WINEDEBUG=-all,err+virtual")
+  # Test programs run through scripts/wine-test.sh, which hands their output to ctest only once
+  # they have ended: Wine's desktop process, which a test may start, keeps the output it inherits
+  # open until every program in the prefix has ended.
+  set(BS_WINE_TEST "${CMAKE_SOURCE_DIR}/scripts/wine-test.sh")
   add_test(NAME wine_start COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh start "${BS_WINEPREFIX}")
   set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine)
   add_test(NAME wine_stop COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh stop "${BS_WINEPREFIX}")
@@ -166,16 +170,18 @@ endfunction()
 # APART takes tables that run long under Wine as `<label>=<GoogleTest filter>`: each runs as a
 # test of its own, <name>_<label>, so that no part holds two of them and a part's length is the
 # short cases' alone. The long ones get a COST: without timings of an earlier run (a fresh clone)
-# ctest starts them first, and the short parts fill the processors around them.
+# ctest starts them first, and the short parts fill the processors around them. The cases are
+# dealt to the parts by their cost (testkit/main/test_main.cpp): CASE_COSTS names the longer ones
+# as `<GoogleTest pattern>=<seconds under Wine>`, every other case counts as a short one.
 function(bs_add_test_binary name)
-  cmake_parse_arguments(T "" "DISPLAY;PARTS;COST" "SOURCES;LIBS;APART" ${ARGN})
+  cmake_parse_arguments(T "" "DISPLAY;PARTS;COST" "SOURCES;LIBS;APART;CASE_COSTS" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
   bs_batched_sources(${name} sources ${T_SOURCES})
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE -iquote "${CMAKE_SOURCE_DIR}")
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} bs_test_main)
   if(WIN32)
     # The test cases themselves need no -O3: -O1 compiles them in a third less time; the
     # libraries they test keep the product's optimisation.
@@ -184,9 +190,9 @@ function(bs_add_test_binary name)
   if(WIN32 AND T_PARTS)
     # The suites that open windows (the filter DISPLAY) run with their X display as one test,
     # <name>_windows; each APART table as one test; the rest is dealt to PARTS tests, <name>_1 to
-    # <name>_n, by GoogleTest's own sharding (every n-th case), each a Wine process of its own in
-    # the shared prefix. ctest runs them side by side: no process comes near the limit on a
-    # loaded machine, and the cases take the processors there are.
+    # <name>_n, by the cost of each case (BS_TEST_PART, BS_TEST_COSTS), each a Wine process of its
+    # own in the shared prefix. ctest runs them side by side: no process comes near the limit on
+    # a loaded machine, and the cases take the processors there are.
     add_test(NAME ${name}_windows COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh "${BS_WINEPREFIX}-display"
                                           $<TARGET_FILE:${name}> "--gtest_filter=${T_DISPLAY}")
     set_tests_properties(${name}_windows PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900
@@ -197,23 +203,23 @@ function(bs_add_test_binary name)
       if(NOT matched)
         message(FATAL_ERROR "APART of ${name}: '${table}' is not <label>=<filter>")
       endif()
-      add_test(NAME ${name}_${CMAKE_MATCH_1} COMMAND ${name} "--gtest_filter=${CMAKE_MATCH_2}")
+      add_test(NAME ${name}_${CMAKE_MATCH_1} COMMAND ${BS_WINE_TEST} $<TARGET_FILE:${name}> "--gtest_filter=${CMAKE_MATCH_2}")
       set_tests_properties(${name}_${CMAKE_MATCH_1} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}"
                            TIMEOUT 900 COST 100)
       string(APPEND excluded ":${CMAKE_MATCH_2}")
     endforeach()
+    list(JOIN T_CASE_COSTS ":" costs)
     foreach(k RANGE 1 ${T_PARTS})
-      math(EXPR index "${k} - 1")
-      add_test(NAME ${name}_${k} COMMAND ${name} "--gtest_filter=-${excluded}")
+      add_test(NAME ${name}_${k} COMMAND ${BS_WINE_TEST} $<TARGET_FILE:${name}> "--gtest_filter=-${excluded}")
       set_tests_properties(${name}_${k} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900 COST 50 ENVIRONMENT
-                           "${BS_WINE_ENV};GTEST_TOTAL_SHARDS=${T_PARTS};GTEST_SHARD_INDEX=${index}")
+                           "${BS_WINE_ENV};BS_TEST_PART=${k}/${T_PARTS};BS_TEST_COSTS=${costs}")
     endforeach()
   elseif(WIN32 AND T_DISPLAY)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh "${BS_WINEPREFIX}-display"
                                   $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900)
   elseif(WIN32)
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${BS_WINE_TEST} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${BS_WINE_ENV}" TIMEOUT 900)
   endif()
   if(WIN32 AND T_COST AND NOT T_PARTS)

@@ -39,7 +39,7 @@ if(WIN32)
                -DCMAKE_BUILD_TYPE=MinSizeRel -DBS_SPINDLE_PROXY_TEST=ON
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON)
-  add_test(NAME spindle_proxies COMMAND wine "${BS_SPINDLE_X64_DIR}/proxy_test.exe" "${BS_SPINDLE_X64_DIR}")
+  add_test(NAME spindle_proxies COMMAND ${BS_WINE_TEST} "${BS_SPINDLE_X64_DIR}/proxy_test.exe" "${BS_SPINDLE_X64_DIR}")
   set_tests_properties(spindle_proxies PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
     ENVIRONMENT "${BS_WINE_ENV};WINEDLLOVERRIDES=d3d9,dinput8,dsound=n,b")
 endif()

@@ -2,7 +2,8 @@
 # What another program does at the same moment: a reply to standard output on a full disk, a
 # folder of the tool's swapped for a link to the outside and back again and again while the
 # uninstall works in it, and the window's install job (the snapshot mode's do=install) beside
-# command-line runs. The reply is whole or the run fails; nothing outside the game changes; the
+# command-line runs, and the window's install and removal with the command line's install and
+# uninstall all started together. The reply is whole or the run fails; nothing outside the game changes; the
 # game always ends consistent.
 # Usage: exe_races_test.sh <emulator or ""> <program> <scratch folder>
 set -u
@@ -95,6 +96,53 @@ if [ -n "$emulator" ]; then
   done
   run --uninstall --game "$arg"; expect "window race: the uninstall finishes" 0 '{"ok":true'
   [ "$before" = "$(listing "$game")" ]; check "window race: game as before" $? "$(diff <(echo "$before") <(listing "$game"))"
+
+  # The window's install and removal and the command line's install and uninstall, all four
+  # started together: each ends or meets the lock, and what the window looks at before its job
+  # (its status, the removal's plan, which list and read the backup folder) never makes a removal
+  # fail. Once one more uninstall has run, the game is as it was.
+  window_said() {  # window_said <picture>: the words of the window's message view, no blanks
+    tr -d '\r' <"$1.txt" 2>/dev/null | sed -n '/^ MESSAGE $/,/^\[ CLOSE \]$/p' | tr -d ' \t\n'
+  }
+  lock_words=$(printf '%s' "$lock_message" | tr -d ' ')
+  # Two rounds: on a game without the spindle, and on one with it.
+  for round in 1 2; do
+    [ $((round % 2)) -eq 0 ] && run --install --game "$arg"
+    rm -f "$scratch"/window-*.png*
+    for job in install remove; do
+      BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") BRISCA_SPINDLE_GAME="$arg" \
+        run_started "$emulator" /dev/null "$scratch/window-$job-err" "$program" --snapshot start \
+        "$(native_path "$scratch/window-$job.png")" do=$job message </dev/null &
+    done
+    declare -A started=()
+    for command in install uninstall; do
+      BRISCA_SPINDLE_DATA=$(native_path "$scratch/user") run_started "$emulator" "$scratch/$command.out" \
+        "$scratch/$command.err" "$program" --$command --game "$arg" </dev/null &
+      started[$command]=$!
+    done
+    for command in install uninstall; do
+      wait "${started[$command]}"; code=$?
+      out=$(cat "$scratch/$command.out"); code=$(code_after_wine "$code" "$out")
+      case "$code:$out" in
+        0:'{"ok":true'* | 1:*"$lock_message"*) check "four at once round $round: --$command answers" 0 "" ;;
+        *) check "four at once round $round: --$command answers" 1 "code $code: $out" ;;
+      esac
+    done
+    wait
+    for job in install remove; do
+      said=$(window_said "$scratch/window-$job.png")
+      case "$said" in
+        *Uninstall:* | *"isinthegame"* | *"$lock_words"*) check "four at once round $round: the window's $job" 0 "" ;;
+        *) check "four at once round $round: the window's $job" 1 "$said $(head -c 500 "$scratch/window-$job-err")" ;;
+      esac
+    done
+    if [ -e "$game/System/d3d9.dll" ] || [ -e "$game/System/BriscaSpindle/install.ini" ]; then
+      run --verify --game "$arg"; expect "four at once round $round: verify" 0 '{"ok":true'
+    fi
+    run --uninstall --game "$arg"; expect "four at once round $round: the uninstall finishes" 0 '{"ok":true'
+    [ "$before" = "$(listing "$game")" ]
+    check "four at once round $round: game as before" $? "$(diff <(echo "$before") <(listing "$game"))"
+  done
 fi
 
 finish

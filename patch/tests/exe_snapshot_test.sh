@@ -433,8 +433,9 @@ game=$main_game
 }
 
 # What is in the game and what each job will do there, said alike by START's spindle lamp, the
-# bottom bar's badge, --status and both overlays, at the smallest client, a 1024 x 768 screen's
-# and a wide one; then each job, run as a click runs it on a fresh copy of the state, does what
+# bottom bar's badge, --status and both overlays, at a wide client, where every line of an overlay
+# shows (the words do not change with the size; the longest overlays above check the layout at
+# the smallest client, a 1024 x 768 screen's and a wide one); then each job, run as a click runs it on a fresh copy of the state, does what
 # its overlay said. The states: the install manifest lost (the spindle's DLLs and a backup
 # there), a tool folder copied from another game (whose own d3d9.dll it kept) into one without
 # the spindle's files, another program's DLL where the spindle's goes, and a container that is
@@ -474,7 +475,7 @@ while IFS='|' read -r state lamp badge member plan install remove removal; do
   plan=${plan//\{game\}/$(native_path "$game")} remove=${remove//\{game\}/$(native_path "$game")}
   run --status --game "$(native_path "$game")"
   expect "verdict $state: --status" 0 "\"spindle\":\"$member\""
-  for size in 660x600 1024x768 1920x1040; do
+  for size in 1920x1040; do
     # shellcheck disable=SC2086  # the script items are words
     {
       render "verdict-$state-$size" "${size%x*}" "${size#*x}" start $extra

@@ -51,11 +51,35 @@ expect() {  # expect <name> <code> <text the reply must hold...>; a wrong code s
   done
 }
 
-# Every file (with its checksum) and folder below a folder, sorted.
-# An install manifest is listed without the times at which the install last wrote the spindle's
-# files (its section [written]), which every install renews, and without the game's own files it
-# recorded (its section [game-files]), which differ for a game copied whole.
-listing() { (cd "$1" && find . -print0 | sort -z | xargs -0 -I{} sh -c 'if [ -f "{}" ]; then case "{}" in */install.ini) printf "%s %s\n" "{}" "$(awk '"'"'/^\[/ { skip = /^\[(written|game-files)\]/ } !skip'"'"' <"{}" | cksum)" ;; *) printf "%s %s\n" "{}" "$(cksum <"{}")" ;; esac; else printf "%s/\n" "{}"; fi'); }
+# Every file (with a checksum of its bytes and its size) and folder below a folder, sorted; a link
+# counts as what it leads to, and one that leads nowhere as a folder. An install manifest is
+# listed without the times at which the install last wrote the spindle's files (its section
+# [written]), which every install renews, and without the game's own files it recorded (its
+# section [game-files]), which differ for a game copied whole. One process for the whole tree: the tables take
+# hundreds of listings, and a process or two for each file made them a good part of the tests'
+# time.
+listing() {
+  perl -e '
+    use strict;
+    use warnings;
+    use File::Find;
+    use Digest::MD5 qw(md5_hex);
+    chdir $ARGV[0] or exit 1;
+    my @lines;
+    find({no_chdir => 1, wanted => sub {
+      my $path = $File::Find::name;
+      if (!-f $path) { push @lines, "$path/"; return; }
+      open(my $in, "<:raw", $path) or do { push @lines, "$path unreadable"; return; };
+      my $bytes = do { local $/; <$in> } // "";
+      if ($path =~ m{(?:^|/)install\.ini$}) {
+        my $skip = 0;
+        $bytes = join "", grep { $skip = /^\[(?:written|game-files)\]/ ? 1 : 0 if /^\[/; !$skip } split /(?<=\n)/, $bytes;
+      }
+      push @lines, sprintf("%s %d %d", $path, hex(substr(md5_hex($bytes), 0, 8)), length $bytes);
+    }}, ".");
+    print map { "$_\n" } sort @lines;
+  ' "$1"
+}
 
 finish() {
   echo "$passed passed, $failures failed"

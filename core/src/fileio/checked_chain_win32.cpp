@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+// Reads entries of a folder through its handle; exported by ntdll, left out of the headers.
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE routine, PVOID context,
+                                               PIO_STATUS_BLOCK io, PVOID information, ULONG length,
+                                               FILE_INFORMATION_CLASS information_class, BOOLEAN single_entry,
+                                               PUNICODE_STRING name, BOOLEAN restart);
+
 namespace bs::checked::win32_detail {
 
 std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
@@ -185,17 +191,47 @@ std::expected<Opened, std::error_code> open_checked(const std::filesystem::path&
 
 bool shown(const std::filesystem::path& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::vector<std::wstring> read_names(HANDLE folder, std::wstring_view name, NTSTATUS& status) {
+  // FILE_NAMES_INFORMATION, which the headers leave out.
+  struct NameEntry {
+    ULONG next;
+    ULONG index;
+    ULONG length;
+    WCHAR name[1];
+  };
+  constexpr auto kFileNamesInformation = static_cast<FILE_INFORMATION_CLASS>(12);
+  std::vector<std::wstring> names;
+  std::vector<ULONGLONG> buffer(2048);  // 16 KiB, aligned as the entries are
+  UNICODE_STRING mask{};
+  mask.Buffer = const_cast<PWSTR>(name.data());
+  mask.Length = mask.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  for (bool first = true;; first = false) {
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS read = NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &io, buffer.data(),
+                                               static_cast<ULONG>(buffer.size() * sizeof(ULONGLONG)),
+                                               kFileNamesInformation, FALSE, first && !name.empty() ? &mask : nullptr,
+                                               first ? TRUE : FALSE);
+    if (first) status = read;
+    if (read != 0) {
+      if (!first && read != kNoMoreFiles) status = read;
+      return names;
+    }
+    for (const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());;) {
+      const auto* entry = reinterpret_cast<const NameEntry*>(bytes);
+      const std::wstring_view found(entry->name, entry->length / sizeof(wchar_t));
+      if (found != L"." && found != L"..") names.emplace_back(found);
+      if (entry->next == 0) break;
+      bytes += entry->next;
+    }
+  }
+}
+
 bool lists_empty(const std::filesystem::path& folder) {
-  WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  bool empty = true;
-  do {
-    const std::wstring_view name = data.cFileName;
-    if (name != L"." && name != L"..") empty = false;
-  } while (empty && FindNextFileW(find, &data));
-  FindClose(find);
-  return empty;
+  const Handle held = open_folder_level(folder, Hold::look);
+  if (!held.valid()) return false;
+  NTSTATUS status = 0;
+  const std::vector<std::wstring> names = read_names(held.get(), {}, status);
+  return names.empty() && (status == 0 || status == kNoMoreFiles);
 }
 
 // Deletes the entry behind the handle: at once where the system knows POSIX semantics (the name

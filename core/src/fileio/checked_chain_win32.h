@@ -129,6 +129,19 @@ std::expected<Opened, std::error_code> open_checked(const std::filesystem::path&
 // Whether the system sees anything at the path, a link included.
 bool shown(const std::filesystem::path& path);
 
+// The status of a directory read that found nothing: no entry at all, or no entry of the name
+// asked for.
+constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006L);
+constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000FL);
+
+// The names of the entries in the folder open as `folder` ("." and ".." left out), all of them or,
+// with a name, the entry of that name, read through that handle (it needs listing access). A
+// search by path (FindFirstFileExW) opens the folder anew, and Wine opens it without delete
+// sharing: while such a search lasts, another run's removal of the folder fails as "in use". The
+// system's status of the first read is kept in `status`: 0 where it found entries, kNoMoreFiles
+// or kNoSuchFile where it found none, else an error.
+std::vector<std::wstring> read_names(HANDLE folder, std::wstring_view name, NTSTATUS& status);
+
 // Whether a folder lists nothing but "." and "..".
 bool lists_empty(const std::filesystem::path& folder);
 

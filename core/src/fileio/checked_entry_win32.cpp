@@ -228,14 +228,11 @@ bool hidden_at(const std::filesystem::path& root, const std::filesystem::path& p
   // A search for the one name finds nothing either way, but it says which way: "no such file"
   // where the folder holds no entry of that name, "no more files" where it holds one that it does
   // not show (Wine matches a broken Unix link's name, then leaves out what it cannot look at).
-  // Nothing is made or changed, so the views that only report may ask it.
-  WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-  if (find != INVALID_HANDLE_VALUE) {
-    FindClose(find);
-    return false;
-  }
-  return GetLastError() == ERROR_NO_MORE_FILES;
+  // Nothing is made or changed, and the search reads through the held folder, so the views that
+  // only report may ask it.
+  NTSTATUS status = 0;
+  if (!read_names(chain->folder(), name, status).empty()) return false;
+  return status == kNoMoreFiles;
 }
 
 std::expected<OpenEntry, std::error_code> create_file(const std::filesystem::path& root,
@@ -279,12 +276,37 @@ std::error_code create_folder(const std::filesystem::path& root, const std::file
   return win32_error(code);
 }
 
-std::error_code remove(const std::filesystem::path& root, const std::filesystem::path& path, Removal what) {
+namespace {
+
+// What a removal meets that ends within moments: another program's open of the entry without
+// delete sharing (a virus scanner, the search indexer), or a folder whose last entries are
+// still on their way out (see `wait_until_gone`). Such a removal is tried again.
+enum class Meets : std::uint8_t { done, in_use, passing_entries };
+
+// Waits, for about a second at most, until the system no longer shows the name of an entry whose
+// deletion it took. Where it deletes only as the last handle closes (Wine; file systems without
+// POSIX semantics), another program's handle keeps the name a moment longer, a view of another
+// run reading the file or holding the folder among them, and the folder it stands in would not
+// be empty yet for the removal that follows.
+void wait_until_gone(const std::filesystem::path& path) {
+  DWORD waited = 0;
+  for (DWORD pause = 1; shown(path) && waited < 1000; pause = std::min<DWORD>(pause * 2, 50)) {
+    Sleep(pause);
+    waited += pause;
+  }
+}
+
+std::error_code remove_once(const std::filesystem::path& root, const std::filesystem::path& path, Removal what,
+                            Meets& meets) {
   // Declared first, so that its flag comes back only after the entry's handle has closed: where
   // the system deletes at the last close, that is when the folder must let it.
   const read_only_flag::FolderCleared folder_cleared(root, folder_of(without_trailing_separator(path)));
+  meets = Meets::done;
   auto opened = open_checked(root, path, DELETE, kShareAll, Hold::change);
-  if (!opened) return opened.error();
+  if (!opened) {
+    if (opened.error() == std::error_code(ERROR_SHARING_VIOLATION, std::system_category())) meets = Meets::in_use;
+    return opened.error();
+  }
   switch (what) {
     case Removal::file:
       if (opened->kind == EntryKind::link) return link_refused_error();
@@ -312,14 +334,40 @@ std::error_code remove(const std::filesystem::path& root, const std::filesystem:
     }
   }
   const std::error_code ec = delete_through(opened->handle.get());
-  if (ec && cleared) (void)set_read_only(root, path, true);
+  if (!ec) {
+    opened->handle.close();
+    wait_until_gone(path);
+    return ec;
+  }
+  if (cleared) (void)set_read_only(root, path, true);
   if (ec == std::error_code(ERROR_DIR_NOT_EMPTY, std::system_category())) {
     // The folder is listed only once the handle that asked for its deletion is closed: Wine
-    // refuses to list a folder while a handle with delete access is open on it.
+    // refuses to list a folder while a handle with delete access is open on it. A folder that
+    // lists nothing holds something the system does not show, or entries that went just now.
     opened->handle.close();
-    if (lists_empty(path)) return hidden_entry_error();
+    if (lists_empty(path)) {
+      meets = Meets::passing_entries;
+      return hidden_entry_error();
+    }
   }
   return ec;
+}
+
+}  // namespace
+
+std::error_code remove(const std::filesystem::path& root, const std::filesystem::path& path, Removal what) {
+  // An entry in use is tried again for about a second, as a rename is; a folder that lists
+  // nothing but is not empty a few times only, since what stays so is hidden, not passing.
+  constexpr int kInUseAttempts = 20;
+  constexpr int kPassingAttempts = 3;
+  constexpr DWORD kPauseMs = 50;
+  for (int attempt = 1;; ++attempt) {
+    Meets meets = Meets::done;
+    const std::error_code ec = remove_once(root, path, what, meets);
+    const int attempts = meets == Meets::in_use ? kInUseAttempts : meets == Meets::passing_entries ? kPassingAttempts : 1;
+    if (attempt >= attempts) return ec;
+    Sleep(meets == Meets::in_use ? kPauseMs : 10);
+  }
 }
 
 std::error_code rename(const std::filesystem::path& root, const std::filesystem::path& from,
@@ -378,18 +426,14 @@ std::error_code rename(const std::filesystem::path& root, const std::filesystem:
 
 std::expected<std::vector<std::filesystem::path>, std::error_code> list(const std::filesystem::path& root,
                                                                           const std::filesystem::path& folder) {
-  // The folder itself is the chain's last level: held and checked while it is listed.
+  // The folder itself is the chain's last level: held and checked while it is listed, and
+  // listed through that handle, which lets other runs remove it meanwhile.
   auto chain = hold_chain(root, folder, Hold::look);
   if (!chain) return std::unexpected(chain.error());
+  NTSTATUS status = 0;
   std::vector<std::filesystem::path> entries;
-  WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
-  do {
-    const std::wstring_view name = data.cFileName;
-    if (name != L"." && name != L"..") entries.push_back(folder / std::filesystem::path(std::wstring(name)));
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  for (std::wstring& name : read_names(chain->folder(), {}, status)) entries.push_back(folder / std::move(name));
+  if (status != 0 && status != kNoMoreFiles) return std::unexpected(win32_error(RtlNtStatusToDosError(status)));
   return entries;
 }
 

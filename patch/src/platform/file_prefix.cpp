@@ -1,5 +1,7 @@
 #include "platform/file_prefix.h"
 
+#include <algorithm>
+
 #include "fileio/checked_entry.h"
 
 namespace bs::platform {
@@ -33,9 +35,13 @@ std::expected<FilePrefix, std::error_code> read_file_prefix(const std::filesyste
     return prefix;
   }
   prefix.kind = FilePrefix::Kind::file;
-  prefix.bytes.resize(limit + 1);
+  // The buffer grows with what the file holds, up to one byte past the limit: settings files
+  // are a few hundred bytes, and a buffer of the whole limit would be cleared for each of them.
   std::size_t done = 0;
-  while (done < prefix.bytes.size()) {
+  while (done < limit + 1) {
+    if (done == prefix.bytes.size()) {
+      prefix.bytes.resize(std::min(limit + 1, std::max<std::size_t>(4096, prefix.bytes.size() * 2)));
+    }
     const auto got = file->read_some(std::span(prefix.bytes).subspan(done));
     if (!got) return std::unexpected(got.error());
     if (*got == 0) break;

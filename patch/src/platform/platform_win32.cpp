@@ -117,35 +117,54 @@ void set_env(std::string_view name, std::string_view value) {
 std::vector<std::string> drive_roots() {
   // Each drive is asked on a thread of its own; a drive that has not answered by the deadline
   // is skipped, and its thread finishes on its own later without touching anything of ours
-  // but the shared answers.
+  // but the shared answers. The threads that answered are waited for until they have ended, so
+  // that no thread of the run is still ending when the program ends its process right after its
+  // reply.
   struct Answers {
     std::mutex mutex;
     std::condition_variable done;
     int pending = 0;
+    bool answered[26] = {};
     bool ready[26] = {};
   };
   auto answers = std::make_shared<Answers>();
   const DWORD present = GetLogicalDrives();
+  std::vector<std::pair<int, std::thread>> askers;
   for (int letter = 2; letter < 26; ++letter) {
     if ((present & (1u << letter)) == 0) continue;
     {
       std::lock_guard lock(answers->mutex);
       ++answers->pending;
     }
-    std::thread([answers, letter] {
+    askers.emplace_back(letter, std::thread([answers, letter] {
       const wchar_t root[] = {static_cast<wchar_t>(L'A' + letter), L':', L'\\', 0};
       const bool ok = checked::shown_facts(root).has_value();
       std::lock_guard lock(answers->mutex);
+      answers->answered[letter] = true;
       answers->ready[letter] = ok;
       --answers->pending;
       answers->done.notify_all();
-    }).detach();
+    }));
   }
-  std::unique_lock lock(answers->mutex);
-  answers->done.wait_for(lock, std::chrono::seconds(3), [&] { return answers->pending == 0; });
   std::vector<std::string> roots;
-  for (int letter = 2; letter < 26; ++letter) {
-    if (answers->ready[letter]) roots.push_back(std::string(1, static_cast<char>('A' + letter)) + ":\\");
+  {
+    std::unique_lock lock(answers->mutex);
+    answers->done.wait_for(lock, std::chrono::seconds(3), [&] { return answers->pending == 0; });
+    for (int letter = 2; letter < 26; ++letter) {
+      if (answers->ready[letter]) roots.push_back(std::string(1, static_cast<char>('A' + letter)) + ":\\");
+    }
+  }
+  for (auto& [letter, asker] : askers) {
+    bool answered = false;
+    {
+      std::lock_guard lock(answers->mutex);
+      answered = answers->answered[letter];
+    }
+    if (answered) {
+      asker.join();
+    } else {
+      asker.detach();
+    }
   }
   return roots;
 }

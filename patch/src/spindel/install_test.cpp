@@ -41,7 +41,7 @@ TEST_F(Install, PlainGameGetsFourFilesAndABackupOfItsDsound) {
                        {"System\\BriscaSpindle", "System\\BriscaSpindle\\backup"},
                        {},
                        {},
-                       {{"System\\dsound.dll", sha256_hex(testkit::bytes_of("the game's dsound"))}}};
+                       {{"System\\dsound.dll", digest_of_original("System\\dsound.dll", "the game's dsound")}}};
   // The manifest names the game folder it belongs to.
   stamp_manifest_owner(root_, want);
   EXPECT_FALSE(want.game.empty());
@@ -230,7 +230,7 @@ TEST_F(Install, TheRollBackKeepsListedWhatItCouldNotUndo) {
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->files, (std::vector<ManifestFile>{{"System\\dsound.dll", FileOrigin::replaced, digest(2)}}));
   EXPECT_EQ(manifest->originals,
-            (std::vector<OriginalDigest>{{"System\\dsound.dll", sha256_hex(testkit::bytes_of("the game's dsound"))}}));
+            (std::vector<OriginalDigest>{{"System\\dsound.dll", digest_of_original("System\\dsound.dll", "the game's dsound")}}));
 
   UninstallOptions options;
   options.keep_settings = true;

@@ -69,8 +69,8 @@ TEST_F(Interrupted, AnInstallCutShortIsUndoneByTheUninstallOrFinishedByTheNextIn
         EXPECT_EQ(text("System\\BriscaSpindle\\backup\\dsound.dll"), "the game's dsound");
         // The digests of the two originals stay recorded while their backups exist.
         EXPECT_EQ(manifest->originals,
-                  (std::vector<OriginalDigest>{{"System\\d3d9.dll", sha256_hex(testkit::bytes_of("the game's d3d9"))},
-                                               {"System\\dsound.dll", sha256_hex(testkit::bytes_of("the game's dsound"))}}));
+                  (std::vector<OriginalDigest>{{"System\\d3d9.dll", digest_of_original("System\\d3d9.dll", "the game's d3d9")},
+                                               {"System\\dsound.dll", digest_of_original("System\\dsound.dll", "the game's dsound")}}));
       }
       uninstall();
       EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");

@@ -470,8 +470,12 @@ std::expected<std::string, std::error_code> file_sha256_hex(const std::filesyste
   // --status) never makes another run's removal of them fail as "in use".
   auto reader = open_range_reader(path);
   if (!reader) return std::unexpected(reader.error());
+  // A first small piece does for the spindle's DLLs and the originals they replace; only a file
+  // that fills it is read on in pieces of 1 MiB, so that no large buffer is cleared for each
+  // small file (the views take the digests of every file they name).
+  constexpr std::size_t kFirst = std::size_t{64} << 10;
   constexpr std::size_t kChunk = std::size_t{1} << 20;
-  std::vector<std::uint8_t> buffer(kChunk);
+  std::vector<std::uint8_t> buffer(kFirst);
   Sha256Stream stream;
   for (std::uint64_t offset = 0;;) {
     const std::span<std::uint8_t> piece(buffer);
@@ -479,7 +483,8 @@ std::expected<std::string, std::error_code> file_sha256_hex(const std::filesyste
     if (!got) return std::unexpected(got.error());
     stream.update(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(*got)));
     offset += *got;
-    if (*got < kChunk) break;
+    if (*got < buffer.size()) break;
+    if (buffer.size() < kChunk) buffer.resize(kChunk);
   }
   return digest_text(stream.finish());
 }

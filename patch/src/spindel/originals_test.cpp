@@ -80,8 +80,8 @@ TEST_F(Originals, ALostManifestLeavesNoOrphanedBackups) {
   EXPECT_EQ(manifest->files[0], (ManifestFile{"System\\d3d9.dll", FileOrigin::replaced, digest(0)}));
   EXPECT_EQ(manifest->files[2], (ManifestFile{"System\\dsound.dll", FileOrigin::replaced, digest(2)}));
   EXPECT_EQ(manifest->originals,
-            (std::vector<OriginalDigest>{{"System\\d3d9.dll", sha256_hex(testkit::bytes_of("the game's d3d9"))},
-                                         {"System\\dsound.dll", sha256_hex(testkit::bytes_of("the game's dsound"))}}));
+            (std::vector<OriginalDigest>{{"System\\d3d9.dll", digest_of_original("System\\d3d9.dll", "the game's d3d9")},
+                                         {"System\\dsound.dll", digest_of_original("System\\dsound.dll", "the game's dsound")}}));
   const auto notes = remove(options());
   ASSERT_TRUE(notes) << notes.error().value_or("running");
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
@@ -262,7 +262,7 @@ TEST_F(Originals, AnEarlierManifestGetsItsOriginalsRecorded) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->originals.size(), 2u);
   EXPECT_EQ(again->originals[1],
-            (OriginalDigest{"System\\dsound.dll", sha256_hex(testkit::bytes_of("the game's dsound"))}));
+            (OriginalDigest{"System\\dsound.dll", digest_of_original("System\\dsound.dll", "the game's dsound")}));
 }
 
 // Spellings of one game folder: whichever the second install is given, the manifest keeps one

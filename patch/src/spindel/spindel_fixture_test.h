@@ -18,6 +18,7 @@
 #include "spindel/uninstall.h"
 #include "testkit/files.h"
 #include "testkit/game_folder.h"
+#include "testkit/other_dll.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
 
@@ -160,8 +161,25 @@ class GameFixture : public ::testing::Test {
   }
 
   std::filesystem::path at(std::string_view rel) const { return testkit::game_path(root_, rel); }
-  void put(std::string_view rel, std::string_view text) const { testkit::write_text(at(rel), text); }
+  // A text put under the name of a game's own DLL that the spindle replaces (d3d9.dll, dsound.dll:
+  // the game's original, another program's file in its place, a backup of one) is written as a
+  // real 32-bit DLL of another program carrying that text, as the game's files are: d3d9.dll with
+  // a version resource of another product, dsound.dll with none. Only the spindle's payloads and
+  // bytes that are a program image already are written as they are. The test kit reads such a
+  // DLL back as its text (`text`, `testkit::read_text`, the snapshots), so rows put and compare
+  // texts; the digest of one is `digest_of_original`.
+  void put(std::string_view rel, std::string_view text) const { testkit::write_file(at(rel), bytes_to_put(rel, text)); }
   std::string text(std::string_view rel) const { return testkit::read_text(at(rel)); }
+  // The digest of what `put` writes for the text at the game's DLL `rel`.
+  std::string digest_of_original(std::string_view rel, std::string_view text) const {
+    return sha256_hex(bytes_to_put(rel, text));
+  }
+  testkit::Bytes bytes_to_put(std::string_view rel, std::string_view text) const {
+    const std::string name = ascii_lower(rel.substr(rel.find_last_of("\\/") + 1));
+    const bool payload = std::ranges::any_of(payload_bytes_, [&](const Bytes& p) { return std::ranges::equal(p, text); });
+    if ((name != "d3d9.dll" && name != "dsound.dll") || payload || text.starts_with("MZ")) return testkit::bytes_of(text);
+    return testkit::other_program_dll(text, name == "d3d9.dll" ? "Direct3D 9 Wrapper" : "");
+  }
   bool has(std::string_view rel) const { return std::filesystem::exists(at(rel)); }
   std::string digest(int row) const { return sha256_hex(payload_bytes_[row]); }
   std::string payload(int row) const { return std::string(payload_bytes_[row].begin(), payload_bytes_[row].end()); }

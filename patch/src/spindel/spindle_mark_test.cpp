@@ -13,6 +13,7 @@
 #include "spindel/spindel_fixture_test.h"
 #include "spindel/spindle_files.h"
 #include "spindel/uninstall.h"
+#include "testkit/other_dll.h"
 #include "testkit/pe_writer.h"
 
 namespace bs {
@@ -53,6 +54,9 @@ TEST(SpindleMark, TellsTheSpindlesFilesOfAnyVersionAndNothingElse) {
       {"another version", dll_with_strings({{"ProductName", "Brisca Spindle"}, {"ProductVersion", "1.90"}}), "1.90"},
       {"no version text", dll_with_strings({{"ProductName", "Brisca Spindle"}}), ""},
       {"another product", dll_with_strings({{"ProductName", "ReShade"}, {"ProductVersion", "1.90"}}), std::nullopt},
+      {"another program's DLL", testkit::other_program_dll("a wrapper", "Direct3D 9 Wrapper"), std::nullopt},
+      {"a DLL without a version resource", testkit::other_program_dll("a game's dsound"), std::nullopt},
+      {"a whole version resource naming the spindle", testkit::other_program_dll("", "Brisca Spindle"), "1.0.0.0"},
       {"a longer product name", dll_with_strings({{"ProductName", "Brisca Spindle Tools"}}), std::nullopt},
       {"a program, not a DLL", dll_with_strings({{"ProductName", "Brisca Spindle"}}, false), std::nullopt},
       {"the words in a text file", testkit::utf16le("MZ ProductName Brisca Spindle"), std::nullopt},

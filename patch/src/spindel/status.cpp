@@ -1,13 +1,12 @@
 #include "spindel/status.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "enhanced/layout_copies.h"
+#include "fileio/checked_entry.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "report/reader_detail.h"
@@ -25,14 +24,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A content file's bytes, read through the checked module's reading handle, which lets another
+// run remove the file meanwhile (a file stream on Windows would not let it): a view never makes
+// a removal fail.
 std::optional<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  auto file = checked::open_to_read(path);
+  if (!file) return std::nullopt;
+  auto bytes = file->read_rest();
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 bool names_layout(std::string_view name) {

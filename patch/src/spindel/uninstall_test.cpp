@@ -181,7 +181,7 @@ TEST_F(Uninstall, ChangedFilesStayWithTheirBackupsAndTheManifestKeepsThem) {
   ASSERT_EQ((*kept)->files.size(), 1u);
   EXPECT_EQ((*kept)->files[0].path, "System\\d3d9.dll");
   EXPECT_EQ((*kept)->originals,
-            (std::vector<OriginalDigest>{{"System\\d3d9.dll", sha256_hex(testkit::bytes_of("the game's d3d9"))}}));
+            (std::vector<OriginalDigest>{{"System\\d3d9.dll", digest_of_original("System\\d3d9.dll", "the game's d3d9")}}));
 
   // The user puts the original back by hand: the next removal finds it in place and finishes.
   std::filesystem::rename(at("System\\BriscaSpindle\\backup\\d3d9.dll"), at("System\\d3d9.dll"));
@@ -495,7 +495,7 @@ TEST_F(Uninstall, HostileManifestsNeverReachOutsideNorDeleteGameFiles) {
   std::string deep = "System";
   for (int i = 0; i < 40'000; ++i) deep += "\\a";
   deep += "\\x.dll";
-  const std::string d3d9_digest = sha256_hex(testkit::bytes_of("the game's d3d9"));
+  const std::string d3d9_digest = digest_of_original("System\\d3d9.dll", "the game's d3d9");
   const struct {
     const char* name;
     std::string files;    // lines of [files]

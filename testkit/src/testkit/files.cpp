@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "testkit/other_dll.h"
 #include "text/utf8.h"
 
 namespace bs::testkit {
@@ -47,6 +48,7 @@ Bytes read_file(const std::filesystem::path& path) {
 
 std::string read_text(const std::filesystem::path& path) {
   const Bytes bytes = read_file(path);
+  if (auto carried = other_program_dll_text(bytes)) return *carried;
   return std::string(bytes.begin(), bytes.end());
 }
 

@@ -17,6 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 std::filesystem::path game_path(const std::filesystem::path& root, std::string_view relative);
 
 // Writes bytes (creating parent folders) and reads a whole file; read gives empty on failure.
+// A DLL of another program that the test kit wrote for a text (`other_program_dll`) reads as
+// that text, so that tests compare such files by what they carry.
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 void write_text(const std::filesystem::path& path, std::string_view text);
 Bytes read_file(const std::filesystem::path& path);
@@ -25,7 +27,7 @@ std::string read_text(const std::filesystem::path& path);
 Bytes bytes_of(std::string_view text);
 
 // Every file and folder under `root`, by relative path with backslashes; a file maps to its
-// bytes as text, a folder to "<dir>".
+// bytes as text (as `read_text` gives them), a folder to "<dir>".
 using TreeSnapshot = std::map<std::string, std::string>;
 TreeSnapshot snapshot_tree(const std::filesystem::path& root);
 
