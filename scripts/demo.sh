@@ -5,8 +5,9 @@
 # It builds the test kit's demo helpers (build/native) and a demo copy of the program
 # (build/demo: the Windows program whose known original container is the demo game's, see
 # scripts/build.sh), writes the demo games under demo/, links the synthetic Double Agent and
-# chooses the content the way the window stores them (in demo/user, the per-user folder it is
-# given through BRISCA_SPINDLE_DATA, and in the game's own launcher.ini), and runs the program's
+# writes the choices into the files the window keeps them in (demo/user, the per-user folder it
+# is given through BRISCA_SPINDLE_DATA, and the game's own launcher.ini), two COMING SOON choices
+# among them that only a hand-edited file holds, and runs the program's
 # commands, each reply laid out by bs_json_pretty. It checks what must hold after each step and
 # ends with a summary; the exit code is 0 only when every check held. Nothing outside the clone's
 # demo/ and build/ folders is written.
@@ -200,7 +201,7 @@ done <<<"$entries" | indent
 game_before=$(digests "$game")
 double_agent_before=$(digests "$double_agent")
 
-section "Linking the Double Agent and choosing the content, as the window stores them"
+section "Linking the Double Agent and choosing the content, in the files the window keeps them in"
 say "  LINK YOUR DOUBLE AGENT stores the program's path in the per-user launcher.ini (section" \
     "[launcher], key double-agent-exe). The demo's per-user folder is demo/user, handed to the" \
     "program as BRISCA_SPINDLE_DATA=$BRISCA_SPINDLE_DATA."
@@ -212,7 +213,8 @@ say "  The choices of WEAPONS & GEAR, SAM and TEXTURES go into the game's own" \
     "System\\BriscaSpindle\\launcher.ini, section [content], one key per row. Chosen here: the Double" \
     "Agent rifle with the scope, the short magazine, the suppressor and the camo skin, the Double" \
     "Agent knife and goggles, and two COMING SOON choices (the high-detail pistol and the" \
-    "modernized HUD), which the install skips with a note."
+    "modernized HUD): the window never selects those, but a hand-edited file can, and the install" \
+    "skips them with a note."
 mkdir -p "$game/System/BriscaSpindle"
 selection=(pistol=high-detail rifle=double-agent sight=scope-mk2 magazine=short silencer=suppressor
            rifle-skin=camo knife=double-agent sam=original outfit-a=off outfit-b=off outfit-c=off outfit-d=off
