@@ -89,7 +89,6 @@ class GameOwner : public spindel_test::GameFixture {
       }
     }
   }
-  std::string joined(const std::vector<std::string>& lines) const { return fmt::format("{}", fmt::join(lines, "\n")); }
 
   fs::path outside_ = temp_.path() / "outside";
   int games_ = 0;
@@ -127,16 +126,16 @@ TEST_F(GameOwner, AGameMovedOrCopiedWholeIsItself) {
     const auto status = gather_install_status(root_, status_services());
     ASSERT_TRUE(status);
     EXPECT_EQ(status->installed_version, "2.01");
-    EXPECT_TRUE(status->notes.empty()) << joined(status->notes);
+    EXPECT_TRUE(status->notes.empty()) << spindel_test::lines_of(status->notes);
     const auto verified = verify_installation(root_, status_services());
     ASSERT_TRUE(verified);
-    EXPECT_EQ(verified->ok, !row.d3d9_taken) << joined(verified->lines);
-    EXPECT_NE(joined(verified->lines).find("System\\dsound.dll: ok, original kept in backup"), std::string::npos)
-        << joined(verified->lines);
+    EXPECT_EQ(verified->ok, !row.d3d9_taken) << spindel_test::lines_of(verified->lines);
+    EXPECT_NE(spindel_test::lines_of(verified->lines).find("System\\dsound.dll: ok, original kept in backup"), std::string::npos)
+        << spindel_test::lines_of(verified->lines);
 
     const auto notes = uninstall_following([](const std::string&) { return false; }, true);
     EXPECT_NE(std::ranges::find(notes, "System\\d3d9.dll: the file that was there before is back"), notes.end())
-        << joined(notes);
+        << spindel_test::lines_of(notes);
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
     if (!row.moved) {
       EXPECT_EQ(snapshot_diff(first_installed, snapshot(first)), "");
@@ -179,8 +178,8 @@ TEST_F(GameOwner, AnotherGamesToolFolderCopiedOverThisOnesNeverPutsItsBackupsIn)
 
     const auto status = gather_install_status(root_, status_services());
     ASSERT_TRUE(status);
-    EXPECT_NE(joined(status->notes).find("was written in another game folder"), std::string::npos)
-        << joined(status->notes);
+    EXPECT_NE(spindel_test::lines_of(status->notes).find("was written in another game folder"), std::string::npos)
+        << spindel_test::lines_of(status->notes);
     const auto verified = verify_installation(root_, status_services());
     ASSERT_TRUE(verified);
     EXPECT_FALSE(verified->ok);
@@ -205,7 +204,7 @@ TEST_F(GameOwner, AnotherGamesToolFolderCopiedOverThisOnesNeverPutsItsBackupsIn)
       notes = uninstall_following(follow);
     } else {
       notes = uninstall_following(follow);
-      said += joined(notes);
+      said += spindel_test::lines_of(notes);
     }
     EXPECT_NE(said.find("Verify integrity of game files"), std::string::npos) << said;
     // A's files are nowhere in B; what the store's repair brings back makes B as it was.
@@ -263,7 +262,7 @@ TEST_F(GameOwner, AnotherCopyAtTheOldPathGetsNoFileOfTheOldOne) {
     }
     if (kind == NewCopy::own_spindle) {
       // The new copy's own backups were overwritten by the old tool folder: the reply says so.
-      EXPECT_NE(joined(notes).find("Verify integrity of game files"), std::string::npos) << joined(notes);
+      EXPECT_NE(spindel_test::lines_of(notes).find("Verify integrity of game files"), std::string::npos) << spindel_test::lines_of(notes);
       own_dlls("the new game's");
     }
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");

@@ -220,7 +220,6 @@ class GameWitness : public spindel_test::GameFixture {
   static bool has_note(const std::vector<std::string>& notes, const std::string& note) {
     return std::ranges::find(notes, note) != notes.end();
   }
-  static std::string joined(const std::vector<std::string>& lines) { return fmt::format("{}", fmt::join(lines, "\n")); }
 
   fs::path outside_;
   std::vector<std::string> asked_;
@@ -277,7 +276,7 @@ TEST_F(GameWitness, TheSpindleCopiedFromAnotherGameProvesNothing) {
     }
     // Every place the copy may have overwritten a file of B's is named with the store's repair.
     for (const char* dll : kSpindleDllNames) {
-      EXPECT_TRUE(has_note(noted_, lost_with_copied_folder_note(std::string("System\\") + dll))) << joined(noted_);
+      EXPECT_TRUE(has_note(noted_, lost_with_copied_folder_note(std::string("System\\") + dll))) << spindel_test::lines_of(noted_);
     }
     for (const char* dll : kSpindleDllNames) {
       const std::string rel = std::string("System\\") + dll;
@@ -322,7 +321,7 @@ TEST_F(GameWitness, AWholeGameIsItselfHoweverItTravelled) {
     views_tell(true, !dlls_deleted);
     install_asks_nothing();
     const auto notes = uninstall_following([](const std::string&) { return false; }, true);
-    EXPECT_TRUE(has_note(notes, "System\\d3d9.dll: the file that was there before is back")) << joined(notes);
+    EXPECT_TRUE(has_note(notes, "System\\d3d9.dll: the file that was there before is back")) << spindel_test::lines_of(notes);
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
 }
@@ -375,7 +374,7 @@ TEST_F(GameWitness, AGameNeverMovedIsNeverCalledAnotherCopy) {
     const auto notes = uninstall_following([](const std::string&) { return false; }, true);
     for (const char* dll : kReplacedDllNames) {
       EXPECT_TRUE(has_note(notes, fmt::format("System\\{}: the file that was there before is back", dll)))
-          << joined(notes);
+          << spindel_test::lines_of(notes);
     }
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
@@ -425,7 +424,7 @@ TEST_F(GameWitness, ManifestsOfThePreviousVersionAreRemoved) {
         row.what == Case::travelled);
     EXPECT_EQ(asked_.size(), row.asks ? 1u : 0u);
     if (row.what == Case::travelled && !row.asks) {
-      EXPECT_TRUE(has_note(notes, "System\\d3d9.dll: the file that was there before is back")) << joined(notes);
+      EXPECT_TRUE(has_note(notes, "System\\d3d9.dll: the file that was there before is back")) << spindel_test::lines_of(notes);
     }
     EXPECT_EQ(snapshot_diff(want, snapshot(root_)), "");
   }

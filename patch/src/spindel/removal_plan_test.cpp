@@ -28,11 +28,10 @@ namespace bs {
 namespace {
 
 namespace fs = std::filesystem;
+using spindel_test::lines_of;
 using spindel_test::snapshot;
 using spindel_test::snapshot_diff;
 using Strings = std::vector<std::string>;
-
-std::string lines_of(const Strings& texts) { return fmt::format("{}", fmt::join(texts, "\n")); }
 
 std::size_t occurrences(std::string_view text, std::string_view words) {
   std::size_t count = 0;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "sha256/sha256.h"
 #include "spindel/default_services.h"
@@ -25,6 +27,18 @@
 namespace bs::spindel_test {
 
 using testkit::Bytes;
+
+// Texts one per line, for a failed expectation's message.
+inline std::string lines_of(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) all += text + "\n";
+  return all;
+}
+
+// Whether one of the notes holds the words.
+inline bool says(const std::vector<std::string>& notes, std::string_view words) {
+  return std::ranges::any_of(notes, [&](const std::string& note) { return note.find(words) != std::string::npos; });
+}
 
 // Snapshots of the whole folder tree and their differences, from the test kit. The lines of a
 // manifest that name the game folder it was written in (its path and identity), the times its
@@ -75,16 +89,11 @@ inline Removed planned_removal(const std::string& game_path, const UninstallOpti
   const RemovalPlan plan = plan_removal(game_path, options);
   const auto before = plan.refusal && !plan.root.empty() ? snapshot(plan.root) : std::map<std::string, std::string>{};
   Removed removed = uninstall_from_game(game_path, options, ops);
-  const auto joined = [](const std::vector<std::string>& texts) {
-    std::string all;
-    for (const std::string& text : texts) all += text + "\n";
-    return all;
-  };
   if (plan.refusal) {
     EXPECT_FALSE(removed) << "the plan refused: " << plan.refusal->value_or("the game is running");
     if (removed) return removed;
     EXPECT_EQ(static_cast<const InstallFailure&>(removed.error()), *plan.refusal);
-    EXPECT_TRUE(removed.error().notes.empty()) << joined(removed.error().notes);
+    EXPECT_TRUE(removed.error().notes.empty()) << lines_of(removed.error().notes);
     if (!plan.root.empty()) {
       EXPECT_EQ(snapshot_diff(before, snapshot(plan.root)), "");
     }
@@ -96,10 +105,10 @@ inline Removed planned_removal(const std::string& game_path, const UninstallOpti
   if (!removed && removed.error().notes.empty() && &ops != &platform_file_ops()) return removed;
   const std::vector<std::string>& notes = removed ? *removed : removed.error().notes;
   EXPECT_TRUE(in_order(foreseen_notes(plan), notes))
-      << "foreseen:\n" << joined(foreseen_notes(plan)) << "given:\n" << joined(notes);
+      << "foreseen:\n" << lines_of(foreseen_notes(plan)) << "given:\n" << lines_of(notes);
   EXPECT_EQ(removed.has_value(), plan.finishes)
       << (removed ? std::string("finished") : removed.error().value_or("the game is running")) << "\nforeseen to stay:\n"
-      << joined(left_words(plan));
+      << lines_of(left_words(plan));
   if (removed || !removed.error()) return removed;
   for (const std::string& left : left_words(plan)) {
     EXPECT_NE(removed.error()->find(left), std::string::npos) << left << "\nnot in:\n" << *removed.error();

@@ -24,15 +24,11 @@ namespace bs {
 namespace {
 
 namespace fs = std::filesystem;
+using spindel_test::lines_of;
+using spindel_test::says;
 using spindel_test::snapshot;
 using spindel_test::snapshot_diff;
 using Strings = std::vector<std::string>;
-
-std::string joined(const Strings& notes) { return fmt::format("{}", fmt::join(notes, "\n")); }
-
-bool says(const Strings& notes, std::string_view words) {
-  return std::ranges::any_of(notes, [&](const std::string& note) { return note.find(words) != std::string::npos; });
-}
 
 class Strays : public spindel_test::GameFixture {
  protected:
@@ -110,24 +106,24 @@ TEST_F(Strays, AFileTheToolNeverWritesIsKeptAndNamedWithItsStep) {
       SCOPED_TRACE(round);
       const auto removed = remove(removal());
       ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
-      EXPECT_FALSE(says(*removed, "Run --install once")) << joined(*removed);
-      EXPECT_TRUE(says(*removed, row.rel)) << joined(*removed);
-      EXPECT_TRUE(says(*removed, "move them out of it, then run --uninstall again")) << joined(*removed);
+      EXPECT_FALSE(says(*removed, "Run --install once")) << lines_of(*removed);
+      EXPECT_TRUE(says(*removed, row.rel)) << lines_of(*removed);
+      EXPECT_TRUE(says(*removed, "move them out of it, then run --uninstall again")) << lines_of(*removed);
       EXPECT_EQ(text(row.rel), "the user's own");
       EXPECT_EQ(text("System\\dsound.dll"), kOriginal);
       EXPECT_FALSE(has("System\\d3d9.dll"));
       EXPECT_FALSE(has(kContent));
       // The views say the same, and never that an install removes it.
       const Strings notes = status_notes();
-      EXPECT_FALSE(says(notes, "Run --install once")) << joined(notes);
-      EXPECT_TRUE(says(notes, row.rel)) << joined(notes);
+      EXPECT_FALSE(says(notes, "Run --install once")) << lines_of(notes);
+      EXPECT_TRUE(says(notes, row.rel)) << lines_of(notes);
       if (round == 0) install();
     }
     // A removal that finds nothing of the spindle's says so, and names the file all the same.
     const auto again = remove(removal());
     ASSERT_TRUE(again) << again.error().value_or("the game is running");
     EXPECT_EQ(again->front(), "nothing was installed by this tool");
-    EXPECT_TRUE(says(*again, row.rel)) << joined(*again);
+    EXPECT_TRUE(says(*again, row.rel)) << lines_of(*again);
     // The step followed: the file moved out, the removal again, and the game is as it was.
     fs::create_directories(kept(""));
     fs::rename(at(row.rel), kept("mine"));
@@ -170,11 +166,11 @@ TEST_F(Strays, WhatTheContainerCannotTellStaysUntilItIsBack) {
 
     const auto kept_all = uninstall_from_game(game(), removal());
     ASSERT_TRUE(kept_all) << kept_all.error().value_or("the game is running");
-    EXPECT_TRUE(says(*kept_all, "1 content file(s) removed")) << joined(*kept_all);
+    EXPECT_TRUE(says(*kept_all, "1 content file(s) removed")) << lines_of(*kept_all);
     const std::string both = built + ", " + mine;
     EXPECT_TRUE(says(*kept_all, "cannot be read to tell whether a build of the tool wrote them, so they stay: " + both))
-        << joined(*kept_all);
-    EXPECT_TRUE(says(*kept_all, "has brought the container back, --uninstall removes the rest")) << joined(*kept_all);
+        << lines_of(*kept_all);
+    EXPECT_TRUE(says(*kept_all, "has brought the container back, --uninstall removes the rest")) << lines_of(*kept_all);
     EXPECT_FALSE(has(kContent));
     EXPECT_TRUE(has(built));
     EXPECT_EQ(text(mine), "the user's own");
@@ -184,8 +180,8 @@ TEST_F(Strays, WhatTheContainerCannotTellStaysUntilItIsBack) {
     const auto told = uninstall_from_game(game(), removal());
     ASSERT_TRUE(told) << told.error().value_or("the game is running");
     EXPECT_TRUE(says(*told, "1 file(s) in System\\BriscaSpindle\\content that no install manifest listed"))
-        << joined(*told);
-    EXPECT_TRUE(says(*told, "(they are yours, or another program's): " + mine)) << joined(*told);
+        << lines_of(*told);
+    EXPECT_TRUE(says(*told, "(they are yours, or another program's): " + mine)) << lines_of(*told);
     EXPECT_FALSE(has(built));
     EXPECT_EQ(text(mine), "the user's own");
 
@@ -340,7 +336,7 @@ TEST_F(Strays, TheSettingsGoLastAndTheNotesSayWhatHappened) {
     for (std::string& note : notes) {
       if (note == missing_container) note = missing_game_file_note(*locate_game_folder_to_remove_from(root_)).value_or("");
     }
-    EXPECT_EQ(joined(*removed), joined(notes));
+    EXPECT_EQ(lines_of(*removed), lines_of(notes));
     EXPECT_EQ(fs::exists(user_ini()), row.user_ini_stays);
     EXPECT_EQ(has("System\\BriscaSpindle\\BriscaSpindle.ini"), row.keep_settings && row.user_ini_stays);
     EXPECT_FALSE(has("System\\d3d9.dll"));
@@ -367,7 +363,7 @@ TEST_F(Strays, AMissingProgramIsNamedAndTheSpindleStillComesOut) {
 
   const auto removed = remove(removal());
   ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
-  EXPECT_TRUE(says(*removed, "System\\dsound.dll: the file that was there before is back")) << joined(*removed);
+  EXPECT_TRUE(says(*removed, "System\\dsound.dll: the file that was there before is back")) << lines_of(*removed);
   // The step the words named: the store's repair brings the program back.
   put("System\\splintercell3.exe", bytes);
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
