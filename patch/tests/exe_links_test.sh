@@ -35,10 +35,7 @@ as_before() {  # as_before <name>: the game as before its install
 }
 with_content() {  # installs, with one content file listed as the content build lists it
   run --install --game "$arg"; expect "$1: install" 0 '{"ok":true'
-  mkdir -p "$tool/content/Data/StaticMeshes"; printf 'built content' >"$tool/content/Data/StaticMeshes/Ingredients_Obj.usx"
-  perl -0pi -e 's/\[content\]\r\n/[content]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx\r\n/;
-    s/\[content-dirs\]\r\n/[content-dirs]\r\n1=System\\BriscaSpindle\\content\r\n2=System\\BriscaSpindle\\content\\Data\r\n3=System\\BriscaSpindle\\content\\Data\\StaticMeshes\r\n/' \
-    "$tool/install.ini"
+  list_built_content "$game"
   grep -q 'content\\Data\\StaticMeshes\\Ingredients_Obj.usx' "$tool/install.ini"; check "$1: content listed" $? "$(cat "$tool/install.ini")"
 }
 

@@ -178,10 +178,7 @@ read_only_folder() {
 fresh "Read-only Folder Game"
 run --install --game "$arg"; expect "read-only folder: install" 0 '{"ok":true'
 content="$game/System/BriscaSpindle/content/Data/StaticMeshes"
-mkdir -p "$content"; printf 'built content' >"$content/Ingredients_Obj.usx"
-perl -0pi -e 's/\[content\]\r\n/[content]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx\r\n/;
-  s/\[content-dirs\]\r\n/[content-dirs]\r\n1=System\\BriscaSpindle\\content\r\n2=System\\BriscaSpindle\\content\\Data\r\n3=System\\BriscaSpindle\\content\\Data\\StaticMeshes\r\n/' \
-  "$(manifest)"
+list_built_content "$game"
 printf '[Display]\r\n' >"$game/System/BriscaSpindle/BriscaSpindle.ini"
 chmod -R a-w "$game"
 run --install --game "$arg"
@@ -368,10 +365,7 @@ if [ "$hold_file" != none ]; then
   fresh "Delete Shared"
   run --install --game "$arg"; expect "delete shared: install" 0 '{"ok":true'
   content="$game/System/BriscaSpindle/content/Data/StaticMeshes"
-  mkdir -p "$content"; printf 'built content' >"$content/Ingredients_Obj.usx"
-  perl -0pi -e 's/\[content\]\r\n/[content]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx\r\n/;
-    s/\[content-dirs\]\r\n/[content-dirs]\r\n1=System\\BriscaSpindle\\content\r\n2=System\\BriscaSpindle\\content\\Data\r\n3=System\\BriscaSpindle\\content\\Data\\StaticMeshes\r\n/' \
-    "$(manifest)"
+  list_built_content "$game"
   rm -f "$scratch/held.ready" "$scratch/held.release"
   run_started "$emulator" /dev/null "$scratch/held.err" "$hold_file" "$(native_path "$content/Ingredients_Obj.usx")" \
     "$(native_path "$scratch/held.ready")" "$(native_path "$scratch/held.release")" delete </dev/null &

@@ -31,10 +31,7 @@ printf 'canary' >"$outside/Data/StaticMeshes/Ingredients_Obj.usx"; printf 'canar
 outside_before=$(listing "$outside")
 content_listed() {  # installs, with one content file listed as the content build lists it
   run --install --game "$arg"
-  mkdir -p "$tool/content/Data/StaticMeshes"; printf 'built content' >"$tool/content/Data/StaticMeshes/Ingredients_Obj.usx"
-  perl -0pi -e 's/\[content\]\r\n/[content]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx\r\n/;
-    s/\[content-dirs\]\r\n/[content-dirs]\r\n1=System\\BriscaSpindle\\content\r\n2=System\\BriscaSpindle\\content\\Data\r\n3=System\\BriscaSpindle\\content\\Data\\StaticMeshes\r\n/' \
-    "$tool/install.ini" 2>/dev/null
+  list_built_content "$game" 2>/dev/null
 }
 swapper() {  # swaps content\Data for the link and back until $scratch/stop appears
   local data="$tool/content/Data" away="$tool/content/Data.away"

@@ -81,6 +81,16 @@ listing() {
   ' "$1"
 }
 
+# Puts one content file into the game's tool folder and lists it in the install manifest as the
+# content build lists what it built: the programs under test build no content on these games.
+list_built_content() {  # list_built_content <game folder>
+  local tool="$1/System/BriscaSpindle"
+  mkdir -p "$tool/content/Data/StaticMeshes"; printf 'built content' >"$tool/content/Data/StaticMeshes/Ingredients_Obj.usx"
+  perl -0pi -e 's/\[content\]\r\n/[content]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\Ingredients_Obj.usx\r\n/;
+    s/\[content-dirs\]\r\n/[content-dirs]\r\n1=System\\BriscaSpindle\\content\r\n2=System\\BriscaSpindle\\content\\Data\r\n3=System\\BriscaSpindle\\content\\Data\\StaticMeshes\r\n/' \
+    "$tool/install.ini"
+}
+
 finish() {
   echo "$passed passed, $failures failed"
   [ "$failures" -eq 0 ]
