@@ -9,6 +9,7 @@
 #include "spindel/game_paths.h"
 #include "spindel/link_words.h"
 #include "spindel/owner.h"
+#include "spindel/removal_left.h"
 #include "spindel/unproven_restore.h"
 #include "text/utf8.h"
 
@@ -207,14 +208,14 @@ std::expected<RestoreOutcome, std::string> carry_out_entry(const std::filesystem
       // One rename puts the original over the spindle's file, so a failure never leaves the place
       // empty.
       if (const std::error_code ec = ops.rename_file(look.backup, look.file)) {
-        return std::unexpected(describe_io_error("The original file could not be put back:", look.file, ec));
+        return std::unexpected(removal_change_failed("The original file could not be put back:", look.file, ec));
       }
       break;
     case EntryAct::read_through_link:
       return read_through_link(root, plan, notes, ops, context);
     case EntryAct::take_out:
       if (const std::error_code ec = ops.remove_file(look.file)) {
-        return std::unexpected(describe_io_error("The file could not be removed:", look.file, ec));
+        return std::unexpected(removal_change_failed("The file could not be removed:", look.file, ec));
       }
       break;
   }

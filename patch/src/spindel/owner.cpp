@@ -248,7 +248,7 @@ std::string not_proven_because(const std::filesystem::path& root, const InstallM
   if (owner == ManifestOwner::other_game) {
     what += " (the spindle's files here have the bytes that install wrote, but other times)";
   }
-  return where + what + ", so nothing tells a game moved or copied whole from there from the spindle copied from there";
+  return where + what + ": a game moved or copied whole from there cannot be told from the spindle copied alone";
 }
 
 std::string unproven_backup_step(const std::filesystem::path& file, const std::filesystem::path& backup,

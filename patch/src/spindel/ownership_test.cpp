@@ -195,6 +195,40 @@ TEST_F(Ownership, AToolFolderCopiedFromAnotherGameNeverPutsItsBackupsHere) {
   }
 }
 
+// Another game's tool folder copied over this game's own install without overwriting (Explorer's
+// "skip these files") adds that game's backups: one named as a file this game's install created
+// where the game had none is no original of this game. The check fails, the removal names it with
+// the step to move it out, and following that step ends with the game as before the install.
+TEST_F(Ownership, AnotherGamesBackupOfAFileThisInstallCreatedNeverComesIn) {
+  testkit::TempDir fresh;
+  start_in(fresh, "other copy");
+  put("System\\d3d9.dll", "the other copy's d3d9");
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  const fs::path other_backups = backup_folder(root_);
+
+  start_in(fresh, "this game");
+  const Snapshot before = snapshot(root_);
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  ASSERT_FALSE(has("System\\BriscaSpindle\\backup\\d3d9.dll"));
+  fs::create_directories(backup_folder(root_));
+  fs::copy(other_backups / "d3d9.dll", backup_folder(root_) / "d3d9.dll");
+
+  const auto verified = verify_installation(root_, status_services());
+  ASSERT_TRUE(verified);
+  EXPECT_FALSE(verified->ok) << spindel_test::lines_of(verified->lines);
+
+  const auto notes = uninstall_following([&](const std::string& message) {
+    const std::string rel = "System\\BriscaSpindle\\backup\\d3d9.dll";
+    EXPECT_NE(message.find("found no file of that name in this game"), std::string::npos) << message;
+    EXPECT_EQ(message.find("--install"), std::string::npos) << message;
+    if (!has(rel)) return false;
+    move_out(rel, "d3d9.dll");
+    return true;
+  });
+  for (const std::string& note : notes) EXPECT_EQ(note.find("was there before"), std::string::npos) << note;
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+}
+
 // A game moved to another folder on its volume is still itself: its original comes back also
 // where the spindle's file was deleted by hand.
 TEST_F(Ownership, AMovedGameIsStillItself) {

@@ -20,6 +20,12 @@ void add_stuck(std::vector<Stuck>& stuck, Stuck item) {
   if (std::ranges::find_if(stuck, same) == stuck.end()) stuck.push_back(std::move(item));
 }
 
+std::string removal_change_failed(std::string_view prefix, const std::filesystem::path& path, std::error_code error) {
+  std::string message = describe_io_error(prefix, path, error);
+  if (io_reason(error) == IoReason::in_use) message += " Close that program, then run --uninstall again.";
+  return message;
+}
+
 std::string stuck_sentence(const Stuck& item) {
   if (!item.told.empty()) return item.told;
   const std::string path = path_to_utf8(item.path);

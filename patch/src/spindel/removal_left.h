@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -28,6 +29,10 @@ void add_stuck(std::vector<Stuck>& stuck, Stuck item);
 
 // What the user reads about one thing that could not be deleted, with what to do about it.
 std::string stuck_sentence(const Stuck& item);
+
+// The message of a removal that a change failed on the way (`prefix`: what could not be done): the
+// reason, and for a file held open by another program the step that ends it.
+std::string removal_change_failed(std::string_view prefix, const std::filesystem::path& path, std::error_code error);
 
 // A link met in the tool folder (`named`: the link and where it leads, as the link words give it),
 // which the removal leaves and names: the step says to remove the link itself.

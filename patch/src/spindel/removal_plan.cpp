@@ -60,8 +60,8 @@ bool backup_goes(const EntryPlan& entry) {
 // What of the spindle the manifest does not account for once every entry's change is made: the
 // spindle's files at places no entry takes them from or keeps listed, the backups no entry puts
 // back or keeps.
-UnlistedSpindle beyond_the_entries(const std::filesystem::path& root, const std::vector<EntryPlan>& entries,
-                                   std::span<const std::string> spindle_digests) {
+UnlistedSpindle beyond_the_entries(const std::filesystem::path& root, const InstallManifest& manifest,
+                                   const std::vector<EntryPlan>& entries, std::span<const std::string> spindle_digests) {
   std::vector<std::string> files;
   std::vector<std::string> backups;
   for (const EntryPlan& entry : entries) {
@@ -69,9 +69,11 @@ UnlistedSpindle beyond_the_entries(const std::filesystem::path& root, const std:
     if (left || file_goes(entry)) files.push_back(entry.entry.path);
     if (left || backup_goes(entry)) backups.push_back(entry.entry.path);
   }
-  const UnlistedSpindle found = find_unlisted_spindle(root, spindle_digests);
+  UnlistedSpindle found = find_unlisted_spindle(root, spindle_digests);
+  set_apart_not_originals(found, manifest);
   UnlistedSpindle beyond = beyond_listed(found, backups);
   beyond.files = beyond_listed(found, files).files;
+  beyond.not_originals = found.not_originals;
   return beyond;
 }
 
@@ -143,7 +145,7 @@ void plan_listed(RemovalPlan& plan, const UninstallOptions& options, FileOps& op
   }
   // What the manifest does not list is looked for on every run: a manifest cut short, or one
   // written by an install cut short while it took stock, lists less than is there.
-  const UnlistedSpindle beyond = beyond_the_entries(root, plan.entries, options.spindle_digests);
+  const UnlistedSpindle beyond = beyond_the_entries(root, manifest, plan.entries, options.spindle_digests);
   plan.copies = beyond.copies;
   plan.unlisted = unlisted_left_message(root, beyond);
   plan.foreign_record = foreign_record_words(plan);
@@ -222,6 +224,8 @@ RemovalPlan plan_removal(const std::string& game_path, const UninstallOptions& o
     if (!locate_game_folder(root)) {
       plan.touches_nothing = true;
       plan.finishes = true;
+      // Its settings stay too; the plan knows them to say so.
+      plan.settings = plan_settings_removal(root, false, false, options);
       return plan;
     }
     plan.copies = found.copies;
@@ -258,6 +262,16 @@ std::vector<std::string> left_words(const RemovalPlan& plan) {
   return words;
 }
 
+std::vector<std::string> stays_words(const RemovalPlan& plan) {
+  std::vector<std::string> words;
+  for (const EntryPlan& entry : plan.entries) {
+    if (entry.left || !entry.look || entry.look->fate != EntryFate::changed_since) continue;
+    words.insert(words.end(), entry.notes.begin(), entry.notes.end());
+  }
+  if (plan.users_files) words.push_back(*plan.users_files);
+  return words;
+}
+
 std::string copy_removed_note(const std::filesystem::path& root, const std::string& name) {
   return fmt::format("{}: the same bytes stand in the game, so this copy was removed",
                      manifest_relative_path(root, backup_folder(root) / path_from_utf8(name)));
@@ -289,6 +303,8 @@ std::vector<std::string> foreseen_notes(const RemovalPlan& plan) {
       notes.emplace_back("settings kept");
     }
     if (plan.users_files) notes.push_back(*plan.users_files);
+  } else if (settings_to_remove(plan.settings)) {
+    notes.emplace_back("settings kept");
   }
   if (plan.missing_game_file) notes.push_back(*plan.missing_game_file);
   return notes;

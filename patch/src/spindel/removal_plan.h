@@ -94,6 +94,10 @@ std::vector<ManifestFile> entries_left(const RemovalPlan& plan);
 // the links left in the tool folder. Empty when the removal finishes.
 std::vector<std::string> left_words(const RemovalPlan& plan);
 
+// What the plan foresees to stay in the game without stopping the removal: another program's files
+// at the spindle's places, and the user's files in the tool's folders, each as the removal says it.
+std::vector<std::string> stays_words(const RemovalPlan& plan);
+
 // The note of a backup removed as a copy of the original that stands in the game (`name` below
 // the backup folder).
 std::string copy_removed_note(const std::filesystem::path& root, const std::string& name);

@@ -61,10 +61,10 @@ SettingsPlan plan_settings_removal(const std::filesystem::path& root, bool liste
   if (named && !names_this) {
     plan.user_fate = UserSettingsFate::names_other_game;
     plan.named_game = *named;
-  } else if (!listed && !(names_this && plan.game_there)) {
-    // Settings alone are no install: a game that has only a copy of another's settings files (or
-    // none) never takes the per-user file along. Where it names this game and this game's own
-    // settings wait, a removal that stopped short after the manifest went is finished now.
+  } else if (!listed) {
+    // Settings alone are no install: a game that has only settings files (a copy of another's, or
+    // the choices the window saved for a game it never installed) never takes the per-user file
+    // along, even where that file names it.
     plan.user_fate = UserSettingsFate::no_install_here;
   } else if (removing && options.other_copy_installed && options.other_copy_installed(root)) {
     plan.user_fate = UserSettingsFate::other_copy;

@@ -85,6 +85,13 @@ TEST_F(SharedSettings, ThePerUserFileGoesOnlyWithTheGameItNames) {
          user_settings(std::nullopt);
          return stays_because("the spindle was never installed in this game (it has no install manifest)");
        }},
+      {"never installed here, only the choices the window saved, the file naming this game",
+       [&](const fs::path&) -> std::optional<std::string> {
+         testkit::make_game_folder(root_);
+         settings_of();
+         user_settings(root_);
+         return stays_because("the spindle was never installed in this game (it has no install manifest)");
+       }},
       {"installed here, the file naming this game",
        [&](const fs::path&) -> std::optional<std::string> {
          testkit::make_game_folder(root_);
@@ -139,7 +146,10 @@ TEST_F(SharedSettings, ThePerUserFileGoesOnlyWithTheGameItNames) {
     }
     // The original is untouched, spindle and settings; its own removal takes the file it names.
     EXPECT_EQ(spindel_test::snapshot_diff(original, spindel_test::snapshot(first)), "");
-    if (!stays || !fs::exists(user_ini())) continue;
+    // A file naming the copy stays with the original's removal too: it names another game there.
+    if (!stays || !fs::exists(user_ini()) || per_user.find("game=" + path_to_utf8(root_) + "\r\n") != std::string::npos) {
+      continue;
+    }
     root_ = first;
     const auto second = remove(removal());
     ASSERT_TRUE(second) << second.error().value_or("the game is running");
@@ -167,6 +177,20 @@ TEST_F(SharedSettings, ThePerUserFileWaitsForTheGamesSettings) {
   EXPECT_EQ(finished->back(), "settings removed");
   EXPECT_FALSE(fs::exists(user_ini()));
   EXPECT_FALSE(has("System\\BriscaSpindle"));
+}
+
+// A folder whose container is missing and that holds no manifest is left as it is, settings
+// included, and the reply says the settings were kept.
+TEST_F(SharedSettings, AFolderWithoutItsContainerKeepsItsSettingsAndSaysSo) {
+  put("System\\BriscaSpindle\\launcher.ini", "[content]\r\nknife=double-agent\r\n");
+  user_settings(root_);
+  fs::remove(at("System\\dynamic-pc.umd"));
+  const auto before = spindel_test::snapshot(root_);
+  const auto removed = remove(removal());
+  ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
+  EXPECT_TRUE(spindel_test::says(*removed, "settings kept")) << spindel_test::lines_of(*removed);
+  EXPECT_EQ(spindel_test::snapshot_diff(before, spindel_test::snapshot(root_)), "");
+  EXPECT_TRUE(fs::exists(user_ini()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "spindel/spindle_verdict.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -28,25 +29,40 @@ bool enhanced_changed_places(const InstallStatus& status) {
 std::string incomplete_step(const InstallStatus& status, const SpindleVerdict& verdict, const VerdictWords& words) {
   if (enhanced_changed_places(status)) {
     return fmt::format("Enhanced SCCT's files stand at the spindle's places since the install: {} to make both work.",
-                       capitalised(words.apply));
+                       words.apply);
   }
-  if (!verdict.taken.empty()) {
-    const bool one = verdict.taken.size() == 1;
-    return fmt::format(
-        "{} {} another program's file, put there since the install. To use the spindle, move {} out of the game "
-        "folder (keep {} if that program needs {}), then {}; a removal ({}) leaves {} in place.",
-        fmt::join(verdict.taken, ", "), one ? "holds" : "hold", one ? "it" : "them", one ? "it" : "them",
-        one ? "it" : "them", words.apply, words.uninstall, one ? "it" : "them");
+  std::vector<std::string> files;
+  std::ranges::copy_if(verdict.taken, std::back_inserter(files),
+                       [&](const std::string& path) { return !among(verdict.blocked, path); });
+  if (!files.empty() || !verdict.blocked.empty()) {
+    std::string step;
+    if (!files.empty()) {
+      const bool one = files.size() == 1;
+      step = fmt::format(
+          "{} {} another program's file, put there since the install. To use the spindle, move {} out of the game "
+          "folder (keep {} if that program needs {}), then {}; a removal ({}) leaves {} in place.",
+          fmt::join(files, ", "), one ? "holds" : "hold", one ? "it" : "them", one ? "it" : "them",
+          one ? "it" : "them", words.apply, words.uninstall, one ? "it" : "them");
+    }
+    if (!verdict.blocked.empty()) {
+      // No install writes over a folder or a link, and no removal takes one out.
+      const bool one = verdict.blocked.size() == 1;
+      step += fmt::format("{}{} {} a folder or a link where the spindle's file belongs: move {} out of the game "
+                          "folder, then {}.",
+                          step.empty() ? "" : " ", fmt::join(verdict.blocked, ", "), one ? "is" : "are",
+                          one ? "it" : "them", words.apply);
+    }
+    return step;
   }
   if (verdict.missing.empty()) {
     return fmt::format("None of the spindle's files is here, and the install manifest lists none: {} to write them "
                        "again, or {} to take out the rest.",
-                       capitalised(words.apply), words.uninstall);
+                       words.apply, words.uninstall);
   }
   return fmt::format("{} {} not in the game any more: {} to write the spindle's files again, or {} to take out the "
                      "rest.",
-                     fmt::join(verdict.missing, ", "), verdict.missing.size() == 1 ? "is" : "are",
-                     capitalised(words.apply), words.uninstall);
+                     fmt::join(verdict.missing, ", "), verdict.missing.size() == 1 ? "is" : "are", words.apply,
+                     words.uninstall);
 }
 
 }  // namespace
@@ -70,10 +86,15 @@ SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& 
       verdict.presence = SpindlePresence::without_record;
       verdict.line = "Spindle's files are here without a record";
       verdict.badge = "SPINDLE FILES WITHOUT A RECORD";
-      verdict.step = fmt::format(
-          "Keep System\\BriscaSpindle: originals may wait in its backup folder. {} once to record the spindle's "
-          "files, then {} to take them out and put the originals back.",
-          capitalised(words.install), words.uninstall);
+      // Without the tool folder no original waits in a backup: the notes say what was lost with it.
+      verdict.step = status.tool_folder
+                         ? fmt::format("Keep System\\BriscaSpindle: originals may wait in its backup folder. {} once to "
+                                       "record the spindle's files, then {} to take them out and put the originals back.",
+                                       capitalised(words.install), words.uninstall)
+                         : fmt::format("System\\BriscaSpindle is not here, so no original waits in its backup folder. {} "
+                                       "once to record the spindle's files, then {} to take them out; {} what brings "
+                                       "back the game's own files they replaced.",
+                                       capitalised(words.install), words.uninstall, words.notes_say);
       verdict.attention = true;
       return verdict;
     case ManifestState::other_game:
@@ -104,7 +125,9 @@ SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& 
   // Whole only while every file the manifest lists stands as the spindle's.
   for (const std::string& listed : status.listed_files) {
     if (among(status.spindle_files, listed)) continue;
-    (among(status.listed_taken, listed) ? verdict.taken : verdict.missing).push_back(listed);
+    if (among(status.listed_blocked, listed)) verdict.blocked.push_back(listed);
+    (among(status.listed_taken, listed) || among(status.listed_blocked, listed) ? verdict.taken : verdict.missing)
+        .push_back(listed);
   }
   // A manifest that lists none of the spindle's files while none is here (a removal that stopped
   // short once it had put every original back) is no spindle either.

@@ -33,7 +33,7 @@ struct VerdictWords {
   std::string_view notes_say;  // where the whole text of a state's notes is read, with its verb
 };
 
-inline constexpr VerdictWords kWindowWords{"INSTALL", "APPLY", "UNINSTALL", "the status line says"};
+inline constexpr VerdictWords kWindowWords{"INSTALL", "APPLY", "UNINSTALL", "the WHOLE MESSAGE below says"};
 inline constexpr VerdictWords kCommandLineWords{"run --install", "run --install", "run --uninstall", "the notes say"};
 
 struct SpindleVerdict {
@@ -48,9 +48,11 @@ struct SpindleVerdict {
   // The step that installs: APPLY where the spindle is recorded in the game (installed or
   // incomplete), else INSTALL; in the command line's words both are --install.
   std::string_view install;
-  // For `incomplete`: the files the manifest lists whose place holds another program's file, and
-  // those that are not there at all (manifest paths, in its order).
+  // For `incomplete`: the files the manifest lists whose place holds another program's file (or a
+  // folder or a link, which `blocked` names again), and those that are not there at all (manifest
+  // paths, in its order).
   std::vector<std::string> taken;
+  std::vector<std::string> blocked;
   std::vector<std::string> missing;
 };
 

@@ -44,6 +44,8 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
     std::string_view installiert;  // JSON
     std::string_view taken = "[]";    // JSON: the places that hold another program's file
     std::string_view missing = "[]";  // JSON: the listed files that are gone
+    std::string_view step = "";       // words of the window's step
+    std::string_view json_step = "";  // words of the command line's step
   };
   const auto install = [this] { ASSERT_TRUE(install_spindle_files(game(), files_)); };
   const Row rows[] = {
@@ -58,7 +60,16 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
          fs::remove(manifest_path(root_));
        },
        SpindlePresence::without_record, "Spindle's files are here without a record", "SPINDLE FILES WITHOUT A RECORD",
-       "null"},
+       "null", "[]", "[]", "Keep System\\BriscaSpindle: originals may wait in its backup folder."},
+      // The spindle's DLLs copied in without their tool folder: no backup to keep.
+      {"the spindle's DLLs without a tool folder",
+       [&] {
+         install();
+         fs::remove_all(tool_folder(root_));
+       },
+       SpindlePresence::without_record, "Spindle's files are here without a record", "SPINDLE FILES WITHOUT A RECORD",
+       "null", "[]", "[]", "System\\BriscaSpindle is not here, so no original waits in its backup folder.",
+       "the notes say what brings back the game's own files"},
       {"another program's DLL where the spindle's goes, nothing of the spindle",
        [this] { put("System\\d3d9.dll", "another program's d3d9"); },
        SpindlePresence::not_installed, "Spindle not installed", "SPINDLE NOT INSTALLED", "null"},
@@ -89,7 +100,19 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
          fs::remove(at("System\\dinput8.dll"));
        },
        SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "null",
-       "[]", "[\"System\\\\dinput8.dll\"]"},
+       "[]", "[\"System\\\\dinput8.dll\"]", "is not in the game any more: APPLY to write the spindle's files again",
+       "is not in the game any more: run --install to write the spindle's files again"},
+      // No install writes over a folder at a spindle's place: the step is to move it out first.
+      {"a folder where one of the spindle's files goes",
+       [&] {
+         install();
+         fs::remove(at("System\\d3d9.dll"));
+         fs::create_directories(at("System\\d3d9.dll"));
+       },
+       SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "null",
+       "[\"System\\\\d3d9.dll\"]", "[]",
+       "System\\d3d9.dll is a folder or a link where the spindle's file belongs: move it out of the game folder, then "
+       "APPLY."},
       {"a removal stopped short at another program's DLL",
        [&] {
          put("System\\d3d9.dll", "the game's d3d9");
@@ -117,6 +140,7 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
     EXPECT_EQ(v.presence, row.presence);
     EXPECT_EQ(v.line, row.line);
     EXPECT_EQ(v.badge, row.badge);
+    EXPECT_NE(v.step.value_or("").find(row.step), std::string::npos) << v.step.value_or("");
     // Every state that asks for a step names it, and only those.
     EXPECT_EQ(v.step.has_value(),
               row.presence != SpindlePresence::not_installed && row.presence != SpindlePresence::installed);
@@ -128,6 +152,7 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
                                     v.step ? "\"" : "null")),
               std::string::npos)
         << json;
+    EXPECT_NE(json.find(row.json_step), std::string::npos) << json;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "spindel/status.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -107,7 +108,11 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
                                                                                              : ManifestState::this_game;
   if (manifest) {
     if (!manifest->version.empty()) status.installed_version = manifest->version;
-    status.content = manifest->content;
+    // What stands of the listed content: a removal stopped part way keeps listing what it took out.
+    std::ranges::copy_if(manifest->content, std::back_inserter(status.content), [&](const std::string& entry) {
+      const auto path = content_entry_path(root, entry);
+      return path && platform::is_file(*path);
+    });
   } else if (loaded) {
     if (auto found = unlisted_spindle_message(root, find_unlisted_spindle(root, services.spindle_digests))) {
       status.notes.push_back(std::move(*found));
@@ -118,6 +123,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
     }
   }
   status.running = is_game_running(root);
+  status.tool_folder = platform::is_folder(tool_folder(root));
   for (const std::string_view dll : kSpindleNames) {
     status.dlls.emplace_back(std::string(dll), platform::is_file(game->system / path_from_utf8(dll)));
   }
@@ -129,9 +135,14 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
       status.listed_files.push_back(file.path);
       const bool spindles = std::ranges::any_of(status.spindle_files,
                                                 [&](const std::string& found) { return same_entry(found, file.path); });
+      if (spindles) continue;
+      if (platform::is_link(*path) || platform::is_folder(*path)) {
+        status.listed_blocked.push_back(file.path);
+        continue;
+      }
       // The original the install replaced, put back by a removal that stopped short later on, is
       // no other program's file.
-      if (spindles || !platform::is_file(*path)) continue;
+      if (!platform::is_file(*path)) continue;
       const std::string* original = original_digest(*manifest, file.path);
       if (original && file_sha256_hex(*path) == *original) continue;
       status.listed_taken.push_back(file.path);
@@ -229,8 +240,11 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
   // by an install cut short while it took stock.
   std::vector<std::string> listed;
   for (const ManifestFile& file : manifest->files) listed.push_back(file.path);
-  if (auto unlisted = unlisted_left_message(
-          root, beyond_listed(find_unlisted_spindle(root, services.spindle_digests), listed))) {
+  UnlistedSpindle found = find_unlisted_spindle(root, services.spindle_digests);
+  set_apart_not_originals(found, *manifest);
+  UnlistedSpindle beyond = beyond_listed(found, listed);
+  beyond.not_originals = found.not_originals;
+  if (auto unlisted = unlisted_left_message(root, beyond)) {
     result.lines.push_back(std::move(*unlisted));
     result.ok = false;
   }

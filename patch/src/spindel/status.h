@@ -69,11 +69,15 @@ struct InstallStatus {
   // Those of them whose place holds a file that is not the spindle's, nor the original the
   // install replaced there: another program put its own there since the install.
   std::vector<std::string> listed_taken;
+  // Those of them whose place holds a folder or a link: no install writes there until it goes.
+  std::vector<std::string> listed_blocked;
+  // The content files the manifest lists that stand in the game.
   std::vector<std::string> content;
   std::vector<std::string> legacy;
   std::optional<std::string> installed_version;
   std::optional<EnhancedVersionFact> enhanced_version;
   bool running = false;
+  bool tool_folder = false;  // System\BriscaSpindle is there (where the backups wait)
   bool umd_extracted = false;
   bool hud_layouts_stale = false;
   std::uint8_t loader_mode = 0;

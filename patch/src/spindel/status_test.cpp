@@ -142,6 +142,11 @@ TEST_F(StatusTest, AHalfRemovedGame) {
   fs::remove(game_path(root_, kSheet));
   enhanced_ = true;  // without its own copy of the layout
 
+  // The status counts the content that stands (a removal stopped part way keeps listing the rest).
+  const auto status = gather_install_status(root_, services_);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->content, Lines{kLayout});
+
   const auto verified = verify_installation(root_, services_);
   ASSERT_TRUE(verified.has_value());
   EXPECT_FALSE(verified->ok);

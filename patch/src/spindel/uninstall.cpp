@@ -19,6 +19,7 @@
 #include "spindel/link_words.h"
 #include "spindel/owner.h"
 #include "spindel/path_room.h"
+#include "spindel/removal_left.h"
 #include "spindel/removal_plan.h"
 #include "spindel/settings_removal.h"
 #include "spindel/spindle_files.h"
@@ -266,7 +267,7 @@ std::expected<void, std::string> RemovalRun::take_content() {
     if (content.fate == ContentFate::link_left) content_left.push_back({{content.path, content.link_error}, false});
     if (content.fate != ContentFate::removed) continue;
     if (const std::error_code ec = ops_.remove_file(content.path)) {
-      return std::unexpected(describe_io_error("The content file could not be removed:", content.path, ec));
+      return std::unexpected(removal_change_failed("The content file could not be removed:", content.path, ec));
     }
     content_left.push_back({{content.path, std::make_error_code(std::errc::device_or_resource_busy)}, true});
   }
@@ -406,6 +407,7 @@ std::expected<std::vector<std::string>, UninstallFailure> RemovalRun::run() {
   if (!plan_.manifest) {
     notes_.emplace_back("nothing was installed by this tool");
     if (plan_.touches_nothing) {
+      if (settings_to_remove(plan_.settings)) notes_.emplace_back("settings kept");
       if (plan_.missing_game_file) notes_.push_back(*plan_.missing_game_file);
       return notes_;
     }

@@ -273,6 +273,17 @@ TEST_F(Uninstall, AFailedRemovalStopsAndKeepsTheManifest) {
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, (Strings{"0 content file(s) removed", "System\\dinput8.dll removed", "System\\dsound.dll removed",
                              "System\\dsoal-aldrv.dll removed"}));
+
+  // A file another program holds open: the message names the step that ends it.
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  FaultyFileOps held;
+  held.fail(FaultyFileOps::Op::remove, FaultyFileOps::named("dinput8.dll"), in_use_error());
+  const auto stopped = remove(options(false), held);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error(), "The file could not be removed: " + path_to_utf8(at("System\\dinput8.dll")) +
+                                 ": the file is in use by another program. Close that program, then run --uninstall "
+                                 "again.");
+  ASSERT_TRUE(remove(options(false)));
 }
 
 // A removal that cannot delete something of the tool's (held open by another program, access

@@ -115,12 +115,23 @@ std::string found_words(const std::filesystem::path& root, const UnlistedSpindle
 // the install refuses them and taking one for this game's original could put another copy's file
 // into the game. Empty where there are none.
 std::string in_the_way_step(const std::filesystem::path& root, const UnlistedSpindle& found) {
-  if (found.in_the_way.empty()) return {};
-  return fmt::format(
-      "{} holds {}, while files that are not the spindle's stand in their places in the game, so nothing tells "
-      "that they are this game's originals (a backup folder copied from another copy of the game holds that "
-      "copy's). Move them out of that folder and keep them",
-      path_to_utf8(backup_folder(root)), fmt::join(found.in_the_way, ", "));
+  std::string step;
+  if (!found.in_the_way.empty()) {
+    step = fmt::format(
+        "{} holds {}, while files that are not the spindle's stand in their places in the game, so nothing tells "
+        "that they are this game's originals (a backup folder copied from another copy of the game holds that "
+        "copy's). Move them out of that folder and keep them",
+        path_to_utf8(backup_folder(root)), fmt::join(found.in_the_way, ", "));
+  }
+  if (!found.not_originals.empty()) {
+    if (!step.empty()) step += "; ";
+    step += fmt::format(
+        "{} holds {}, but the install manifest records that the install found no file of that name in this game, so "
+        "none of them is this game's original (a tool folder copied from another game's install brings that game's "
+        "backups). Move them out of that folder (keep them if another game needs them)",
+        path_to_utf8(backup_folder(root)), fmt::join(found.not_originals, ", "));
+  }
+  return step;
 }
 
 }  // namespace
@@ -248,8 +259,24 @@ UnlistedSpindle beyond_listed(const UnlistedSpindle& found, std::span<const std:
   return beyond;
 }
 
+void set_apart_not_originals(UnlistedSpindle& found, const InstallManifest& manifest) {
+  const auto created = [&](const std::string& name) {
+    return std::ranges::any_of(manifest.files, [&](const ManifestFile& entry) {
+      const std::size_t slash = entry.path.find_last_of("\\/");
+      return entry.origin == FileOrigin::created &&
+             same_entry(slash == std::string::npos ? entry.path : entry.path.substr(slash + 1), name);
+    });
+  };
+  for (const std::string& name : found.backups) {
+    if (created(name)) found.not_originals.push_back(name);
+  }
+  std::erase_if(found.backups, created);
+}
+
 std::optional<std::string> unlisted_left_message(const std::filesystem::path& root, const UnlistedSpindle& found) {
-  if (found.files.empty() && found.backups.empty() && found.in_the_way.empty()) return std::nullopt;
+  if (found.files.empty() && found.backups.empty() && found.in_the_way.empty() && found.not_originals.empty()) {
+    return std::nullopt;
+  }
   const std::string first = in_the_way_step(root, found);
   if (found.files.empty() && found.backups.empty()) {
     return fmt::format("The install manifest did not list everything of the tool's in this game: {}, then run again.",

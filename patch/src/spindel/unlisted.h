@@ -26,6 +26,10 @@ struct UnlistedSpindle {
   // install takes the file in place as the original and refuses such a backup, so it must be
   // moved away first; nothing says it is this game's original.
   std::vector<std::string> in_the_way{};
+  // Files in the backup folder named as a file the manifest says the install created, where the
+  // game had none: no original of this game waits under such a name (a tool folder copied over
+  // this one's from another game's install brings that game's backups).
+  std::vector<std::string> not_originals{};
 };
 
 // The spindle's DLLs where an install of either way puts them (System and System\plugins), known
@@ -67,6 +71,10 @@ std::optional<std::string> unlisted_content_note(const std::vector<std::string>&
 // names, and the backups and copies of file names none of them has (manifest paths, compared as
 // `same_entry` does).
 UnlistedSpindle beyond_listed(const UnlistedSpindle& found, std::span<const std::string> listed);
+
+// Sets apart the backups of `found` named as a file that `manifest` lists as created by the
+// install: they go from `backups` to `not_originals`.
+void set_apart_not_originals(UnlistedSpindle& found, const InstallManifest& manifest);
 
 // The step for a removal that met the spindle's files or originals that its manifest did not list
 // (a manifest cut short, or written by an install that was cut short while it took stock): what

@@ -400,6 +400,8 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
       }
       facts.removal_left = left_words(removal);
       facts.removal_entries_left = entries_left(removal).size();
+      facts.removal_stays = stays_words(removal);
+      facts.removal_touches_nothing = removal.touches_nothing;
       facts.nothing_installed = removal.nothing_installed;
       facts.foreign_record = removal.foreign_record;
       facts.missing_game_file = removal.missing_game_file;

@@ -78,6 +78,11 @@ struct JobPlanFacts {
   // empty when it takes everything out. `removal_entries_left` counts the entries among them.
   std::vector<std::string> removal_left;
   std::size_t removal_entries_left = 0;
+  // The folder lacks the game's program or container and holds no install manifest: the removal
+  // touches nothing there, the settings included.
+  bool removal_touches_nothing = false;
+  // What the removal leaves in the game without stopping: another program's files, the user's.
+  std::vector<std::string> removal_stays;
   // The game has no install manifest and nothing of the spindle's that the removal refuses over:
   // the removal finds nothing this tool installed to take out.
   bool nothing_installed = false;

@@ -363,6 +363,10 @@ std::string remove_everything_words(const JobPlanFacts& facts) {
   constexpr std::string_view kKeep = "KEEP MY SETTINGS leaves your settings for the next install.";
   constexpr std::string_view kStays = "REMOVE EVERYTHING removes them from this game; your launcher.ini on this PC "
                                       "(with the Double Agent link) stays, since";
+  if (facts.removal_touches_nothing) {
+    return "While a file of the game is missing (below), nothing in this folder is touched: the settings in this "
+           "game and your launcher.ini on this PC stay either way.";
+  }
   switch (facts.user_settings) {
     case UserSettingsFate::other_copy:
       return fmt::format("{} {} another copy of the game has the spindle.", kKeep, kStays);
@@ -377,6 +381,17 @@ std::string remove_everything_words(const JobPlanFacts& facts) {
   }
   return fmt::format("{} REMOVE EVERYTHING leaves nothing behind, on this PC as well.", kKeep);
 }
+
+namespace {
+
+// What the removal leaves in the game as it is not the tool's, as the removal then says it.
+void add_removal_stays(Lines& lines, const JobPlanFacts& facts) {
+  if (facts.removal_stays.empty()) return;
+  lines.add_wrapped("These stay in the game, since they are not the tool's:", colour::kAmber);
+  for (const std::string& stays : facts.removal_stays) lines.add_wrapped(fmt::format("- {}", stays), colour::kAmber);
+}
+
+}  // namespace
 
 std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) {
   Lines lines(m, install_button(state));
@@ -417,11 +432,13 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
                                   what),
                       colour::kAmber);
     for (const std::string& left : facts.removal_left) lines.add_wrapped(fmt::format("- {}", left), colour::kAmber);
+    add_removal_stays(lines, facts);
     if (facts.missing_game_file) lines.add_wrapped(*facts.missing_game_file, colour::kAmber);
     if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);
     if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
     return lines.take();
   }
+  add_removal_stays(lines, facts);
   lines.add_wrapped(remove_everything_words(facts), colour::kLightGreen);
   if (facts.missing_game_file) lines.add_wrapped(*facts.missing_game_file, colour::kAmber);
   if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);

@@ -701,6 +701,33 @@ TEST(RemoveOverlay, Lines) {
                                   colour::kLightGreen},
                          keep}));
 
+  // A folder without the game's container or program and without a manifest: nothing is touched,
+  // the settings neither.
+  state.plan_facts->removal_touches_nothing = true;
+  state.plan_facts->user_settings = UserSettingsFate::goes;
+  EXPECT_EQ(remove_overlay_lines(state, kWide).back(),
+            (TextLine{"While a file of the game is missing (below), nothing in this folder is touched: the settings in "
+                      "this game and your launcher.ini on this PC stay either way.",
+                      colour::kLightGreen}));
+
+  // What the removal leaves as another program's or the user's is named before the click, in the
+  // window's words.
+  state.plan_facts->removal_touches_nothing = false;
+  state.plan_facts->nothing_installed = false;
+  state.plan_facts->removal_stays = {"System\\dinput8.dll: changed by another program since the install, left in place",
+                                     "If you want System\\BriscaSpindle gone, move them out of it, then run --uninstall "
+                                     "again."};
+  EXPECT_EQ(remove_overlay_lines(state, kWide),
+            (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out,
+                         TextLine{"These stay in the game, since they are not the tool's:", colour::kAmber},
+                         TextLine{"- System\\dinput8.dll: changed by another program since the install, left in place",
+                                  colour::kAmber},
+                         TextLine{"- If you want System\\BriscaSpindle gone, move them out of it, then UNINSTALL again.",
+                                  colour::kAmber},
+                         TextLine{"KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING "
+                                  "leaves nothing behind, on this PC as well.",
+                                  colour::kLightGreen}}));
+
   state.plan_facts.reset();
   EXPECT_EQ(remove_overlay_lines(state, kWide),
             (std::vector{question, TextLine{"", colour::kGreen}, blank,

@@ -55,8 +55,10 @@ FileState file_there(const InstallStatus& status, std::string_view below_system)
   return spindles ? FileState::spindles : FileState::other;
 }
 
+// A folder or a link at the place stands in the file's way: it is no spindle's file, and not missing.
 FileState state_at(const InstallStatus& status, std::string_view below_system) {
-  if (!platform::is_file(join_path(status.root, fmt::format("System\\{}", below_system)))) return FileState::missing;
+  const std::filesystem::path place = join_path(status.root, fmt::format("System\\{}", below_system));
+  if (!platform::is_file(place) && !platform::is_folder(place) && !platform::is_link(place)) return FileState::missing;
   return file_there(status, below_system);
 }
 

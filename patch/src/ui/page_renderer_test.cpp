@@ -225,7 +225,7 @@ TEST(RendererPage, LongLabelsStopBeforeTheDownArrow) {
 TEST(RendererPage, SpindleFrameListsTheFilesAndTheInstalledVersion) {
   testkit::TempDir game("renderer");
   testkit::write_file(testkit::game_path(game.path(), "System\\d3d9.dll"), {1});
-  // A folder where the plugin should be is not the plugin.
+  // A folder where the plugin should be is not the plugin, and not missing either: it stands in its way.
   std::filesystem::create_directories(testkit::game_path(game.path(), "System\\plugins\\BriscaSpindle.asi"));
   // Enhanced SCCT's loader is there, its sound DLL is not: each row says what the folder holds.
   testkit::write_file(testkit::game_path(game.path(), "System\\dinput8.dll"), {1});
@@ -295,7 +295,9 @@ TEST(RendererPage, SpindleFrameListsTheFilesAndTheInstalledVersion) {
              {text_at(552, 164, "dsound.dll", colour::kGreen), text_at(720, 164, "not the spindle's", colour::kGreen)},
              missing(182, "dsoal-aldrv.dll"), {text_at(536, 206, "not installed in this game", colour::kGreen)}})},
       {"beside Enhanced SCCT: the spindle's two files, then Enhanced SCCT's loader and sound DLL looked up", beside,
-       join({present(128, "d3d9.dll"), missing(146, "BriscaSpindle.asi"), present(164, "loader: Enhanced SCCT"),
+       join({present(128, "d3d9.dll"),
+             {text_at(552, 146, "BriscaSpindle.asi", colour::kGreen), text_at(720, 146, "not the spindle's", colour::kGreen)},
+             present(164, "loader: Enhanced SCCT"),
              missing(182, "sound: Enhanced SCCT"), {text_at(536, 206, "installed version: v2.01", colour::kPale)}})},
   };
   for (const Case& c : cases) {

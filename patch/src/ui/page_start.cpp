@@ -101,10 +101,13 @@ std::vector<std::string> content_note_lines(const PaintContext& ctx, const UiSta
 // the one job that works until then.
 std::vector<std::string> game_note_lines(const PaintContext& ctx, const UiState& state) {
   if (state.install_status || !state.incomplete_game) return {};
+  // Without an install manifest there is nothing a removal takes out of such a folder.
+  const std::string_view until = state.incomplete_game->recorded
+                                     ? "Until then only UNINSTALL works here: it removes the spindle without it."
+                                     : "Until then the tool changes nothing here.";
   return lamp_note_lines(ctx, state,
-                         fmt::format("{} is missing: bring it back with {}. Until then only UNINSTALL works here: it "
-                                     "removes the spindle without it.",
-                                     missing_game_file(*state.incomplete_game), store_repair_words()));
+                         fmt::format("{} is missing: bring it back with {}. {}", missing_game_file(*state.incomplete_game),
+                                     store_repair_words(), until));
 }
 
 // Under the older tool's lamp, where its undo gives the known original back: what START says of

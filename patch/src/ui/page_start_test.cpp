@@ -454,7 +454,7 @@ TEST(StartPage, AGameWithAMissingFileSaysWhatBringsItBack) {
   page.state.game_folder = "C:\\Games\\SCCT";
   page.state.install_status.reset();
   page.state.incomplete_game = IncompleteGame{"C:\\Games\\SCCT", "C:\\Games\\SCCT\\System\\dynamic-pc.umd", false,
-                                              "The container is missing."};
+                                              "The container is missing.", true};
   page.paint();
   expect_lamp_row(page, 0, {"Game found, dynamic-pc.umd missing", colour::kAmber, true}, "missing");
   std::string all;
@@ -472,6 +472,15 @@ TEST(StartPage, AGameWithAMissingFileSaysWhatBringsItBack) {
   EXPECT_FALSE(page.region(action::kInstall).has_value());
   EXPECT_FALSE(page.region(action::kPlay).has_value());
   EXPECT_TRUE(page.region(action::kUninstall).has_value());
+
+  // Without an install manifest a removal touches nothing in such a folder, and START says so.
+  page.canvas.clear();
+  page.state.incomplete_game->recorded = false;
+  page.paint();
+  all.clear();
+  for (const DrawCall& call : page.canvas.texts()) all += call.text + " ";
+  EXPECT_EQ(all.find("only UNINSTALL works here"), std::string::npos) << all;
+  EXPECT_NE(all.find("Until then the tool changes nothing here."), std::string::npos) << all;
 }
 
 // The older tool's game where its undo gives the known original back: START reads the content as

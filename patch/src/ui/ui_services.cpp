@@ -9,10 +9,12 @@
 #include "bsini/plugin_settings.h"
 #include "elevation/write_probe.h"
 #include "game/game_folder.h"
+#include "platform/platform.h"
 #include "search/game_search.h"
 #include "spindel/content_build.h"
 #include "spindel/default_services.h"
 #include "spindel/lanthorn_removal.h"
+#include "spindel/manifest.h"
 #include "text/utf8.h"
 #include "ui/jobs.h"
 
@@ -71,11 +73,14 @@ UiServices default_ui_services() {
   };
   services.incomplete_game = [](const fs::path& path) -> std::optional<IncompleteGame> {
     const std::string given = path_to_utf8(path);
+    const auto recorded = [](const fs::path& root) { return platform::is_file(manifest_path(root)); };
     if (auto folder = locate_game_folder_without_container(path)) {
-      return IncompleteGame{folder->root, folder->container, false, not_a_game_folder_message(given)};
+      return IncompleteGame{folder->root, folder->container, false, not_a_game_folder_message(given),
+                            recorded(folder->root)};
     }
     if (auto folder = locate_game_folder_without_program(path)) {
-      return IncompleteGame{folder->root, game_exe_path(folder->root), true, not_a_game_folder_message(given)};
+      return IncompleteGame{folder->root, game_exe_path(folder->root), true, not_a_game_folder_message(given),
+                            recorded(folder->root)};
     }
     return std::nullopt;
   };

@@ -32,6 +32,7 @@ struct IncompleteGame {
   std::filesystem::path missing;  // the file's full path
   bool program = false;           // the program is missing (else the container)
   std::string message;            // what is missing and the store's repair, as the commands say it
+  bool recorded = false;          // an install manifest stands in its tool folder: a removal has work there
 };
 
 // What the window knows of a game's container before an install's plan reads it whole.
