@@ -326,7 +326,17 @@ std::string failed_after_undo(std::string_view message, const LanthornRemoval& r
 namespace {
 
 // The name of each trace the undo found, for the notes.
-std::string found_names(const std::vector<std::string>& found) { return fmt::format("{}", fmt::join(found, ", ")); }
+// The traces by name, with the older tool's loose file where the undo takes it out (and puts the
+// file it replaced back in its place), which the names of `found` leave out. Told before the undo.
+std::string found_names(const GameFolder& game, const std::vector<std::string>& found) {
+  std::string names = fmt::format("{}", fmt::join(found, ", "));
+  if (loose_trace(game, found) == LooseFileTrace::marked) {
+    names += platform::entry_exists(fs::path(game.ingredients_obj) += ".vorher")
+                 ? ", Data\\StaticMeshes\\Ingredients_Obj.usx, replaced by the Ingredients_Obj.usx.vorher beside it"
+                 : ", Data\\StaticMeshes\\Ingredients_Obj.usx";
+  }
+  return names;
+}
 
 }  // namespace
 
@@ -344,6 +354,7 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
   if (auto refused = refusal_before_undo(*game, services, files, purpose); !refused) return std::unexpected(refused.error());
 
   const std::string moved = moved_marker_note(*game, files);
+  const std::string named = found_names(*game, found);
 
   // Whether the game was changed before a step stopped: the rebuild reports nothing when it
   // changed nothing, the patch records' step only its closing line.
@@ -374,7 +385,7 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
   const auto original = is_original_umd(game->container, services.original_umd);
   if (!original) {
     return LanthornRemoval(fmt::format("{}The older SCCT Lanthorn install was removed ({}). {}{}", moved,
-                                       found_names(found), original.error(),
+                                       named, original.error(),
                                        purpose == LanthornPurpose::removal
                                            ? ""
                                            : " No content is built on this container; the spindle does not depend on "
@@ -383,12 +394,12 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
   }
   if (!*original) {
     return LanthornRemoval(fmt::format("{}The older SCCT Lanthorn install was removed ({}). {}", moved,
-                                       found_names(found), container_not_original_note(*game, services, purpose)),
+                                       named, container_not_original_note(*game, services, purpose)),
                            true);
   }
   return LanthornRemoval(fmt::format("{}The older SCCT Lanthorn install was removed ({}); dynamic-pc.umd is the "
                                      "original again.",
-                                     moved, found_names(found)));
+                                     moved, named));
 }
 
 LanthornOutlook lanthorn_outlook(const fs::path& game_path, const ContentBuildServices& services,
@@ -417,10 +428,10 @@ LanthornOutlook lanthorn_outlook(const fs::path& game_path, const ContentBuildSe
   } else if (*outcome) {
     outlook.said = fmt::format("{}An older SCCT Lanthorn install is in this game ({}): it is removed {}, and "
                                "dynamic-pc.umd is the original afterwards.",
-                               moved, found_names(found), when);
+                               moved, found_names(*game, found), when);
   } else {
     outlook.said = fmt::format("{}An older SCCT Lanthorn install is in this game ({}): it is removed {}.", moved,
-                               found_names(found), when);
+                               found_names(*game, found), when);
     std::string container = container_not_original_note(*game, services, purpose);
     if (purpose == LanthornPurpose::install) {
       outlook.no_content = std::move(container);

@@ -90,6 +90,9 @@ class LanthornRemoval : public testing::Test {
 
 const std::string kFound =
     "scct-torvel.txt, ESam.ukx.original, HUD.original, GenLoadings.original, paket.bak, dynamic-pc.umd.neu";
+// What the undo names as removed: the traces and the older tool's loose file with its marker.
+const std::string kRemoved = kFound + ", Data\\StaticMeshes\\Ingredients_Obj.usx";
+const std::string kRemovedJson = kFound + ", Data\\\\StaticMeshes\\\\Ingredients_Obj.usx";
 
 // The note of an install (or a removal) that leaves the traces of the standard game in place;
 // `why` says why.
@@ -124,7 +127,7 @@ const std::string kPartWay =
 
 TEST_F(LanthornRemoval, RestoresTheOriginalGameAndASecondRunChangesNothing) {
   EXPECT_EQ(remove_lanthorn_install(game_.root, services()).value().note,
-            "The older SCCT Lanthorn install was removed (" + kFound + "); dynamic-pc.umd is the original again.");
+            "The older SCCT Lanthorn install was removed (" + kRemoved + "); dynamic-pc.umd is the original again.");
   EXPECT_EQ(testkit::snapshot_diff(game_.restored, testkit::snapshot_tree(game_.root)), "");
 
   EXPECT_EQ(remove_lanthorn_install(game_.root, services()).value().note,
@@ -519,10 +522,12 @@ TEST_F(LanthornRemoval, AContainerThatWouldNotBeTheOriginalKeepsTheTracesAndTheI
         EXPECT_EQ(outlook.no_content, install ? std::optional(removed->note) : std::nullopt);
       } else {
         const std::string& container = install ? for_install : for_removal;
-        EXPECT_EQ(removed->note, "The older SCCT Lanthorn install was removed (scct-torvel.txt). " + container);
+        // The older tool's loose file is named with its marker: the undo takes it out as well.
+        EXPECT_EQ(removed->note, "The older SCCT Lanthorn install was removed (scct-torvel.txt, "
+                                 "Data\\StaticMeshes\\Ingredients_Obj.usx). " + container);
         EXPECT_EQ(testkit::snapshot_diff(game.restored, testkit::snapshot_tree(root)), "");
-        const std::string lead = fmt::format("An older SCCT Lanthorn install is in this game (scct-torvel.txt): it "
-                                             "is removed {}.",
+        const std::string lead = fmt::format("An older SCCT Lanthorn install is in this game (scct-torvel.txt, "
+                                             "Data\\StaticMeshes\\Ingredients_Obj.usx): it is removed {}.",
                                              install ? "first" : "as well");
         EXPECT_EQ(outlook.said, install ? lead : lead + " " + container);
         EXPECT_EQ(outlook.no_content, install ? std::optional(container) : std::nullopt);
@@ -576,7 +581,7 @@ TEST_F(LanthornRemoval, InstallCleansTheGameAndGoesOn) {
   const CommandReply first = cmd_install(path_to_utf8(game_.root), std::nullopt, install);
   EXPECT_EQ(first, (CommandReply{"{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[\"The older SCCT Lanthorn install was "
                                  "removed (" +
-                                     kFound + "); dynamic-pc.umd is the original again.\",\"" +
+                                     kRemovedJson + "); dynamic-pc.umd is the original again.\",\"" +
                                      std::string(kSettingsNotAppliedNote) + "\"]}",
                                  kCodeSuccess}));
   EXPECT_TRUE(fs::exists(game_.root / "System" / "d3d9.dll"));
@@ -797,7 +802,7 @@ TEST_F(LanthornRemoval, ARefusedInstallChangesNothingAndItsRemedyEndsWell) {
 // the command line beside the notes so far, in the window after the failure's own words.
 TEST_F(LanthornRemoval, AFailureAfterTheUndoSaysWhatTheUndoDid) {
   const std::string undone =
-      " Done before that, and it stays done: The older SCCT Lanthorn install was removed (" + kFound +
+      " Done before that, and it stays done: The older SCCT Lanthorn install was removed (" + kRemoved +
       "); dynamic-pc.umd is the original again.";
   // The settings taken from a folder cannot be saved: another program puts a folder at the
   // spindle's settings file while the undo runs, after the checks found nothing in the way.
@@ -826,7 +831,7 @@ TEST_F(LanthornRemoval, AFailureAfterTheUndoSaysWhatTheUndoDid) {
       << error;
   EXPECT_TRUE(error.ends_with(undone)) << error;
   EXPECT_EQ(json_string_array(reply.json, "notes"),
-            std::vector<std::string>{"The older SCCT Lanthorn install was removed (" + kFound +
+            std::vector<std::string>{"The older SCCT Lanthorn install was removed (" + kRemoved +
                                      "); dynamic-pc.umd is the original again."});
   EXPECT_EQ(testkit::read_file(container()), game_.original_container);
 
