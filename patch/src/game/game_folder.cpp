@@ -144,6 +144,17 @@ std::string not_a_game_folder_message(std::string_view given) {
         path_to_utf8(game_exe_path(game->root)), missing.what, path_to_utf8(game->container), missing.first_step,
         store_repair_words());
   }
+  // A folder that holds the tool's install manifest but neither of the game's two files: the game
+  // was there, and the store's repair brings both back for the removal to work on.
+  for (const std::filesystem::path& system : system_candidates(path_from_utf8(given))) {
+    const std::filesystem::path manifest = system / "BriscaSpindle" / "install.ini";
+    if (!is_file_entry(manifest)) continue;
+    return fmt::format(
+        "{} holds the spindle's install manifest {}, but neither the game's program System\\splintercell3.exe nor "
+        "its content container System\\dynamic-pc.umd is there, so nothing can tell it is the game. Bring them back "
+        "with {}, then run again.",
+        path_to_utf8(system.parent_path()), path_to_utf8(manifest), store_repair_words());
+  }
   return fmt::format(
       "No Splinter Cell Chaos Theory was found in {}. Pick the game folder (it contains System\\splintercell3.exe).",
       given);

@@ -51,6 +51,18 @@ TEST(LocateGameFolder, NotAGameFolderMessageKeepsThePathAsGiven) {
   EXPECT_EQ(not_a_game_folder_message("D:\\Games\\x\\"),
             "No Splinter Cell Chaos Theory was found in D:\\Games\\x\\. Pick the game folder (it contains "
             "System\\splintercell3.exe).");
+
+  // A folder that lost both of the game's files but holds the spindle's manifest: the step that
+  // brings the game back, after which the removal works there.
+  testkit::TempDir dir;
+  const fs::path root = dir.path() / "emptied";
+  testkit::write_text(root / "System" / "BriscaSpindle" / "install.ini", "[install]\r\n");
+  for (const fs::path& given : {root, root / "System"}) {
+    SCOPED_TRACE(given);
+    const std::string message = not_a_game_folder_message(path_to_utf8(given));
+    EXPECT_TRUE(message.starts_with(path_to_utf8(root) + " holds the spindle's install manifest")) << message;
+    EXPECT_NE(message.find("Verify integrity of game files"), std::string::npos) << message;
+  }
 }
 
 // The game's program without its container: no game folder for what reads the container, but

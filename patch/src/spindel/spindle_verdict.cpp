@@ -32,9 +32,10 @@ std::string incomplete_step(const InstallStatus& status, const SpindleVerdict& v
                        words.apply);
   }
   std::vector<std::string> files;
-  std::ranges::copy_if(verdict.taken, std::back_inserter(files),
-                       [&](const std::string& path) { return !among(verdict.blocked, path); });
-  if (!files.empty() || !verdict.blocked.empty()) {
+  std::ranges::copy_if(verdict.taken, std::back_inserter(files), [&](const std::string& path) {
+    return !among(verdict.blocked, path) && !among(verdict.mixed_up, path);
+  });
+  if (!files.empty() || !verdict.blocked.empty() || !verdict.mixed_up.empty()) {
     std::string step;
     if (!files.empty()) {
       const bool one = files.size() == 1;
@@ -51,6 +52,13 @@ std::string incomplete_step(const InstallStatus& status, const SpindleVerdict& v
                           "folder, then {}.",
                           step.empty() ? "" : " ", fmt::join(verdict.blocked, ", "), one ? "is" : "are",
                           one ? "it" : "them", words.apply);
+    }
+    if (!verdict.mixed_up.empty()) {
+      // The install writes over the spindle's own files: APPLY alone puts each in its place.
+      const bool one = verdict.mixed_up.size() == 1;
+      step += fmt::format("{}{} {} another of the spindle's files than {} own: {} to write the right {}.",
+                          step.empty() ? "" : " ", fmt::join(verdict.mixed_up, ", "), one ? "holds" : "hold",
+                          one ? "its" : "their", words.apply, one ? "one" : "ones");
     }
     return step;
   }
@@ -124,6 +132,11 @@ SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& 
   verdict.install = words.apply;
   // Whole only while every file the manifest lists stands as the spindle's.
   for (const std::string& listed : status.listed_files) {
+    if (among(status.listed_mixed_up, listed)) {
+      verdict.mixed_up.push_back(listed);
+      verdict.taken.push_back(listed);
+      continue;
+    }
     if (among(status.spindle_files, listed)) continue;
     if (among(status.listed_blocked, listed)) verdict.blocked.push_back(listed);
     (among(status.listed_taken, listed) || among(status.listed_blocked, listed) ? verdict.taken : verdict.missing)

@@ -53,6 +53,8 @@ struct SpindleVerdict {
   // paths, in its order).
   std::vector<std::string> taken;
   std::vector<std::string> blocked;
+  // Places that hold another of the spindle's files than their own (`taken` names them too).
+  std::vector<std::string> mixed_up;
   std::vector<std::string> missing;
 };
 

@@ -102,6 +102,16 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
        SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "null",
        "[]", "[\"System\\\\dinput8.dll\"]", "is not in the game any more: APPLY to write the spindle's files again",
        "is not in the game any more: run --install to write the spindle's files again"},
+      // One of the spindle's files copied over another's place: the spindle's, but not whole.
+      {"the spindle's dinput8.dll copied over its d3d9.dll",
+       [&] {
+         install();
+         fs::copy_file(at("System\\dinput8.dll"), at("System\\d3d9.dll"), fs::copy_options::overwrite_existing);
+       },
+       SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "null",
+       "[\"System\\\\d3d9.dll\"]", "[]",
+       "System\\d3d9.dll holds another of the spindle's files than its own: APPLY to write the right one.",
+       "run --install to write the right one"},
       // No install writes over a folder at a spindle's place: the step is to move it out first.
       {"a folder where one of the spindle's files goes",
        [&] {

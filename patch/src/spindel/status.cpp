@@ -135,7 +135,16 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
       status.listed_files.push_back(file.path);
       const bool spindles = std::ranges::any_of(status.spindle_files,
                                                 [&](const std::string& found) { return same_entry(found, file.path); });
-      if (spindles) continue;
+      if (spindles) {
+        // This version's file of another place (one of its DLLs copied over another): the
+        // spindle's, but not what the install wrote here.
+        const auto digest = file_sha256_hex(*path);
+        if (!file.digest.empty() && digest && *digest != file.digest &&
+            std::ranges::find(services.spindle_digests, *digest) != services.spindle_digests.end()) {
+          status.listed_mixed_up.push_back(file.path);
+        }
+        continue;
+      }
       if (platform::is_link(*path) || platform::is_folder(*path)) {
         status.listed_blocked.push_back(file.path);
         continue;

@@ -71,6 +71,9 @@ struct InstallStatus {
   std::vector<std::string> listed_taken;
   // Those of them whose place holds a folder or a link: no install writes there until it goes.
   std::vector<std::string> listed_blocked;
+  // Those of them whose place holds another of this version's spindle files than the one the
+  // install wrote there.
+  std::vector<std::string> listed_mixed_up;
   // The content files the manifest lists that stand in the game.
   std::vector<std::string> content;
   std::vector<std::string> legacy;

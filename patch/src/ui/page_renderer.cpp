@@ -47,12 +47,13 @@ struct FileRow {
 };
 
 // What stands at a place of the spindle's files below System, where a file stands there: the
-// spindle's only where the status knows it by its bytes.
+// spindle's only where the status knows it by its bytes, and as the file of that place.
 FileState file_there(const InstallStatus& status, std::string_view below_system) {
   const std::string entry = fmt::format("System\\{}", below_system);
-  const bool spindles =
-      std::ranges::any_of(status.spindle_files, [&](const std::string& f) { return same_entry(f, entry); });
-  return spindles ? FileState::spindles : FileState::other;
+  const auto named = [&](const std::vector<std::string>& paths) {
+    return std::ranges::any_of(paths, [&](const std::string& f) { return same_entry(f, entry); });
+  };
+  return named(status.spindle_files) && !named(status.listed_mixed_up) ? FileState::spindles : FileState::other;
 }
 
 // A folder or a link at the place stands in the file's way: it is no spindle's file, and not missing.
