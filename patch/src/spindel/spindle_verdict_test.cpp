@@ -106,7 +106,7 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
       {"the spindle's dinput8.dll copied over its d3d9.dll",
        [&] {
          install();
-         fs::copy_file(at("System\\dinput8.dll"), at("System\\d3d9.dll"), fs::copy_options::overwrite_existing);
+         testkit::write_file(at("System\\d3d9.dll"), testkit::read_file(at("System\\dinput8.dll")));
        },
        SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "null",
        "[\"System\\\\d3d9.dll\"]", "[]",
