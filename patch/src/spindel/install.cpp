@@ -59,6 +59,7 @@ class SpindleInstall {
     spindle_digests_ = spindle_file_digests(files);
     if (old_) {
       claim_.owner = manifest_owner(root_, *old_);
+      claim_.this_version = old_->version == kToolVersion;
       if (claim_.owner != ManifestOwner::this_game) claim_.why = not_proven_because(root_, *old_, claim_.owner);
       // Told this game's, the manifest names this game folder from the first write on, and the
       // times of its files come back only when the install has written them all: a run cut

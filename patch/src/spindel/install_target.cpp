@@ -46,19 +46,24 @@ std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& 
                                                    const ManifestClaim& claim) {
   TargetPlan plan;
   const bool previous_replaced = previous && previous->origin == FileOrigin::replaced;
-  const auto adopt_unlisted_backup = [&] {
-    if (previous_replaced) return;
+  // Takes an original waiting unlisted in the backup folder, where one may be this game's.
+  const auto adopt_unlisted_backup = [&]() -> std::expected<void, std::string> {
+    if (previous_replaced) return {};
     if (auto digest = unlisted_original(backup, spindle_digests, ops)) {
+      if (previous && previous->origin == FileOrigin::created && claim.this_version) {
+        return std::unexpected(created_backup_refusal(target, backup));
+      }
       plan.origin = FileOrigin::replaced;
       plan.original_digest = std::move(*digest);
     }
+    return {};
   };
   if (!platform::entry_exists(target)) {
     if (previous_replaced && platform::is_file(backup) && claim.owner != ManifestOwner::this_game) {
       return std::unexpected(unproven_backup_refusal(target, backup, claim.why));
     }
     plan.origin = previous_replaced && platform::is_file(backup) ? FileOrigin::replaced : FileOrigin::created;
-    adopt_unlisted_backup();
+    if (auto adopted = adopt_unlisted_backup(); !adopted) return std::unexpected(adopted.error());
     return plan;
   }
   if (platform::is_folder(target)) return std::unexpected(folder_at_target_refusal(target, name));
@@ -77,7 +82,7 @@ std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& 
       return plan;
     }
     plan.origin = previous ? previous->origin : FileOrigin::created;
-    adopt_unlisted_backup();
+    if (auto adopted = adopt_unlisted_backup(); !adopted) return std::unexpected(adopted.error());
     return plan;
   }
   plan.origin = FileOrigin::replaced;

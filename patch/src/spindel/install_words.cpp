@@ -41,6 +41,14 @@ std::string unproven_over_spindle_refusal(const std::filesystem::path& target, c
                      unproven_backup_step(target, backup, "install again"));
 }
 
+std::string created_backup_refusal(const std::filesystem::path& target, const std::filesystem::path& backup) {
+  return fmt::format(
+      "{} waits in the backup folder, but the install manifest records that the install found no {} in this game, "
+      "so it is no original of this game (a tool folder copied from another game's install brings that game's "
+      "backups). Nothing was changed. Move it out of {} (keep it if another game needs it), then install again.",
+      path_to_utf8(backup), path_to_utf8(target), path_to_utf8(backup.parent_path()));
+}
+
 std::string taken_place_refusal(const std::filesystem::path& target) {
   const std::string file = path_to_utf8(target);
   return fmt::format(

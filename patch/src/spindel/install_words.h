@@ -25,6 +25,11 @@ std::string unproven_backup_refusal(const std::filesystem::path& target, const s
 std::string unproven_over_spindle_refusal(const std::filesystem::path& target, const std::filesystem::path& backup,
                                           std::string_view why);
 
+// A backup waits in the name of a file that this version's install created where the game had
+// none: no original of this game, and never taken as one (another game's tool folder copied over
+// this one's brings that game's backups).
+std::string created_backup_refusal(const std::filesystem::path& target, const std::filesystem::path& backup);
+
 // Another program's file where the spindle had created its own (the game had none there): the
 // install neither overwrites it nor takes it for an original of the game.
 std::string taken_place_refusal(const std::filesystem::path& target);

@@ -204,14 +204,13 @@ TEST_F(Ownership, AnotherGamesBackupOfAFileThisInstallCreatedNeverComesIn) {
   start_in(fresh, "other copy");
   put("System\\d3d9.dll", "the other copy's d3d9");
   ASSERT_TRUE(install_spindle_files(game(), files_));
-  const fs::path other_backups = backup_folder(root_);
+  const testkit::Bytes other_backup = testkit::read_file(backup_folder(root_) / "d3d9.dll");
 
   start_in(fresh, "this game");
   const Snapshot before = snapshot(root_);
   ASSERT_TRUE(install_spindle_files(game(), files_));
   ASSERT_FALSE(has("System\\BriscaSpindle\\backup\\d3d9.dll"));
-  fs::create_directories(backup_folder(root_));
-  fs::copy(other_backups / "d3d9.dll", backup_folder(root_) / "d3d9.dll");
+  testkit::write_file(backup_folder(root_) / "d3d9.dll", other_backup);
 
   const auto verified = verify_installation(root_, status_services());
   ASSERT_TRUE(verified);
@@ -227,6 +226,17 @@ TEST_F(Ownership, AnotherGamesBackupOfAFileThisInstallCreatedNeverComesIn) {
   });
   for (const std::string& note : notes) EXPECT_EQ(note.find("was there before"), std::string::npos) << note;
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+
+  // An install over it refuses such a backup the same way, and changes nothing.
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  testkit::write_file(backup_folder(root_) / "d3d9.dll", other_backup);
+  const Snapshot planted = snapshot(root_);
+  const auto installed = install_spindle_files(game(), files_);
+  ASSERT_FALSE(installed);
+  ASSERT_TRUE(installed.error());
+  EXPECT_NE(installed.error()->find("found no " + where("System\\d3d9.dll") + " in this game"), std::string::npos)
+      << *installed.error();
+  EXPECT_EQ(snapshot_diff(planted, snapshot(root_)), "");
 }
 
 // A game moved to another folder on its volume is still itself: its original comes back also
