@@ -215,6 +215,10 @@ TEST_F(Ownership, AnotherGamesBackupOfAFileThisInstallCreatedNeverComesIn) {
   const auto verified = verify_installation(root_, status_services());
   ASSERT_TRUE(verified);
   EXPECT_FALSE(verified->ok) << spindel_test::lines_of(verified->lines);
+  const auto status = gather_install_status(root_, status_services());
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(spindel_test::says(status->notes, "found no file of that name in this game"))
+      << spindel_test::lines_of(status->notes);
 
   const auto notes = uninstall_following([&](const std::string& message) {
     const std::string rel = "System\\BriscaSpindle\\backup\\d3d9.dll";

@@ -160,6 +160,16 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   if (loaded && *loaded) {
     if (auto note = foreign_manifest_note(root, **loaded)) status.notes.push_back(std::move(*note));
   }
+  if (manifest) {
+    // Backups in the names of files the install created: no originals of this game.
+    UnlistedSpindle found = find_unlisted_spindle(root, services.spindle_digests);
+    set_apart_not_originals(found, *manifest);
+    UnlistedSpindle not_originals;
+    not_originals.not_originals = std::move(found.not_originals);
+    if (auto note = unlisted_left_message(root, not_originals)) {
+      status.notes.push_back(std::move(*note));
+    }
+  }
   if (auto users = users_files_note(users_files_in_tool_folders(root, built))) {
     status.notes.push_back(std::move(*users));
   }
