@@ -106,6 +106,9 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
                     : !*loaded ? ManifestState::none
                     : owner == ManifestOwner::other_game || owner == ManifestOwner::unproven ? ManifestState::other_game
                                                                                              : ManifestState::this_game;
+  // The spindle's files where an install puts them and the backups that wait, looked at once for
+  // every verdict below.
+  UnlistedSpindle found = find_unlisted_spindle(root, services.spindle_digests);
   if (manifest) {
     if (!manifest->version.empty()) status.installed_version = manifest->version;
     // What stands of the listed content: a removal stopped part way keeps listing what it took out.
@@ -114,9 +117,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
       return path && platform::is_file(*path);
     });
   } else if (loaded) {
-    if (auto found = unlisted_spindle_message(root, find_unlisted_spindle(root, services.spindle_digests))) {
-      status.notes.push_back(std::move(*found));
-    }
+    if (auto unlisted = unlisted_spindle_message(root, found)) status.notes.push_back(std::move(*unlisted));
     // So are the content files that the next install takes in.
     if (auto content = unlisted_content_note(unlisted_content(root, built).content)) {
       status.notes.push_back(std::move(*content));
@@ -127,14 +128,14 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   for (const std::string_view dll : kSpindleNames) {
     status.dlls.emplace_back(std::string(dll), platform::is_file(game->system / path_from_utf8(dll)));
   }
-  status.spindle_files = spindle_files_in_game(root, services.spindle_digests);
+  status.spindle_files = found.files;
   if (manifest) {
     for (const ManifestFile& file : manifest->files) {
       const auto path = manifest_entry_path(root, file.path);
       if (!path || damaged_file_entry(*manifest, file)) continue;
       status.listed_files.push_back(file.path);
       const bool spindles = std::ranges::any_of(status.spindle_files,
-                                                [&](const std::string& found) { return same_entry(found, file.path); });
+                                                [&](const std::string& here) { return same_entry(here, file.path); });
       if (spindles) {
         // This version's file of another place (one of its DLLs copied over another): the
         // spindle's, but not what the install wrote here.
@@ -162,7 +163,6 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   }
   if (manifest) {
     // Backups in the names of files the install created: no originals of this game.
-    UnlistedSpindle found = find_unlisted_spindle(root, services.spindle_digests);
     set_apart_not_originals(found, *manifest);
     UnlistedSpindle not_originals;
     not_originals.not_originals = std::move(found.not_originals);
