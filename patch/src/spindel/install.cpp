@@ -28,7 +28,6 @@
 #include "spindel/spindle_mark.h"
 #include "spindel/path_room.h"
 #include "spindel/tool_kinds.h"
-#include "spindel/uninstall.h"
 #include "spindel/unlisted.h"
 #include "text/spoken_list.h"
 #include "text/utf8.h"

@@ -10,6 +10,7 @@
 #include "spindel/game_paths.h"
 #include "spindel/link_words.h"
 #include "spindel/owner.h"
+#include "spindel/path_room.h"
 #include "spindel/tool_kinds.h"
 #include "spindel/unlisted.h"
 #include "text/utf8.h"
@@ -166,6 +167,18 @@ ToolFolderStrays strays_the_removal_leaves(const RemovalPlan& plan) {
 }
 
 }  // namespace
+
+std::optional<std::string> moved_game_refusal(const std::filesystem::path& root, const InstallManifest& manifest) {
+  const EntriesTooLong too_long = entries_too_long_here(root, manifest);
+  if (too_long.entries.empty()) return std::nullopt;
+  return fmt::format(
+      "The spindle was not removed: the game folder's path is now too long for {} of the tool's files and folders "
+      "(such as {}), which Windows cannot open there; the game was moved to a longer path since the install. Nothing "
+      "was changed: {} and your settings stay. Move the game to a folder whose path has at most {} characters (this "
+      "one has {}), then uninstall again.",
+      too_long.entries.size(), too_long.entries.front(), path_to_utf8(manifest_path(root)),
+      path_room(root, spindle_files(), &manifest).all, path_length(root));
+}
 
 RemovalPlan plan_removal(const std::string& game_path, const UninstallOptions& options, FileOps& given_ops) {
   RemovalPlan plan;

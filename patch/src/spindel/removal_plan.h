@@ -22,8 +22,8 @@
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/removal_left.h"
+#include "spindel/removal_options.h"
 #include "spindel/settings_removal.h"
-#include "spindel/uninstall.h"
 
 namespace bs {
 
@@ -85,6 +85,13 @@ struct RemovalPlan {
 // gave it). Reads through `ops`, never writes.
 RemovalPlan plan_removal(const std::string& game_path, const UninstallOptions& options,
                          FileOps& ops = platform_file_ops());
+
+// Why a removal refuses the game before it changes anything: the game was moved to a longer path
+// since the install, and entries of its manifest no longer fit in a path Windows can open
+// (`entries_too_long_here`), so whether something of the tool's is left there cannot be told.
+// The message names them, says that the manifest and the settings stay, and how long the game
+// folder's path may be. Nothing when every entry fits.
+std::optional<std::string> moved_game_refusal(const std::filesystem::path& root, const InstallManifest& manifest);
 
 // The entries the plan leaves listed in the manifest, in its order.
 std::vector<ManifestFile> entries_left(const RemovalPlan& plan);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "spindel/uninstall.h"
+#include "spindel/removal_options.h"
 
 namespace bs {
 

@@ -115,20 +115,6 @@ void remove_files_with_extension(const std::filesystem::path& folder, std::initi
 }  // namespace
 
 
-bool is_user_settings_note(std::string_view note) { return note.starts_with(kUserSettingsStayNote); }
-
-std::optional<std::string> moved_game_refusal(const std::filesystem::path& root, const InstallManifest& manifest) {
-  const EntriesTooLong too_long = entries_too_long_here(root, manifest);
-  if (too_long.entries.empty()) return std::nullopt;
-  return fmt::format(
-      "The spindle was not removed: the game folder's path is now too long for {} of the tool's files and folders "
-      "(such as {}), which Windows cannot open there; the game was moved to a longer path since the install. Nothing "
-      "was changed: {} and your settings stay. Move the game to a folder whose path has at most {} characters (this "
-      "one has {}), then uninstall again.",
-      too_long.entries.size(), too_long.entries.front(), path_to_utf8(manifest_path(root)),
-      path_room(root, spindle_files(), &manifest).all, path_length(root));
-}
-
 namespace {
 
 // The tool's folders of built content hold the tool's own files: what a build writes that is

@@ -18,47 +18,10 @@
 #include "spindel/file_ops.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
+#include "spindel/removal_options.h"
+#include "spindel/removal_plan.h"
 
 namespace bs {
-
-struct UninstallOptions {
-  bool keep_settings = false;
-  // The SHA-256 texts of the spindle's own images (see RestoreContext).
-  std::vector<std::string> spindle_digests;
-  // Whether another copy of the game on this machine (not `root`) still has the spindle; the
-  // per-user launcher settings stay while one does.
-  std::function<bool(const std::filesystem::path& root)> other_copy_installed;
-  std::optional<std::filesystem::path> user_data_dir;  // the per-user data folder, when known
-  std::filesystem::path setup_result;                 // the setup-result file of a failed command
-};
-
-// How a removal failed: the message (nothing when the game is running), and the notes of what
-// it had done before it stopped, so that the user learns both. It is an `InstallFailure` with
-// those notes added, and reads as one wherever only the message counts.
-struct UninstallFailure : InstallFailure {
-  using InstallFailure::InstallFailure;
-  UninstallFailure(InstallFailure message, std::vector<std::string> done = {})
-      : InstallFailure(std::move(message)), notes(std::move(done)) {}
-
-  std::vector<std::string> notes;
-  // The removal met what its plan did not foresee, which only acting can meet (a file held open by
-  // another program, a link the system refused to remove, a change that failed on the way).
-  bool met = false;
-};
-
-// How the removal's note on the per-user launcher.ini that stays begins ("Your launcher.ini on
-// this PC (<path>) stays, since ..."); it follows "settings removed".
-inline constexpr std::string_view kUserSettingsStayNote = "Your launcher.ini on this PC";
-bool is_user_settings_note(std::string_view note);
-
-// Why a removal refuses the game before it changes anything: the game was moved to a longer path
-// since the install, and entries of its manifest no longer fit in a path Windows can open
-// (`entries_too_long_here`), so whether something of the tool's is left there cannot be told.
-// The message names them, says that the manifest and the settings stay, and how long the game
-// folder's path may be. Nothing when every entry fits.
-std::optional<std::string> moved_game_refusal(const std::filesystem::path& root, const InstallManifest& manifest);
-
-struct RemovalPlan;
 
 // Carries out exactly what `plan` decided (a plan without a refusal; `ops` anchored at its game
 // folder): the content files, each entry's change, the copies, the tool's logs and temporary files,
