@@ -146,7 +146,7 @@ expect "changed DLL: uninstall stops" 1 '{"ok":false,"code":1,"error":"The spind
 case "$out" in *'"settings removed"'*) check "changed DLL: no settings removed note" 1 "$out" ;; esac
 settings_kept "changed DLL"
 run --status --game "$arg"
-expect "changed DLL: status says incomplete" 0 '"installiert":null' \
+expect "changed DLL: status says incomplete" 0 '"installiert":"2.01"' \
   '"spindle_files":[],"spindle":"incomplete","spindle_places_taken":["System\\dsound.dll"],"spindle_files_missing":[],"spindle_step":"System\\dsound.dll holds another program'"'"'s file'
 mv "$game/System/dsound.dll" "$scratch/their dsound.dll"
 run --uninstall --game "$arg"; expect "changed DLL: uninstall finishes" 0 '{"ok":true' '"settings removed"'
@@ -202,7 +202,7 @@ if [ -n "$emulator" ]; then
   settings_kept "held backup folder"
   [ "$(cat "$game/System/dsound.dll")" = "the game's own dsound.dll" ]; check "held backup folder: original back" $? "$(cat "$game/System/dsound.dll")"
   run --status --game "$arg"
-  expect "held backup folder: status says none of the spindle's files are here" 0 '"installiert":null' '"spindle":"incomplete"'
+  expect "held backup folder: status says none of the spindle's files are here" 0 '"installiert":"2.01"' '"spindle":"incomplete"'
   run --uninstall --game "$arg"; expect "held backup folder: uninstall finishes" 0 '{"ok":true' '"settings removed"'
   finished "held backup folder"
 

@@ -4,7 +4,6 @@
 
 #include "game/game_folder.h"
 #include "json/json.h"
-#include "spindel/spindle_verdict.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -12,8 +11,8 @@ namespace bs {
 std::string installed_version_json(const std::filesystem::path& root, const StatusServices& services) {
   const auto status = gather_install_status(root, services);
   if (!status) return "null";
-  const std::optional<std::string> version = spindle_verdict(*status).version;
-  return version ? json_escape(*version) : std::string("null");
+  // The manifest's version, whatever the spindle's verdict: `--status` gives that apart.
+  return status->installed_version ? json_escape(*status->installed_version) : std::string("null");
 }
 
 std::string game_candidates_json(const std::vector<GameCandidate>& candidates, const StatusServices& services) {

@@ -12,9 +12,9 @@
 
 namespace bs {
 
-// The installed version as a JSON string, or null: the spindle's verdict on the game (the one
-// --status and the window give), so that a manifest alone (a tool folder copied from another
-// game, a spindle that is not whole) installs nothing. Null too for a folder that is no game.
+// The installed version as a JSON string, or null: the version the game's install manifest gives,
+// whatever stands of the spindle (launchers key on it; --status's `spindle` tells the verdict).
+// Null without a manifest, for a manifest without a version, and for a folder that is no game.
 std::string installed_version_json(const std::filesystem::path& root, const StatusServices& services);
 
 // The --find-games array for a list of candidates (find_games_json searches this computer).

@@ -25,8 +25,10 @@ TEST_F(FindGamesJson, ListsCandidatesWithTheirMembersInOrder) {
   EXPECT_EQ(game_candidates_json({}, status_services()), "[]");
 }
 
-// "installiert" is the spindle's verdict, as --status gives it: a manifest alone installs nothing.
-TEST_F(FindGamesJson, InstalledOnlyWhereTheVerdictSaysSo) {
+// "installiert" is the manifest's version, as launchers read it, whatever the spindle's verdict
+// (a tool folder copied from another game, another program's DLL over the spindle's); only a
+// folder without a manifest, or with one that names no version, gives null.
+TEST_F(FindGamesJson, InstalledIsTheManifestsVersion) {
   install();
   const fs::path installed = root_;
   // A tool folder copied from that game into another one that has none of the spindle's files.
@@ -40,10 +42,14 @@ TEST_F(FindGamesJson, InstalledOnlyWhereTheVerdictSaysSo) {
   install();
   put("System\\d3d9.dll", "another program's d3d9");
   const fs::path taken = root_;
+  const fs::path bare = testkit::make_game_folder(temp_.path() / "bare");
 
   const StatusServices services = status_services();
-  EXPECT_EQ(installed_version_json(installed, services), "\"2.01\"");
-  for (const fs::path& root : {copied, no_version, taken, temp_.path() / "no game"}) {
+  for (const fs::path& root : {installed, copied, taken}) {
+    SCOPED_TRACE(path_to_utf8(root));
+    EXPECT_EQ(installed_version_json(root, services), "\"2.01\"");
+  }
+  for (const fs::path& root : {no_version, bare, temp_.path() / "no game"}) {
     SCOPED_TRACE(path_to_utf8(root));
     EXPECT_EQ(installed_version_json(root, services), "null");
   }

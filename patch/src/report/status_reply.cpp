@@ -54,16 +54,18 @@ std::string install_status_json(const InstallStatus& status, const Selection& se
   const auto [installed, version] = enhanced_version_json(status.enhanced_version);
   // The notes come last and only when there are any, so readers of the fixed members see no change.
   const std::string notes = status.notes.empty() ? "" : ",\"notes\":" + json_string_list(status.notes);
-  // What is installed is the window's verdict, in the command line's words: a manifest copied from
-  // another game installs nothing, and a spindle is installed only while it is whole. Where it is
-  // not, the places that hold another program's file, the files that are gone and the step follow.
+  // `installiert` is the manifest's version wherever a manifest gives one, as launchers read it;
+  // what of the spindle really stands is the verdict, in the command line's words (`spindle`): a
+  // manifest copied from another game installs nothing, and a spindle is installed only while it
+  // is whole. Where it is not, the places that hold another program's file, the files that are
+  // gone and the step follow.
   const SpindleVerdict verdict = spindle_verdict(status, kCommandLineWords);
   return fmt::format(
       "{{\"ok\":true,\"pfad\":{},\"installiert\":{},\"spiel_laeuft\":{},\"dlls\":{},\"content\":{},"
       "\"selection\":{},\"legacy\":{},\"enhanced\":{},\"umd_extracted\":{},\"hud_layouts_stale\":{},"
       "\"enhanced_made_for\":{},\"enhanced_installed\":{},\"enhanced_version\":{},\"spindle_files\":{},"
       "\"spindle\":{},\"spindle_places_taken\":{},\"spindle_files_missing\":{},\"spindle_step\":{}{}}}",
-      json_escape(path_to_utf8(status.root)), optional_text_json(verdict.version), bool_json(status.running),
+      json_escape(path_to_utf8(status.root)), optional_text_json(status.installed_version), bool_json(status.running),
       dlls_json(status), json_string_list(status.content), selection_json(selection), json_string_list(status.legacy),
       json_escape(loader_mode_text(static_cast<LoaderMode>(status.loader_mode))), bool_json(status.umd_extracted),
       bool_json(status.hud_layouts_stale), json_escape(kEnhancedScctMadeFor), installed, version,

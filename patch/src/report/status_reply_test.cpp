@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "auswahl/selection_file.h"
 #include "json/json.h"
 #include "testkit/files.h"
@@ -95,6 +97,43 @@ TEST(StatusReply, EnhancedVersionMembers) {
                             ",\"spindle_files\":[\"System\\\\d3d9.dll\"],\"spindle\":\"installed\",\"spindle_places_taken\":[],"
                             "\"spindle_files_missing\":[],\"spindle_step\":null}";
     EXPECT_EQ(json.substr(json.size() - end.size()), end) << json;
+  }
+}
+
+// Launchers key on "installiert": it is the manifest's version wherever one is there, whatever
+// stands of the spindle; "spindle" carries the verdict beside it.
+TEST(StatusReply, InstalledIsTheManifestsVersionAndSpindleTheVerdict) {
+  struct Case {
+    const char* name;
+    ManifestState manifest;
+    std::optional<std::string> version;
+    std::vector<std::string> here;  // the spindle's files standing in the game
+    const char* installiert;
+    const char* spindle;
+  };
+  const Case cases[] = {
+      {"whole", ManifestState::this_game, "2.01", {"System\\d3d9.dll", "System\\dinput8.dll"}, "\"2.01\"",
+       "installed"},
+      {"an ASI loader over dinput8.dll", ManifestState::this_game, "2.01", {"System\\d3d9.dll"}, "\"2.01\"",
+       "incomplete"},
+      {"an older version, none of its files here", ManifestState::this_game, "1.4", {}, "\"1.4\"", "incomplete"},
+      {"a tool folder copied from another game", ManifestState::other_game, "2.01", {}, "\"2.01\"",
+       "copied_record"},
+      {"a manifest without a version", ManifestState::this_game, std::nullopt, {}, "null", "not_installed"},
+      {"no manifest", ManifestState::none, std::nullopt, {}, "null", "not_installed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallStatus status;
+    status.root = "C:/Games/SCCT";
+    status.manifest = c.manifest;
+    status.installed_version = c.version;
+    if (c.manifest != ManifestState::none) status.listed_files = {"System\\d3d9.dll", "System\\dinput8.dll"};
+    status.spindle_files = c.here;
+    const std::string json = install_status_json(status, Selection{});
+    EXPECT_NE(json.find(fmt::format(",\"installiert\":{},\"spiel_laeuft\":", c.installiert)), std::string::npos)
+        << json;
+    EXPECT_NE(json.find(fmt::format(",\"spindle\":\"{}\",", c.spindle)), std::string::npos) << json;
   }
 }
 
