@@ -51,6 +51,42 @@ run --uninstall --game "$arg"
 expect "uninstall beside Enhanced SCCT" 0 '{"ok":true,"notes":['
 [ "$before" = "$(listing "$game")" ]; check "Enhanced game as before" $? "$(diff <(echo "$before") <(listing "$game"))"
 
+# The per-user launcher.ini goes with the removal of the game it names, also where an earlier
+# removal kept the settings: the first keeps it, the second takes it.
+game="$scratch/Kept Game"; make_game "$game"; arg=$(native_path "$game")
+run --install --game "$arg"
+printf '[launcher]\r\ngame=%s\r\n' "$arg" >"$scratch/user/launcher.ini"
+run --uninstall --game "$arg" --keep-settings; expect "uninstall keeping the settings" 0 '"settings kept"'
+[ -e "$scratch/user/launcher.ini" ]; check "keep settings: the per-user launcher.ini stays" $? "$(ls "$scratch/user")"
+run --uninstall --game "$arg"; expect "uninstall after keeping the settings" 0 '"settings removed"'
+case "$out" in *'stays, since'*) check "uninstall after keeping the settings: nothing said to stay" 1 "$out" ;; esac
+[ ! -e "$scratch/user/launcher.ini" ]; check "the per-user launcher.ini goes with the last removal" $? "$(ls "$scratch/user")"
+
+# A game its store uninstalled: the program, the container and Data are gone, the spindle's files,
+# the player's own d3d9.dll in backup and the tool folder are left. --status reports it, --install
+# refuses it, --uninstall takes the spindle out and puts the player's file back.
+game="$scratch/Uninstalled Game"; make_game "$game"; arg=$(native_path "$game")
+printf "the player's own d3d9" >"$game/System/d3d9.dll"
+run --install --game "$arg"
+rm "$game/System/splintercell3.exe" "$game/System/dynamic-pc.umd"; rm -rf "$game/Data"
+before=$(listing "$game")
+run --status --game "$arg"
+expect "uninstalled game: status" 0 '"installiert":"2.01"' "the game was uninstalled, and only the tool's files are left here"
+run --install --game "$arg"
+expect "uninstalled game: install refused" 1 '"error":"The game was uninstalled from ' 'No command but --uninstall works here'
+[ "$before" = "$(listing "$game")" ]; check "uninstalled game: the install changes nothing" $? "$(diff <(echo "$before") <(listing "$game"))"
+# The same folder copied elsewhere proves nothing: nothing is touched, and the reply names the
+# player's file waiting in backup.
+cp -r "$game" "$scratch/Copied Game"; copied_before=$(listing "$scratch/Copied Game")
+run --uninstall --game "$(native_path "$scratch/Copied Game")"
+expect "copied uninstalled game: refused" 1 'the manifest was not written in this folder' 'Reinstall the game' 'backup: d3d9.dll'
+[ "$copied_before" = "$(listing "$scratch/Copied Game")" ]; check "copied uninstalled game untouched" $? ""
+run --uninstall --game "$arg"
+expect "uninstalled game: uninstall" 0 '"System\\d3d9.dll: the file that was there before is back"' 'the game was uninstalled, so only the tool'"'"'s files are taken out'
+[ "$(cat "$game/System/d3d9.dll")" = "the player's own d3d9" ]; check "uninstalled game: the player's d3d9.dll is back" $? "$(ls "$game/System")"
+[ ! -e "$game/System/BriscaSpindle" ] && [ ! -e "$game/System/dinput8.dll" ]
+check "uninstalled game: the tool's files are gone" $? "$(ls -R "$game")"
+
 # While the game's program runs nothing is touched, and the status says so.
 game="$scratch/Running Game"; make_game "$game"; arg=$(native_path "$game")
 install -m 755 "$dummy_game" "$game/System/splintercell3.exe"

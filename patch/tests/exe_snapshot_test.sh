@@ -596,6 +596,8 @@ whole_game() {  # whole_game <state>: the game in $game
              run --uninstall --game "$(native_path "$game")" ;;
     no-container) run --install --game "$(native_path "$game")"; rm "$game/System/dynamic-pc.umd" ;;
     no-program) run --install --game "$(native_path "$game")"; rm "$game/System/splintercell3.exe" ;;
+    uninstalled) run --install --game "$(native_path "$game")"
+                 rm "$game/System/splintercell3.exe" "$game/System/dynamic-pc.umd"; rm -rf "$game/Data" ;;
   esac
 }
 # The table's columns: the state, START's game lamp or spindle lamp, the note under it, the badge,
@@ -642,7 +644,7 @@ while IFS='|' read -r state lamp note badge status renderer plan remove removed;
   case $state in
     taken|stopped) [ "$(cat "$game/System/d3d9.dll")" = 'another program' ]
                    check "whole $state: the other program's file stays" $? "$(ls "$game/System")" ;;
-    no-*) [ ! -e "$game/System/d3d9.dll" ] && [ ! -e "$game/System/dinput8.dll" ]
+    no-*|uninstalled) [ ! -e "$game/System/d3d9.dll" ] && [ ! -e "$game/System/dinput8.dll" ]
           check "whole $state: the spindle is out" $? "$(ls "$game/System")" ;;
   esac
 done <<'ROWS'
@@ -650,6 +652,7 @@ taken|Spindle v2.01 incomplete: 3 of 4 files here|System\d3d9.dll holds another 
 stopped|Spindle v2.01: none of its files are here|System\d3d9.dll holds another program's file|SPINDLE v2.01 INCOMPLETE|"spindle_files":[],"spindle":"incomplete","spindle_places_taken":["System\\d3d9.dll"]|v2.01: none of its files here|is neither the spindle's file nor the original kept|System\d3d9.dll: another program put its own file there since the install.|System\d3d9.dll: another program put its own file there since the install.
 no-container|Game found, dynamic-pc.umd missing|System\dynamic-pc.umd is missing: bring it back with your store's repair of the game files (Steam: the game's Properties, Installed Files, Verify integrity of game files; GOG Galaxy and Ubisoft Connect: Verify or Repair). Until then only UNINSTALL works here: it removes the spindle without it.|GAME FILE MISSING|is missing:|the game's container is missing||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; 0 content file(s) removed; System\dsound.dll: the file that was there before is back.
 no-program|Game found, splintercell3.exe missing|System\splintercell3.exe is missing: bring it back with your store's repair of the game files|GAME FILE MISSING|is missing:|the game's program is missing||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; 0 content file(s) removed; System\dsound.dll: the file that was there before is back.
+uninstalled|Game uninstalled, the tool's files are left|Neither System\splintercell3.exe nor System\dynamic-pc.umd is here. UNINSTALL takes out the spindle's files and puts the game's own files back; to play, reinstall the game.|GAME UNINSTALLED|the game was uninstalled, and only the tool's files are left here|the game was uninstalled||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; 0 content file(s) removed; System\dsound.dll: the file that was there before is back.
 ROWS
 game=$main_game
 }

@@ -1,11 +1,14 @@
 #include "game/game_folder.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fileio/checked_entry.h"
 #include "fileio/io_reason.h"
+#include "ini/ini.h"
 #include "platform/platform.h"
 #include "text/utf8.h"
 
@@ -96,10 +99,70 @@ std::optional<GameFolder> locate_game_folder_without_program(const std::filesyst
   return std::nullopt;
 }
 
+namespace {
+
+// The tool's install manifest below a System folder.
+std::filesystem::path manifest_below(const std::filesystem::path& system) {
+  return system / "BriscaSpindle" / "install.ini";
+}
+
+// A System folder that holds neither of the game's two files but the tool's install manifest.
+bool emptied_system(const std::filesystem::path& system) {
+  return !is_file_entry(system / "splintercell3.exe") && !is_file_entry(system / "dynamic-pc.umd") &&
+         !platform::is_link(system / "splintercell3.exe") && !platform::is_link(system / "dynamic-pc.umd") &&
+         is_file_entry(manifest_below(system));
+}
+
+// Whether two full paths name the same folder: the same levels, either separator, ASCII case aside.
+bool same_levels(std::string_view a, std::string_view b) {
+  const auto next = [](std::string_view& text) -> std::optional<std::string_view> {
+    while (!text.empty() && (text.front() == '\\' || text.front() == '/')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    const std::size_t end = std::min(text.find_first_of("\\/"), text.size());
+    const std::string_view level = text.substr(0, end);
+    text.remove_prefix(end);
+    return level;
+  };
+  for (;;) {
+    const auto left = next(a);
+    const auto right = next(b);
+    if (!left || !right) return !left && !right;
+    if (!iequals_ascii(*left, *right)) return false;
+  }
+}
+
+// Whether the manifest below `game.system` was written in the folder `game.root`: both its
+// recorded full path and its recorded folder identity are this folder's. Either alone proves
+// nothing: another folder can stand at the recorded path, and an identity may be missing.
+bool manifest_written_here(const GameFolder& game) {
+  const IniLines lines = read_ini_lines(manifest_below(game.system));
+  const auto recorded_path = ini_get(lines, "install", "game");
+  const auto recorded_id = ini_get(lines, "install", "game-id");
+  if (!recorded_path || !recorded_id || trim_ascii(*recorded_path).empty() || trim_ascii(*recorded_id).empty()) {
+    return false;
+  }
+  const auto full = platform::full_path(game.root);
+  const auto identity = checked::folder_identity(game.root);
+  return full && identity && !identity->empty() && same_levels(trim_ascii(*recorded_path), path_to_utf8(*full)) &&
+         trim_ascii(*recorded_id) == *identity;
+}
+
+}  // namespace
+
+std::optional<GameFolder> locate_uninstalled_game_folder(const std::filesystem::path& given) {
+  for (const std::filesystem::path& candidate : system_candidates(given)) {
+    if (!emptied_system(candidate)) continue;
+    auto game = game_folder_of_system(candidate);
+    if (game && manifest_written_here(*game)) return game;
+  }
+  return std::nullopt;
+}
+
 std::optional<GameFolder> locate_game_folder_to_remove_from(const std::filesystem::path& given) {
   if (auto game = locate_game_folder(given)) return game;
   if (auto game = locate_game_folder_without_container(given)) return game;
-  return locate_game_folder_without_program(given);
+  if (auto game = locate_game_folder_without_program(given)) return game;
+  return locate_uninstalled_game_folder(given);
 }
 
 std::string_view store_repair_words() {
@@ -127,6 +190,35 @@ Missing missing_file(const std::filesystem::path& path) {
 
 }  // namespace
 
+namespace {
+
+// The files in a folder and its sub-folders (links not entered), as paths below `base`.
+void files_below(const std::filesystem::path& base, const std::filesystem::path& folder, int depth,
+                 std::vector<std::string>& out) {
+  for (const std::filesystem::path& entry : platform::list_folder(folder)) {
+    if (platform::is_link(entry)) continue;
+    if (platform::is_folder(entry)) {
+      if (depth < 4) files_below(base, entry, depth + 1, out);
+    } else if (platform::is_file(entry)) {
+      out.push_back(path_to_utf8(entry.lexically_relative(base)));
+    }
+  }
+}
+
+// ". The game's own files that the spindle replaced wait in <backup folder>: a, b (keep them ...)",
+// to follow a sentence; nothing where no file waits there.
+std::string backups_waiting(const std::filesystem::path& system) {
+  const std::filesystem::path backup = system / "BriscaSpindle" / "backup";
+  std::vector<std::string> files;
+  if (platform::is_folder(backup) && !platform::is_link(backup)) files_below(backup, backup, 0, files);
+  if (files.empty()) return "";
+  std::ranges::sort(files);
+  return fmt::format(". The game's own files that the spindle replaced wait in {}: {} (keep them until they are back)",
+                     path_to_utf8(backup), fmt::join(files, ", "));
+}
+
+}  // namespace
+
 std::string not_a_game_folder_message(std::string_view given) {
   if (const auto game = locate_game_folder_without_container(path_from_utf8(given))) {
     const Missing missing = missing_file(game->container);
@@ -145,15 +237,27 @@ std::string not_a_game_folder_message(std::string_view given) {
         store_repair_words());
   }
   // A folder that holds the tool's install manifest but neither of the game's two files: the game
-  // was there, and the store's repair brings both back for the removal to work on.
+  // was uninstalled from it, or the tool folder was copied here. Only a manifest written in this
+  // very folder lets the removal work here; the words say what to do either way and name the
+  // game's own files that wait in the backup folder, which nothing here touches.
   for (const std::filesystem::path& system : system_candidates(path_from_utf8(given))) {
-    const std::filesystem::path manifest = system / "BriscaSpindle" / "install.ini";
-    if (!is_file_entry(manifest)) continue;
+    if (!is_file_entry(manifest_below(system))) continue;
+    const std::filesystem::path root = system.parent_path();
+    const std::string waiting = backups_waiting(system);
+    if (locate_uninstalled_game_folder(root)) {
+      return fmt::format(
+          "The game was uninstalled from {}: neither its program System\\splintercell3.exe nor its content container "
+          "System\\dynamic-pc.umd is there, only the tool's files are left{}. No command but --uninstall works here: it "
+          "takes out the spindle's files and puts the game's own files back. To play with the spindle, reinstall the "
+          "game, then run again.",
+          path_to_utf8(root), waiting);
+    }
     return fmt::format(
         "{} holds the spindle's install manifest {}, but neither the game's program System\\splintercell3.exe nor "
-        "its content container System\\dynamic-pc.umd is there, so nothing can tell it is the game. Bring them back "
-        "with {}, then run again.",
-        path_to_utf8(system.parent_path()), path_to_utf8(manifest), store_repair_words());
+        "its content container System\\dynamic-pc.umd is there, and the manifest was not written in this folder, so "
+        "nothing can tell it is the game; nothing was changed{}. Reinstall the game into this folder (or, where it is "
+        "still installed, bring the two files back with {}), then run again.",
+        path_to_utf8(root), path_to_utf8(manifest_below(system)), waiting, store_repair_words());
   }
   return fmt::format(
       "No Splinter Cell Chaos Theory was found in {}. Pick the game folder (it contains System\\splintercell3.exe).",
@@ -163,7 +267,15 @@ std::string not_a_game_folder_message(std::string_view given) {
 std::optional<std::string> missing_game_file_note(const GameFolder& game) {
   const std::filesystem::path program = game_exe_path(game.root);
   const bool program_there = is_file_entry(program);
-  if (program_there && is_file_entry(game.container)) return std::nullopt;
+  const bool container_there = is_file_entry(game.container);
+  if (program_there && container_there) return std::nullopt;
+  if (!program_there && !container_there) {
+    return fmt::format(
+        "The game's program {} and its content container {} are not in this folder: the game was uninstalled, so "
+        "only the tool's files are taken out, and the game's own files they replaced are put back. To play, "
+        "reinstall the game.",
+        path_to_utf8(program), path_to_utf8(game.container));
+  }
   const std::filesystem::path& gone = program_there ? game.container : program;
   const Missing missing = missing_file(gone);
   return fmt::format("The game's {} {} {}: the removal does not need it, but the game does. {} with {}.",

@@ -37,8 +37,16 @@ std::optional<GameFolder> locate_game_folder_without_container(const std::filesy
 // System\splintercell3.exe (deleted by a virus scanner, say): the counterpart of the above.
 std::optional<GameFolder> locate_game_folder_without_program(const std::filesystem::path& path);
 
-// The game folder a removal works on: a whole one, or one whose container or program is missing
-// (the removal reads neither).
+// A folder the game was uninstalled from (by its store, say), which left the tool's files: its
+// System holds neither the game's program nor its content container, but the tool's install
+// manifest, and that manifest was written in this very folder: the game folder it records is this
+// one by its full path and by its identity on the volume (a tool folder copied elsewhere, or a
+// folder made at the recorded path since, has another identity). Nothing otherwise. Only reads
+// metadata and the manifest's two lines that name its game folder.
+std::optional<GameFolder> locate_uninstalled_game_folder(const std::filesystem::path& path);
+
+// The game folder a removal works on: a whole one, one whose container or program is missing (the
+// removal reads neither), or one the game was uninstalled from with the tool's files left.
 std::optional<GameFolder> locate_game_folder_to_remove_from(const std::filesystem::path& path);
 
 // The store's repair of the game files, as the object of "bring it back with ...": what brings
@@ -47,11 +55,15 @@ std::string_view store_repair_words();
 
 // The message of every operation whose game path is not accepted; `given` as the caller got it.
 // Where the game's program is there without its container (or the container without the
-// program), it names the missing file and the store's repair that brings it back.
+// program), it names the missing file and the store's repair that brings it back. Where neither
+// is there but the tool's files are, it names reinstalling the game and the game's own files that
+// wait in the backup folder: only --uninstall works on a folder the game was uninstalled from,
+// and nothing at all where its manifest is not proven this folder's.
 std::string not_a_game_folder_message(std::string_view given);
 
 // What a removal says of a game folder it works on without the game's program or container: which
-// is missing and the store's repair that brings it back. Nothing for a whole game folder.
+// is missing and the store's repair that brings it back, or, where both are gone, that the game
+// was uninstalled, so that only the tool's files go. Nothing for a whole game folder.
 std::optional<std::string> missing_game_file_note(const GameFolder& game);
 
 // Whether a running process is this folder's System\splintercell3.exe. Both sides are compared

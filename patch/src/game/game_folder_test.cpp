@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 
+#include <fmt/format.h>
+
+#include "fileio/checked_entry.h"
 #include "platform/platform.h"
 #include "testkit/files.h"
 #include "text/utf8.h"
@@ -62,6 +67,67 @@ TEST(LocateGameFolder, NotAGameFolderMessageKeepsThePathAsGiven) {
     const std::string message = not_a_game_folder_message(path_to_utf8(given));
     EXPECT_TRUE(message.starts_with(path_to_utf8(root) + " holds the spindle's install manifest")) << message;
     EXPECT_NE(message.find("Verify integrity of game files"), std::string::npos) << message;
+  }
+}
+
+// A folder the game was uninstalled from, with the tool's files left, is a folder to remove the
+// spindle from only where its manifest records this very folder by full path and identity: a
+// manifest that names another path or identity, or either alone, proves nothing, and neither does
+// one beside a program or container that is still there.
+TEST(LocateGameFolder, AnUninstalledGameIsFoundOnlyByAManifestWrittenThere) {
+  testkit::TempDir dir;
+  struct Row {
+    const char* name;
+    // The manifest's lines naming its game folder, given the folder's full path and identity.
+    std::function<std::string(const std::string& path, const std::string& id)> game_lines;
+    bool found;
+    const char* program = nullptr;  // a file of the game still there
+  };
+  const Row rows[] = {
+      {"path and identity", [](const auto& path, const auto& id) { return "game=" + path + "\r\ngame-id=" + id; },
+       true},
+      {"path and identity, spelled with slashes in other letter case",
+       [](const auto& path, const auto& id) {
+         std::string spelled = ascii_lower(path);
+         std::ranges::replace(spelled, '\\', '/');
+         return "game=" + spelled + "\r\ngame-id=" + id;
+       },
+       true},
+      {"the path alone", [](const auto& path, const auto&) { return "game=" + path; }, false},
+      {"the identity alone", [](const auto&, const auto& id) { return "game-id=" + id; }, false},
+      {"another identity", [](const auto& path, const auto&) { return "game=" + path + "\r\ngame-id=1:2"; }, false},
+      {"another path", [](const auto& path, const auto& id) { return "game=" + path + "x\r\ngame-id=" + id; },
+       false},
+      {"no game folder recorded", [](const auto&, const auto&) { return std::string(); }, false},
+      {"the program still there",
+       [](const auto& path, const auto& id) { return "game=" + path + "\r\ngame-id=" + id; }, false,
+       "splintercell3.exe"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path root = dir.path() / fmt::format("game {}", ++n);
+    fs::create_directories(root / "System" / "BriscaSpindle");
+    if (row.program) testkit::write_text(root / "System" / row.program, "MZ");
+    const std::string path = path_to_utf8(*platform::full_path(root));
+    const std::string id = checked::folder_identity(root).value_or("");
+    ASSERT_FALSE(id.empty());
+    testkit::write_text(root / "System" / "BriscaSpindle" / "install.ini",
+                        "[install]\r\nversion=2.01\r\n" + row.game_lines(path, id) + "\r\n");
+    for (const fs::path& given : {root, root / "System"}) {
+      EXPECT_EQ(locate_uninstalled_game_folder(given).has_value(), row.found) << given;
+      const auto removal = locate_game_folder_to_remove_from(given);
+      EXPECT_EQ(removal.has_value(), row.found || row.program) << given;
+      if (removal) {
+        EXPECT_EQ(removal->root, root);
+      }
+      EXPECT_FALSE(locate_game_folder(given));
+    }
+    if (row.program) continue;
+    const std::string message = not_a_game_folder_message(path_to_utf8(root));
+    EXPECT_EQ(message.starts_with("The game was uninstalled from " + path_to_utf8(root)), row.found) << message;
+    EXPECT_EQ(message.find("the manifest was not written in this folder") != std::string::npos, !row.found)
+        << message;
   }
 }
 

@@ -46,6 +46,25 @@ bool names_this_game(const std::string& named, const std::filesystem::path& root
   return named_id && this_id && !named_id->empty() && *named_id == *this_id;
 }
 
+// Whether the game folder the per-user file names still holds what it serves: the spindle (an
+// install manifest) or the settings a removal kept in its tool folder. Where the name locates no
+// game, the folder as written, or the game folder around a System folder written as the name.
+bool named_game_holds_the_tools(const std::string& named) {
+  const std::filesystem::path given = path_from_utf8(named);
+  std::vector<std::filesystem::path> roots;
+  if (const auto game = locate_game_folder_to_remove_from(given)) {
+    roots.push_back(game->root);
+  } else {
+    roots.push_back(given);
+    if (iequals_ascii(path_to_utf8(given.filename()), "System")) roots.push_back(given.parent_path());
+  }
+  return std::ranges::any_of(roots, [](const std::filesystem::path& root) {
+    const std::filesystem::path tool = tool_folder(root);
+    return platform::is_file(tool / "install.ini") ||
+           std::ranges::any_of(kToolSettings, [&](std::string_view name) { return platform::is_file(tool / name); });
+  });
+}
+
 }  // namespace
 
 SettingsPlan plan_settings_removal(const std::filesystem::path& root, bool listed, bool removing,
@@ -57,19 +76,24 @@ SettingsPlan plan_settings_removal(const std::filesystem::path& root, bool liste
   if (!options.user_data_dir || !platform::is_file(*options.user_data_dir / "launcher.ini")) return plan;
   plan.user = *options.user_data_dir / "launcher.ini";
   const std::optional<std::string> named = named_game(*plan.user);
-  const bool names_this = named && names_this_game(*named, root);
-  if (named && !names_this) {
+  // It goes with the last game that holds the spindle or its settings: the game it names (the
+  // spindle's or only the settings an earlier removal kept, which this one takes), or any game
+  // where the one it names is gone (renamed, moved, deleted) or holds neither any more. Another
+  // copy found with the spindle keeps it, for that copy's removal to take.
+  const auto goes_unless_another_copy = [&] {
+    plan.user_fate = removing && options.other_copy_installed && options.other_copy_installed(root)
+                         ? UserSettingsFate::other_copy
+                         : UserSettingsFate::goes;
+  };
+  if (named && !names_this_game(*named, root) && named_game_holds_the_tools(*named)) {
     plan.user_fate = UserSettingsFate::names_other_game;
     plan.named_game = *named;
-  } else if (!listed) {
-    // Settings alone are no install: a game that has only settings files (a copy of another's, or
-    // the choices the window saved for a game it never installed) never takes the per-user file
-    // along, even where that file names it.
-    plan.user_fate = UserSettingsFate::no_install_here;
-  } else if (removing && options.other_copy_installed && options.other_copy_installed(root)) {
-    plan.user_fate = UserSettingsFate::other_copy;
+  } else if (named || listed) {
+    goes_unless_another_copy();
   } else {
-    plan.user_fate = UserSettingsFate::goes;
+    // A file that names no game serves none in particular: only the removal of an install takes
+    // it, never one of settings alone (a copy of another game's, say).
+    plan.user_fate = UserSettingsFate::no_install_here;
   }
   return plan;
 }
@@ -92,7 +116,7 @@ std::optional<std::string> user_settings_stay_note(const SettingsPlan& plan) {
       why = fmt::format("it names another game folder ({}), whose settings it holds", plan.named_game);
       break;
     case UserSettingsFate::no_install_here:
-      why = "the spindle was never installed in this game (it has no install manifest)";
+      why = "it names no game folder and the spindle is not installed in this game (it has no install manifest)";
       break;
   }
   return fmt::format("{} ({}) stays, since {}; it holds the window's settings and the link to your Double Agent.",

@@ -4,10 +4,12 @@
 // per-user launcher.ini, and that one only once the game's are gone, so that a removal stopped by
 // a settings file held open keeps the per-user file (the window's settings, the link to Double
 // Agent) for the run that finishes. The per-user launcher.ini serves every copy of the game, also
-// one the game search does not find: it goes only with the removal of the spindle from the game
-// it names (or where it names none), never for a game where nothing of the spindle's was
-// installed (a settings file carried over is no install), and not while another copy found has
-// the spindle. The reply says which stays and why.
+// one the game search does not find: it goes with the removal from the game it names, also one
+// that holds only the settings an earlier removal kept, and with the removal from any game where
+// the one it names is gone or holds neither the spindle nor kept settings, so that no removal
+// leaves it for good. It stays while the game it names (another one) holds either, while another
+// copy found has the spindle, and where it names no game, for a game without an install. The
+// reply says which stays and why.
 
 #include <cstdint>
 #include <filesystem>
@@ -24,8 +26,8 @@ enum class UserSettingsFate : std::uint8_t {
   none,              // there is none, or the per-user folder is not known
   goes,              // it goes after the game's settings, then its folder when empty
   other_copy,        // it stays: another copy of the game found on this PC has the spindle
-  names_other_game,  // it stays: it names another game folder, whose settings it holds
-  no_install_here,   // it stays: the spindle was never installed in this game (no install manifest)
+  names_other_game,  // it stays: it names another game folder, which holds the spindle or kept settings
+  no_install_here,   // it stays: it names no game, and this game has no install manifest
 };
 
 struct SettingsPlan {

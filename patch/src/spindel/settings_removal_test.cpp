@@ -1,7 +1,8 @@
-// The per-user launcher.ini is shared by every copy of the game on the PC: a removal takes it only
-// with the spindle of the game it names (or where it names none), never for a game where the
-// spindle was never installed, and says which it kept and why. The game's own settings go with
-// the removal from their game in every row.
+// The per-user launcher.ini is shared by every copy of the game on the PC: a removal takes it with
+// the game it names, or where the game it names is gone or holds neither the spindle nor kept
+// settings, never while another copy with either names it, and says which it kept and why. The
+// game's own settings go with the removal from their game in every row, and the last removal
+// leaves the per-user file nowhere.
 
 #include "spindel/settings_removal.h"
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "search/game_search.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
@@ -31,7 +33,8 @@ class SharedSettings : public spindel_test::GameFixture {
  protected:
   UninstallOptions removal() const {
     UninstallOptions o = options();
-    o.other_copy_installed = [](const fs::path&) { return false; };
+    // The copies the game search finds (none unless a row says so).
+    o.other_copy_installed = [this](const fs::path& root) { return other_copy_installed(found_, root); };
     o.user_data_dir = user_dir();
     return o;
   }
@@ -49,6 +52,7 @@ class SharedSettings : public spindel_test::GameFixture {
                        "to your Double Agent.",
                        path_to_utf8(user_ini()), why);
   }
+  std::vector<GameCandidate> found_;
 };
 
 TEST_F(SharedSettings, ThePerUserFileGoesOnlyWithTheGameItNames) {
@@ -83,14 +87,60 @@ TEST_F(SharedSettings, ThePerUserFileGoesOnlyWithTheGameItNames) {
          testkit::make_game_folder(root_);
          put("System\\BriscaSpindle\\launcher.ini", "[launcher]\r\npistol=1\r\n");
          user_settings(std::nullopt);
-         return stays_because("the spindle was never installed in this game (it has no install manifest)");
+         return stays_because(
+             "it names no game folder and the spindle is not installed in this game (it has no install manifest)");
        }},
       {"never installed here, only the choices the window saved, the file naming this game",
        [&](const fs::path&) -> std::optional<std::string> {
          testkit::make_game_folder(root_);
          settings_of();
          user_settings(root_);
-         return stays_because("the spindle was never installed in this game (it has no install manifest)");
+         return std::nullopt;
+       }},
+      {"removed keeping the settings before, the file naming this game",
+       [&](const fs::path&) -> std::optional<std::string> {
+         testkit::make_game_folder(root_);
+         install();
+         settings_of();
+         user_settings(root_);
+         UninstallOptions keep = removal();
+         keep.keep_settings = true;
+         const auto kept = remove(keep);
+         EXPECT_TRUE(kept && spindel_test::says(*kept, "settings kept"));
+         EXPECT_TRUE(fs::exists(user_ini()));
+         return std::nullopt;
+       }},
+      {"renamed since the install, the file naming its old name",
+       [&](const fs::path&) -> std::optional<std::string> {
+         const fs::path copy = root_;
+         root_ = testkit::make_game_folder(copy.parent_path() / "old name");
+         install();
+         settings_of();
+         user_settings(root_);
+         fs::rename(root_, copy);
+         root_ = copy;
+         return std::nullopt;
+       }},
+      {"moved since the install, the file naming where it was",
+       [&](const fs::path&) -> std::optional<std::string> {
+         const fs::path copy = root_;
+         root_ = testkit::make_game_folder(copy.parent_path() / "Games" / "SCCT");
+         install();
+         settings_of();
+         user_settings(root_);
+         fs::rename(root_, copy);
+         fs::remove(copy.parent_path() / "Games");
+         root_ = copy;
+         return std::nullopt;
+       }},
+      {"removed first of two found copies with the spindle, the file naming it",
+       [&](const fs::path& first) -> std::optional<std::string> {
+         testkit::make_game_folder(root_);
+         install();
+         settings_of();
+         user_settings(root_);
+         found_ = {{first, "", "retail"}, {root_, "", "retail"}};
+         return stays_because("another copy of the game on this computer still has the spindle");
        }},
       {"installed here, the file naming this game",
        [&](const fs::path&) -> std::optional<std::string> {
@@ -121,6 +171,7 @@ TEST_F(SharedSettings, ThePerUserFileGoesOnlyWithTheGameItNames) {
     SCOPED_TRACE(row.name);
     testkit::TempDir fresh;
     fs::remove_all(user_dir());
+    found_.clear();
     // The original, installed with its settings, in a folder the game search does not see.
     root_ = testkit::make_game_folder(fresh.path() / "original");
     const fs::path first = root_;
@@ -144,16 +195,15 @@ TEST_F(SharedSettings, ThePerUserFileGoesOnlyWithTheGameItNames) {
       EXPECT_TRUE(std::ranges::none_of(notes, is_user_settings_note)) << notes.back();
       EXPECT_FALSE(fs::exists(user_dir()));
     }
-    // The original is untouched, spindle and settings; its own removal takes the file it names.
+    // The original is untouched, spindle and settings; its removal, the last, takes the file where
+    // it stayed: it names the original, or a game that now holds nothing of the tool's, or none.
     EXPECT_EQ(spindel_test::snapshot_diff(original, spindel_test::snapshot(first)), "");
-    // A file naming the copy stays with the original's removal too: it names another game there.
-    if (!stays || !fs::exists(user_ini()) || per_user.find("game=" + path_to_utf8(root_) + "\r\n") != std::string::npos) {
-      continue;
-    }
+    if (!stays) continue;
     root_ = first;
     const auto second = remove(removal());
     ASSERT_TRUE(second) << second.error().value_or("the game is running");
-    EXPECT_FALSE(fs::exists(user_ini()));
+    EXPECT_TRUE(std::ranges::none_of(*second, is_user_settings_note)) << second->back();
+    EXPECT_FALSE(fs::exists(user_dir()));
   }
 }
 

@@ -41,7 +41,7 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
     SpindlePresence presence;
     std::string_view line;
     std::string_view badge;
-    std::string_view installiert;  // JSON
+    std::string_view installiert;  // JSON: the manifest's version, whatever the verdict
     std::string_view taken = "[]";    // JSON: the places that hold another program's file
     std::string_view missing = "[]";  // JSON: the listed files that are gone
     std::string_view step = "";       // words of the window's step
@@ -82,7 +82,7 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
          fs::copy(copied, tool_folder(root_), fs::copy_options::recursive);
        },
        SpindlePresence::copied_record, "Spindle not installed: copied tool folder",
-       "TOOL FOLDER OF ANOTHER GAME", "null"},
+       "TOOL FOLDER OF ANOTHER GAME", "\"2.01\""},
       // Installed only while whole: another program's DLL over the spindle's (a ReShade-style
       // install), one of the spindle's files deleted, and what a removal that stopped short at
       // another program's file leaves (the manifest and the original's backup, none of the
@@ -92,14 +92,14 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
          install();
          put("System\\d3d9.dll", "another program's d3d9");
        },
-       SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "null",
+       SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "\"2.01\"",
        "[\"System\\\\d3d9.dll\"]"},
       {"one of the spindle's files deleted",
        [&] {
          install();
          fs::remove(at("System\\dinput8.dll"));
        },
-       SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "null",
+       SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "\"2.01\"",
        "[]", "[\"System\\\\dinput8.dll\"]", "is not in the game any more: APPLY to write the spindle's files again",
        "is not in the game any more: run --install to write the spindle's files again"},
       // One of the spindle's files copied over another's place: the spindle's, but not whole.
@@ -108,7 +108,7 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
          install();
          testkit::write_file(at("System\\d3d9.dll"), testkit::read_file(at("System\\dinput8.dll")));
        },
-       SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "null",
+       SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "\"2.01\"",
        "[\"System\\\\d3d9.dll\"]", "[]",
        "System\\d3d9.dll holds another of the spindle's files than its own: APPLY to write the right one.",
        "run --install to write the right one"},
@@ -119,7 +119,7 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
          fs::remove(at("System\\d3d9.dll"));
          fs::create_directories(at("System\\d3d9.dll"));
        },
-       SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "null",
+       SpindlePresence::incomplete, "Spindle v2.01 incomplete: 3 of 4 files here", "SPINDLE v2.01 INCOMPLETE", "\"2.01\"",
        "[\"System\\\\d3d9.dll\"]", "[]",
        "System\\d3d9.dll is a folder or a link where the spindle's file belongs: move it out of the game folder, then "
        "APPLY."},
@@ -130,7 +130,7 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
          put("System\\d3d9.dll", "another program's d3d9");
          ASSERT_FALSE(uninstall_from_game(game(), options()));
        },
-       SpindlePresence::incomplete, "Spindle v2.01: none of its files are here", "SPINDLE v2.01 INCOMPLETE", "null",
+       SpindlePresence::incomplete, "Spindle v2.01: none of its files are here", "SPINDLE v2.01 INCOMPLETE", "\"2.01\"",
        "[\"System\\\\d3d9.dll\"]"},
       {"a manifest that cannot be read",
        [&] {

@@ -84,12 +84,23 @@ std::optional<std::string> moved_game_remedy(const fs::path& root, const Install
 
 std::expected<InstallStatus, std::string> gather_install_status(const fs::path& game_path,
                                                                 const StatusServices& services) {
-  const auto game = locate_game_folder(game_path);
+  // A folder the game was uninstalled from, with the tool's files left, is reported too: what of
+  // the spindle is there and that only --uninstall works on it.
+  auto game = locate_game_folder(game_path);
+  const bool uninstalled = !game && (game = locate_uninstalled_game_folder(game_path));
   if (!game) return std::unexpected(not_a_game_folder_message(path_to_utf8(game_path)));
   const fs::path& root = game->root;
 
   InstallStatus status;
   status.root = root;
+  status.game_uninstalled = uninstalled;
+  if (uninstalled) {
+    status.notes.push_back(fmt::format(
+        "The game's program {} and its content container {} are not in this folder: the game was uninstalled, and "
+        "only the tool's files are left here. --uninstall takes out the spindle's files and puts the game's own files "
+        "back; to play, reinstall the game.",
+        path_to_utf8(game_exe_path(root)), path_to_utf8(game->container)));
+  }
   // The names a build writes, for what the views say of the content folder: the container's
   // directory is read at most once, and only where the content folder holds a file.
   const ContentNames built = content_names(root);

@@ -81,6 +81,9 @@ struct InstallStatus {
   std::optional<EnhancedVersionFact> enhanced_version;
   bool running = false;
   bool tool_folder = false;  // System\BriscaSpindle is there (where the backups wait)
+  // The game was uninstalled from the folder (its program and container are gone) and left the
+  // tool's files, under a manifest written in this very folder: only a removal works here.
+  bool game_uninstalled = false;
   bool umd_extracted = false;
   bool hud_layouts_stale = false;
   std::uint8_t loader_mode = 0;
@@ -95,7 +98,8 @@ struct Verification {
   std::vector<std::string> lines;
 };
 
-// The message for a path that is not a game folder is the error.
+// The message for a path that is not a game folder is the error. A folder the game was uninstalled
+// from, with the tool's files under a manifest written there, is reported (`game_uninstalled`).
 std::expected<InstallStatus, std::string> gather_install_status(const std::filesystem::path& game_path,
                                                                 const StatusServices& services);
 // One line per manifest entry (an entry it refuses to read, such as one the game folder's path

@@ -270,10 +270,12 @@ TEST_F(Strays, TheSettingsGoLastAndTheNotesSayWhatHappened) {
     notes.insert(notes.end(), more.begin(), more.end());
     return notes;
   };
-  // A game where nothing was installed never takes the per-user file along, and says why.
+  // A game where nothing was installed never takes along a per-user file that names no game, and
+  // says why.
   const std::string never_here =
       "Your launcher.ini on this PC (" + path_to_utf8(user_ini()) +
-      ") stays, since the spindle was never installed in this game (it has no install manifest); it holds the "
+      ") stays, since it names no game folder and the spindle is not installed in this game (it has no install "
+      "manifest); it holds the "
       "window's settings and the link to your Double Agent.";
   // What the removal says of a folder without the game's container (named once the row's game is made).
   const std::string missing_container = "<the container is missing>";

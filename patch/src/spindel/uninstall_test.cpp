@@ -94,6 +94,70 @@ TEST_F(Uninstall, InstallThenUninstallGivesBackTheGameAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(temp_.path() / "brisca-spindle_setup_result.txt"));
 }
 
+// The game's store uninstalled it: its program, container and Data went, the spindle's files,
+// the backup of the player's own d3d9.dll and the tool folder stayed. Where the manifest was
+// written in this very folder, the status reports it and the removal takes the spindle out, puts
+// the player's file back and says that the game is not there; the same folder copied elsewhere
+// proves nothing and is left as it is, with words that name reinstalling the game and the file
+// waiting in the backup folder. No install goes into either.
+TEST_F(Uninstall, AGameItsStoreUninstalledIsCleanedOnlyWhereItsManifestWasWritten) {
+  namespace fs = std::filesystem;
+  put("System\\d3d9.dll", "the player's own d3d9");
+  auto expected = snapshot(root_);
+  install();
+  put("System\\BriscaSpindle\\BriscaSpindle.ini", "settings");
+  testkit::write_text(user_dir_ / "launcher.ini", "[launcher]\r\ngame=" + game() + "\r\n");
+  const auto store_uninstall = [](const fs::path& root) {
+    fs::remove(root / "System" / "splintercell3.exe");
+    fs::remove(root / "System" / "dynamic-pc.umd");
+    fs::remove_all(root / "Data");
+  };
+  const fs::path copied = temp_.path() / "copied";
+  fs::copy(root_, copied, fs::copy_options::recursive);
+  store_uninstall(root_);
+  store_uninstall(copied);
+  std::erase_if(expected, [](const auto& entry) {
+    return entry.first == "System\\splintercell3.exe" || entry.first == "System\\dynamic-pc.umd" ||
+           entry.first.starts_with("Data");
+  });
+
+  const auto status = gather_install_status(root_, status_services());
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_TRUE(status->game_uninstalled);
+  EXPECT_EQ(status->installed_version, std::optional<std::string>("2.01"));
+  EXPECT_TRUE(spindel_test::says(status->notes, "the game was uninstalled")) << spindel_test::lines_of(status->notes);
+  const auto install_refused = install_spindle_files(game(), files_);
+  ASSERT_FALSE(install_refused);
+  EXPECT_NE(install_refused.error().value_or("").find("No command but --uninstall works here"), std::string::npos)
+      << install_refused.error().value_or("the game is running");
+
+  const auto copied_before = snapshot(copied);
+  EXPECT_FALSE(gather_install_status(copied, status_services()));
+  const auto refused = uninstall_from_game(path_to_utf8(copied), options(false));
+  ASSERT_FALSE(refused);
+  const std::string message = refused.error().value_or("the game is running");
+  for (const std::string& words :
+       {std::string("the manifest was not written in this folder"), std::string("Reinstall the game"),
+        fmt::format("wait in {}: d3d9.dll", path_to_utf8(copied / "System" / "BriscaSpindle" / "backup"))}) {
+    EXPECT_NE(message.find(words), std::string::npos) << words << "\n" << message;
+  }
+  EXPECT_EQ(snapshot_diff(copied_before, snapshot(copied)), "");
+
+  const auto notes = remove(options(false));
+  ASSERT_TRUE(notes) << notes.error().value_or("the game is running");
+  EXPECT_EQ(*notes,
+            (Strings{"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back",
+                     "System\\dinput8.dll removed", "System\\dsound.dll removed", "System\\dsoal-aldrv.dll removed",
+                     "settings removed",
+                     fmt::format("The game's program {} and its content container {} are not in this folder: the game "
+                                 "was uninstalled, so only the tool's files are taken out, and the game's own files "
+                                 "they replaced are put back. To play, reinstall the game.",
+                                 path_to_utf8(at("System\\splintercell3.exe")),
+                                 path_to_utf8(at("System\\dynamic-pc.umd")))}));
+  EXPECT_EQ(snapshot_diff(expected, snapshot(root_)), "");
+  EXPECT_FALSE(fs::exists(user_dir_));
+}
+
 TEST_F(Uninstall, KeepSettingsKeepsTheSettingsAndTheirFolder) {
   ASSERT_TRUE(install_spindle_files(game(), files_));
   put("System\\BriscaSpindle\\BriscaSpindle.ini", "settings");

@@ -499,8 +499,8 @@ TEST_F(PlanAndJob, AGameWithAMissingFileHasTheSpindleRemovedAsTheOverlaySays) {
   ASSERT_TRUE(state.plan_facts.has_value());
   const std::string shown = words(joined(remove_overlay_lines(state, kOverlayCharacters)));
   EXPECT_EQ(shown.find(words("leaves nothing behind, on this PC as well")), std::string::npos) << shown;
-  EXPECT_NE(shown.find(words("your launcher.ini on this PC (with the Double Agent link) stays, since the spindle was "
-                             "never installed in this game")),
+  EXPECT_NE(shown.find(words("your launcher.ini on this PC (with the Double Agent link) stays, since it names no "
+                             "game folder and the spindle is not installed in this game")),
             std::string::npos)
       << shown;
   const JobResult job = run_job(job_request_of(state), JobMode::remove_everything, jobs_);

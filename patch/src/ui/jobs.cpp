@@ -358,6 +358,8 @@ JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& se
     status = std::move(to_remove_from);
   }
   if (!status) return failed(status.error());
+  // A folder the game was uninstalled from takes only the removal.
+  if (status->game_uninstalled && !removal) return failed(not_a_game_folder_message(path_to_utf8(root)));
   if (removal) {
     return *helper ? remove_through_helper(root, *status, mode, services)
                    : remove_in_process(root, *status, mode, services);

@@ -374,7 +374,8 @@ std::string remove_everything_words(const JobPlanFacts& facts) {
       return fmt::format("{} {} it names another game folder ({}), whose settings it holds.", kKeep, kStays,
                          facts.user_settings_named);
     case UserSettingsFate::no_install_here:
-      return fmt::format("{} {} the spindle was never installed in this game.", kKeep, kStays);
+      return fmt::format("{} {} it names no game folder and the spindle is not installed in this game.", kKeep,
+                         kStays);
     case UserSettingsFate::none:
     case UserSettingsFate::goes:
       break;

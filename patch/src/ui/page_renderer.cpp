@@ -222,8 +222,9 @@ class RendererPage {
     const std::int32_t text_right = right_ - ctx_.px(10);
     if (!state_.install_status && state_.incomplete_game) {
       draw_text_clipped(ctx_, x, band_top_,
-                        state_.incomplete_game->program ? "the game's program is missing"
-                                                        : "the game's container is missing",
+                        state_.incomplete_game->uninstalled ? "the game was uninstalled"
+                        : state_.incomplete_game->program   ? "the game's program is missing"
+                                                            : "the game's container is missing",
                         colour::kAmber, text_right);
       draw_text_clipped(ctx_, x, band_top_ + ctx_.px(18), "START says what brings it back", colour::kGreen,
                         text_right);

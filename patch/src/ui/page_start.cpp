@@ -56,6 +56,9 @@ std::string_view missing_game_file(const IncompleteGame& game) {
 }
 
 LampRow game_row(const UiState& state) {
+  if (!state.install_status && state.incomplete_game && state.incomplete_game->uninstalled) {
+    return {"Game uninstalled, the tool's files are left", colour::kAmber, true};
+  }
   if (!state.install_status && state.incomplete_game) {
     return {fmt::format("Game found, {} missing", state.incomplete_game->program ? "splintercell3.exe" : "dynamic-pc.umd"),
             colour::kAmber, true};
@@ -101,6 +104,11 @@ std::vector<std::string> content_note_lines(const PaintContext& ctx, const UiSta
 // the one job that works until then.
 std::vector<std::string> game_note_lines(const PaintContext& ctx, const UiState& state) {
   if (state.install_status || !state.incomplete_game) return {};
+  if (state.incomplete_game->uninstalled) {
+    return lamp_note_lines(ctx, state,
+                           "Neither System\\splintercell3.exe nor System\\dynamic-pc.umd is here. UNINSTALL takes out "
+                           "the spindle's files and puts the game's own files back; to play, reinstall the game.");
+  }
   // Without an install manifest there is nothing a removal takes out of such a folder.
   const std::string_view until = state.incomplete_game->recorded
                                      ? "Until then only UNINSTALL works here: it removes the spindle without it."

@@ -483,6 +483,36 @@ TEST(StartPage, AGameWithAMissingFileSaysWhatBringsItBack) {
   EXPECT_NE(all.find("Until then the tool changes nothing here."), std::string::npos) << all;
 }
 
+// A stored game its store uninstalled, with the tool's files left under its own manifest: START
+// keeps it (no "no game folder selected"), says the game was uninstalled and that reinstalling it
+// brings it back, and the bottom bar offers only UNINSTALL.
+TEST(StartPage, AnUninstalledGameOffersOnlyItsRemoval) {
+  StartPage page;
+  page.state.game_folder = "C:\\Games\\SCCT";
+  page.state.install_status.reset();
+  IncompleteGame uninstalled{"C:\\Games\\SCCT", "C:\\Games\\SCCT\\System\\splintercell3.exe", true,
+                             "The game was uninstalled.", true};
+  uninstalled.uninstalled = true;
+  page.state.incomplete_game = uninstalled;
+  page.paint();
+  expect_lamp_row(page, 0, {"Game uninstalled, the tool's files are left", colour::kAmber, true}, "uninstalled");
+  std::string all;
+  for (const DrawCall& call : page.canvas.texts()) all += call.text + " ";
+  EXPECT_NE(all.find("C:\\Games\\SCCT"), std::string::npos) << all;
+  EXPECT_NE(all.find("reinstall the game"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Verify integrity of game files"), std::string::npos) << all;
+  EXPECT_EQ(all.find("no game folder selected"), std::string::npos) << all;
+  EXPECT_EQ(status_badge(page.state)->text, "GAME UNINSTALLED");
+  EXPECT_TRUE(page.cuts.empty());
+
+  page.canvas.clear();
+  page.state.regions.clear();
+  paint_bottom_bar(page.ctx, page.state);
+  EXPECT_FALSE(page.region(action::kInstall).has_value());
+  EXPECT_FALSE(page.region(action::kPlay).has_value());
+  EXPECT_TRUE(page.region(action::kUninstall).has_value());
+}
+
 // The older tool's game where its undo gives the known original back: START reads the content as
 // built from that original (the Double Agent box names the files, the summary the choices) and says
 // so under the older tool's lamp.

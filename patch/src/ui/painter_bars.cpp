@@ -98,7 +98,10 @@ bool tab_carries_choice(const UiState& state, std::size_t tab) {
 }
 
 std::optional<StatusBadge> status_badge(const UiState& state) {
-  if (!state.install_status && state.incomplete_game) return StatusBadge{"GAME FILE MISSING", colour::kAmber, true};
+  if (!state.install_status && state.incomplete_game) {
+    return StatusBadge{state.incomplete_game->uninstalled ? "GAME UNINSTALLED" : "GAME FILE MISSING", colour::kAmber,
+                       true};
+  }
   if (!state.install_status) return StatusBadge{"NO GAME SELECTED", colour::kAmber, true};
   const InstallStatus& status = *state.install_status;
   const auto mode = static_cast<LoaderMode>(status.loader_mode);

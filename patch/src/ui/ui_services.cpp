@@ -82,6 +82,10 @@ UiServices default_ui_services() {
       return IncompleteGame{folder->root, game_exe_path(folder->root), true, not_a_game_folder_message(given),
                             recorded(folder->root)};
     }
+    if (auto folder = locate_uninstalled_game_folder(path)) {
+      return IncompleteGame{folder->root, game_exe_path(folder->root), true, not_a_game_folder_message(given), true,
+                            true};
+    }
     return std::nullopt;
   };
   services.first_found_game = []() -> std::optional<fs::path> {

@@ -25,14 +25,15 @@
 namespace bs::ui {
 
 // A game folder whose content container or program is missing (or a link that leads nowhere
-// stands in its place): no game for an install or a look at its status, but one the spindle can
-// be removed from.
+// stands in its place), or both where the game was uninstalled and left the tool's files under a
+// manifest written there: no game for an install, but one the spindle can be removed from.
 struct IncompleteGame {
   std::filesystem::path root;
-  std::filesystem::path missing;  // the file's full path
+  std::filesystem::path missing;  // the file's full path (the program's where both are gone)
   bool program = false;           // the program is missing (else the container)
   std::string message;            // what is missing and the store's repair, as the commands say it
   bool recorded = false;          // an install manifest stands in its tool folder: a removal has work there
+  bool uninstalled = false;       // both are gone: the game was uninstalled, the tool's files stay
 };
 
 // What the window knows of a game's container before an install's plan reads it whole.

@@ -127,9 +127,10 @@ void recheck_install_status(UiState& state, const UiServices& services) {
     state.original_after_undo = look.original_after_undo;
   }
   auto status = services.gather_install_status(*state.game_folder);
-  if (!status) {
-    // A game whose container or program is missing: what is missing and the store's repair on an
-    // empty status line (a message already there stays), and START says it too.
+  if (!status || status->game_uninstalled) {
+    // A game whose container or program is missing, or that was uninstalled with the tool's files
+    // left: what is missing and what brings it back on an empty status line (a message already
+    // there stays), and START says it too. Only UNINSTALL works there.
     if (services.incomplete_game) state.incomplete_game = services.incomplete_game(*state.game_folder);
     if (state.incomplete_game && state.status.empty()) {
       set_status(state, incomplete_game_text(*state.incomplete_game), StatusKind::hint);
@@ -149,6 +150,7 @@ void recheck_install_status(UiState& state, const UiServices& services) {
 }
 
 std::string incomplete_game_text(const IncompleteGame& game) {
+  if (game.uninstalled) return game.message;
   return fmt::format("This game's System\\{} is missing. {}", game.program ? "splintercell3.exe" : "dynamic-pc.umd",
                      game.message);
 }
