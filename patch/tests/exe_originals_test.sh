@@ -449,6 +449,33 @@ run --verify --game "$arg"; expect "whole copy: verify" 0 '{"ok":true'
 run --uninstall --game "$arg"; expect "whole copy: uninstall" 0 '"System\\d3d9.dll: the file that was there before is back"'
 as_before "whole copy"
 
+# A whole game copied while the first one stands with its install: the times prove nothing, the
+# removal asks once; copying the backups back, as it says for a whole copy, ends, and no reply
+# says the tool folder came from another game folder.
+fresh "Copied Beside"; first=$game
+run --install --game "$arg"; expect "copied beside: install" 0 '{"ok":true'
+first_installed=$(listing "$first")
+cp -a "$game" "$scratch/Copied Beside Copy"
+game="$scratch/Copied Beside Copy"; arg=$(native_path "$game")
+run --status --game "$arg"; expect "copied beside: status" 0 "which still stands there with the spindle installed"
+run --uninstall --game "$arg"
+expect "copied beside: uninstall asks" 1 'If this game folder was moved or copied whole' 'If only the spindle was copied into this game'
+cp "$game/System/BriscaSpindle/backup/d3d9.dll" "$game/System/d3d9.dll"
+run --uninstall --game "$arg"; expect "copied beside: uninstall" 0 '{"ok":true'
+case "$out" in *"came from another game folder"*) check "copied beside: no other folder named" 1 "$out" ;; esac
+as_before "copied beside"
+[ "$first_installed" = "$(listing "$first")" ]; check "copied beside: the first as it was" $? "$(diff <(echo "$first_installed") <(listing "$first"))"
+
+# A game renamed within its drive, then its program written anew (a no-CD fix): itself.
+fresh "Renamed"
+run --install --game "$arg"; expect "renamed: install" 0 '{"ok":true'
+mv "$game" "$scratch/Renamed Later"; game="$scratch/Renamed Later"; arg=$(native_path "$game")
+printf 'a no-CD program' >"$game/System/splintercell3.exe.new"; mv "$game/System/splintercell3.exe.new" "$game/System/splintercell3.exe"
+before=$( (grep -v '/splintercell3.exe ' <<<"$before"; listing "$game" | grep '/splintercell3.exe ') | LC_ALL=C sort)
+run --verify --game "$arg"; expect "renamed: verify" 0 '{"ok":true'
+run --uninstall --game "$arg"; expect "renamed: uninstall" 0 '"System\\d3d9.dll: the file that was there before is back"'
+as_before "renamed"
+
 # Never moved: the DLLs deleted by hand, or all an hour later (a daylight-saving change on a drive
 # that keeps local times), ask nothing.
 fresh "Never Moved"
@@ -518,6 +545,9 @@ removal_plan() {
   run --install --game "$arg"; expect "shared settings: install" 0 '{"ok":true'
   printf '[launcher]\r\ngame=%s\r\nwindow-width=1024\r\n' "$arg" >"$scratch/user/launcher.ini"
   game="$scratch/Shared Copy"; cp -a "$original" "$game"; arg=$(native_path "$game")
+  run --uninstall --game "$arg"
+  expect "shared settings: the copy's uninstall asks" 1 'If this game folder was moved or copied whole'
+  cp "$game/System/BriscaSpindle/backup/d3d9.dll" "$game/System/d3d9.dll"
   run --uninstall --game "$arg"
   expect "shared settings: the copy's uninstall" 0 '{"ok":true' 'stays, since it names another game folder ('
   [ -f "$scratch/user/launcher.ini" ]; check "shared settings: the per-user file stays with the copy's removal" $? ""

@@ -58,15 +58,17 @@ class SpindleInstall {
     spindle_digests_ = spindle_file_digests(files);
     if (old_) {
       claim_.owner = manifest_owner(root_, *old_);
-      claim_.this_version = old_->version == kToolVersion;
+      claim_.created_proven = created_entries_proven(*old_);
       if (claim_.owner != ManifestOwner::this_game) claim_.why = not_proven_because(root_, *old_, claim_.owner);
       // Told this game's, the manifest names this game folder from the first write on, and the
       // times of its files come back only when the install has written them all: a run cut
       // short in between leaves it to be told by the folder's path and identity.
       if (claim_.owner == ManifestOwner::this_game) (void)settle_owner(root_, next_);
     } else {
-      // A manifest new to this run lists what this run finds and does in this game folder.
+      // A manifest new to this run lists what this run finds and does in this game folder, and
+      // every file it lists as created is one this run found nothing in the place of.
       stamp_manifest_owner(root_, next_);
+      next_.created_proven = true;
     }
   }
 
@@ -304,6 +306,10 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
   // The manifest is this game's record from now on, unless an entry of an unproven one stays
   // listed whose backup nothing proves to be this game's: that one keeps its word.
   if (claim_.owner == ManifestOwner::this_game || !*stale_left) stamp_manifest_owner(root_, next_);
+  // Every entry this install wrote it decided itself, and those it no longer writes are gone: what
+  // it lists as created had nothing in its place. An entry of an earlier build that stays listed
+  // keeps the manifest unproven.
+  if (!*stale_left) next_.created_proven = true;
   if (auto saved = save(); !saved) return std::unexpected(saved.error());
   remove_if_empty_folder(backup_folder(root_), ops_);
   return next_;

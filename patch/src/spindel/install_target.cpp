@@ -50,7 +50,7 @@ std::expected<TargetPlan, std::string> plan_target(const std::filesystem::path& 
   const auto adopt_unlisted_backup = [&]() -> std::expected<void, std::string> {
     if (previous_replaced) return {};
     if (auto digest = unlisted_original(backup, spindle_digests, ops)) {
-      if (previous && previous->origin == FileOrigin::created && claim.this_version) {
+      if (previous && previous->origin == FileOrigin::created && claim.created_proven) {
         return std::unexpected(created_backup_refusal(target, backup));
       }
       plan.origin = FileOrigin::replaced;

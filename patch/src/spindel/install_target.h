@@ -28,9 +28,9 @@ struct TargetPlan {
 struct ManifestClaim {
   ManifestOwner owner = ManifestOwner::this_game;
   std::string why{};
-  // The manifest is this version's: a file it lists as created had nothing in its place, so no
-  // backup in its name is an original (earlier builds listed some replaced files as created).
-  bool this_version = false;
+  // The manifest's created entries are proven (`created_entries_proven`): a file it lists as
+  // created had nothing in its place, so no backup in its name is an original.
+  bool created_proven = false;
 };
 
 // Decides how to treat what stands at a target. The spindle's own file (the bytes the manifest

@@ -42,9 +42,11 @@ TEST_F(Install, PlainGameGetsFourFilesAndABackupOfItsDsound) {
                        {},
                        {},
                        {{"System\\dsound.dll", digest_of_original("System\\dsound.dll", "the game's dsound")}}};
-  // The manifest names the game folder it belongs to.
+  // The manifest names the game folder it belongs to, and marks its created entries as this
+  // version's install decided them.
   stamp_manifest_owner(root_, want);
   EXPECT_FALSE(want.game.empty());
+  want.created_proven = true;
   EXPECT_EQ(*manifest, want);
   EXPECT_EQ(read_install_manifest(root_), want);
   EXPECT_EQ(detect_loader_mode(root_, want), LoaderMode::none);

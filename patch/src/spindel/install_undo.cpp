@@ -51,6 +51,7 @@ std::optional<InstallManifest> manifest_after_roll_back(const std::filesystem::p
   InstallManifest manifest = old.value_or(InstallManifest{});
   if (!old) {
     manifest.version = next.version;
+    manifest.created_proven = next.created_proven;
     stamp_manifest_owner(root, manifest);
   }
   for (const std::string& rel : kept) {

@@ -213,6 +213,7 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
   manifest.version = ini_get(lines, "install", "version").value_or("");
   manifest.game = ini_get(lines, "install", "game").value_or("");
   manifest.game_id = ini_get(lines, "install", "game-id").value_or("");
+  manifest.created_proven = ini_get(lines, "install", "created") == "proven";
   // A manifest that names its game is one of this version, which always ends it with the end line
   // and puts it in place whole: without that line it was cut short and may list less than is there.
   if ((!manifest.game.empty() || !manifest.game_id.empty()) && !ends_whole(lines)) {
@@ -267,6 +268,7 @@ std::string manifest_text(const InstallManifest& manifest) {
   text += fmt::format("version={}\r\n", manifest.version);
   if (!manifest.game.empty()) text += fmt::format("game={}\r\n", manifest.game);
   if (!manifest.game_id.empty()) text += fmt::format("game-id={}\r\n", manifest.game_id);
+  if (manifest.created_proven) text += "created=proven\r\n";
   text += "[files]\r\n";
   for (const ManifestFile& file : manifest.files) {
     text += fmt::format("{}={},{}\r\n", file.path, origin_text(file.origin), file.digest);
@@ -352,6 +354,8 @@ std::string entry_key(std::string_view path) {
   }
   return key;
 }
+
+bool created_entries_proven(const InstallManifest& manifest) { return manifest.created_proven; }
 
 const ManifestFile* find_file_entry(const InstallManifest& manifest, std::string_view path) {
   const auto it = std::ranges::find_if(manifest.files, [&](const ManifestFile& f) { return same_entry(f.path, path); });

@@ -100,6 +100,12 @@ struct InstallManifest {
   // folder copied into another game, with or without the spindle's files, brings neither.
   // Manifests of earlier versions have none; readers of earlier versions skip the section.
   std::vector<GameFileMark> game_files{};
+  // Whether every `created` entry was decided by this version's install (the key "created" of the
+  // section "install", "proven"): it had nothing in its place, so no backup named after it is an
+  // original. Earlier builds listed some replaced files as created (all wrote the same version),
+  // and a backup named after one of theirs may be the game's own file. Readers of earlier versions
+  // skip the key.
+  bool created_proven = false;
 
   friend bool operator==(const InstallManifest&, const InstallManifest&) = default;
 };
@@ -166,6 +172,10 @@ bool same_entry(std::string_view a, std::string_view b);
 // levels as Windows names them, in lower case, joined by "\"), so that long lists are matched
 // through a set rather than one comparison per pair.
 std::string entry_key(std::string_view path);
+
+// Whether the manifest's `created` entries are proven to have had nothing in their places, so that
+// a backup named after one of them is no original of this game (see `created_proven`).
+bool created_entries_proven(const InstallManifest& manifest);
 
 // The first `files` entry that names `path` (see `same_entry`), or nothing.
 const ManifestFile* find_file_entry(const InstallManifest& manifest, std::string_view path);

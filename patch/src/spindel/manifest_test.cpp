@@ -70,6 +70,34 @@ TEST_F(ManifestTest, RoundTripsEveryListInOrder) {
   EXPECT_EQ(read_install_manifest(root_), manifest);
 }
 
+// The mark of a manifest whose created entries this version's install decided: written in the
+// install section and read back; only its own word counts, and its absence (every earlier build)
+// proves nothing.
+TEST_F(ManifestTest, TheMarkOfProvenCreatedEntriesRoundTrips) {
+  InstallManifest manifest;
+  manifest.version = "2.01";
+  manifest.files = {{"System\\d3d9.dll", FileOrigin::created, kDigest}};
+  manifest.created_proven = true;
+  EXPECT_NE(manifest_text(manifest).find("[install]\r\ntool=brisca-spindle\r\nversion=2.01\r\ncreated=proven\r\n"),
+            std::string::npos)
+      << manifest_text(manifest);
+  ASSERT_TRUE(write_install_manifest(manifest, root_).has_value());
+  const auto read = read_install_manifest(root_);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, manifest);
+  EXPECT_TRUE(created_entries_proven(*read));
+
+  for (const auto& [line, proven] : {std::pair{"", false}, {"created=yes\r\n", false}, {"created=\r\n", false},
+                                     {"created=proven\r\n", true}}) {
+    SCOPED_TRACE(line);
+    testkit::write_text(manifest_path(root_),
+                        std::string("[install]\r\nversion=2.01\r\n") + line + "[files]\r\nSystem\\d3d9.dll=created,\r\n");
+    const auto loaded = read_install_manifest(root_);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(created_entries_proven(*loaded), proven);
+  }
+}
+
 TEST_F(ManifestTest, ReadsHandEditedFilesWithoutComplaint) {
   testkit::write_text(manifest_path(root_),
                       "[install]\r\n"

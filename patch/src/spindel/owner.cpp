@@ -77,8 +77,10 @@ RecordedPlace recorded_place(const std::filesystem::path& root, const InstallMan
 }
 
 // How the game's own files the manifest recorded stand here: whether each one that stands keeps
-// its identity, and the one whole-hour shift by which each keeps its time (nothing where they
-// differ, or one keeps none). Nothing of either where none of them stands.
+// its identity, and the one whole-hour shift by which those that kept their recorded time keep it
+// (nothing where they keep it by different shifts, or none keeps it). A file written anew since
+// (an update, a no-CD or widescreen fix, the store's verify) has a time of its own and proves
+// nothing either way. Nothing of either where none of them stands.
 struct GameFilesHere {
   bool identities = false;
   std::optional<std::int64_t> shift;
@@ -87,7 +89,7 @@ struct GameFilesHere {
 GameFilesHere game_files_here(const std::filesystem::path& root, const InstallManifest& manifest) {
   bool any = false;
   bool identities = true;
-  bool times = true;
+  bool shifts_agree = true;
   std::optional<std::int64_t> shift;
   for (const std::string_view rel : kGameOwnFiles) {
     const auto mark =
@@ -100,14 +102,25 @@ GameFilesHere game_files_here(const std::filesystem::path& root, const InstallMa
     any = true;
     identities = identities && !mark->identity.empty() && checked::file_identity(*file) == mark->identity;
     const auto by = whole_hour_shift(mark->time, *time);
-    if (!by || (shift && *shift != *by)) {
-      times = false;
-    } else {
-      shift = by;
-    }
+    if (!by) continue;
+    if (shift && *shift != *by) shifts_agree = false;
+    shift = by;
   }
   if (!any) return {};
-  return {identities, times ? shift : std::nullopt};
+  return {identities, shifts_agree ? shift : std::nullopt};
+}
+
+// Whether the game folder the manifest was written in still stands at its recorded path, by its
+// recorded identity, with an install manifest that names that same folder: then this folder is not
+// it but a copy, of the whole game or of the spindle alone. A move leaves nothing there. Without
+// a recorded identity nothing tells that folder from this one reached by another path.
+bool recorded_folder_stands(const std::filesystem::path& root, const InstallManifest& manifest) {
+  if (manifest.game.empty() || manifest.game_id.empty()) return false;
+  const std::filesystem::path recorded = path_from_utf8(manifest.game);
+  if (!recorded.is_absolute() || checked::folder_identity(root) == manifest.game_id) return false;
+  if (checked::folder_identity(recorded) != manifest.game_id) return false;
+  const auto there = read_install_manifest(recorded);
+  return there && same_entry(there->game, manifest.game) && there->game_id == manifest.game_id;
 }
 
 // Whether the game stands as a removal leaves it: every replaced file's place holds the original
@@ -171,19 +184,23 @@ ManifestOwner manifest_owner(const std::filesystem::path& root, const InstallMan
     if (manifest.game.empty() && manifest.game_id.empty()) return ManifestOwner::earlier_version;
     return place.path || place.identity ? ManifestOwner::this_game : ManifestOwner::unproven;
   }
-  // Never moved. The path alone proves nothing: another copy of the game can stand at the path of
-  // the one the manifest was written in.
-  if (place.path && (place.identity || place.no_identity)) return ManifestOwner::this_game;
-  if (manifest.game_files.empty()) {
-    // The previous version's record: moved within its volume.
-    if (place.identity) return ManifestOwner::this_game;
-  } else {
+  // The folder itself: never moved, or renamed or moved within its volume, whatever became of the
+  // files in it since. The path alone proves nothing: another copy of the game can stand at the
+  // path of the one the manifest was written in.
+  if (place.identity || (place.path && place.no_identity)) return ManifestOwner::this_game;
+  const auto not_proven = [&] {
+    return spindle_written_again(root, manifest) ? ManifestOwner::other_game : ManifestOwner::unproven;
+  };
+  // The folder it was written in still stands with its install: whatever the times say, this is a
+  // copy of it, and only the user knows whether of the whole game or of the spindle alone.
+  if (recorded_folder_stands(root, manifest)) return not_proven();
+  if (!manifest.game_files.empty()) {
     const GameFilesHere game = game_files_here(root, manifest);
     if (game.identities) return ManifestOwner::this_game;
     if (game.shift && spindle_moved_along(root, manifest, *game.shift)) return ManifestOwner::this_game;
   }
-  if ((place.path || place.identity) && originals_back(root, manifest)) return ManifestOwner::this_game;
-  return spindle_written_again(root, manifest) ? ManifestOwner::other_game : ManifestOwner::unproven;
+  if (place.path && originals_back(root, manifest)) return ManifestOwner::this_game;
+  return not_proven();
 }
 
 void stamp_manifest_owner(const std::filesystem::path& root, InstallManifest& manifest) {
@@ -231,6 +248,13 @@ std::string not_proven_because(const std::filesystem::path& root, const InstallM
                                ManifestOwner owner) {
   if (owner != ManifestOwner::other_game && owner != ManifestOwner::unproven) {
     return "the install manifest does not say which game folder it was written in (an earlier version wrote it)";
+  }
+  if (recorded_folder_stands(root, manifest)) {
+    return fmt::format(
+        "the install manifest was written in another game folder ({}), which still stands there with the spindle "
+        "installed, so this game folder is a copy of it, of the whole game or of the spindle alone: a game copied "
+        "whole from there cannot be told from the spindle copied alone",
+        manifest.game);
   }
   const std::string where =
       recorded_place(root, manifest).path

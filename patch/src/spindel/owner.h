@@ -1,9 +1,10 @@
 #pragma once
 // Whose record an install manifest is, told by what moves only with the whole game. The game
-// folder's path and identity together: a game never moved. The game's own program and container,
-// whose identities and last-write times the install recorded: a game moved within its volume
-// keeps their identities, one moved to another drive or copied whole (Explorer, robocopy, a
-// store's "move install folder") keeps their times, and those of the spindle's files with them.
+// folder's identity: a game never moved, or moved within its volume. The game's own program and
+// container, whose identities and last-write times the install recorded: a game moved within its
+// volume keeps their identities, one moved to another drive (Explorer, robocopy, a store's "move install
+// folder") keeps their times, and those of the spindle's files with them. A copy leaves the folder
+// it came from standing with its install: whole or of the spindle alone, only the user can tell.
 // The spindle's files alone prove nothing: players copy "the mod" (the tool folder and the DLLs)
 // from one game into another with their times. Manifests of the previous version, which recorded
 // the spindle's times but not the game's files, are told by the folder's path and identity;
@@ -27,17 +28,20 @@ namespace bs {
 // after a daylight-saving change every time there stands whole hours off, all by the same shift.
 inline constexpr std::int64_t kSameWriteTime = 2 * 10'000'000;
 
-// This game's where the recorded folder path and identity are both this folder's (never moved);
-// where each of the game's own files the manifest recorded that stands here keeps its identity
-// (moved within its volume); where they keep their times, and the spindle's files standing with
-// the bytes the install wrote keep theirs, all by the same whole-hour shift (moved to another
-// drive or copied whole); and, as a removal cut short leaves it, where the recorded path or
-// identity is this folder's and every original the manifest replaced is back in its place. A
-// manifest of the previous version (times of the spindle's files but none of the game's) is this
-// game's also where its identity alone is this folder's. Otherwise nothing proves it: `other_game`
-// where a spindle file stands with its bytes but another time, else `unproven`. A manifest without
-// recorded times: this game's when its recorded folder identity or full path is this folder's,
-// unproven when it recorded another, an earlier version's when it recorded none.
+// This game's where the recorded folder identity is this folder's (never moved, or moved within
+// its volume, whatever was written in it since), or its path where the system gives no identity.
+// Not proven where the folder the manifest was written in still stands at its recorded path and
+// identity with a manifest naming it: this folder is a copy, of the whole game or of the spindle
+// alone, whatever the times say. Otherwise this game's where each of the game's own files the
+// manifest recorded that stands here keeps its identity; where those that kept their recorded
+// times keep them by one whole-hour shift (a game file written anew since proves nothing either
+// way), and the spindle's files standing with the bytes the install wrote keep theirs by the same
+// shift (moved to another drive, the first folder gone); and, as a removal cut short leaves it,
+// where the recorded path is this folder's and every original the manifest replaced is back in its
+// place. Otherwise nothing proves it: `other_game` where a spindle file stands with its bytes but
+// another time, else `unproven`. A manifest without recorded times: this game's when its recorded
+// folder identity or full path is this folder's, unproven when it recorded another, an earlier
+// version's when it recorded none.
 ManifestOwner manifest_owner(const std::filesystem::path& root, const InstallManifest& manifest);
 
 // Records `root` as the game folder the manifest belongs to: its full path, its identity, the

@@ -95,10 +95,14 @@ class GameOwner : public spindel_test::GameFixture {
 };
 
 // Installed in one folder, then moved or copied whole to another drive (path and identity both
-// differ), with or without an antivirus taking the spindle's d3d9.dll there: the status shows the
-// install as this game's, the verification passes, and one removal puts every original back, also
-// into the place the antivirus emptied. A copy's first folder keeps its install.
-TEST_F(GameOwner, AGameMovedOrCopiedWholeIsItself) {
+// differ), with or without an antivirus taking the spindle's d3d9.dll there. Moved (the first
+// folder gone): the status shows the install as this game's, the verification passes, and one
+// removal puts every original back, also into the place the antivirus emptied. Copied (the first
+// folder standing with its install): the times are a move's, yet nothing tells the copy from the
+// spindle copied alone, so every view says so and the removal asks once; copying the named backups
+// back, the step for a whole copy, ends with the copy as before. A copy's first folder keeps its
+// install.
+TEST_F(GameOwner, AGameMovedOrCopiedWholeIsItselfOnceTheFirstIsGone) {
   struct Row {
     const char* name;
     bool moved;          // the first folder no longer exists
@@ -126,20 +130,42 @@ TEST_F(GameOwner, AGameMovedOrCopiedWholeIsItself) {
     const auto status = gather_install_status(root_, status_services());
     ASSERT_TRUE(status);
     EXPECT_EQ(status->installed_version, "2.01");
-    EXPECT_TRUE(status->notes.empty()) << spindel_test::lines_of(status->notes);
     const auto verified = verify_installation(root_, status_services());
     ASSERT_TRUE(verified);
-    EXPECT_EQ(verified->ok, !row.d3d9_taken) << spindel_test::lines_of(verified->lines);
-    EXPECT_NE(spindel_test::lines_of(verified->lines).find("System\\dsound.dll: ok, original kept in backup"), std::string::npos)
-        << spindel_test::lines_of(verified->lines);
-
-    const auto notes = uninstall_following([](const std::string&) { return false; }, true);
-    EXPECT_NE(std::ranges::find(notes, "System\\d3d9.dll: the file that was there before is back"), notes.end())
-        << spindel_test::lines_of(notes);
-    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
-    if (!row.moved) {
+    int asked = 0;
+    const auto notes = uninstall_following(
+        [&](const std::string& message) {
+          ++asked;
+          EXPECT_NE(message.find("If only the spindle was copied into this game"), std::string::npos) << message;
+          // Each backup it names is this whole copy's original: copied to its place.
+          bool copied = false;
+          for (const char* dll : kDlls) {
+            const std::string backup = std::string("System\\BriscaSpindle\\backup\\") + dll;
+            if (!has(backup) || message.find(path_to_utf8(at(backup))) == std::string::npos) continue;
+            fs::remove(at(std::string("System\\") + dll));  // (overwrite_existing fails under mingw)
+            fs::copy_file(at(backup), at(std::string("System\\") + dll));
+            copied = true;
+          }
+          return copied;
+        },
+        true);
+    if (row.moved) {
+      EXPECT_TRUE(status->notes.empty()) << spindel_test::lines_of(status->notes);
+      EXPECT_EQ(verified->ok, !row.d3d9_taken) << spindel_test::lines_of(verified->lines);
+      EXPECT_NE(spindel_test::lines_of(verified->lines).find("System\\dsound.dll: ok, original kept in backup"),
+                std::string::npos)
+          << spindel_test::lines_of(verified->lines);
+      EXPECT_EQ(asked, 0);
+      EXPECT_NE(std::ranges::find(notes, "System\\d3d9.dll: the file that was there before is back"), notes.end())
+          << spindel_test::lines_of(notes);
+    } else {
+      EXPECT_TRUE(spindel_test::says(status->notes, "which still stands there with the spindle installed"))
+          << spindel_test::lines_of(status->notes);
+      EXPECT_FALSE(verified->ok);
+      EXPECT_EQ(asked, 1);
       EXPECT_EQ(snapshot_diff(first_installed, snapshot(first)), "");
     }
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
 }
 

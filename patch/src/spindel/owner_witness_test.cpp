@@ -73,6 +73,17 @@ void copy_keeping_times(const fs::path& from, const fs::path& to) {
   }
 }
 
+// A game file written anew with new bytes, as a no-CD or widescreen fix or the store's verify
+// does: a new file (made before the old one goes, so that it never gets the old one's identity)
+// with a time of its own. Gives its new text.
+std::string write_anew(const fs::path& file) {
+  const fs::path anew = fs::path(file).concat(".new");
+  const std::string patched = testkit::read_text(file) + " patched";
+  testkit::write_text(anew, patched);
+  fs::rename(anew, file);
+  return patched;
+}
+
 // How a whole game reaches its new place.
 enum class Travel {
   never,               // it stays where it was installed
@@ -237,10 +248,13 @@ TEST_F(GameWitness, TheSpindleCopiedFromAnotherGameProvesNothing) {
     const char* name;
     bool b_own;        // B had a d3d9.dll and a dsound.dll of its own
     bool b_installed;  // and its own install of the spindle, whose backups the copy overwrote
+    bool same_times = false;  // B's program and container carry A's times (one installer keeps them)
   };
   const Row rows[] = {{"B had neither file", false, false},
                       {"the copy overwrote B's own d3d9.dll and dsound.dll", true, false},
-                      {"the copy overwrote B's install and its backups of B's own files", true, true}};
+                      {"the copy overwrote B's install and its backups of B's own files", true, true},
+                      {"B had neither file, its game files of A's times", false, false, true},
+                      {"the copy overwrote B's own files, its game files of A's times", true, false, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     testkit::TempDir fresh;
@@ -249,6 +263,11 @@ TEST_F(GameWitness, TheSpindleCopiedFromAnotherGameProvesNothing) {
     install();
     const Snapshot a_installed = snapshot(a);
     const fs::path b = start(fresh, "B", 3);
+    if (row.same_times) {
+      for (const char* own : {"System/splintercell3.exe", "System/dynamic-pc.umd"}) {
+        fs::last_write_time(b / own, fs::last_write_time(a / own));
+      }
+    }
     if (row.b_own) own_dlls("B's");
     const Snapshot b_before = snapshot(b);
     if (row.b_installed) install();
@@ -293,30 +312,41 @@ TEST_F(GameWitness, TheSpindleCopiedFromAnotherGameProvesNothing) {
 }
 
 // A whole game, however it travelled, is itself: the views tell no other record, the install
-// takes its files as its own without a question, and the removal puts every original back.
+// takes its files as its own without a question, and the removal puts every original back. Its
+// program or container written anew since (a no-CD or widescreen fix, the store's verify) changes
+// none of that: the folder's identity tells a game moved within its drive, the game file that kept
+// its time and the spindle's files one moved to another drive.
 TEST_F(GameWitness, AWholeGameIsItselfHoweverItTravelled) {
+  constexpr const char* kProgram = "System\\splintercell3.exe";
+  constexpr const char* kContainer = "System\\dynamic-pc.umd";
   struct Row {
     const char* name;
     Travel how;
-    bool dlls_deleted = false;  // by hand, in the new place
+    bool dlls_deleted = false;                 // by hand, in the new place
+    std::vector<const char*> written_anew{};  // game files written anew in the new place
   };
   const Row rows[] = {
       {"moved within its drive", Travel::within_drive},
       {"moved within its drive, its DLLs then deleted by hand", Travel::within_drive, true},
+      {"moved within its drive, then its program written anew", Travel::within_drive, false, {kProgram}},
+      {"moved within its drive, then its program and container written anew", Travel::within_drive, false,
+       {kProgram, kContainer}},
       {"moved to another drive", Travel::other_drive},
-      {"copied whole", Travel::copied},
+      {"moved to another drive, then its container written anew", Travel::other_drive, false, {kContainer}},
+      {"moved to another drive, then its program written anew", Travel::other_drive, false, {kProgram}},
       {"moved to a drive that keeps local times, then a daylight-saving change", Travel::other_drive_shifted}};
-  for (const auto& [name, how, dlls_deleted] : rows) {
+  for (const auto& [name, how, dlls_deleted, written_anew] : rows) {
     SCOPED_TRACE(name);
     testkit::TempDir fresh;
     start(fresh, "SCCT", 20);
     own_dlls("the game's");
-    const Snapshot before = snapshot(root_);
+    Snapshot before = snapshot(root_);
     install();
     travel(how);
     if (dlls_deleted) {
       for (const char* dll : kSpindleDllNames) fs::remove(at(std::string("System\\") + dll));
     }
+    for (const char* rel : written_anew) before[rel] = write_anew(at(rel));
     EXPECT_EQ(owner(), ManifestOwner::this_game);
     views_tell(true, !dlls_deleted);
     install_asks_nothing();
@@ -324,6 +354,43 @@ TEST_F(GameWitness, AWholeGameIsItselfHoweverItTravelled) {
     EXPECT_TRUE(has_note(notes, "System\\d3d9.dll: the file that was there before is back")) << spindel_test::lines_of(notes);
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
+}
+
+// A game copied whole while the one the manifest was written in still stands with its install:
+// the times are all the same as a move's, yet nothing proves the copy from the spindle copied
+// alone. Every view says so, the install refuses without a change, and the removal asks once,
+// naming both cases; the step for a whole copy (its backups copied over the spindle's files) ends
+// with ok and the copy as the game was before the install, and no reply says that the tool folder
+// came from another game folder. The game it was copied from stays as it is.
+TEST_F(GameWitness, AGameCopiedWholeWhileItsOriginalStandsIsAsked) {
+  testkit::TempDir fresh;
+  const fs::path original = start(fresh, "SCCT", 20);
+  own_dlls("the game's");
+  const Snapshot before = snapshot(root_);
+  install();
+  const Snapshot original_installed = snapshot(original);
+  travel(Travel::copied);
+
+  EXPECT_NE(owner(), ManifestOwner::this_game);
+  views_tell(false, true);
+  const Snapshot copied = snapshot(root_);
+  const auto installed = install_spindle_files(game(), files_);
+  ASSERT_FALSE(installed);
+  ASSERT_TRUE(installed.error());
+  EXPECT_NE(installed.error()->find("which still stands there with the spindle installed"), std::string::npos)
+      << *installed.error();
+  EXPECT_EQ(snapshot_diff(copied, snapshot(root_)), "");
+
+  uninstall_following([&](const std::string& m) { return copy_named_backups_over(m); }, true);
+  ASSERT_EQ(asked_.size(), 1u) << "asked more than once";
+  EXPECT_NE(asked_[0].find("If only the spindle was copied into this game"), std::string::npos) << asked_[0];
+  for (const auto* replies : {&asked_, &noted_}) {
+    for (const std::string& said : *replies) {
+      EXPECT_EQ(said.find("came from another game folder"), std::string::npos) << said;
+    }
+  }
+  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+  EXPECT_EQ(snapshot_diff(original_installed, snapshot(original)), "");
 }
 
 // A game never moved is this game's whatever became of the spindle's files: deleted by hand (also

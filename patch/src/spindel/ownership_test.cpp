@@ -243,6 +243,53 @@ TEST_F(Ownership, AnotherGamesBackupOfAFileThisInstallCreatedNeverComesIn) {
   EXPECT_EQ(snapshot_diff(planted, snapshot(root_)), "");
 }
 
+// A manifest of an earlier build lists a replaced file as created while its original waits in the
+// backup folder (as a build before the install took in unlisted backups left it after a lost
+// manifest): nothing proves its created entries, so the backup is taken as the game's original.
+// No view or run calls it another game's; the removal, directly or after an install, puts it back.
+TEST_F(Ownership, AnEarlierBuildsCreatedEntryGetsItsOriginalBack) {
+  for (const bool install_first : {false, true}) {
+    SCOPED_TRACE(install_first ? "installed again, then removed" : "removed");
+    testkit::TempDir fresh;
+    start_in(fresh);
+    put("System\\d3d9.dll", "the game's d3d9");
+    const Snapshot before = snapshot(root_);
+    ASSERT_TRUE(install_spindle_files(game(), files_));
+    auto manifest = read_install_manifest(root_);
+    ASSERT_TRUE(manifest);
+    EXPECT_TRUE(created_entries_proven(*manifest));
+    // As the earlier build wrote it, with the same version.
+    manifest->created_proven = false;
+    for (ManifestFile& entry : manifest->files) entry.origin = FileOrigin::created;
+    manifest->originals.clear();
+    ASSERT_TRUE(write_install_manifest(*manifest, root_));
+    ASSERT_TRUE(has("System\\BriscaSpindle\\backup\\d3d9.dll"));
+    const std::string no_original = "found no";
+
+    const auto status = gather_install_status(root_, status_services());
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(spindel_test::says(status->notes, no_original)) << spindel_test::lines_of(status->notes);
+    if (install_first) {
+      const auto installed = install_spindle_files(game(), files_);
+      ASSERT_TRUE(installed) << installed.error().value_or("running");
+      const ManifestFile* d3d9 = find_file_entry(*installed, "System\\d3d9.dll");
+      ASSERT_NE(d3d9, nullptr);
+      EXPECT_EQ(d3d9->origin, FileOrigin::replaced);
+      EXPECT_TRUE(created_entries_proven(*installed));
+    }
+    const auto notes = uninstall_following([&](const std::string& message) {
+      EXPECT_EQ(message.find(no_original), std::string::npos) << message;
+      if (message.find("Run --install once") == std::string::npos) return false;
+      const auto installed = install_spindle_files(game(), files_);
+      EXPECT_TRUE(installed) << installed.error().value_or("running");
+      return installed.has_value();
+    });
+    EXPECT_TRUE(spindel_test::says(notes, "System\\d3d9.dll: the file that was there before is back"))
+        << spindel_test::lines_of(notes);
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+  }
+}
+
 // A game moved to another folder on its volume is still itself: its original comes back also
 // where the spindle's file was deleted by hand.
 TEST_F(Ownership, AMovedGameIsStillItself) {

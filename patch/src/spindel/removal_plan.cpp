@@ -107,8 +107,9 @@ std::vector<Stuck> links_left(const std::filesystem::path& root, const std::vect
 }
 
 // The words for a manifest that records another game's install of which nothing stands here
-// (a tool folder copied from that game): nothing here is the spindle's, so the folder goes with
-// its record and this game's own files stay. Nothing where anything else holds.
+// (a tool folder copied from that game, or a game copied whole whose originals the user put back):
+// nothing here is the spindle's, so the folder goes with its record and this game's own files
+// stay. Nothing where anything else holds.
 std::optional<std::string> foreign_record_words(const RemovalPlan& plan) {
   if (!plan.manifest || (plan.owner != ManifestOwner::other_game && plan.owner != ManifestOwner::unproven)) {
     return std::nullopt;
@@ -119,6 +120,14 @@ std::optional<std::string> foreign_record_words(const RemovalPlan& plan) {
     return !entry.left && (entry.act == EntryAct::none || entry.act == EntryAct::drop_copy);
   });
   if (!nothing_here) return std::nullopt;
+  // The originals it kept stand in their places: also what a game moved or copied whole shows once
+  // the user has copied its backups over the spindle's files, so nothing says where it came from.
+  if (std::ranges::any_of(plan.entries, [](const EntryPlan& entry) { return entry.act == EntryAct::drop_copy; })) {
+    return fmt::format(
+        "{} records the install in {}: the originals it kept stand in their places here, so the folder goes, and this "
+        "game's own files stay as they are.",
+        path_to_utf8(tool_folder(plan.root)), manifest.game);
+  }
   return fmt::format(
       "{} came from another game folder ({}) and records that game's install: nothing of it stands in this game, so "
       "the folder goes, and this game's own files stay as they are.",

@@ -311,6 +311,7 @@ std::expected<void, std::string> RemovalRun::close_record() {
   rest.version = manifest.version;
   rest.game = manifest.game;
   rest.game_id = manifest.game_id;
+  rest.created_proven = manifest.created_proven;
   keep_owner_evidence(root_, plan_.owner, manifest, rest);
   rest.files = left_;
   rest.dirs = manifest.dirs;

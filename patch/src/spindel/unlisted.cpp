@@ -260,8 +260,7 @@ UnlistedSpindle beyond_listed(const UnlistedSpindle& found, std::span<const std:
 }
 
 void set_apart_not_originals(UnlistedSpindle& found, const InstallManifest& manifest) {
-  // Earlier builds listed some replaced files as created: only this version's word is taken.
-  if (manifest.version != kToolVersion) return;
+  if (!created_entries_proven(manifest)) return;
   const auto created = [&](const std::string& name) {
     return std::ranges::any_of(manifest.files, [&](const ManifestFile& entry) {
       const std::size_t slash = entry.path.find_last_of("\\/");

@@ -72,9 +72,9 @@ std::optional<std::string> unlisted_content_note(const std::vector<std::string>&
 // `same_entry` does).
 UnlistedSpindle beyond_listed(const UnlistedSpindle& found, std::span<const std::string> listed);
 
-// Sets apart the backups of `found` named as a file that `manifest` (of this version: earlier
-// builds listed some replaced files as created) lists as created by the install: they go from
-// `backups` to `not_originals`.
+// Sets apart the backups of `found` named as a file that `manifest` lists as created by the
+// install, where its created entries are proven (`created_entries_proven`; earlier builds listed
+// some replaced files as created): they go from `backups` to `not_originals`.
 void set_apart_not_originals(UnlistedSpindle& found, const InstallManifest& manifest);
 
 // The step for a removal that met the spindle's files or originals that its manifest did not list
