@@ -460,7 +460,7 @@ game="$scratch/Copied Beside Copy"; arg=$(native_path "$game")
 run --status --game "$arg"; expect "copied beside: status" 0 "which still stands there with the spindle installed"
 run --uninstall --game "$arg"
 expect "copied beside: uninstall asks" 1 'If this game folder was moved or copied whole' 'If only the spindle was copied into this game'
-cp "$game/System/BriscaSpindle/backup/d3d9.dll" "$game/System/d3d9.dll"
+for kept_backup in "$game/System/BriscaSpindle/backup/"*; do cp "$kept_backup" "$game/System/${kept_backup##*/}"; done
 run --uninstall --game "$arg"; expect "copied beside: uninstall" 0 '{"ok":true'
 case "$out" in *"came from another game folder"*) check "copied beside: no other folder named" 1 "$out" ;; esac
 as_before "copied beside"
@@ -547,7 +547,7 @@ removal_plan() {
   game="$scratch/Shared Copy"; cp -a "$original" "$game"; arg=$(native_path "$game")
   run --uninstall --game "$arg"
   expect "shared settings: the copy's uninstall asks" 1 'If this game folder was moved or copied whole'
-  cp "$game/System/BriscaSpindle/backup/d3d9.dll" "$game/System/d3d9.dll"
+  for kept_backup in "$game/System/BriscaSpindle/backup/"*; do cp "$kept_backup" "$game/System/${kept_backup##*/}"; done
   run --uninstall --game "$arg"
   expect "shared settings: the copy's uninstall" 0 '{"ok":true' 'stays, since it names another game folder ('
   [ -f "$scratch/user/launcher.ini" ]; check "shared settings: the per-user file stays with the copy's removal" $? ""
