@@ -73,7 +73,7 @@ before=$(listing "$game")
 run --status --game "$arg"
 expect "uninstalled game: status" 0 '"installiert":"2.01"' "the game was uninstalled, and only the tool's files are left here"
 run --install --game "$arg"
-expect "uninstalled game: install refused" 1 '"error":"The game was uninstalled from ' 'No command but --uninstall works here'
+expect "uninstalled game: install refused" 1 '"error":"The game was uninstalled from ' 'Nothing but --uninstall works here'
 [ "$before" = "$(listing "$game")" ]; check "uninstalled game: the install changes nothing" $? "$(diff <(echo "$before") <(listing "$game"))"
 # The same folder copied elsewhere proves nothing: nothing is touched, and the reply names the
 # player's file waiting in backup.

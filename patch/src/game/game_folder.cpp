@@ -247,9 +247,9 @@ std::string not_a_game_folder_message(std::string_view given) {
     if (locate_uninstalled_game_folder(root)) {
       return fmt::format(
           "The game was uninstalled from {}: neither its program System\\splintercell3.exe nor its content container "
-          "System\\dynamic-pc.umd is there, only the tool's files are left{}. No command but --uninstall works here: it "
+          "System\\dynamic-pc.umd is there, only the tool's files are left{}. Nothing but --uninstall works here: it "
           "takes out the spindle's files and puts the game's own files back. To play with the spindle, reinstall the "
-          "game, then run again.",
+          "game and install the spindle again.",
           path_to_utf8(root), waiting);
     }
     return fmt::format(

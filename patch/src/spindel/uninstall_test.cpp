@@ -128,7 +128,7 @@ TEST_F(Uninstall, AGameItsStoreUninstalledIsCleanedOnlyWhereItsManifestWasWritte
   EXPECT_TRUE(spindel_test::says(status->notes, "the game was uninstalled")) << spindel_test::lines_of(status->notes);
   const auto install_refused = install_spindle_files(game(), files_);
   ASSERT_FALSE(install_refused);
-  EXPECT_NE(install_refused.error().value_or("").find("No command but --uninstall works here"), std::string::npos)
+  EXPECT_NE(install_refused.error().value_or("").find("Nothing but --uninstall works here"), std::string::npos)
       << install_refused.error().value_or("the game is running");
 
   const auto copied_before = snapshot(copied);
