@@ -51,6 +51,31 @@ TEST(UiDefaultServices, AGameFolderBringsItsSelectionAndASettingStepIsWrittenInt
   EXPECT_EQ(load_plugin_settings(root, 1920, 1080)[kShadowSoftness], 35);
 }
 
+// A game its store uninstalled, with the spindle's files and the tool folder left under a manifest
+// written there: the window keeps the folder as the game (not as no game at all), without a status
+// that would offer the install, and says on the status line that only UNINSTALL works there.
+TEST(UiDefaultServices, AnUninstalledGameIsKeptForItsRemovalOnly) {
+  testkit::TempDir dir("ui-services");
+  const std::filesystem::path root = testkit::make_game_folder(dir.path() / "game");
+  const std::uint8_t dll[] = {'M', 'Z'};
+  const std::vector<SpindleFile> files = {{"d3d9.dll", dll}, {"dinput8.dll", dll}, {"dsound.dll", dll},
+                                          {"dsoal-aldrv.dll", dll}};
+  ASSERT_TRUE(install_spindle_files(path_to_utf8(root), files));
+  std::filesystem::remove(root / "System" / "splintercell3.exe");
+  std::filesystem::remove(root / "System" / "dynamic-pc.umd");
+  std::filesystem::remove_all(root / "Data");
+  const UiServices services = default_ui_services();
+
+  UiState state;
+  set_game_folder(state, root, services);
+  EXPECT_EQ(state.game_folder, std::optional<std::filesystem::path>(root));
+  EXPECT_FALSE(state.install_status.has_value());
+  ASSERT_TRUE(state.incomplete_game.has_value());
+  EXPECT_TRUE(state.incomplete_game->uninstalled);
+  EXPECT_TRUE(state.incomplete_game->recorded);
+  EXPECT_NE(state.status.find("The game was uninstalled from"), std::string::npos) << state.status;
+}
+
 // START reads the container an install will build on: with the older tool's traces, the one its
 // undo gives back, worked out without writing anything. Where that is the known original the
 // content is that original's; where the traces stay, or nothing is the known original, none is
