@@ -206,6 +206,8 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
       if (asks_for_content) notes.emplace_back(kContentNotLoadedNote);
     }
   }
+  // The user's files in the content folder stay as they are; the reply names them.
+  if (auto users = users_content_note(root)) notes.push_back(std::move(*users));
   notes.emplace_back(kSettingsNotAppliedNote);
 
   return {fmt::format("{{\"ok\":true,\"installiert\":{},\"notes\":{}}}", json_escape(kToolVersion),
@@ -385,6 +387,10 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
     }
   }
   if (auto refused = content_path_refusal(root, plan.built)) return error_reply(kCodeFailure, *refused);
+  // Nor is content built over a file of the user's.
+  if (!plan.no_content) {
+    if (auto refused = content_users_refusal(root, plan.built)) return error_reply(kCodeFailure, *refused);
+  }
   std::optional<fs::path> double_agent_folder;
   if (facts.double_agent_exe) double_agent_folder = facts.double_agent_exe->parent_path();
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "fileio/checked_entry.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
+#include "spindel/content_record.h"
 #include "spindel/file_ops.h"
 #include "spindel/game_paths.h"
 #include "spindel/path_room.h"
@@ -129,6 +131,11 @@ class ContentSwap {
     }
     record.content_held.emplace();
     for (const OldFile& file : plan_.old) record.content_held->push_back(file.entry);
+    // The new files' bytes are recorded before the first of them is moved: one put in place by a
+    // build cut short is then still known as the tool's.
+    std::vector<ContentDigest> digests;
+    for (const NewFile& file : plan_.fresh) digests.push_back({file.entry, file.digest});
+    record.content_digests.insert(record.content_digests.end(), digests.begin(), digests.end());
     if (!plan_.old.empty() || !plan_.fresh.empty()) {
       // A full disk stops the build here, before anything is moved.
       if (auto written = write_install_manifest(record, root_, ops_); !written) return undo(written.error());
@@ -178,6 +185,7 @@ class ContentSwap {
     done.content_dirs = record.content_dirs;
     forget_missing_dirs(root_, done.content_dirs);
     done.content_held.reset();
+    done.content_digests = std::move(digests);
     if (auto written = write_install_manifest(done, root_, ops_); !written) return undo(written.error());
 
     // The new content is the installed one: the earlier files go with the staging folder (what
@@ -260,6 +268,7 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
                                                const JoinEntryPath& join_entry_path, std::vector<std::string>& notes) {
   SwapPlan plan;
   EntrySet set_aside;
+  const ContentRecord record(manifest);
   // The earlier build's files. The manifest is a file anyone can edit: an entry outside the
   // content folder and one that names a folder are left alone with a note. One that is a link,
   // or lies behind one, stops the build: it can be neither set aside nor forgotten (it stands in
@@ -282,6 +291,12 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
     if (!platform::entry_exists(*path)) continue;
     if (platform::is_folder(*path)) {
       notes.push_back(fmt::format("{}: a folder, not a content file, left alone", entry));
+      continue;
+    }
+    // Bytes other than the ones the build recorded: changed or put there since, so the user's. It
+    // stays where it is and is no longer listed.
+    if (!record.proves(entry, *path)) {
+      notes.push_back(fmt::format("{}: not the bytes the build put there, so it is yours: kept, no longer listed", entry));
       continue;
     }
     if (!set_aside.add(entry)) continue;
@@ -322,10 +337,12 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
     }
     auto levels = missing_folder_levels(target->parent_path());
     if (!levels) return std::unexpected(levels.error());
+    auto digest = file_sha256_hex(*source);
+    if (!digest) return std::unexpected(describe_io_error("The content file could not be read:", *source, digest.error()));
     for (fs::path& level : *levels) {
       if (levels_planned.insert(level).second) plan.levels.push_back(std::move(level));
     }
-    plan.fresh.push_back({std::move(entry), std::move(*source), std::move(*target)});
+    plan.fresh.push_back({std::move(entry), std::move(*source), std::move(*target), std::move(*digest)});
   }
   return plan;
 }
@@ -345,6 +362,7 @@ std::expected<void, std::string> put_back_held_content(const fs::path& root, Ins
     return entry_too_long_here(root, entry) || content_entry_path(root, entry).has_value();
   };
   const EntrySet held(*manifest.content_held);
+  const ContentRecord record(manifest);
   std::vector<std::string> back;
   for (const std::string& entry : manifest.content) {
     if (held.holds(entry)) continue;
@@ -353,7 +371,8 @@ std::expected<void, std::string> put_back_held_content(const fs::path& root, Ins
       if (stays_listed(entry)) back.push_back(entry);
       continue;
     }
-    if (!platform::is_file(*path)) continue;
+    // A file of other bytes than that build recorded is the user's: it stays, no longer listed.
+    if (!platform::is_file(*path) || !record.proves(entry, *path)) continue;
     if (const std::error_code ec = ops.remove_file(*path)) {
       return std::unexpected(describe_io_error("The content file could not be removed:", *path, ec));
     }
@@ -367,7 +386,15 @@ std::expected<void, std::string> put_back_held_content(const fs::path& root, Ins
     }
     const fs::path held_file = held_file_left(root, i, *path);
     if (!check_no_link_below(root, held_file) && platform::is_file(held_file)) {
-      // What stands in its place is the cut-short build's file of the same name.
+      // What stands in its place is the cut-short build's file of the same name; a file the record
+      // does not prove the tool's is never taken away for it.
+      if (platform::is_file(*path) && !record.proves(entry, *path)) {
+        return std::unexpected(fmt::format(
+            "{} stands where the earlier content file it set aside goes back, and no record of the tool's names it "
+            "with its bytes: it is yours (or another program's), and the tool never overwrites it. Move it out of "
+            "System\\BriscaSpindle\\content, then run --install again.",
+            path_to_utf8(*path)));
+      }
       if (platform::is_file(*path)) {
         if (const std::error_code ec = ops.remove_file(*path)) {
           return std::unexpected(describe_io_error("The content file could not be removed:", *path, ec));
@@ -379,6 +406,26 @@ std::expected<void, std::string> put_back_held_content(const fs::path& root, Ins
   }
   manifest.content = std::move(back);
   manifest.content_held.reset();
+  // The digests that stay are those of the files now in place (the earlier build's, put back):
+  // the cut-short build's digests of the same paths go with its files.
+  std::unordered_map<std::string, std::optional<std::string>> in_place;
+  std::unordered_set<std::string> kept_digests;
+  std::vector<ContentDigest> digests;
+  for (ContentDigest& content : digests_of(manifest.content_digests, manifest.content)) {
+    const std::string key = entry_key(content.path);
+    auto [at, fresh] = in_place.try_emplace(key);
+    if (fresh) {
+      const auto path = reachable(content.path);
+      if (path && platform::is_file(*path)) {
+        const auto digest = file_sha256_hex(*path);
+        at->second = digest ? *digest : std::string();
+      }
+    }
+    if (at->second && *at->second != ascii_lower(content.digest)) continue;
+    if (!kept_digests.insert(key + "=" + ascii_lower(content.digest)).second) continue;
+    digests.push_back(std::move(content));
+  }
+  manifest.content_digests = std::move(digests);
   remove_empty_dirs(root, manifest.content_dirs, ops);
   forget_missing_dirs(root, manifest.content_dirs);
   return write_install_manifest(manifest, root, ops);

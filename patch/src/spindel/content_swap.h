@@ -27,6 +27,7 @@ struct NewFile {
   std::string entry;              // in manifest form
   std::filesystem::path source;   // in the staging folder
   std::filesystem::path target;   // in the content folder
+  std::string digest{};           // SHA-256 of its bytes, recorded before it is put in place
 };
 
 // What a swap of the content does, worked out before anything changes.
@@ -43,8 +44,9 @@ using JoinEntryPath =
 
 // Works out the swap of the manifest's content for the loose files the build wrote into the
 // staging folder. Entries of the manifest that cannot be acted on (outside the content folder,
-// behind a link, a folder) are left alone with a note in `notes`; a new file that cannot be put
-// in place (behind a link, a path too long, something of the user's there) fails the plan.
+// behind a link, a folder) are left alone with a note in `notes`, and so is a listed file whose
+// bytes are not the ones recorded (the user's now, no longer listed); a new file that cannot be
+// put in place (behind a link, a path too long, something of the user's there) fails the plan.
 // Why the earlier content cannot be set aside on a game moved to a longer path since the install:
 // an entry of it no longer fits below the game folder, yet its file is still there, so it stays
 // listed and the build stops (before it builds anything) until the game is where it fits again.
@@ -66,8 +68,10 @@ std::expected<InstallManifest, std::string> swap_content(const std::filesystem::
                                                          FileOps& ops);
 
 // A build cut short while it swapped the content leaves the earlier files listed as held. They
-// go back to their places, and the files of that build, which the manifest lists too, go: the
-// game has the content it had before that build, listed as it is (and `manifest` says so).
+// go back to their places, and the files of that build, which the manifest lists too with their
+// digests, go where their bytes prove them the build's (a file of other bytes is the user's and
+// stays): the game has the content it had before that build, listed as it is (and `manifest`
+// says so).
 std::expected<void, std::string> put_back_held_content(const std::filesystem::path& root, InstallManifest& manifest,
                                                        FileOps& ops);
 

@@ -1,6 +1,7 @@
 #include "spindel/install.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -518,12 +519,39 @@ std::optional<std::string> content_path_refusal(const std::filesystem::path& roo
       room.all, path_length(root), game_own);
 }
 
-std::string adopted_content_note(std::size_t files) {
+std::optional<std::string> content_users_refusal(const std::filesystem::path& root, const Selection& selection) {
+  std::vector<std::string_view> entries;
+  for (std::size_t row = 0; row < kSelectionRowCount; ++row) {
+    if (chosen_index(selection, row) == 0) continue;
+    if (const auto hint = selection_row_hint(selection, row); hint && hint->kind == HintKind::DoesNotApply) continue;
+    for (const std::string_view entry : entries_of_row(row)) entries.push_back(entry);
+  }
+  if (entries.empty()) return std::nullopt;
+  const std::optional<InstallManifest> manifest = read_install_manifest(root);
+  const ContentRecord record(manifest ? &*manifest : nullptr);
+  const std::vector<std::string> users = users_content_files(root, content_names(root), record).users;
+  const std::vector<std::string> in_the_way = users_files_in_the_way(root, users, entries);
+  if (in_the_way.empty()) return std::nullopt;
+  return users_content_refusal(in_the_way);
+}
+
+std::optional<std::string> users_content_note(const std::filesystem::path& root) {
+  const std::optional<InstallManifest> manifest = read_install_manifest(root);
+  const ContentRecord record(manifest ? &*manifest : nullptr);
+  const std::vector<std::string> users = users_content_files(root, content_names(root), record).users;
+  if (users.empty()) return std::nullopt;
   return fmt::format(
-      "{} file(s) in System\\BriscaSpindle\\content that no install manifest listed (content of an earlier install "
-      "whose manifest was lost) are taken as this install's own: its content step replaces them, or takes them out "
-      "where nothing is chosen, and --uninstall removes any that stay.",
-      files);
+      "{} file(s) in System\\BriscaSpindle\\content are not the tool's (no record of the tool's names them with their "
+      "bytes), so the install kept them as they are: {}. They are yours (or another program's); --uninstall keeps "
+      "them too. Move out those you do not want there.",
+      users.size(), fmt::join(users, ", "));
+}
+
+std::string adopted_content_note(std::size_t links) {
+  return fmt::format(
+      "{} link(s) in System\\BriscaSpindle\\content that no install manifest listed are taken into this install's "
+      "record: its content step and --uninstall remove them as links, never what they lead to.",
+      links);
 }
 
 namespace {

@@ -79,7 +79,7 @@ TEST_F(Loops, EveryAdviceLeadsToTheEnd) {
            keep("System\\BriscaSpindle\\install.ini", "install.ini");
          }},
         {"Run --install once", install}}},
-      {"the manifest lost, the content folder taken in by the next install",
+      {"the manifest lost, the content folder's file kept as the user's",
        true,
        [&] {
          add_content(kContent);
@@ -89,9 +89,14 @@ TEST_F(Loops, EveryAdviceLeadsToTheEnd) {
          [&] {
            const auto installed = install_spindle_files(game(), files_);
            ASSERT_TRUE(installed);
-           // The install takes the content it finds into its manifest, so that it stays listed.
-           EXPECT_EQ(installed->content, std::vector<std::string>{std::string(kContent)});
-         }}}},
+           // No record names the content file's bytes: the install never takes it in.
+           EXPECT_EQ(installed->content, std::vector<std::string>{});
+         }}},
+       // The removal keeps it and names it; moved out, the removal again leaves nothing.
+       [&] {
+         keep(kContent, "content");
+         ASSERT_TRUE(remove(options()));
+       }},
       {"the tool folder deleted by hand",
        true,
        [&] { fs::remove_all(at("System\\BriscaSpindle")); },
@@ -165,18 +170,20 @@ TEST_F(Loops, EveryAdviceLeadsToTheEnd) {
   }
 }
 
-// The status names the content files that the next install takes in, with the spindle's files.
-TEST_F(Loops, TheStatusNamesTheContentTheNextInstallTakesIn) {
+// Without a manifest no record names the content folder's files: the status names them as the
+// user's, with what the install and the removal do with them.
+TEST_F(Loops, TheStatusNamesTheContentNoManifestListsAsTheUsers) {
   install();
   add_content(kContent);
   fs::remove(at("System\\BriscaSpindle\\install.ini"));
   const auto notes = status_notes();
   ASSERT_EQ(notes.size(), 2u) << fmt::format("{}", fmt::join(notes, "\n"));
   EXPECT_NE(notes[0].find("Run --install once"), std::string::npos) << notes[0];
-  EXPECT_EQ(notes[1], fmt::format("1 file(s) in System\\BriscaSpindle\\content that no install manifest lists (content "
-                                  "of an earlier install whose manifest was lost): {}. The next --install takes them "
-                                  "in as its own: its content step replaces them, or takes them out where nothing is "
-                                  "chosen; --uninstall removes them.",
+  EXPECT_EQ(notes[1], fmt::format("1 file(s) in System\\BriscaSpindle\\content that no install manifest lists: {}. No "
+                                  "record of the tool's names them with their bytes, so they count as yours (content "
+                                  "of an earlier install whose manifest was lost among them): --install keeps them "
+                                  "and stops before changing anything where the content you chose is built at one "
+                                  "of their paths, and --uninstall keeps them. Move out those you do not want there.",
                                   kContent));
 }
 

@@ -245,6 +245,9 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
     const std::string_view identity = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
     manifest.game_files.push_back({std::move(entry.key), time, std::string(trim_white_space(identity))});
   }
+  for (IniEntry& entry : ini_section_entries(lines, "content-digests")) {
+    manifest.content_digests.push_back({std::move(entry.key), std::string(trim_white_space(entry.value))});
+  }
   return manifest;
 }
 
@@ -291,6 +294,12 @@ std::string manifest_text(const InstallManifest& manifest) {
     text += "[game-files]\r\n";
     for (const GameFileMark& mark : manifest.game_files) {
       text += fmt::format("{}={},{}\r\n", mark.path, mark.time, mark.identity);
+    }
+  }
+  if (!manifest.content_digests.empty()) {
+    text += "[content-digests]\r\n";
+    for (const ContentDigest& content : manifest.content_digests) {
+      text += fmt::format("{}={}\r\n", content.path, content.digest);
     }
   }
   text += kManifestEndLine;

@@ -42,6 +42,16 @@ struct OriginalDigest {
   friend bool operator==(const OriginalDigest&, const OriginalDigest&) = default;
 };
 
+// The SHA-256 of a content file a build put in place, by its manifest path (the section
+// "content-digests"). A path may be named more than once while a build swaps the content: the
+// earlier file's bytes and the new one's.
+struct ContentDigest {
+  std::string path;
+  std::string digest;
+
+  friend bool operator==(const ContentDigest&, const ContentDigest&) = default;
+};
+
 // When the install last wrote the spindle file at `path`, as `checked::last_write_time` gives it.
 struct WrittenTime {
   std::string path;
@@ -106,6 +116,13 @@ struct InstallManifest {
   // and a backup named after one of theirs may be the game's own file. Readers of earlier versions
   // skip the key.
   bool created_proven = false;
+  // The digest of every content file a build put in place (the section "content-digests"),
+  // written with the list of files before the first of them is moved into the content folder,
+  // so that one put there by a build cut short is still known by its bytes. A file in the content
+  // folder is the tool's only where its bytes are the ones recorded for its path (see
+  // spindel/content_record.h); one of another path or other bytes is the user's. Manifests of
+  // earlier versions have none: what their `content` lists counts as the tool's, as they wrote it.
+  std::vector<ContentDigest> content_digests{};
 
   friend bool operator==(const InstallManifest&, const InstallManifest&) = default;
 };
@@ -151,8 +168,9 @@ std::string linked_folder_message(const std::filesystem::path& link);
 std::optional<InstallManifest> read_install_manifest(const std::filesystem::path& root);
 
 // The file text, every line ending in CR LF; all five sections are always there, the digests of
-// the originals, the held content, the times of the spindle's files and the game's own files only
-// when they hold something, the game folder when it is known, and the end line last.
+// the originals, the held content, the times of the spindle's files, the game's own files and the
+// digests of the content only when they hold something, the game folder when it is known, and the
+// end line last.
 std::string manifest_text(const InstallManifest& manifest);
 
 // Replaces the manifest through a temporary file beside it (made new, never written through

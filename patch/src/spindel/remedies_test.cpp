@@ -71,6 +71,7 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
     const char* name;
     std::function<void()> plant;  // after the install
     std::vector<Advice> steps;      // one for each refusal of the removal
+    std::function<void()> after = {};  // what the notes of the finished removal said to do
   };
   const Row rows[] = {
       {"the backup is a link to a copy of the original",
@@ -131,7 +132,15 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
          add_content(kContent);
          fs::remove(at("System\\BriscaSpindle\\install.ini"));
        },
-       {{"Run --install once", install}}},
+       {{"Run --install once", install}},
+       // No record names the content file's bytes any more: it is kept and named as the user's,
+       // and once moved out, the removal again leaves nothing.
+       [&] {
+         const fs::path mine = temp_.path() / "mine" / "Ingredients_Obj.usx";
+         fs::create_directories(mine.parent_path());
+         fs::rename(at(kContent), mine);
+         ASSERT_TRUE(remove(options()));
+       }},
       {"a broken link in the content folder",
        [&] {
          add_content(kContent);
@@ -172,6 +181,7 @@ TEST_F(Remedies, EveryRefusalNamesTheStepThatEndsWithEveryOriginalBack) {
       EXPECT_EQ(text("System\\dsound.dll").empty(), false);
       step.then();
     }
+    if (row.after) row.after();
     EXPECT_EQ(snapshot(root_), before);
     EXPECT_EQ(text("System\\dsound.dll"), original);
     EXPECT_FALSE(platform::entry_exists(at("System\\BriscaSpindle")));

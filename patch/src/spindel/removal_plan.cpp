@@ -19,7 +19,8 @@ namespace bs {
 
 namespace {
 
-ContentFilePlan plan_content_file(const std::filesystem::path& root, const std::string& rel) {
+ContentFilePlan plan_content_file(const std::filesystem::path& root, const std::string& rel,
+                                  const ContentRecord& record) {
   ContentFilePlan plan{.rel = rel};
   const auto checked = content_entry_path(root, rel);
   if (!checked) {
@@ -40,6 +41,9 @@ ContentFilePlan plan_content_file(const std::filesystem::path& root, const std::
   } else if (platform::is_folder(plan.path)) {
     plan.fate = ContentFate::folder_left;
     plan.note = fmt::format("{}: a folder, not a content file, left alone", rel);
+  } else if (!record.proves(rel, plan.path)) {
+    // Changed or put there since the build wrote it: the user's now, named with the user's files.
+    plan.fate = ContentFate::not_proven;
   } else {
     plan.fate = ContentFate::removed;
   }
@@ -138,8 +142,9 @@ std::optional<std::string> foreign_record_words(const RemovalPlan& plan) {
 void plan_listed(RemovalPlan& plan, const UninstallOptions& options, FileOps& ops) {
   const std::filesystem::path& root = plan.root;
   const InstallManifest& manifest = *plan.manifest;
+  const ContentRecord content_record(manifest);
   for (const std::string& rel : manifest.content) {
-    plan.content.push_back(plan_content_file(root, rel));
+    plan.content.push_back(plan_content_file(root, rel, content_record));
     if (plan.content.back().fate == ContentFate::removed) ++plan.content_removed;
   }
   // Whose record the manifest is, told once before anything is taken out: the spindle's files
@@ -164,7 +169,8 @@ void plan_listed(RemovalPlan& plan, const UninstallOptions& options, FileOps& op
 // What the tool's folders hold that is not the tool's, as the removal leaves them: the listed
 // content files it deletes are no stray files, whatever their names (a build of another container).
 ToolFolderStrays strays_the_removal_leaves(const RemovalPlan& plan) {
-  ToolFolderStrays strays = users_files_in_tool_folders(plan.root);
+  ToolFolderStrays strays =
+      users_files_in_tool_folders(plan.root, ContentRecord(plan.manifest ? &*plan.manifest : nullptr));
   for (const ContentFilePlan& content : plan.content) {
     if (content.fate != ContentFate::removed) continue;
     const std::string rel = manifest_relative_path(plan.root, content.path);

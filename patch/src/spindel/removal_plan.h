@@ -34,6 +34,7 @@ enum class ContentFate : std::uint8_t {
   link_left,    // a link stands on its way: nothing behind it is touched, and the removal stops short
   folder_left,  // a folder stands in its place: left alone
   damaged,      // the line leaves the content folder: left alone
+  not_proven,   // its bytes are not the ones the build recorded: the user's, kept and named
 };
 
 struct ContentFilePlan {

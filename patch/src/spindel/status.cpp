@@ -105,6 +105,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   // directory is read at most once, and only where the content folder holds a file.
   const ContentNames built = content_names(root);
   const std::optional<InstallManifest> manifest = read_install_manifest(root);
+  const ContentRecord record(manifest ? &*manifest : nullptr);
   // A manifest that a run would refuse (a link in its place or at its folder, one that cannot be
   // read) is named with what to do, the same words the install and the removal give; the spindle's
   // files found without one are named only where no such manifest stands in the way.
@@ -122,17 +123,14 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   UnlistedSpindle found = find_unlisted_spindle(root, services.spindle_digests);
   if (manifest) {
     if (!manifest->version.empty()) status.installed_version = manifest->version;
-    // What stands of the listed content: a removal stopped part way keeps listing what it took out.
+    // What stands of the listed content and is still the build's: a removal stopped part way keeps
+    // listing what it took out, and a file changed since is the user's (named below).
     std::ranges::copy_if(manifest->content, std::back_inserter(status.content), [&](const std::string& entry) {
       const auto path = content_entry_path(root, entry);
-      return path && platform::is_file(*path);
+      return path && platform::is_file(*path) && record.proves(entry, *path);
     });
   } else if (loaded) {
     if (auto unlisted = unlisted_spindle_message(root, found)) status.notes.push_back(std::move(*unlisted));
-    // So are the content files that the next install takes in.
-    if (auto content = unlisted_content_note(unlisted_content(root, built).content)) {
-      status.notes.push_back(std::move(*content));
-    }
   }
   status.running = is_game_running(root);
   status.tool_folder = platform::is_folder(tool_folder(root));
@@ -181,9 +179,19 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
       status.notes.push_back(std::move(*note));
     }
   }
-  if (auto users = users_files_note(users_files_in_tool_folders(root, built))) {
-    status.notes.push_back(std::move(*users));
+  ToolFolderStrays strays = users_files_in_tool_folders(root, built, record);
+  if (!manifest && loaded) {
+    // Without a manifest the content folder's files are told apart: no record names any of them.
+    const std::string content = manifest_relative_path(root, content_folder(root)) + "\\";
+    std::vector<std::string> unlisted;
+    std::erase_if(strays.users, [&](const std::string& user) {
+      if (!user.starts_with(content)) return false;
+      unlisted.push_back(user);
+      return true;
+    });
+    if (auto note = unlisted_content_note(unlisted)) status.notes.push_back(std::move(*note));
   }
+  if (auto users = users_files_note(strays)) status.notes.push_back(std::move(*users));
   status.loader_mode = services.detect_loader_mode(root, manifest);
   status.enhanced_version = services.detect_enhanced_version(root);
   const std::optional<EnhancedFacts> enhanced = services.detect_enhanced(root);

@@ -112,7 +112,11 @@ TEST_F(Strays, AFileTheToolNeverWritesIsKeptAndNamedWithItsStep) {
       EXPECT_EQ(text(row.rel), "the user's own");
       EXPECT_EQ(text("System\\dsound.dll"), kOriginal);
       EXPECT_FALSE(has("System\\d3d9.dll"));
-      EXPECT_FALSE(has(kContent));
+      // Without its manifest no record names the content's bytes: it stays as the user's, named.
+      EXPECT_EQ(has(kContent), row.manifest_lost && !row.rel.ends_with("\\content"));
+      if (has(kContent)) {
+        EXPECT_TRUE(says(*removed, std::string(kContent))) << lines_of(*removed);
+      }
       // The views say the same, and never that an install removes it.
       const Strings notes = status_notes();
       EXPECT_FALSE(says(notes, "Run --install once")) << lines_of(notes);
@@ -127,6 +131,7 @@ TEST_F(Strays, AFileTheToolNeverWritesIsKeptAndNamedWithItsStep) {
     // The step followed: the file moved out, the removal again, and the game is as it was.
     fs::create_directories(kept(""));
     fs::rename(at(row.rel), kept("mine"));
+    if (has(kContent)) fs::rename(at(kContent), kept("content"));
     const auto last = remove(removal());
     ASSERT_TRUE(last) << last.error().value_or("the game is running");
     EXPECT_EQ(*last, Strings{"nothing was installed by this tool"});
@@ -135,12 +140,11 @@ TEST_F(Strays, AFileTheToolNeverWritesIsKeptAndNamedWithItsStep) {
   }
 }
 
-// A game whose container is missing or damaged cannot tell a file a build wrote from the user's:
-// the removal takes out what the manifest lists and keeps every other file of the content folder,
-// naming them with the step. The step followed (the store's repair brings the container back), the
-// next removal takes out what a build wrote and names the user's file; that moved out, the game is
-// as it was.
-TEST_F(Strays, WhatTheContainerCannotTellStaysUntilItIsBack) {
+// A file in the content folder that no record of the tool's names with its bytes is the user's,
+// at the path of one of the container's entries or not, whether the container can be read or not:
+// the removal takes out what the manifest lists and keeps every other file there, naming them
+// with the step. Followed, the game is as it was.
+TEST_F(Strays, WhatNoRecordNamesStaysWhateverTheContainerTells) {
   const std::string built = "System\\BriscaSpindle\\content\\Data\\Textures\\ESam_TEX.utx";
   const std::string mine = "System\\BriscaSpindle\\content\\Textures\\MyTexturePack.utx";
   const std::string container = "System\\dynamic-pc.umd";
@@ -149,6 +153,7 @@ TEST_F(Strays, WhatTheContainerCannotTellStaysUntilItIsBack) {
     std::function<void()> spoil;
   };
   const Row rows[] = {
+      {"the container as it is", [] {}},
       {"the container missing", [&] { fs::remove(at(container)); }},
       {"the container damaged", [&] { put(container, "not a container"); }},
   };
@@ -167,26 +172,17 @@ TEST_F(Strays, WhatTheContainerCannotTellStaysUntilItIsBack) {
     const auto kept_all = uninstall_from_game(game(), removal());
     ASSERT_TRUE(kept_all) << kept_all.error().value_or("the game is running");
     EXPECT_TRUE(says(*kept_all, "1 content file(s) removed")) << lines_of(*kept_all);
-    const std::string both = built + ", " + mine;
-    EXPECT_TRUE(says(*kept_all, "cannot be read to tell whether a build of the tool wrote them, so they stay: " + both))
+    EXPECT_TRUE(says(*kept_all, "(they are yours, or another program's): " + built + ", " + mine))
         << lines_of(*kept_all);
-    EXPECT_TRUE(says(*kept_all, "has brought the container back, --uninstall removes the rest")) << lines_of(*kept_all);
+    EXPECT_FALSE(says(*kept_all, "that no install manifest listed")) << lines_of(*kept_all);
     EXPECT_FALSE(has(kContent));
-    EXPECT_TRUE(has(built));
+    EXPECT_EQ(text(built), "built by an install whose manifest was lost");
     EXPECT_EQ(text(mine), "the user's own");
 
-    // The store's repair of the game files.
     put(container, game_container);
-    const auto told = uninstall_from_game(game(), removal());
-    ASSERT_TRUE(told) << told.error().value_or("the game is running");
-    EXPECT_TRUE(says(*told, "1 file(s) in System\\BriscaSpindle\\content that no install manifest listed"))
-        << lines_of(*told);
-    EXPECT_TRUE(says(*told, "(they are yours, or another program's): " + mine)) << lines_of(*told);
-    EXPECT_FALSE(has(built));
-    EXPECT_EQ(text(mine), "the user's own");
-
     fs::create_directories(kept(""));
     fs::rename(at(mine), kept("mine"));
+    fs::rename(at(built), kept("built"));
     const auto last = uninstall_from_game(game(), removal());
     ASSERT_TRUE(last) << last.error().value_or("the game is running");
     EXPECT_EQ(*last, Strings{"nothing was installed by this tool"});

@@ -108,10 +108,38 @@ void collect_strays(const std::filesystem::path& root, const std::filesystem::pa
   }
 }
 
+// What a file in the content folder is: the tool's where the record proves it or it is a temporary
+// file of a built name; else the user's, or untold (a temporary name the container cannot tell).
+ContentKind content_file_kind(const std::filesystem::path& root, const std::filesystem::path& entry,
+                              const ContentNames& built, const ContentRecord& record) {
+  const std::string rel = manifest_relative_path(content_folder(root), entry);
+  if (is_temp_name(rel)) return built.of(rel);
+  return record.proves(manifest_relative_path(root, entry), entry) ? ContentKind::built : ContentKind::users;
+}
+
+// Walks the content folder `folder` and adds each file that is not the tool's to `found`.
+void collect_content_strays(const std::filesystem::path& root, const std::filesystem::path& folder,
+                            const ContentNames& built, const ContentRecord& record, Found found) {
+  const auto entries = checked::list(root, folder);
+  if (!entries) return;
+  for (const std::filesystem::path& entry : *entries) {
+    const auto kind = checked::kind_of(root, entry);
+    if (!kind || *kind == checked::EntryKind::link) continue;
+    if (*kind == checked::EntryKind::folder) {
+      collect_content_strays(root, entry, built, record, found);
+      continue;
+    }
+    const ContentKind named = content_file_kind(root, entry, built, record);
+    if (named == ContentKind::built) continue;
+    (named == ContentKind::untold ? found.untold : found.users).push_back(manifest_relative_path(root, entry));
+  }
+}
+
 // Removes what a build wrote below `folder` (see `sweep_built_content`), then `folder` itself when
 // it is empty.
 void sweep_folder(const std::filesystem::path& root, const std::filesystem::path& content,
-                  const std::filesystem::path& folder, const ContentNames& built, FileOps& ops, ContentSweep& sweep) {
+                  const std::filesystem::path& folder, const ContentNames& built, const ContentRecord& record,
+                  FileOps& ops, ContentSweep& sweep) {
   const auto note_failure = [&](const std::filesystem::path& path, std::error_code ec) {
     if (!sweep.failure) sweep.failure = RemovalFailure{path, ec};
   };
@@ -128,7 +156,7 @@ void sweep_folder(const std::filesystem::path& root, const std::filesystem::path
     }
     switch (*kind) {
       case checked::EntryKind::folder:
-        sweep_folder(root, content, entry, built, ops, sweep);
+        sweep_folder(root, content, entry, built, record, ops, sweep);
         break;
       case checked::EntryKind::link:
         // A link is the tool's to clear (the removal never reads through one); it goes as itself.
@@ -140,7 +168,7 @@ void sweep_folder(const std::filesystem::path& root, const std::filesystem::path
         break;
       case checked::EntryKind::file:
         // The user's, or what the container cannot tell: it stays.
-        if (built.of(manifest_relative_path(content, entry)) != ContentKind::built) break;
+        if (content_file_kind(root, entry, built, record) != ContentKind::built) break;
         if (const std::error_code ec = ops.remove_file(entry)) {
           note_failure(entry, ec);
         } else {
@@ -205,11 +233,25 @@ ContentNames content_names(const std::filesystem::path& root) {
   return ContentNames(join_path(root, "System\\dynamic-pc.umd"));
 }
 
-ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root) {
-  return users_files_in_tool_folders(root, content_names(root));
+ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, const ContentRecord& record) {
+  return users_files_in_tool_folders(root, content_names(root), record);
 }
 
-ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, const ContentNames& built) {
+ToolFolderStrays users_content_files(const std::filesystem::path& root, const ContentNames& built,
+                                     const ContentRecord& record) {
+  ToolFolderStrays strays;
+  const std::filesystem::path content = content_folder(root);
+  const auto kind = checked::kind_of(root, content);
+  if (kind && *kind == checked::EntryKind::folder) {
+    collect_content_strays(root, content, built, record, Found{strays.users, strays.untold});
+  }
+  std::ranges::sort(strays.users);
+  std::ranges::sort(strays.untold);
+  return strays;
+}
+
+ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, const ContentNames& built,
+                                             const ContentRecord& record) {
   ToolFolderStrays strays;
   const Found found{strays.users, strays.untold};
   const std::filesystem::path tool = tool_folder(root);
@@ -241,7 +283,7 @@ ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, 
         return tools ? ContentKind::built : ContentKind::users;
       }, found);
     } else {
-      collect_strays(root, folder, folder, [&](const std::string& rel) { return built.of(rel); }, found);
+      collect_content_strays(root, folder, built, record, found);
     }
   }
   std::ranges::sort(strays.users);
@@ -276,7 +318,7 @@ std::string folder_at_target_refusal(const std::filesystem::path& target, std::s
       path_to_utf8(target), name);
 }
 
-ContentSweep sweep_built_content(const std::filesystem::path& root, FileOps& ops) {
+ContentSweep sweep_built_content(const std::filesystem::path& root, const ContentRecord& record, FileOps& ops) {
   ContentSweep sweep;
   const std::filesystem::path content = content_folder(root);
   const auto kind = checked::kind_of(root, content);
@@ -285,7 +327,7 @@ ContentSweep sweep_built_content(const std::filesystem::path& root, FileOps& ops
     if (platform::entry_exists(content)) sweep.failure = RemovalFailure{content, kind.error()};
     return sweep;
   }
-  if (*kind == checked::EntryKind::folder) sweep_folder(root, content, content, content_names(root), ops, sweep);
+  if (*kind == checked::EntryKind::folder) sweep_folder(root, content, content, content_names(root), record, ops, sweep);
   return sweep;
 }
 

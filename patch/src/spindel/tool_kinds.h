@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "spindel/content_record.h"
 #include "spindel/file_ops.h"
 
 namespace bs {
@@ -80,10 +81,18 @@ struct ToolFolderStrays {
 
 // The files in the tool folder that the tool never writes: directly in it, in a folder of the
 // user's there, in the backup folder (what `is_backup_name` does not cover) and in the content
-// folder (`ContentNames`), and a file that stands in the place of the backup or content folder.
-// Folders are walked through the checked operations; what cannot be read is not reported.
-ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, const ContentNames& built);
-ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root);
+// folder (`users_content_files`), and a file that stands in the place of the backup or content
+// folder. Folders are walked through the checked operations; what cannot be read is not reported.
+ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, const ContentNames& built,
+                                             const ContentRecord& record);
+ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, const ContentRecord& record);
+
+// The files in the content folder that are not the tool's: every one that `record` does not
+// prove the tool's (`ContentRecord::proves`), whatever its name, but the temporary files a build
+// writes there under an entry's name (`ContentNames`; untold where the container cannot tell).
+// Links are not among them. Sorted paths below the game folder.
+ToolFolderStrays users_content_files(const std::filesystem::path& root, const ContentNames& built,
+                                     const ContentRecord& record);
 
 // The note that names the user's files found in the tool's folders and the step for them, and the
 // content kept because the container cannot tell it; nothing where there are none.
@@ -100,10 +109,11 @@ struct ContentSweep {
   std::optional<RemovalFailure> failure;
 };
 
-// Removes from the content folder every file a build wrote there (`ContentNames`), every link (as a
-// link, through `remove_tree`) and every folder left empty, the content folder itself included;
-// the user's files and the content the container cannot tell stay, with the folders that hold
-// them. A file in the content folder's place is the user's and stays. Goes on past a failure.
-ContentSweep sweep_built_content(const std::filesystem::path& root, FileOps& ops);
+// Removes from the content folder every file `record` proves the tool's, every temporary file a
+// build writes there (`ContentNames`), every link (as a link, through `remove_tree`) and every
+// folder left empty, the content folder itself included; the user's files and what the container
+// cannot tell stay, with the folders that hold them. A file in the content folder's place is the
+// user's and stays. Goes on past a failure.
+ContentSweep sweep_built_content(const std::filesystem::path& root, const ContentRecord& record, FileOps& ops);
 
 }  // namespace bs

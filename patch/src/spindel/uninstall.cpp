@@ -117,12 +117,13 @@ void remove_files_with_extension(const std::filesystem::path& folder, std::initi
 
 namespace {
 
-// The tool's folders of built content hold the tool's own files: what a build writes that is
-// left in them beyond the manifest (content of an install whose manifest was lost, a build cut
-// short) goes too, through the checked operations, and the note says how much. A file of a kind
-// no build writes is the user's and stays. Gives that note, if any.
-std::optional<std::string> remove_unlisted_content(const std::filesystem::path& root, FileOps& ops,
-                                                   std::vector<Stuck>& stuck) {
+// What of the tool's is left in its folders of built content beyond what the manifest lists (the
+// temporary files of a build cut short, links) goes too, through the checked operations, and the
+// note says how much. Every file there that no record of the tool's names with its bytes is the
+// user's and stays, whatever its name (content of an install whose manifest was lost among them:
+// nothing proves it the tool's). Gives that note, if any.
+std::optional<std::string> remove_unlisted_content(const std::filesystem::path& root, const ContentRecord& record,
+                                                   FileOps& ops, std::vector<Stuck>& stuck) {
   std::size_t removed = 0;
   const std::filesystem::path content = content_folder(root);
   const std::string content_rel = manifest_relative_path(root, content);
@@ -139,7 +140,7 @@ std::optional<std::string> remove_unlisted_content(const std::filesystem::path& 
     if (!platform::entry_exists(folder) && !(folder == content && link_note)) continue;
     if (folder == content && !link_note) {
       // Only what a build writes goes; the user's files stay where they are.
-      const ContentSweep sweep = sweep_built_content(root, ops);
+      const ContentSweep sweep = sweep_built_content(root, record, ops);
       if (const auto& failed = sweep.failure) {
         add_stuck(stuck, {failed->path, failed->error, platform::is_folder(failed->path)});
       }
@@ -155,7 +156,7 @@ std::optional<std::string> remove_unlisted_content(const std::filesystem::path& 
   }
   if (link_note) return link_note;
   if (removed == 0) return std::nullopt;
-  return fmt::format("{} file(s) in {} that no install manifest listed (content of an earlier install) removed",
+  return fmt::format("{} file(s) of the tool's in {} that no install manifest listed (temporary files, links) removed",
                      removed, content_rel);
 }
 
@@ -335,7 +336,8 @@ void RemovalRun::clean_tool_folder() {
   // Only where nothing else stands in the way: a link refused above is named, never swept away in
   // the same run.
   if (stuck_.empty()) {
-    if (auto swept = remove_unlisted_content(root_, ops_, stuck_)) notes_.push_back(std::move(*swept));
+    const ContentRecord record(plan_.manifest ? &*plan_.manifest : nullptr);
+    if (auto swept = remove_unlisted_content(root_, record, ops_, stuck_)) notes_.push_back(std::move(*swept));
   }
   // The links the plan found in the tool folder keep the removal from being done; one already met
   // on the way is named as the plan names it.

@@ -612,10 +612,10 @@ TEST_F(Uninstall, HostileManifestsNeverReachOutsideNorDeleteGameFiles) {
     testkit::TempDir fresh;
     root_ = testkit::make_game_folder(fresh.path() / "game");
     put("System\\d3d9.dll", "the game's d3d9");
-    const auto game_before = snapshot(root_);
-    // A file a build writes in the tool's content folder is the tool's own, listed or not: it goes
-    // as well.
+    // A file in the tool's content folder that no record of the tool's names with its bytes is the
+    // user's, at a path a build writes or not: it stays as well.
     put("System\\BriscaSpindle\\content\\Data\\Textures\\ESam_TEX.utx", "built before");
+    const auto game_before = snapshot(root_);
     const auto beside_before = snapshot(beside);
     put("System\\BriscaSpindle\\install.ini", "[install]\r\nversion=2.01\r\n[files]\r\n" + row.files +
                                                   "[content]\r\n" + row.content);

@@ -183,8 +183,7 @@ std::optional<std::string> lost_originals_note(const std::filesystem::path& root
 
 namespace {
 
-void take_in_content(const std::filesystem::path& root, const std::filesystem::path& folder,
-                     const ContentNames& built, InstallManifest& found) {
+void take_in_content(const std::filesystem::path& root, const std::filesystem::path& folder, InstallManifest& found) {
   const auto entries = checked::list(root, folder);
   if (!entries) return;
   found.content_dirs.push_back(manifest_relative_path(root, folder));
@@ -192,12 +191,11 @@ void take_in_content(const std::filesystem::path& root, const std::filesystem::p
     const auto kind = checked::kind_of(root, entry);
     if (!kind) continue;
     if (*kind == checked::EntryKind::folder) {
-      take_in_content(root, entry, built, found);
-    } else if (*kind == checked::EntryKind::link ||
-               built.of(manifest_relative_path(content_folder(root), entry)) == ContentKind::built) {
-      // A link stays listed as well: the build and the removal then name it until it is gone. A
-      // file of a name no build writes is the user's and is never taken in, nor one the game's
-      // container cannot tell.
+      take_in_content(root, entry, found);
+    } else if (*kind == checked::EntryKind::link) {
+      // A link stays listed: the build and the removal then name it until it is gone. A file is
+      // never taken in: no record of the tool's names its bytes, so it is the user's, whatever
+      // its name.
       found.content.push_back(manifest_relative_path(root, entry));
     }
   }
@@ -206,14 +204,10 @@ void take_in_content(const std::filesystem::path& root, const std::filesystem::p
 }  // namespace
 
 InstallManifest unlisted_content(const std::filesystem::path& root) {
-  return unlisted_content(root, content_names(root));
-}
-
-InstallManifest unlisted_content(const std::filesystem::path& root, const ContentNames& built) {
   InstallManifest found;
   const std::filesystem::path content = content_folder(root);
   if (check_no_link_below(root, content) || !platform::is_folder(content)) return found;
-  take_in_content(root, content, built, found);
+  take_in_content(root, content, found);
   return found;
 }
 
@@ -226,9 +220,10 @@ std::optional<std::string> unlisted_content_note(const std::vector<std::string>&
   std::string names = fmt::format("{}", fmt::join(from, from + static_cast<std::ptrdiff_t>(named), ", "));
   if (content.size() > named) names += fmt::format(" and {} more", content.size() - named);
   return fmt::format(
-      "{} file(s) in System\\BriscaSpindle\\content that no install manifest lists (content of an earlier install "
-      "whose manifest was lost): {}. The next --install takes them in as its own: its content step replaces them, or "
-      "takes them out where nothing is chosen; --uninstall removes them.",
+      "{} file(s) in System\\BriscaSpindle\\content that no install manifest lists: {}. No record of the tool's names "
+      "them with their bytes, so they count as yours (content of an earlier install whose manifest was lost "
+      "among them): --install keeps them and stops before changing anything where the content you chose is built "
+      "at one of their paths, and --uninstall keeps them. Move out those you do not want there.",
       content.size(), names);
 }
 

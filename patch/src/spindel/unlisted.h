@@ -55,16 +55,15 @@ std::optional<std::string> unlisted_spindle_message(const std::filesystem::path&
 // repair of the game files brings them back. Nothing where the tool folder stands.
 std::optional<std::string> lost_originals_note(const std::filesystem::path& root, const UnlistedSpindle& found);
 
-// The content files and folders in the tool's content folder, as a manifest lists them: what a
-// game without a manifest holds of an earlier install's content (its manifest lost), the files of
-// names a build writes (`ContentNames`, asked of `built`) and links. An install without a manifest
-// takes them into its new one, so that they stay listed until they are gone.
+// The content folders and links in the tool's content folder, as a manifest lists them, for an
+// install without a manifest (its manifest lost): it takes them into its new one, so that the
+// folders go when empty and the links are named until they are gone. No file is taken in: none is
+// named with its bytes by a record of the tool's, so each is the user's.
 InstallManifest unlisted_content(const std::filesystem::path& root);
-InstallManifest unlisted_content(const std::filesystem::path& root, const ContentNames& built);
 
 // The note for a game without a manifest whose content folder holds files (`content`, as manifest
-// paths) that the next install takes in as its own: how many, the first of them by name, and what
-// the install and the removal do with them. Nothing when there are none.
+// paths): how many, the first of them by name, that they count as the user's and what the install
+// and the removal do with them. Nothing when there are none.
 std::optional<std::string> unlisted_content_note(const std::vector<std::string>& content);
 
 // What of `found` a manifest does not account for: the spindle's files at paths none of `listed`

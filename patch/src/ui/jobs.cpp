@@ -90,6 +90,7 @@ std::optional<std::string> unreadable_settings(const fs::path& root) {
 std::optional<std::string> first_install_refusal(const fs::path& root, const Selection& selection) {
   if (auto refused = install_path_refusal(root, spindle_files())) return refused;
   if (auto refused = content_path_refusal(root, selection)) return refused;
+  if (auto refused = content_users_refusal(root, selection)) return refused;
   return unreadable_settings(root);
 }
 
