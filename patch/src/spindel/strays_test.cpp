@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "auswahl/catalogue.h"
 #include "fileio/checked_entry.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
+#include "spindel/removal_plan.h"
 #include "spindel/spindel_fixture_test.h"
 #include "spindel/status.h"
 #include "spindel/tool_kinds.h"
@@ -187,6 +189,77 @@ TEST_F(Strays, WhatNoRecordNamesStaysWhateverTheContainerTells) {
     ASSERT_TRUE(last) << last.error().value_or("the game is running");
     EXPECT_EQ(*last, Strings{"nothing was installed by this tool"});
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+  }
+}
+
+// A package or layout of the user's in the content folder, at a path the game's container lists
+// or not, in any letter case: no record of the tool's names its bytes, so before the first install
+// and after one the status and the removal's plan (the UNINSTALL overlay) name it, an install whose
+// content is built at its path is refused before anything changes, the install never takes it in,
+// and the removal keeps it, named with the step. Followed, the game is as it was.
+TEST_F(Strays, AUsersFileAtABuiltPathIsKeptNamedAndNeverBuiltOver) {
+  struct Row {
+    const char* name;
+    std::string rel;        // below the game folder
+    bool in_sams_way;       // a build of Sam's gear writes at its path
+  };
+  const std::string content = "System\\BriscaSpindle\\content\\";
+  const Row rows[] = {
+      {"a sound package, which no choice builds", content + "Data\\Sounds\\Town_Snd.uax", false},
+      {"a HUD sheet, not built by this version", content + "Data\\Magma\\DataPC\\Textures\\HUD\\alarm.dds", false},
+      {"Sam's package", content + "Data\\Animations\\ESam.ukx", true},
+      {"Sam's package in capitals", content + "DATA\\ANIMATIONS\\ESAM.UKX", true},
+      {"a layout of the user's", content + "Data\\Magma\\DataPC\\MyLayout.mgm", false},
+  };
+  Selection sam{};
+  sam[kRowSam] = 1;
+  Selection weapons{};
+  weapons[kRowPistol] = 1;
+  for (const Row& row : rows) {
+    for (const bool installed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << row.name << (installed ? ", after an install" : ", before an install"));
+      testkit::TempDir fresh;
+      root_ = testkit::make_game_folder(fresh.path() / "game");
+      const auto before = snapshot(root_);
+      if (installed) {
+        install();
+        // The earlier build's file, with the digest that build recorded.
+        add_content(kContent);
+        auto manifest = read_install_manifest(root_).value();
+        manifest.content_digests = {{std::string(kContent), *file_sha256_hex(at(kContent))}};
+        ASSERT_TRUE(write_install_manifest(manifest, root_));
+      }
+      put(row.rel, "the user's own");
+
+      EXPECT_TRUE(says(status_notes(), row.rel)) << lines_of(status_notes());
+      EXPECT_TRUE(says(stays_words(plan_removal(game(), removal())), row.rel));
+      const auto refused = content_users_refusal(root_, sam);
+      EXPECT_EQ(refused.has_value(), row.in_sams_way);
+      if (refused) {
+        EXPECT_TRUE(refused->find(row.rel) != std::string::npos && refused->find("Nothing was changed") != std::string::npos)
+            << *refused;
+      }
+      // The earlier build's own file is no one's in the way.
+      EXPECT_EQ(content_users_refusal(root_, weapons), std::nullopt);
+
+      install();
+      EXPECT_FALSE(std::ranges::any_of(read_install_manifest(root_)->content,
+                                       [&](const std::string& c) { return same_entry(c, row.rel); }));
+      const auto removed = remove(removal());
+      ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
+      EXPECT_TRUE(says(*removed, row.rel)) << lines_of(*removed);
+      EXPECT_TRUE(says(*removed, "move them out of it, then run --uninstall again")) << lines_of(*removed);
+      EXPECT_FALSE(has(kContent));
+      EXPECT_EQ(text(row.rel), "the user's own");
+      EXPECT_TRUE(says(status_notes(), row.rel)) << lines_of(status_notes());
+
+      fs::create_directories(kept(""));
+      fs::rename(at(row.rel), kept("mine"));
+      const auto last = remove(removal());
+      ASSERT_TRUE(last) << last.error().value_or("the game is running");
+      EXPECT_EQ(*last, Strings{"nothing was installed by this tool"});
+      EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+    }
   }
 }
 
