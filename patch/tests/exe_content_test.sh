@@ -72,23 +72,28 @@ else
   echo "skipped: a file held by another program (needs Wine and its file-holding program)"
 fi
 
-# The manifest lost after an install with content: the uninstall's advice, followed to its end,
-# takes every file of the tool out and gives the game back as it was.
+# The manifest lost after an install with content: no record names the content's bytes any more,
+# so the install and the uninstall keep those files and name them; moved out as the words say, the
+# game is as it was.
 fresh "$scratch/Lost Manifest"
-# Of what the content folder holds, only files at the paths of the container's entries are content;
-# the earlier content gets such names here.
+# Files at the paths of the container's entries, where a build would write them.
 container_with "$game" 'Data\a.utx' 'Data\Maps\b.dds'; pristine=$(listing "$game")
 install_with_earlier_content "lost manifest"
 rm "$game/System/BriscaSpindle/install.ini"
 mv "$game/$content/Data/a.bin" "$game/$content/Data/a.utx"
 mv "$game/$content/Data/Maps/b.bin" "$game/$content/Data/Maps/b.dds"
+lost='System\\BriscaSpindle\\content\\Data\\Maps\\b.dds, System\\BriscaSpindle\\content\\Data\\a.utx'
+run --status --game "$arg"
+expect "lost manifest: the status names the content as the user's" 0 \
+  "\"2 file(s) in System\\\\BriscaSpindle\\\\content that no install manifest lists: $lost. No record of the tool's names them"
 run --uninstall --game "$arg"
 expect "lost manifest: the uninstall says what to do" 1 'Run --install once: it records these files'
 run --install --game "$arg"
-expect "lost manifest: the install takes in the content and takes it out" 0 \
-  '"2 file(s) in System\\BriscaSpindle\\content that no install manifest listed' \
-  'or takes them out where nothing is chosen' '"no content file is installed now"'
-[ ! -e "$game/$content" ]; check "lost manifest: the content folder is gone" $? "$(ls -R "$game/$content" 2>&1)"
+expect "lost manifest: the install keeps the content and names it" 0 "so the install kept them as they are: $lost."
+run --uninstall --game "$arg"
+expect "lost manifest: the uninstall keeps the content and names it" 0 "(they are yours, or another program's): $lost."
+[ "$(cat "$game/$content/Data/a.utx")" = 'earlier a' ]; check "lost manifest: the content kept" $? ""
+mkdir -p "$scratch/kept" && mv "$game/$content" "$scratch/kept/lost-content"
 uninstalled "lost manifest"
 
 # The disk's last free inodes run out at each step of an install that takes the earlier content

@@ -15,6 +15,8 @@
 #include "spindel/faulty_file_ops.h"
 #include "spindel/game_paths.h"
 #include "spindel/manifest.h"
+#include "spindel/removal_plan.h"
+#include "spindel/status.h"
 #include "spindel/spindel_fixture_test.h"
 #include "testkit/content_game.h"
 #include "testkit/da_mesh_kit.h"
@@ -72,7 +74,8 @@ class ContentInstall : public testing::Test {
   // The reply holds the note (JSON-escaped as the reply writes it).
   static void expect_note(const CommandReply& reply, std::string_view note) {
     EXPECT_EQ(reply.code, kCodeSuccess) << reply.json;
-    EXPECT_NE(reply.json.find(json_escape(note)), std::string::npos) << reply.json << "\nwanted: " << note;
+    const std::string escaped = json_escape(note);
+    EXPECT_NE(reply.json.find(escaped.substr(1, escaped.size() - 2)), std::string::npos) << reply.json << "\nwanted: " << note;
   }
 
   void expect_verified() {
@@ -277,6 +280,59 @@ TEST_F(ContentInstall, ASecondBuildCutShortIsEndedByTheNextInstall) {
   }
   EXPECT_GT(changes, 40);
   expect_uninstalled();
+}
+
+// The build records the bytes of every file it puts in place. A file in the content folder that no
+// record names with its bytes is the user's: one at a path the build writes stops the build before
+// it is overwritten (the install answers with the step), the removal keeps it; a listed file
+// changed since the build is no longer the tool's either. Each, moved out, leaves the game as it
+// was.
+TEST_F(ContentInstall, OnlyFilesWhoseBytesARecordNamesAreTheTools) {
+  const std::string sam = "System\\BriscaSpindle\\content\\Data\\Animations\\ESam.ukx";
+  const fs::path kept = dir_.path() / "kept";
+  fs::create_directories(kept);
+  const auto named_in = [](const std::vector<std::string>& notes, const std::string& what) {
+    return std::ranges::any_of(notes, [&](const std::string& note) { return note.find(what) != std::string::npos; });
+  };
+  const auto keeps_and_names = [&](const std::string& mine) {
+    EXPECT_TRUE(named_in(stays_words(plan_removal(path_to_utf8(root_), default_uninstall_options(false))), mine));
+    const CommandReply removed = cmd_uninstall(path_to_utf8(root_), false);
+    ASSERT_EQ(removed.code, kCodeSuccess) << removed.json;
+    const std::string escaped = json_escape(mine);
+    EXPECT_NE(removed.json.find(escaped.substr(1, escaped.size() - 2)), std::string::npos) << removed.json;
+    EXPECT_EQ(removed.json.find("that no install manifest listed"), std::string::npos) << removed.json;
+    EXPECT_EQ(tk::read_text(tk::game_path(root_, mine)), "the user's Sam");
+    fs::rename(tk::game_path(root_, mine), kept / "ESam.ukx");
+    expect_uninstalled();
+  };
+
+  // The user's package where the build puts Sam's, before the first install.
+  tk::write_text(tk::game_path(root_, sam), "the user's Sam");
+  const CommandReply refused = install();
+  expect_note(refused, "Content not built: " + path_to_utf8(tk::game_path(root_, sam)) +
+                           " already exists and was not created by this tool. Move it away and try again.");
+  expect_note(refused, "so the install kept them as they are: " + sam);
+  EXPECT_TRUE(read_install_manifest(root_).value().content.empty());
+  keeps_and_names(sam);
+
+  // A whole build records each file's digest; one changed since is the user's.
+  Selection selection{};
+  selection[kRowHud] = kHudModernized;
+  ASSERT_TRUE(save_selection(root_, selection));
+  const CommandReply built = install();
+  ASSERT_EQ(built.code, kCodeSuccess) << built.json;
+  const InstallManifest manifest = read_install_manifest(root_).value();
+  ASSERT_EQ(manifest.content_digests.size(), kContent.size()) << built.json << tk::read_text(manifest_path(root_));
+  for (std::size_t i = 0; i < kContent.size(); ++i) {
+    EXPECT_EQ(manifest.content_digests[i].path, kContent[i]);
+    EXPECT_EQ(manifest.content_digests[i].digest, *file_sha256_hex(tk::game_path(root_, kContent[i])));
+  }
+  tk::write_text(tk::game_path(root_, sam), "the user's Sam");
+  const auto status = gather_install_status(root_, services_.status);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->content.size(), kContent.size() - 1);
+  EXPECT_TRUE(named_in(status->notes, sam));
+  keeps_and_names(sam);
 }
 
 }  // namespace
