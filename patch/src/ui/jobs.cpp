@@ -159,6 +159,8 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
     if (!manifest->content.empty()) details.insert(details.begin(), earlier_content_kept_note(manifest->content.size()));
     return failed(told(content_not_built(manifest->version, why)));
   }
+  // The user's files in the content folder stay as they are, and the result names them.
+  if (auto users = users_content_note(root)) details.push_back(std::move(*users));
   // The build's last note counts the loose content files; its other notes are not shown.
   const std::string last = built->empty() ? std::string() : built->back();
   return told(in_the_game(manifest->version, last));
