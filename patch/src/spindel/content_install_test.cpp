@@ -306,7 +306,28 @@ TEST_F(ContentInstall, OnlyFilesWhoseBytesARecordNamesAreTheTools) {
     expect_uninstalled();
   };
 
-  // The user's package where the build puts Sam's, before the first install.
+  // Sam's gear chosen, and the user's package where it is built (in other letters): the install
+  // stops before it changes anything and names the file with the step.
+  Selection with_sam{};
+  with_sam[kRowHud] = kHudModernized;
+  with_sam[kRowSam] = 1;
+  ASSERT_TRUE(save_selection(root_, with_sam));
+  const std::string upper = "System\\BriscaSpindle\\content\\DATA\\ANIMATIONS\\ESAM.UKX";
+  tk::write_text(tk::game_path(root_, upper), "the user's Sam");
+  const auto untouched = spindel_test::snapshot(root_);
+  const CommandReply stopped = install();
+  EXPECT_EQ(stopped.code, kCodeFailure) << stopped.json;
+  const std::string named = json_escape(upper);
+  EXPECT_NE(stopped.json.find(named.substr(1, named.size() - 2) + ". They are yours"), std::string::npos) << stopped.json;
+  EXPECT_NE(stopped.json.find("Nothing was changed. Move them out of"), std::string::npos) << stopped.json;
+  EXPECT_EQ(spindel_test::snapshot_diff(untouched, spindel_test::snapshot(root_)), "");
+  fs::rename(content_folder(root_), kept / "refused");
+  Selection selection{};
+  selection[kRowHud] = kHudModernized;
+  ASSERT_TRUE(save_selection(root_, selection));
+
+  // The user's package where the build puts Sam's, before the first install, with a selection
+  // that does not ask for Sam's gear: the build stops at it.
   tk::write_text(tk::game_path(root_, sam), "the user's Sam");
   const CommandReply refused = install();
   expect_note(refused, "Content not built: " + path_to_utf8(tk::game_path(root_, sam)) +
@@ -316,8 +337,6 @@ TEST_F(ContentInstall, OnlyFilesWhoseBytesARecordNamesAreTheTools) {
   keeps_and_names(sam);
 
   // A whole build records each file's digest; one changed since is the user's.
-  Selection selection{};
-  selection[kRowHud] = kHudModernized;
   ASSERT_TRUE(save_selection(root_, selection));
   const CommandReply built = install();
   ASSERT_EQ(built.code, kCodeSuccess) << built.json;
