@@ -21,6 +21,7 @@
 #include "spindel/tool_kinds.h"
 #include "spindel/uninstall.h"
 #include "testkit/links.h"
+#include "text/utf8.h"
 
 namespace bs {
 namespace {
@@ -211,6 +212,13 @@ TEST_F(Strays, AUsersFileAtABuiltPathIsKeptNamedAndNeverBuiltOver) {
       {"Sam's package in capitals", content + "DATA\\ANIMATIONS\\ESAM.UKX", true},
       {"a layout of the user's", content + "Data\\Magma\\DataPC\\MyLayout.mgm", false},
   };
+  // Names are compared as Windows compares them: under Wine the capitals may land in a folder
+  // that is there already in other letters.
+  const auto names = [](const std::vector<std::string>& notes, const std::string& rel) {
+    return std::ranges::any_of(notes, [&](const std::string& note) {
+      return ascii_lower(note).find(ascii_lower(rel)) != std::string::npos;
+    });
+  };
   Selection sam{};
   sam[kRowSam] = 1;
   Selection weapons{};
@@ -231,13 +239,12 @@ TEST_F(Strays, AUsersFileAtABuiltPathIsKeptNamedAndNeverBuiltOver) {
       }
       put(row.rel, "the user's own");
 
-      EXPECT_TRUE(says(status_notes(), row.rel)) << lines_of(status_notes());
-      EXPECT_TRUE(says(stays_words(plan_removal(game(), removal())), row.rel));
+      EXPECT_TRUE(names(status_notes(), row.rel)) << lines_of(status_notes());
+      EXPECT_TRUE(names(stays_words(plan_removal(game(), removal())), row.rel));
       const auto refused = content_users_refusal(root_, sam);
       EXPECT_EQ(refused.has_value(), row.in_sams_way);
       if (refused) {
-        EXPECT_TRUE(refused->find(row.rel) != std::string::npos && refused->find("Nothing was changed") != std::string::npos)
-            << *refused;
+        EXPECT_TRUE(names({*refused}, row.rel) && refused->find("Nothing was changed") != std::string::npos) << *refused;
       }
       // The earlier build's own file is no one's in the way.
       EXPECT_EQ(content_users_refusal(root_, weapons), std::nullopt);
@@ -247,11 +254,11 @@ TEST_F(Strays, AUsersFileAtABuiltPathIsKeptNamedAndNeverBuiltOver) {
                                        [&](const std::string& c) { return same_entry(c, row.rel); }));
       const auto removed = remove(removal());
       ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
-      EXPECT_TRUE(says(*removed, row.rel)) << lines_of(*removed);
+      EXPECT_TRUE(names(*removed, row.rel)) << lines_of(*removed);
       EXPECT_TRUE(says(*removed, "move them out of it, then run --uninstall again")) << lines_of(*removed);
       EXPECT_FALSE(has(kContent));
       EXPECT_EQ(text(row.rel), "the user's own");
-      EXPECT_TRUE(says(status_notes(), row.rel)) << lines_of(status_notes());
+      EXPECT_TRUE(names(status_notes(), row.rel)) << lines_of(status_notes());
 
       fs::create_directories(kept(""));
       fs::rename(at(row.rel), kept("mine"));
