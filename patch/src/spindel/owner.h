@@ -2,9 +2,10 @@
 // Whose record an install manifest is, told by what moves only with the whole game. The game
 // folder's identity: a game never moved, or moved within its volume. The game's own program and
 // container, whose identities and last-write times the install recorded: a game moved within its
-// volume keeps their identities, one moved to another drive (Explorer, robocopy, a store's "move install
-// folder") keeps their times, and those of the spindle's files with them. A copy leaves the folder
-// it came from standing with its install: whole or of the spindle alone, only the user can tell.
+// volume keeps their identities, one moved to another drive (Explorer, robocopy, a store's "move
+// install folder") keeps their times, and those of the spindle's files with them. A copy leaves
+// the folder it came from standing with its install: whole or of the spindle alone, only the user
+// can tell.
 // The spindle's files alone prove nothing: players copy "the mod" (the tool folder and the DLLs)
 // from one game into another with their times. Manifests of the previous version, which recorded
 // the spindle's times but not the game's files, are told by the folder's path and identity;

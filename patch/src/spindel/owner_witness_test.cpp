@@ -363,34 +363,58 @@ TEST_F(GameWitness, AWholeGameIsItselfHoweverItTravelled) {
 // with ok and the copy as the game was before the install, and no reply says that the tool folder
 // came from another game folder. The game it was copied from stays as it is.
 TEST_F(GameWitness, AGameCopiedWholeWhileItsOriginalStandsIsAsked) {
-  testkit::TempDir fresh;
-  const fs::path original = start(fresh, "SCCT", 20);
-  own_dlls("the game's");
-  const Snapshot before = snapshot(root_);
-  install();
-  const Snapshot original_installed = snapshot(original);
-  travel(Travel::copied);
-
-  EXPECT_NE(owner(), ManifestOwner::this_game);
-  views_tell(false, true);
-  const Snapshot copied = snapshot(root_);
-  const auto installed = install_spindle_files(game(), files_);
-  ASSERT_FALSE(installed);
-  ASSERT_TRUE(installed.error());
-  EXPECT_NE(installed.error()->find("which still stands there with the spindle installed"), std::string::npos)
-      << *installed.error();
-  EXPECT_EQ(snapshot_diff(copied, snapshot(root_)), "");
-
-  uninstall_following([&](const std::string& m) { return copy_named_backups_over(m); }, true);
-  ASSERT_EQ(asked_.size(), 1u) << "asked more than once";
-  EXPECT_NE(asked_[0].find("If only the spindle was copied into this game"), std::string::npos) << asked_[0];
-  for (const auto* replies : {&asked_, &noted_}) {
-    for (const std::string& said : *replies) {
-      EXPECT_EQ(said.find("came from another game folder"), std::string::npos) << said;
+  // With all four DLLs of the game's own, every entry's original stands in its place once the
+  // backups are copied back, and nothing of the spindle's is left to take out.
+  for (const bool all_four : {false, true}) {
+    SCOPED_TRACE(all_four ? "the game had all four DLLs" : "the game had a d3d9.dll and a dsound.dll");
+    testkit::TempDir fresh;
+    const fs::path original = start(fresh, "SCCT", 20);
+    own_dlls("the game's");
+    if (all_four) {
+      put("System\\dinput8.dll", "the game's dinput8");
+      put("System\\dsoal-aldrv.dll", "the game's dsoal");
     }
+    const Snapshot before = snapshot(root_);
+    install();
+    const Snapshot original_installed = snapshot(original);
+    travel(Travel::copied);
+
+    EXPECT_NE(owner(), ManifestOwner::this_game);
+    views_tell(false, true);
+    const Snapshot copied = snapshot(root_);
+    const auto installed = install_spindle_files(game(), files_);
+    ASSERT_FALSE(installed);
+    ASSERT_TRUE(installed.error());
+    EXPECT_NE(installed.error()->find("which still stands there with the spindle installed"), std::string::npos)
+        << *installed.error();
+    EXPECT_EQ(snapshot_diff(copied, snapshot(root_)), "");
+
+    uninstall_following(
+        [&](const std::string& m) {
+          // Every backup it names is this whole copy's original.
+          bool done = false;
+          for (const char* dll : kSpindleDllNames) {
+            const std::string backup = std::string("System\\BriscaSpindle\\backup\\") + dll;
+            if (!has(backup) || m.find(path_to_utf8(at(backup)) + " is this game's original: copy it over") ==
+                                    std::string::npos) {
+              continue;
+            }
+            copy_over(at(backup), at(std::string("System\\") + dll));
+            done = true;
+          }
+          return done;
+        },
+        true);
+    ASSERT_EQ(asked_.size(), 1u) << "asked more than once";
+    EXPECT_NE(asked_[0].find("If only the spindle was copied into this game"), std::string::npos) << asked_[0];
+    for (const auto* replies : {&asked_, &noted_}) {
+      for (const std::string& said : *replies) {
+        EXPECT_EQ(said.find("came from another game folder"), std::string::npos) << said;
+      }
+    }
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+    EXPECT_EQ(snapshot_diff(original_installed, snapshot(original)), "");
   }
-  EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
-  EXPECT_EQ(snapshot_diff(original_installed, snapshot(original)), "");
 }
 
 // A game never moved is this game's whatever became of the spindle's files: deleted by hand (also
