@@ -252,7 +252,7 @@ std::string not_proven_because(const std::filesystem::path& root, const InstallM
   if (recorded_folder_stands(root, manifest)) {
     return fmt::format(
         "the install manifest was written in another game folder ({}), which still stands there with the spindle "
-        "installed, so this game folder is a copy of it, of the whole game or of the spindle alone: a game copied "
+        "installed: this game folder is a copy of it, of the whole game or of the spindle alone, and a game copied "
         "whole from there cannot be told from the spindle copied alone",
         manifest.game);
   }
