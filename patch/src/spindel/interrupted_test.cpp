@@ -14,6 +14,7 @@
 #include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/install.h"
+#include "spindel/content_record.h"
 #include "spindel/manifest.h"
 #include "spindel/spindel_fixture_test.h"
 #include "spindel/uninstall.h"
@@ -182,7 +183,12 @@ class InterruptedContent : public Interrupted {
     return build_content(root_, ContentRequest{anything, false}, content_services(ops, files));
   }
 
-  // Whatever a cut-short build left, every file in the content folder is listed in the manifest.
+  // A package of the user's in the content folder, at the path of an entry of the game's container
+  // that these builds do not write: no build cut short, nor the removal after it, may take it away.
+  static constexpr std::string_view kUsersPackage = "System\\BriscaSpindle\\content\\Data\\Textures\\ESam_TEX.utx";
+
+  // Whatever a cut-short build left, every file in the content folder but the user's is listed in
+  // the manifest and proven the tool's by the bytes it records.
   void expect_content_listed() const {
     const auto manifest = load_install_manifest(root_);
     ASSERT_TRUE(manifest.has_value()) << manifest.error();
@@ -192,8 +198,11 @@ class InterruptedContent : public Interrupted {
          it.increment(ec)) {
       if (!it->is_regular_file()) continue;
       const std::string entry = manifest_relative_path(root_, it->path());
+      if (same_entry(entry, kUsersPackage)) continue;
       EXPECT_TRUE(std::ranges::any_of((*manifest)->content, [&](const std::string& e) { return same_entry(e, entry); }))
           << entry << " is in the content folder but not in the manifest";
+      const ContentRecord record(**manifest);
+      EXPECT_TRUE(record.recorded(entry) && record.proves(entry, it->path())) << entry << " is not proven the tool's";
     }
   }
 };
@@ -214,7 +223,9 @@ TEST_F(InterruptedContent, ABuildCutShortIsUndoneByTheUninstallOrEndedByTheNextB
     const Files& built = scenario.builds ? next : Files{};
     // The game before anything was installed, as it stands before the build (kept as a copy to
     // start each run from), and where one whole build leaves it.
-    const Snapshot pristine = fresh_game();
+    fresh_game();
+    put(kUsersPackage, "the user's sounds");
+    const Snapshot pristine = snapshot(root_);
     ASSERT_TRUE(install_spindle_files(game(), files_));
     if (scenario.has_earlier) {
       ASSERT_TRUE(build(earlier, true));

@@ -1,13 +1,13 @@
 #pragma once
-// What a run of this tool writes into its own folders, by name: the backups of the files the
-// spindle replaced (by their file names); the content a build puts into the content folder, which
-// is a loose file at the path of an entry of the game's container, a copy of one of Enhanced
-// SCCT's layouts, or a temporary file of either; the build's staging folder with everything in
-// it; and, directly in the tool folder, the manifest, the settings, the spindle's logs and the
-// tool's temporary and probe files. Anything else found there (Explorer's "d3d9 - Copy.dll",
-// Thumbs.db, a readme, a texture pack of the user's, a copy of Double Agent kept there) is the
-// user's: it is never taken for an original, never taken in as content, never deleted, and the
-// removal and the views name it with what to do.
+// What a run of this tool writes into its own folders: the backups of the files the spindle
+// replaced (by their file names); in the content folder, the files a build put there, known only by
+// the record of their bytes (spindel/content_record.h), and the temporary files a build writes
+// under an entry's name; the build's staging folder with everything in it; and, directly in the
+// tool folder, the manifest, the settings, the spindle's logs and the tool's temporary and probe
+// files. Anything else found there (Explorer's "d3d9 - Copy.dll", Thumbs.db, a readme, a texture
+// pack or a package of the user's at an entry's path, a copy of Double Agent kept there) is the
+// user's: it is never taken for an original, never taken in as content, never deleted or
+// overwritten, and the removal and the views name it with what to do.
 
 #include <array>
 #include <cstddef>
