@@ -287,7 +287,9 @@ enum class Meets : std::uint8_t { done, in_use, passing_entries };
 // deletion it took. Where it deletes only as the last handle closes (Wine; file systems without
 // POSIX semantics), another program's handle keeps the name a moment longer, a view of another
 // run reading the file or holding the folder among them, and the folder it stands in would not
-// be empty yet for the removal that follows.
+// be empty yet for the removal that follows. Only asked where another handle may be open: under
+// Wine a look for a name that is gone reads its whole folder, which for every file deleted from a
+// folder of thousands made a removal take time with the square of their number.
 void wait_until_gone(const std::filesystem::path& path) {
   DWORD waited = 0;
   for (DWORD pause = 1; shown(path) && waited < 1000; pause = std::min<DWORD>(pause * 2, 50)) {
@@ -302,7 +304,15 @@ std::error_code remove_once(const std::filesystem::path& root, const std::filesy
   // the system deletes at the last close, that is when the folder must let it.
   const read_only_flag::FolderCleared folder_cleared(root, folder_of(without_trailing_separator(path)));
   meets = Meets::done;
-  auto opened = open_checked(root, path, DELETE, kShareAll, Hold::change);
+  // A file is first opened letting no one else read, write or delete it: where that succeeds, no
+  // other program has it open for its bytes, and it goes when this handle closes. Only where
+  // another holds it (with delete sharing) is its name waited for after the deletion.
+  bool alone = what == Removal::file;
+  auto opened = open_checked(root, path, DELETE, alone ? 0 : kShareAll, Hold::change);
+  if (alone && !opened && opened.error() == std::error_code(ERROR_SHARING_VIOLATION, std::system_category())) {
+    alone = false;
+    opened = open_checked(root, path, DELETE, kShareAll, Hold::change);
+  }
   if (!opened) {
     if (opened.error() == std::error_code(ERROR_SHARING_VIOLATION, std::system_category())) meets = Meets::in_use;
     return opened.error();
@@ -336,7 +346,7 @@ std::error_code remove_once(const std::filesystem::path& root, const std::filesy
   const std::error_code ec = delete_through(opened->handle.get());
   if (!ec) {
     opened->handle.close();
-    wait_until_gone(path);
+    if (!alone) wait_until_gone(path);
     return ec;
   }
   if (cleared) (void)set_read_only(root, path, true);

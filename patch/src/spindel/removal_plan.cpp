@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "fileio/checked_entry.h"
 #include "game/game_folder.h"
@@ -171,13 +172,16 @@ void plan_listed(RemovalPlan& plan, const UninstallOptions& options, FileOps& op
 ToolFolderStrays strays_the_removal_leaves(const RemovalPlan& plan) {
   ToolFolderStrays strays =
       users_files_in_tool_folders(plan.root, ContentRecord(plan.manifest ? &*plan.manifest : nullptr));
+  // One set of what goes and one pass over each list: thousands of content files against
+  // thousands of strays (all of them, where the container cannot be read) stay linear.
+  std::unordered_set<std::string> deleted;
   for (const ContentFilePlan& content : plan.content) {
-    if (content.fate != ContentFate::removed) continue;
-    const std::string rel = manifest_relative_path(plan.root, content.path);
-    const auto deleted = [&](const std::string& stray) { return same_entry(stray, rel); };
-    std::erase_if(strays.users, deleted);
-    std::erase_if(strays.untold, deleted);
+    if (content.fate == ContentFate::removed) deleted.insert(entry_key(manifest_relative_path(plan.root, content.path)));
   }
+  if (deleted.empty()) return strays;
+  const auto goes = [&](const std::string& stray) { return deleted.contains(entry_key(stray)); };
+  std::erase_if(strays.users, goes);
+  std::erase_if(strays.untold, goes);
   return strays;
 }
 
