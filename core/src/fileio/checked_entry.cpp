@@ -91,10 +91,10 @@ std::error_code copy_file(const std::filesystem::path& root, const std::filesyst
   const auto bytes = read_file(root, from);
   if (!bytes) return bytes.error();
   if (const std::error_code ec = write_new_file(root, to, *bytes)) return ec;
-  if (const auto from_read_only = read_only(root, from); from_read_only && *from_read_only) {
-    return set_read_only(root, to, true);
-  }
-  return {};
+  const auto look = look_of(root, from);
+  if (!look) return {};
+  if (!set_look(root, to, *look)) return {};
+  return look->read_only() ? set_read_only(root, to, true) : std::error_code();
 }
 
 std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& root,

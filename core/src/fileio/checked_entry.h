@@ -47,6 +47,8 @@
 #include <system_error>
 #include <vector>
 
+#include "fileio/file_look.h"
+
 namespace bs::checked {
 
 // ---- The one rule
@@ -195,8 +197,10 @@ std::expected<std::vector<std::filesystem::path>, std::error_code> list(const st
 std::error_code write_new_file(const std::filesystem::path& root, const std::filesystem::path& path,
                                std::span<const std::uint8_t> bytes);
 
-// Copies a file to a name where nothing stands yet, as a new file flushed to the disk; a read-only
-// file gives a read-only copy, so that an original kept this way comes back as it was.
+// Copies a file to a name where nothing stands yet, as a new file flushed to the disk, with the
+// file's look (its read-only, hidden, system and archive attributes and its last-write time), so
+// that an original kept this way comes back as it was. Where the system refuses the look, the copy
+// keeps at least the read-only flag.
 std::error_code copy_file(const std::filesystem::path& root, const std::filesystem::path& from,
                           const std::filesystem::path& to);
 
@@ -263,6 +267,12 @@ void close_held(std::intptr_t native);
 // The system's final spelling of an existing entry's path with links resolved, where it really
 // is ("\\?\" left off; realpath on POSIX). Nothing when the entry cannot be opened.
 std::optional<std::filesystem::path> final_path(const std::filesystem::path& path);
+
+// A file's look (see fileio/file_look.h), and giving a file a look: the attributes it keeps are set
+// as the look has them, its last-write time too; its other attributes and times stay. A link is
+// refused, never read or changed through.
+std::expected<FileLook, std::error_code> look_of(const std::filesystem::path& root, const std::filesystem::path& path);
+std::error_code set_look(const std::filesystem::path& root, const std::filesystem::path& path, const FileLook& look);
 
 // Whether a file or folder is read-only, and setting or clearing it (POSIX: every write
 // permission; clearing gives the owner's back). A link is refused, never changed through.

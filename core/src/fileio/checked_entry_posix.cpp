@@ -428,4 +428,37 @@ std::error_code set_read_only(const std::filesystem::path& root, const std::file
   return {};
 }
 
+std::expected<FileLook, std::error_code> look_of(const std::filesystem::path& root, const std::filesystem::path& path) {
+  auto kind = checked_kind(root, path);
+  if (!kind) return std::unexpected(kind.error());
+  if (*kind == EntryKind::link) return std::unexpected(link_refused_error());
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::unexpected(errno_code());
+  FileLook look;
+  if ((info.st_mode & kWriteBits) == 0) look.attributes |= kAttributeReadOnly;
+  // The seconds between 1601-01-01 and 1970-01-01, as `last_write_time` counts.
+  constexpr std::int64_t kEpochGap = 11'644'473'600;
+  look.written = (static_cast<std::int64_t>(info.st_mtim.tv_sec) + kEpochGap) * 10'000'000 +
+                 static_cast<std::int64_t>(info.st_mtim.tv_nsec) / 100;
+  return look;
+}
+
+std::error_code set_look(const std::filesystem::path& root, const std::filesystem::path& path, const FileLook& look) {
+  auto kind = checked_kind(root, path);
+  if (!kind) return kind.error();
+  if (*kind == EntryKind::link) return link_refused_error();
+  constexpr std::int64_t kEpochGap = 11'644'473'600;
+  const std::int64_t since_1970 = look.written - kEpochGap * 10'000'000;
+  std::int64_t seconds = since_1970 / 10'000'000;
+  std::int64_t rest = since_1970 % 10'000'000;
+  if (rest < 0) {
+    rest += 10'000'000;
+    --seconds;
+  }
+  // The access time stays; the owner may set the times of a file without write permission.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(rest * 100)}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return errno_code();
+  return set_read_only(root, path, look.read_only());
+}
+
 }  // namespace bs::checked

@@ -597,6 +597,33 @@ std::optional<std::filesystem::path> final_path(const std::filesystem::path& pat
   return std::filesystem::path(text);
 }
 
+std::expected<FileLook, std::error_code> look_of(const std::filesystem::path& root, const std::filesystem::path& path) {
+  auto opened = open_checked(root, path, 0, kShareAll, Hold::look);
+  if (!opened) return std::unexpected(opened.error());
+  if (opened->kind == EntryKind::link) return std::unexpected(link_refused_error());
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(opened->handle.get(), FileBasicInfo, &info, sizeof info)) {
+    return std::unexpected(last_error());
+  }
+  return FileLook{info.FileAttributes & kKeptAttributes, info.LastWriteTime.QuadPart};
+}
+
+std::error_code set_look(const std::filesystem::path& root, const std::filesystem::path& path, const FileLook& look) {
+  auto opened = read_only_flag::open_for_attributes(root, path);
+  if (!opened) return opened.error();
+  if (opened->kind == EntryKind::link) return link_refused_error();
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(opened->handle.get(), FileBasicInfo, &info, sizeof info)) return last_error();
+  // Zero times are left as they are; an attribute value of zero would mean "unchanged" too, so a
+  // file with no attribute left is given the normal one.
+  const DWORD wanted = (info.FileAttributes & ~kKeptAttributes) | (look.attributes & kKeptAttributes);
+  FILE_BASIC_INFO change{};
+  change.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+  change.LastWriteTime.QuadPart = look.written;
+  if (!SetFileInformationByHandle(opened->handle.get(), FileBasicInfo, &change, sizeof change)) return last_error();
+  return {};
+}
+
 std::expected<bool, std::error_code> read_only(const std::filesystem::path& root, const std::filesystem::path& path) {
   auto opened = open_checked(root, path, 0, kShareAll, Hold::look);
   if (!opened) return std::unexpected(opened.error());

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "fileio/checked_entry.h"
 #include "fileio/io_reason.h"
 #include "fileio/new_file.h"
 #include "fileio/write_at.h"
@@ -97,6 +98,14 @@ class RealFileOps final : public FileOps {
 }  // namespace
 
 std::string FileOps::error_text(std::error_code error) const { return os_error_text(error); }
+
+std::expected<FileLook, std::error_code> FileOps::file_look(const std::filesystem::path& path) {
+  return checked::look_of({}, path);
+}
+
+std::error_code FileOps::set_file_look(const std::filesystem::path& path, const FileLook& look) {
+  return checked::set_look({}, path, look);
+}
 
 std::string os_error_text(std::error_code error) {
   if (error.category() == std::system_category() || error.category() == std::generic_category()) {

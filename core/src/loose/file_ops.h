@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "fileio/file_look.h"
+
 namespace bs {
 
 class FileOps {
@@ -41,6 +43,10 @@ class FileOps {
   virtual std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // The bytes available to the caller on the volume of the folder, or nothing when unknown.
   virtual std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) = 0;
+  // A file's look (its kept attributes and last-write time, fileio/file_look.h), and giving a file
+  // a look; never through a link. Through the checked operations unless a test stands in.
+  virtual std::expected<FileLook, std::error_code> file_look(const std::filesystem::path& path);
+  virtual std::error_code set_file_look(const std::filesystem::path& path, const FileLook& look);
 
   // The error's text for messages: the system's message followed by " (os error N)" for an
   // operating-system error, so that the window can cut that part off.

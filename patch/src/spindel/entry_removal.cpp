@@ -197,6 +197,11 @@ std::expected<RestoreOutcome, std::string> carry_out_entry(const std::filesystem
     case EntryAct::none:
       break;
     case EntryAct::drop_copy:
+      // An install cut short before its file replaced the original may have cleared the
+      // original's read-only flag for that change: the original gets the look it had back.
+      if (const FileLook* was = context.manifest ? original_look(*context.manifest, plan.entry.path) : nullptr) {
+        (void)ops.set_file_look(look.file, *was);
+      }
       (void)ops.remove_file(look.backup);
       break;
     case EntryAct::put_original_back:

@@ -44,7 +44,7 @@ inline std::error_code in_use_error() {
 
 class FaultyFileOps final : public FileOps {
  public:
-  enum class Op { read, write, write_at, copy, rename, remove, remove_folder, create_directory, create_folders };
+  enum class Op { read, write, write_at, copy, rename, remove, remove_folder, create_directory, create_folders, look };
   using Match = std::function<bool(const std::filesystem::path&)>;
 
   // The `nth` call of `op` whose path matches (1 = the first) fails with `error`.
@@ -137,6 +137,15 @@ class FaultyFileOps final : public FileOps {
     if (dies(Op::write_at)) return killed_error();
     if (auto ec = check(Op::write_at, path)) return ec;
     return platform_file_ops().write_at(path, offset, bytes);
+  }
+  // Giving a file its look (attributes, last-write time) is a change like the others.
+  std::error_code set_file_look(const std::filesystem::path& path, const FileLook& look) override {
+    if (dies(Op::look)) return killed_error();
+    if (auto ec = check(Op::look, path)) return ec;
+    return platform_file_ops().set_file_look(path, look);
+  }
+  std::expected<FileLook, std::error_code> file_look(const std::filesystem::path& path) override {
+    return platform_file_ops().file_look(path);
   }
   std::error_code remove_file(const std::filesystem::path& path) override {
     if (dies(Op::remove)) return killed_error();

@@ -65,6 +65,14 @@ std::optional<std::uint64_t> GameFileOps::free_space(const std::filesystem::path
   return real_file_ops().free_space(folder);
 }
 
+std::expected<FileLook, std::error_code> GameFileOps::file_look(const std::filesystem::path& path) {
+  return checked::look_of(root_, path);
+}
+
+std::error_code GameFileOps::set_file_look(const std::filesystem::path& path, const FileLook& look) {
+  return checked::set_look(root_, path, look);
+}
+
 FileOps& platform_file_ops() {
   static GameFileOps ops{std::filesystem::path()};
   return ops;

@@ -31,6 +31,8 @@ class GameFileOps final : public FileOps {
   std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override;
   std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
   std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override;
+  std::expected<FileLook, std::error_code> file_look(const std::filesystem::path& path) override;
+  std::error_code set_file_look(const std::filesystem::path& path, const FileLook& look) override;
 
  private:
   std::filesystem::path root_;

@@ -195,6 +195,12 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
     // they are now, are what the uninstall will check it against.
     if (const auto kept = file_sha256_hex(backup)) set_original_digest(next_, rel, *kept);
   }
+  // The original's look goes with its digest, before anything is touched: a run cut short after
+  // the read-only flag was cleared for the change leaves the original without it, and the next
+  // run gives it back from here.
+  if (plan.make_backup) {
+    if (auto look = ops_.file_look(target)) set_original_look(next_, rel, *look);
+  }
   for (const std::filesystem::path& level : to_make) {
     const std::string dir = manifest_relative_path(root_, level);
     if (std::ranges::find(next_.dirs, dir) == next_.dirs.end()) next_.dirs.push_back(dir);
@@ -214,8 +220,19 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
       target, [&](const std::filesystem::path& path) { return ops_.write_new_file(path, payload.bytes); });
   if (!tmp) return std::unexpected(describe_io_error("The file could not be written:", tmp.error().path, tmp.error().error));
   written_.back().temp = *tmp;
+  // A read-only file is not replaced while it keeps the flag: the flag goes first, as a change of
+  // its own, and comes back where the replacement then fails. The original's look is recorded (or
+  // its backup holds it), so a run cut short in between is mended by the next.
+  std::optional<FileLook> cleared;
+  if (const auto there = ops_.file_look(target); there && there->read_only()) {
+    FileLook writable = *there;
+    writable.attributes &= ~kAttributeReadOnly;
+    // Where the flag stays, the rename says why in its own words.
+    if (!ops_.set_file_look(target, writable)) cleared = *there;
+  }
   // A rename that replaces the target in one step: a failure leaves the earlier file in place.
   if (const std::error_code ec = ops_.rename_file(*tmp, target)) {
+    if (cleared) (void)ops_.set_file_look(target, *cleared);
     return std::unexpected(describe_io_error("The file could not be put in place:", target, ec));
   }
   written_.back().temp.reset();
@@ -304,6 +321,7 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
     const auto file = manifest_entry_path(root_, entry->path);
     return !file || !platform::is_file(backup_folder(root_) / file->filename());
   });
+  std::erase_if(next_.original_looks, [&](const OriginalLook& original) { return !original_digest(next_, original.path); });
   // The manifest is this game's record from now on, unless an entry of an unproven one stays
   // listed whose backup nothing proves to be this game's: that one keeps its word.
   if (claim_.owner == ManifestOwner::this_game || !*stale_left) stamp_manifest_owner(root_, next_);

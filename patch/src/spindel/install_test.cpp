@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "fileio/checked_entry.h"
 #include "platform/platform.h"
 #include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
@@ -24,6 +25,8 @@ class Install : public spindel_test::GameFixture {};
 
 TEST_F(Install, PlainGameGetsFourFilesAndABackupOfItsDsound) {
   put("System\\dsound.dll", "the game's dsound");
+  const auto original = checked::look_of({}, at("System\\dsound.dll"));
+  ASSERT_TRUE(original);
   const auto manifest = install_spindle_files(game(), files_);
   ASSERT_TRUE(manifest) << manifest.error().value_or("running");
   EXPECT_EQ(text("System\\d3d9.dll"), payload(0));
@@ -41,7 +44,8 @@ TEST_F(Install, PlainGameGetsFourFilesAndABackupOfItsDsound) {
                        {"System\\BriscaSpindle", "System\\BriscaSpindle\\backup"},
                        {},
                        {},
-                       {{"System\\dsound.dll", digest_of_original("System\\dsound.dll", "the game's dsound")}}};
+                       {{"System\\dsound.dll", digest_of_original("System\\dsound.dll", "the game's dsound")}},
+                       {{"System\\dsound.dll", *original}}};
   // The manifest names the game folder it belongs to, and marks its created entries as this
   // version's install decided them.
   stamp_manifest_owner(root_, want);

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
+#include "fileio/checked_entry.h"
 #include "loose/loose_files.h"
+#include "platform/platform.h"
 #include "sha256/sha256.h"
 #include "spindel/content_build.h"
 #include "spindel/default_services.h"
@@ -112,6 +114,42 @@ TEST_F(Interrupted, AnUninstallCutShortIsFinishedByTheNextUninstallOrUndoneByAnI
     }
     // Two originals back, two files removed, the backup folder, the manifest, the tool folder.
     EXPECT_GE(changes, 7);
+  }
+}
+
+// A read-only original loses its flag for the moment its replacement is renamed over it: a kill
+// right then leaves the original in place without the flag, and the next run, a removal or an
+// install followed by one, gives the original back with the flag and time it had.
+TEST_F(Interrupted, AKillRightAfterAnOriginalsReadOnlyFlagWentLosesNothing) {
+  constexpr std::int64_t kLongAgo = 127'000'000'000'000'000;
+  const auto fresh_read_only_game = [&] {
+    const Snapshot before = fresh_game();
+    EXPECT_FALSE(checked::set_look({}, at("System\\dsound.dll"), FileLook{kAttributeReadOnly, kLongAgo}));
+    return before;
+  };
+  // Where the flag goes: the one change of a file's look in a whole install.
+  (void)fresh_read_only_game();
+  FaultyFileOps counted;
+  ASSERT_TRUE(install_spindle_files(game(), files_, counted));
+  const auto cleared = std::ranges::find(counted.changes(), FaultyFileOps::Op::look);
+  ASSERT_NE(cleared, counted.changes().end());
+  const int right_after = static_cast<int>(cleared - counted.changes().begin()) + 1;
+
+  for (const bool install_again : {false, true}) {
+    SCOPED_TRACE(install_again ? "install again" : "uninstall");
+    const Snapshot before = fresh_read_only_game();
+    FaultyFileOps killed;
+    killed.kill_after(right_after);
+    (void)install_spindle_files(game(), files_, killed);
+    ASSERT_TRUE(killed.killed());
+    ASSERT_EQ(text("System\\dsound.dll"), "the game's dsound");
+    ASSERT_FALSE(platform::is_read_only(at("System\\dsound.dll")));  // the kill came right after the flag went
+
+    if (install_again) install();
+    uninstall();
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+    EXPECT_EQ(checked::look_of({}, at("System\\dsound.dll")), (FileLook{kAttributeReadOnly, kLongAgo}));
+    (void)checked::set_look({}, at("System\\dsound.dll"), FileLook{});  // so the temporary folder can go
   }
 }
 

@@ -226,6 +226,25 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
   for (IniEntry& entry : ini_section_entries(lines, "originals")) {
     manifest.originals.push_back({std::move(entry.key), std::move(entry.value)});
   }
+  // "attributes,time"; a line that is not both numbers is left out.
+  for (IniEntry& entry : ini_section_entries(lines, "original-looks")) {
+    const std::string_view value = entry.value;
+    const std::size_t comma = value.find(',');
+    if (comma == std::string_view::npos) continue;
+    const std::string_view attributes_text = trim_white_space(value.substr(0, comma));
+    const std::string_view time_text = trim_white_space(value.substr(comma + 1));
+    FileLook look;
+    const auto [attributes_end, attributes_error] =
+        std::from_chars(attributes_text.data(), attributes_text.data() + attributes_text.size(), look.attributes, 16);
+    const auto [time_end, time_error] =
+        std::from_chars(time_text.data(), time_text.data() + time_text.size(), look.written);
+    if (attributes_error != std::errc() || attributes_end != attributes_text.data() + attributes_text.size() ||
+        time_error != std::errc() || time_end != time_text.data() + time_text.size()) {
+      continue;
+    }
+    look.attributes &= kKeptAttributes;
+    manifest.original_looks.push_back({std::move(entry.key), look});
+  }
   if (ini_has_section(lines, "content-held")) manifest.content_held = section_values(lines, "content-held");
   // A time that is no number proves nothing and is left out.
   for (IniEntry& entry : ini_section_entries(lines, "written")) {
@@ -283,6 +302,12 @@ std::string manifest_text(const InstallManifest& manifest) {
     text += "[originals]\r\n";
     for (const OriginalDigest& original : manifest.originals) {
       text += fmt::format("{}={}\r\n", original.path, original.digest);
+    }
+  }
+  if (!manifest.original_looks.empty()) {
+    text += "[original-looks]\r\n";
+    for (const OriginalLook& original : manifest.original_looks) {
+      text += fmt::format("{}={:x},{}\r\n", original.path, original.look.attributes, original.look.written);
     }
   }
   if (manifest.content_held) append_numbered(text, "[content-held]", *manifest.content_held);
@@ -381,6 +406,18 @@ const std::string* original_digest(const InstallManifest& manifest, std::string_
 void set_original_digest(InstallManifest& manifest, const std::string& path, std::string digest) {
   std::erase_if(manifest.originals, [&](const OriginalDigest& o) { return same_entry(o.path, path); });
   manifest.originals.push_back({path, std::move(digest)});
+}
+
+const FileLook* original_look(const InstallManifest& manifest, std::string_view path) {
+  for (const OriginalLook& original : manifest.original_looks) {
+    if (same_entry(original.path, path)) return &original.look;
+  }
+  return nullptr;
+}
+
+void set_original_look(InstallManifest& manifest, const std::string& path, const FileLook& look) {
+  std::erase_if(manifest.original_looks, [&](const OriginalLook& o) { return same_entry(o.path, path); });
+  manifest.original_looks.push_back({path, look});
 }
 
 std::optional<std::string> damaged_file_entry(const InstallManifest& manifest, const ManifestFile& entry) {

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fileio/file_look.h"
 #include "spindel/file_ops.h"
 
 namespace bs {
@@ -52,6 +53,15 @@ struct ContentDigest {
   friend bool operator==(const ContentDigest&, const ContentDigest&) = default;
 };
 
+// How an original looked before the install touched it (its kept attributes and last-write time,
+// fileio/file_look.h), by the path of its manifest entry.
+struct OriginalLook {
+  std::string path;
+  FileLook look;
+
+  friend bool operator==(const OriginalLook&, const OriginalLook&) = default;
+};
+
 // When the install last wrote the spindle file at `path`, as `checked::last_write_time` gives it.
 struct WrittenTime {
   std::string path;
@@ -83,6 +93,12 @@ struct InstallManifest {
   // it an original already back in place from a file another program changed. Manifests of
   // earlier versions have none: their backups are taken as they are.
   std::vector<OriginalDigest> originals;
+  // The look of every original kept in the backup folder (the section "original-looks", path and
+  // "attributes,time", the attributes in hexadecimal), recorded with its digest before the file is
+  // touched: a run that finds the original still in place after one cut short, which may have
+  // cleared its read-only flag for the change, gives it back as it was. Manifests of earlier
+  // versions have none; readers of earlier versions skip the section.
+  std::vector<OriginalLook> original_looks{};
   // While a content build puts its files in place (the section "content-held", there only
   // then): the earlier content files it sets aside, in the order that numbers them in the holding
   // folder, possibly none. Written before the first change and dropped in the same write that
@@ -203,6 +219,10 @@ const std::string* original_digest(const InstallManifest& manifest, std::string_
 
 // Records the digest of the original at `path`, replacing an earlier record of that path.
 void set_original_digest(InstallManifest& manifest, const std::string& path, std::string digest);
+
+// The recorded look of the original of the entry at `path`, if any; recording one.
+const FileLook* original_look(const InstallManifest& manifest, std::string_view path);
+void set_original_look(InstallManifest& manifest, const std::string& path, const FileLook& look);
 
 // Why a `files` entry must be left alone, as a note for the user: its kind is not one the
 // format defines, or its path is listed more than once (see `same_entry`). Nothing for an

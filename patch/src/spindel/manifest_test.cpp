@@ -264,6 +264,33 @@ TEST_F(ManifestTest, TheJournalOfOriginalsRoundTrips) {
   EXPECT_EQ(original_digest(*back, "System\\dsound.dll"), nullptr);
 }
 
+// The look of each original is written as hexadecimal attributes and a time, read back as it
+// was; a line that is not both numbers is left out, and attributes a look does not keep are dropped.
+TEST_F(ManifestTest, TheLooksOfOriginalsRoundTrip) {
+  InstallManifest manifest;
+  manifest.version = "2.01";
+  manifest.files = {{"System\\d3d9.dll", FileOrigin::replaced, kDigest}};
+  set_original_digest(manifest, "System\\d3d9.dll", "ab");
+  set_original_look(manifest, "System\\d3d9.dll", FileLook{kAttributeReadOnly, 5});
+  set_original_look(manifest, "system\\D3D9.dll", FileLook{kAttributeHidden | kAttributeSystem, 127'000'000'000'000'000});
+  ASSERT_TRUE(write_install_manifest(manifest, root_));
+  EXPECT_NE(testkit::read_text(manifest_path(root_)).find("[original-looks]\r\nsystem\\D3D9.dll=6,127000000000000000\r\n"),
+            std::string::npos);
+  const auto back = read_install_manifest(root_);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, manifest);
+  EXPECT_EQ(*original_look(*back, "System\\d3d9.dll"), (FileLook{kAttributeHidden | kAttributeSystem, 127'000'000'000'000'000}));
+
+  std::string text = testkit::read_text(manifest_path(root_));
+  text.replace(text.find("[end]"), 5, "System\\a.dll=x1,5\r\nSystem\\b.dll=1\r\nSystem\\c.dll=1,\r\nSystem\\e.dll=ff,7\r\n[end]");
+  testkit::write_text(manifest_path(root_), text);
+  const auto edited = read_install_manifest(root_);
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(edited->original_looks,
+            (std::vector<OriginalLook>{{"system\\D3D9.dll", {kAttributeHidden | kAttributeSystem, 127'000'000'000'000'000}},
+                                       {"System\\e.dll", {kKeptAttributes, 7}}}));
+}
+
 // The earlier content a build has set aside is listed after everything else while the build is
 // under way, also when it is none; afterwards the section is gone.
 TEST_F(ManifestTest, HeldContentIsWrittenOnlyWhileABuildIsUnderWay) {

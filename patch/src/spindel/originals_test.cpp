@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "fileio/checked_entry.h"
 #include "platform/platform.h"
 #include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
@@ -317,6 +318,37 @@ TEST_F(Originals, AReadOnlyOriginalComesBackReadOnly) {
   EXPECT_TRUE(platform::is_read_only(at("System\\dsound.dll")));
   EXPECT_FALSE(platform::is_read_only(at("System\\d3d9.dll")));
   (void)platform::set_read_only(at("System\\dsound.dll"), false);  // so the temporary folder can go
+}
+
+// An original comes back as it was: the attributes it had (read-only, hidden, system, archive, as
+// far as the system keeps them: POSIX keeps read-only only) and its last-write time, through the
+// backup copy and the rename back, while the file the spindle created beside it keeps nothing of it.
+TEST_F(Originals, AnOriginalComesBackWithItsAttributesAndTime) {
+  constexpr std::int64_t kLongAgo = 127'000'000'000'000'000;  // in 2003
+  struct Row {
+    const char* name;
+    std::uint32_t attributes;
+  };
+  const Row rows[] = {
+      {"plain", 0},
+      {"read-only", kAttributeReadOnly},
+      {"hidden and system", kAttributeHidden | kAttributeSystem | kAttributeArchive},
+      {"read-only and hidden", kAttributeReadOnly | kAttributeHidden},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    put("System\\dsound.dll", "the game's dsound");
+    ASSERT_FALSE(checked::set_look({}, at("System\\dsound.dll"), FileLook{row.attributes, kLongAgo}));
+    const auto was = checked::look_of({}, at("System\\dsound.dll"));
+    ASSERT_TRUE(was);
+    ASSERT_EQ(was->written, kLongAgo);
+    install();
+    EXPECT_EQ(checked::look_of({}, at("System\\BriscaSpindle\\backup\\dsound.dll")), *was);
+    ASSERT_TRUE(remove(options()));
+    EXPECT_EQ(text("System\\dsound.dll"), "the game's dsound");
+    EXPECT_EQ(checked::look_of({}, at("System\\dsound.dll")), *was);
+    (void)checked::set_look({}, at("System\\dsound.dll"), FileLook{});  // so the temporary folder can go
+  }
 }
 
 }  // namespace

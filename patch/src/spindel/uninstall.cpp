@@ -319,6 +319,9 @@ std::expected<void, std::string> RemovalRun::close_record() {
   for (const OriginalDigest& original : journal_.originals) {
     if (find_file_entry(rest, original.path)) rest.originals.push_back(original);
   }
+  for (const OriginalLook& original : journal_.original_looks) {
+    if (find_file_entry(rest, original.path)) rest.original_looks.push_back(original);
+  }
   return write_install_manifest(rest, root_, ops_);
 }
 
