@@ -390,5 +390,32 @@ TEST_F(RemovalTruths, AMissingProgramIsNamedWithTheStoresRepair) {
   }
 }
 
+// The check of every removal against its plan holds what a run deletes and puts back against
+// what the plan foresaw: a run that deletes the settings and the manifest of a removal foreseen
+// to keep them, or leaves out an original it was to put back, is caught.
+TEST_F(RemovalPlanTable, ARunThatDeletesWhatThePlanKeepsIsCaught) {
+  installed_over_own();
+  put("System\\BriscaSpindle\\BriscaSpindle.ini", "[spindle]");
+  UninstallOptions keeping = options();
+  keeping.keep_settings = true;
+  const RemovalPlan plan = plan_removal(game(), keeping);
+  ASSERT_FALSE(plan.refusal);
+  const std::vector<fs::path> there = spindel_test::settings_there(plan);
+  ASSERT_EQ(there.size(), 1u);
+
+  // The run as foreseen: the two originals back, the two created files out, the manifest gone.
+  spindel_test::RecordedChanges faithful(platform_file_ops());
+  ASSERT_TRUE(carry_out_removal(plan, keeping, faithful));
+  EXPECT_EQ(spindel_test::changes_beyond_plan(plan, keeping, there, faithful), "");
+
+  // The same run with the settings deleted too, and one original left in the backup folder.
+  spindel_test::RecordedChanges wayward = faithful;
+  wayward.removed.push_back(there.front());
+  wayward.renamed.erase(wayward.renamed.begin());
+  const std::string differs = spindel_test::changes_beyond_plan(plan, keeping, there, wayward);
+  EXPECT_NE(differs.find("went, foreseen to stay: " + path_to_utf8(there.front())), std::string::npos) << differs;
+  EXPECT_NE(differs.find("foreseen to come back, did not:"), std::string::npos) << differs;
+}
+
 }  // namespace
 }  // namespace bs

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sha256/sha256.h"
+#include "platform/platform.h"
 #include "spindel/default_services.h"
+#include "game/game_folder.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/removal_plan.h"
@@ -79,11 +82,142 @@ inline bool in_order(const std::vector<std::string>& some, const std::vector<std
   return true;
 }
 
+// The file operations of a run, passed on to `inner`, with the files it deleted and the renames it
+// made, so that a test can hold them against what a plan foresaw.
+class RecordedChanges final : public FileOps {
+ public:
+  explicit RecordedChanges(FileOps& inner) : inner_(inner) {}
+
+  std::vector<std::filesystem::path> removed;
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> renamed;
+
+  std::error_code create_folders(const std::filesystem::path& folder) override { return inner_.create_folders(folder); }
+  std::error_code create_directory(const std::filesystem::path& path) override { return inner_.create_directory(path); }
+  std::error_code write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) override {
+    return inner_.write_new_file(path, bytes);
+  }
+  std::error_code remove_file(const std::filesystem::path& path) override {
+    const std::error_code ec = inner_.remove_file(path);
+    if (!ec) removed.push_back(path);
+    return ec;
+  }
+  std::error_code remove_empty_folder(const std::filesystem::path& path) override {
+    return inner_.remove_empty_folder(path);
+  }
+  std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    const std::error_code ec = inner_.rename_file(from, to);
+    if (!ec) renamed.emplace_back(from, to);
+    return ec;
+  }
+  std::error_code write_at(const std::filesystem::path& path, std::uint64_t offset,
+                           std::span<const std::uint8_t> bytes) override {
+    return inner_.write_at(path, offset, bytes);
+  }
+  std::expected<std::vector<std::uint8_t>, std::error_code> read_file(const std::filesystem::path& path) override {
+    return inner_.read_file(path);
+  }
+  std::error_code copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return inner_.copy_file(from, to);
+  }
+  std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override {
+    return inner_.free_space(folder);
+  }
+  std::expected<FileLook, std::error_code> file_look(const std::filesystem::path& path) override {
+    return inner_.file_look(path);
+  }
+  std::error_code set_file_look(const std::filesystem::path& path, const FileLook& look) override {
+    return inner_.set_file_look(path, look);
+  }
+  std::string error_text(std::error_code error) const override { return inner_.error_text(error); }
+
+ private:
+  FileOps& inner_;
+};
+
+// What a run that carried out `plan` deleted and put back, held against what the plan foresaw, as
+// lines of what differs (empty where nothing does). Among the files the plan speaks of (each
+// entry's place and backup, the content files listed, the backups that are copies, the settings,
+// the manifest), exactly those go that it foresaw going: an entry's file taken out or its backup
+// that is a copy, the content files it removes, the copies, the settings where they go, and the
+// manifest where the removal finishes; and exactly the originals it foresaw come back, each from its
+// backup. `settings_there` are the settings files there when the plan looked.
+inline std::string changes_beyond_plan(const RemovalPlan& plan, const UninstallOptions& options,
+                                       const std::vector<std::filesystem::path>& settings_there,
+                                       const RecordedChanges& run) {
+  std::set<std::filesystem::path> watched;
+  std::set<std::filesystem::path> goes;
+  std::set<std::pair<std::filesystem::path, std::filesystem::path>> back;
+  for (const EntryPlan& entry : plan.entries) {
+    if (!entry.look) continue;
+    watched.insert(entry.look->file);
+    watched.insert(entry.look->backup);
+    if (entry.act == EntryAct::take_out) goes.insert(entry.look->file);
+    if (entry.act == EntryAct::drop_copy) goes.insert(entry.look->backup);
+    if (entry.act == EntryAct::put_original_back) back.emplace(entry.look->backup, entry.look->file);
+  }
+  for (const ContentFilePlan& content : plan.content) {
+    watched.insert(content.path);
+    if (content.fate == ContentFate::removed) goes.insert(content.path);
+  }
+  for (const std::string& name : plan.copies) {
+    const std::filesystem::path copy = backup_folder(plan.root) / path_from_utf8(name);
+    watched.insert(copy);
+    goes.insert(copy);
+  }
+  const bool settings_go = plan.finishes && !options.keep_settings && !plan.touches_nothing;
+  for (const std::filesystem::path& file : settings_there) {
+    watched.insert(file);
+    const bool user = plan.settings.user && file == *plan.settings.user;
+    if (settings_go && (!user || plan.settings.user_fate == UserSettingsFate::goes)) goes.insert(file);
+  }
+  if (plan.manifest) {
+    watched.insert(manifest_path(plan.root));
+    if (plan.finishes) goes.insert(manifest_path(plan.root));
+  }
+  std::set<std::filesystem::path> gone;
+  for (const std::filesystem::path& path : run.removed) {
+    if (watched.contains(path)) gone.insert(path);
+  }
+  std::set<std::pair<std::filesystem::path, std::filesystem::path>> put_back;
+  for (const auto& move : run.renamed) {
+    // A write that replaces a file (the manifest's journal, an original read through a link) is a
+    // rename of a temporary file of its own; a put-back is a rename from a backup.
+    if (watched.contains(move.first)) put_back.insert(move);
+  }
+  std::string differs;
+  for (const std::filesystem::path& path : goes) {
+    if (!gone.contains(path)) differs += "foreseen to go, stayed: " + path_to_utf8(path) + "\n";
+  }
+  for (const std::filesystem::path& path : gone) {
+    if (!goes.contains(path)) differs += "went, foreseen to stay: " + path_to_utf8(path) + "\n";
+  }
+  for (const auto& [from, to] : back) {
+    if (!put_back.contains({from, to})) differs += "foreseen to come back, did not: " + path_to_utf8(to) + "\n";
+  }
+  for (const auto& [from, to] : put_back) {
+    if (!back.contains({from, to})) {
+      differs += "renamed, not foreseen: " + path_to_utf8(from) + " to " + path_to_utf8(to) + "\n";
+    }
+  }
+  return differs;
+}
+
+// The settings files of the plan that are there now.
+inline std::vector<std::filesystem::path> settings_there(const RemovalPlan& plan) {
+  std::vector<std::filesystem::path> there;
+  for (const std::filesystem::path& file : plan.settings.game) {
+    if (platform::is_file(file)) there.push_back(file);
+  }
+  if (plan.settings.user && platform::is_file(*plan.settings.user)) there.push_back(*plan.settings.user);
+  return there;
+}
+
 // Removes the spindle from the game at `game_path` as `uninstall_from_game` does, after planning
 // that removal as the window's UNINSTALL overlay does, and checks that the plan said what the
 // removal then did: a refusal with its very words and nothing changed; otherwise the notes it
 // foresaw among those given; a finished removal where it foresaw one; where it foresaw what stays,
-// each step in the message and exactly the entries it left in the manifest. Only where the
+// each step in the message and exactly the entries it left in the manifest; and what it deleted and
+// put back among the files it speaks of (`changes_beyond_plan`). Only where the
 // removal met what no look can foresee (a file held open, a change that failed on the way, a link
 // the system would not remove) are the two not compared beyond the refusal. Every removal of the
 // installer's tests goes through here, so that each state of every table checks the plan too.
@@ -91,7 +225,16 @@ inline Removed planned_removal(const std::string& game_path, const UninstallOpti
                                FileOps& ops = platform_file_ops()) {
   const RemovalPlan plan = plan_removal(game_path, options);
   const auto before = plan.refusal && !plan.root.empty() ? snapshot(plan.root) : std::map<std::string, std::string>{};
-  Removed removed = uninstall_from_game(game_path, options, ops);
+  const std::vector<std::filesystem::path> settings_before = settings_there(plan);
+  // The run's operations, anchored at the game as the removal anchors them, recorded on the way.
+  GameOps anchored(ops, plan.root);
+  RecordedChanges recorded(anchored.get());
+  Removed removed = [&]() -> Removed {
+    if (plan.refusal) return uninstall_from_game(game_path, options, ops);
+    const RemovalPlan run_plan = plan_removal(game_path, options, ops);
+    if (run_plan.refusal) return std::unexpected(UninstallFailure(*run_plan.refusal));
+    return carry_out_removal(run_plan, options, recorded);
+  }();
   if (plan.refusal) {
     EXPECT_FALSE(removed) << "the plan refused: " << plan.refusal->value_or("the game is running");
     if (removed) return removed;
@@ -112,6 +255,7 @@ inline Removed planned_removal(const std::string& game_path, const UninstallOpti
   EXPECT_EQ(removed.has_value(), plan.finishes)
       << (removed ? std::string("finished") : removed.error().value_or("the game is running")) << "\nforeseen to stay:\n"
       << lines_of(left_words(plan));
+  EXPECT_EQ(changes_beyond_plan(plan, options, settings_before, recorded), "");
   if (removed || !removed.error()) return removed;
   for (const std::string& left : left_words(plan)) {
     EXPECT_NE(removed.error()->find(left), std::string::npos) << left << "\nnot in:\n" << *removed.error();
