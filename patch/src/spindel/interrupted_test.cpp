@@ -138,6 +138,11 @@ TEST_F(Interrupted, AKillRightAfterAnOriginalsReadOnlyFlagWentLosesNothing) {
   for (const bool install_again : {false, true}) {
     SCOPED_TRACE(install_again ? "install again" : "uninstall");
     const Snapshot before = fresh_read_only_game();
+    // As the system keeps it (Wine adds the archive attribute).
+    const auto was = checked::look_of({}, at("System\\dsound.dll"));
+    ASSERT_TRUE(was);
+    ASSERT_TRUE(was->read_only());
+    ASSERT_EQ(was->written, kLongAgo);
     FaultyFileOps killed;
     killed.kill_after(right_after);
     (void)install_spindle_files(game(), files_, killed);
@@ -148,7 +153,7 @@ TEST_F(Interrupted, AKillRightAfterAnOriginalsReadOnlyFlagWentLosesNothing) {
     if (install_again) install();
     uninstall();
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
-    EXPECT_EQ(checked::look_of({}, at("System\\dsound.dll")), (FileLook{kAttributeReadOnly, kLongAgo}));
+    EXPECT_EQ(checked::look_of({}, at("System\\dsound.dll")), was);
     (void)checked::set_look({}, at("System\\dsound.dll"), FileLook{});  // so the temporary folder can go
   }
 }
