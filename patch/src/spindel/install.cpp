@@ -106,6 +106,11 @@ class SpindleInstall {
   std::expected<void, std::string> check_folders() const;
   std::expected<Placing, std::string> plan_place(const Payload& payload, const std::string& rel) const;
   std::expected<void, std::string> place(const Payload& payload, const std::string& rel);
+  // The steps of `place`: the manifest learns of the target (its entry, its original's digest and
+  // look, its folders) before anything is touched; then the target's file is written beside it and
+  // renamed over it.
+  void journal(const Placing& placing, const Payload& payload, const std::string& rel);
+  std::expected<void, std::string> replace(const Placing& placing, const Payload& payload);
   std::expected<void, std::string> save();
   // Undoes the entries this install no longer writes; whether one of them stays listed.
   std::expected<bool, std::string> undo_stale(const std::vector<std::string>& targets);
@@ -176,15 +181,25 @@ std::expected<SpindleInstall::Placing, std::string> SpindleInstall::plan_place(c
 std::expected<void, std::string> SpindleInstall::place(const Payload& payload, const std::string& rel) {
   auto placing = plan_place(payload, rel);
   if (!placing) return std::unexpected(placing.error());
-  const std::filesystem::path& target = placing->target;
-  const std::filesystem::path& backup = placing->backup;
-  const std::string& name = placing->name;
   const TargetPlan& plan = placing->plan;
-  const std::vector<std::filesystem::path>& to_make = placing->to_make;
 
   // The manifest learns of the target and of its folders before anything is touched: a run cut
   // short from here on is finished or undone by the next install or the uninstall, which find
   // its backup and its folders listed.
+  journal(*placing, payload, rel);
+  if (auto saved = save(); !saved) return saved;
+  if (auto made = create_folder_levels(root_, placing->to_make, created_, ops_); !made) return made;
+
+  if (plan.make_backup) {
+    if (auto copied = back_up(placing->target, placing->backup, placing->name, ops_); !copied) return copied;
+  }
+  written_.push_back({rel, placing->target, placing->backup, plan.make_backup, plan.backup_held,
+                      platform::entry_exists(placing->target), {}});
+  return replace(*placing, payload);
+}
+
+void SpindleInstall::journal(const Placing& placing, const Payload& payload, const std::string& rel) {
+  const TargetPlan& plan = placing.plan;
   std::erase_if(next_.files, [&](const ManifestFile& f) { return same_entry(f.path, rel); });
   next_.files.push_back({rel, plan.origin, sha256_hex(payload.bytes)});
   forget_written_time(next_, rel);
@@ -193,26 +208,21 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
   } else if (plan.origin == FileOrigin::replaced && !original_digest(next_, rel)) {
     // A manifest of an earlier build kept no digest of its originals: the backup's bytes, as
     // they are now, are what the uninstall will check it against.
-    if (const auto kept = file_sha256_hex(backup)) set_original_digest(next_, rel, *kept);
+    if (const auto kept = file_sha256_hex(placing.backup)) set_original_digest(next_, rel, *kept);
   }
-  // The original's look goes with its digest, before anything is touched: a run cut short after
-  // the read-only flag was cleared for the change leaves the original without it, and the next
-  // run gives it back from here.
+  // The original's look goes with its digest: a run cut short after the read-only flag was cleared
+  // for the change leaves the original without it, and the next run gives it back from here.
   if (plan.make_backup) {
-    if (auto look = ops_.file_look(target)) set_original_look(next_, rel, *look);
+    if (auto look = ops_.file_look(placing.target)) set_original_look(next_, rel, *look);
   }
-  for (const std::filesystem::path& level : to_make) {
+  for (const std::filesystem::path& level : placing.to_make) {
     const std::string dir = manifest_relative_path(root_, level);
     if (std::ranges::find(next_.dirs, dir) == next_.dirs.end()) next_.dirs.push_back(dir);
   }
-  if (auto saved = save(); !saved) return saved;
-  if (auto made = create_folder_levels(root_, to_make, created_, ops_); !made) return made;
+}
 
-  if (plan.make_backup) {
-    if (auto copied = back_up(target, backup, name, ops_); !copied) return copied;
-  }
-  written_.push_back({rel, target, backup, plan.make_backup, plan.backup_held, platform::entry_exists(target), {}});
-
+std::expected<void, std::string> SpindleInstall::replace(const Placing& placing, const Payload& payload) {
+  const std::filesystem::path& target = placing.target;
   // Temporary files of ours that a run cut short left beside the target go; the new one is made
   // under a name of its own, so nothing else standing beside the target is ever touched.
   remove_leftover_temps(target, ops_);
@@ -221,7 +231,7 @@ std::expected<void, std::string> SpindleInstall::place(const Payload& payload, c
   if (!tmp) return std::unexpected(describe_io_error("The file could not be written:", tmp.error().path, tmp.error().error));
   written_.back().temp = *tmp;
   // A read-only file is not replaced while it keeps the flag: the flag goes first, as a change of
-  // its own, and comes back where the replacement then fails. The original's look is recorded (or
+  // its own, and comes back where the replacement then fails. The original's look is recorded (and
   // its backup holds it), so a run cut short in between is mended by the next.
   std::optional<FileLook> cleared;
   if (const auto there = ops_.file_look(target); there && there->read_only()) {

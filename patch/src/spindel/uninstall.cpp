@@ -205,6 +205,8 @@ class RemovalRun {
   std::expected<std::vector<std::string>, UninstallFailure> run();
 
  private:
+  // What the manifest lists, in its order: the content, each entry, then the record closed.
+  std::expected<void, std::string> take_listed();
   std::expected<void, std::string> take_content();
   std::expected<void, std::string> undo_entries();
   std::expected<void, std::string> close_record();
@@ -212,6 +214,9 @@ class RemovalRun {
   void take_settings(bool finished);
   void take_folders();
   std::unexpected<UninstallFailure> stopped(std::string message, bool met);
+  // The notes where nothing of the tool's is left; else the failure naming what is left, with
+  // the steps for it.
+  std::expected<std::vector<std::string>, UninstallFailure> answer(bool finished);
   // Whether the stuck items are all foreseen by the plan.
   bool all_foreseen() const;
 
@@ -404,10 +409,8 @@ std::expected<std::vector<std::string>, UninstallFailure> RemovalRun::run() {
       return notes_;
     }
     take_backup_copies(root_, plan_.copies, ops_, stuck_, notes_);
-  } else {
-    if (auto taken = take_content(); !taken) return stopped(std::move(taken.error()), true);
-    if (auto undone = undo_entries(); !undone) return stopped(std::move(undone.error()), true);
-    if (auto closed = close_record(); !closed) return stopped(std::move(closed.error()), true);
+  } else if (auto taken = take_listed(); !taken) {
+    return stopped(std::move(taken.error()), true);
   }
   clean_tool_folder();
   const bool finished = left_.empty() && stuck_.empty() && !plan_.unlisted;
@@ -420,6 +423,16 @@ std::expected<std::vector<std::string>, UninstallFailure> RemovalRun::run() {
   take_folders();
   if (plan_.users_files) notes_.push_back(*plan_.users_files);
   if (plan_.missing_game_file) notes_.push_back(*plan_.missing_game_file);
+  return answer(finished);
+}
+
+std::expected<void, std::string> RemovalRun::take_listed() {
+  if (auto taken = take_content(); !taken) return taken;
+  if (auto undone = undo_entries(); !undone) return undone;
+  return close_record();
+}
+
+std::expected<std::vector<std::string>, UninstallFailure> RemovalRun::answer(bool finished) {
   if (left_.empty() && stuck_.empty() && !plan_.unlisted) return notes_;
   const Reached reached = !plan_.manifest                              ? Reached::nothing_installed
                           : platform::entry_exists(manifest_path(root_)) ? Reached::manifest_kept
