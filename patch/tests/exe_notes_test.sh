@@ -122,4 +122,32 @@ run --uninstall --game "$arg"; expect "no container: uninstall" 0 '{"ok":true'
 mv "$scratch/kept.umd" "$game/System/dynamic-pc.umd"
 run --status --game "$arg"; expect "no container: back" 0 '{"ok":true'
 
+# The player's fixes (DSOAL and an ASI loader with a widescreen plugin): the install names each
+# file whose place it took and what the game runs without, --status says it while the spindle
+# stands, and --uninstall puts each back as the note says.
+game="$scratch/fixes"; make_game "$game"; arg=$(native_path "$game")
+printf 'an ASI loader' >"$game/System/dinput8.dll"
+mkdir -p "$game/System/scripts"; printf 'a widescreen fix' >"$game/System/scripts/Widescreen.asi"
+fixes='the game runs without System\\dinput8.dll with the plugin it loads, System\\scripts\\Widescreen.asi; System\\dsound.dll, since the spindle hands every call to Windows'"'"' own DLLs. The files it replaced wait in System\\BriscaSpindle\\backup (the plugins stay where they are, not loaded); --uninstall puts them back.'
+run --install --game "$arg"; expect "fixes: install" 0 "$fixes"
+run --status --game "$arg"; expect "fixes: status" 0 "$fixes"
+run --uninstall --game "$arg"; expect "fixes: uninstall" 0 '{"ok":true'
+[ "$(cat "$game/System/dinput8.dll")" = "an ASI loader" ] && [ "$(cat "$game/System/dsound.dll")" = "the game's own dsound.dll" ] &&
+  [ "$(cat "$game/System/scripts/Widescreen.asi")" = "a widescreen fix" ]
+check "fixes: each back" $? "$(ls -R "$game/System")"
+
+# The game's own dsound.dll copied back over the spindle's (the store's file check does it): what
+# stands is said, and the removal leaves it and takes the copy in the backup folder away.
+game="$scratch/own back"; make_game "$game"; arg=$(native_path "$game")
+run --install --game "$arg"; expect "own back: install" 0 '{"ok":true'
+cp "$game/System/BriscaSpindle/backup/dsound.dll" "$game/System/dsound.dll"
+run --status --game "$arg"
+expect "own back: status" 0 '"spindle_files_missing":[]' '"spindle_originals_back":["System\\dsound.dll"]' \
+  "System\\\\dsound.dll: the game's own file is back at its place, and the backup is a copy of it. Run --install to put the spindle's file there again, or run --uninstall: it removes the copy and leaves that file."
+run --verify --game "$arg"
+expect "own back: verify" 1 "System\\\\dsound.dll: the game's own file is back at its place (not the spindle's); the backup is a copy of it, and --uninstall removes the copy and leaves the file"
+run --uninstall --game "$arg"; expect "own back: uninstall" 0 '{"ok":true'
+[ "$(cat "$game/System/dsound.dll")" = "the game's own dsound.dll" ] && [ ! -e "$game/System/BriscaSpindle" ]
+check "own back: the file stays, the copy goes" $? "$(ls -R "$game/System")"
+
 finish

@@ -506,6 +506,9 @@ while IFS='|' read -r state lamp badge member plan install remove removal; do
     keeps\ *)
       kept=${install#keeps }
       says "verdict-$state-installed" "Brisca Spindle v2.01 is in the game"
+      # The files whose place it took are named again in its result, and how they come back.
+      [ "$state" != other-dll ] || agree "verdict $state" "verdict-$state-installed" \
+        "the game runs without System\d3d9.dll; System\dsound.dll, since the spindle hands every call to Windows' own DLLs."
       [ -n "$(listed "$before" "${kept%>*}")" ] && [ "$(listed "$before" "${kept%>*}")" = "$(listed "$after" "${kept#*>}")" ]
       check "verdict $state: the install keeps ${kept%>*} as ${kept#*>}" $? "$after"
       # No state builds content on the test build (it knows no original container): no content
@@ -541,7 +544,7 @@ while IFS='|' read -r state lamp badge member plan install remove removal; do
   esac
 done <<'ROWS'
 lost|Spindle's files are here without a record|SPINDLE FILES WITHOUT A RECORD|without_record|> SPINDLE ......... will be installed, v2.01|keeps System/BriscaSpindle/backup/dsound.dll>System/BriscaSpindle/backup/dsound.dll|INSTALL once: it records these files and takes the backups as the originals. Then UNINSTALL removes the spindle and puts every original back.|refuses
-other-dll|Spindle not installed|SPINDLE NOT INSTALLED|not_installed|The game's container is not changed; what is replaced is backed up. Replaced: System\d3d9.dll, System\dsound.dll.|keeps System/d3d9.dll>System/BriscaSpindle/backup/d3d9.dll|Nothing was installed by this tool in this game: there is no spindle and no content to take out.|nothing
+other-dll|Spindle not installed|SPINDLE NOT INSTALLED|not_installed|the game runs without them, since it hands every call to Windows' own DLLs (a fix such as DSOAL's EAX sound or an ASI loader's widescreen plugin stops working). Each is kept in System\BriscaSpindle\backup, and UNINSTALL puts it back:- System\d3d9.dll- System\dsound.dll|keeps System/d3d9.dll>System/BriscaSpindle/backup/d3d9.dll|Nothing was installed by this tool in this game: there is no spindle and no content to take out.|nothing
 copied|Spindle not installed: copied tool folder|TOOL FOLDER OF ANOTHER GAME|copied_record|{game}\System\d3d9.dll is not there, and {game}\System\BriscaSpindle\backup\d3d9.dll waits in its name, but the install manifest was written in another game folder ({game}-other), which still stands there with the spindle installed: this game folder is a copy of it, of the whole game or of the spindle alone, and a game copied whole from there cannot be told from the spindle copied alone, so nothing proves it is this game's original. Nothing was changed.|refuses|System\d3d9.dll: the spindle's file is gone and {game}\System\BriscaSpindle\backup\d3d9.dll is kept, since the install manifest was written in another game folder ({game}-other)|leaves
 container|> CONTENT ..... none: not built on this container|NO CONTENT ON THIS CONTAINER|not_installed|> CONTENT ......... none - not built on this container|keeps System/dsound.dll>System/BriscaSpindle/backup/dsound.dll|Nothing was installed by this tool in this game: there is no spindle and no content to take out.|nothing
 ROWS

@@ -5,6 +5,7 @@
 #include "auswahl/selection_file.h"
 #include "enhanced/enhanced_scct.h"
 #include "json/json.h"
+#include "spindel/displaced_fixes.h"
 #include "spindel/install.h"
 #include "spindel/spindle_verdict.h"
 #include "text/utf8.h"
@@ -53,24 +54,32 @@ std::pair<std::string, std::string> enhanced_version_json(const std::optional<En
 std::string install_status_json(const InstallStatus& status, const Selection& selection) {
   const auto [installed, version] = enhanced_version_json(status.enhanced_version);
   // The notes come last and only when there are any, so readers of the fixed members see no change.
-  const std::string notes = status.notes.empty() ? "" : ",\"notes\":" + json_string_list(status.notes);
+  // The player's fixes the spindle stands in place of are told among them.
+  std::vector<std::string> all_notes = status.notes;
+  if (auto fixes = displaced_fixes_note(status.displaced_fixes)) all_notes.push_back(std::move(*fixes));
+  const std::string notes = all_notes.empty() ? "" : ",\"notes\":" + json_string_list(all_notes);
   // `installiert` is the manifest's version wherever a manifest gives one, as launchers read it;
   // what of the spindle really stands is the verdict, in the command line's words (`spindle`): a
   // manifest copied from another game installs nothing, and a spindle is installed only while it
   // is whole. Where it is not, the places that hold another program's file, the files that are
-  // gone and the step follow.
+  // gone and the step follow, and (only where there are any) the places where the game's own file
+  // is back over the spindle's.
   const SpindleVerdict verdict = spindle_verdict(status, kCommandLineWords);
+  const std::string originals_back = verdict.original_back.empty()
+                                         ? ""
+                                         : ",\"spindle_originals_back\":" + json_string_list(verdict.original_back);
   return fmt::format(
       "{{\"ok\":true,\"pfad\":{},\"installiert\":{},\"spiel_laeuft\":{},\"dlls\":{},\"content\":{},"
       "\"selection\":{},\"legacy\":{},\"enhanced\":{},\"umd_extracted\":{},\"hud_layouts_stale\":{},"
       "\"enhanced_made_for\":{},\"enhanced_installed\":{},\"enhanced_version\":{},\"spindle_files\":{},"
-      "\"spindle\":{},\"spindle_places_taken\":{},\"spindle_files_missing\":{},\"spindle_step\":{}{}}}",
+      "\"spindle\":{},\"spindle_places_taken\":{},\"spindle_files_missing\":{},\"spindle_step\":{}{}{}}}",
       json_escape(path_to_utf8(status.root)), optional_text_json(status.installed_version), bool_json(status.running),
       dlls_json(status), json_string_list(status.content), selection_json(selection), json_string_list(status.legacy),
       json_escape(loader_mode_text(static_cast<LoaderMode>(status.loader_mode))), bool_json(status.umd_extracted),
       bool_json(status.hud_layouts_stale), json_escape(kEnhancedScctMadeFor), installed, version,
       json_string_list(status.spindle_files), json_escape(spindle_presence_text(verdict.presence)),
-      json_string_list(verdict.taken), json_string_list(verdict.missing), optional_text_json(verdict.step), notes);
+      json_string_list(verdict.taken), json_string_list(verdict.missing), optional_text_json(verdict.step),
+      originals_back, notes);
 }
 
 CommandReply cmd_status(const std::string& game_path, const StatusServices& services) {

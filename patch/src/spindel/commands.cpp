@@ -28,6 +28,7 @@
 #include "spindel/game_lock.h"
 #include "spindel/game_paths.h"
 #include "spindel/link_words.h"
+#include "spindel/displaced_fixes.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/settings_source.h"
@@ -433,6 +434,10 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   if (!manifest) return failed_reply(manifest.error(), undone, notes);
   if (lost) notes.push_back(std::move(*lost));
   if (!listed_before && !manifest->content.empty()) notes.push_back(adopted_content_note(manifest->content.size()));
+  // The player's fixes whose place the spindle took: the game runs without them from now on.
+  if (auto fixes = displaced_fixes_note(fixes_the_install_took(root, *manifest))) {
+    notes.push_back(std::move(*fixes));
+  }
   try {
     return apply_after_spindle(root, *manifest, settings, notes, std::move(plan), double_agent_folder, services,
                                undone);

@@ -16,6 +16,7 @@
 #include "json/json.h"
 #include "sha256/sha256.h"
 #include "spindel/default_services.h"
+#include "spindel/displaced_fixes.h"
 #include "spindel/game_lock.h"
 #include "spindel/game_paths.h"
 #include "spindel/manifest.h"
@@ -531,6 +532,52 @@ TEST_F(InstallCommand, AnInstallAfterTheToolFolderWasDeletedSaysTheOriginalsWent
   EXPECT_NE(reply.json.find("brings the game's own back after --uninstall."), std::string::npos) << reply.json;
   // Without the tool folder gone, nothing is said of lost originals.
   EXPECT_EQ(install().json, kNoNotes);
+}
+
+// The player's fixes at the spindle's places (DSOAL, an ASI loader with its plugins, a wrapper
+// without a version resource) are named in the install's reply, with what the game goes without
+// and how to get them back; the status says it while the spindle stands; the removal then puts
+// each back as the note says, and leaves the plugins where they were.
+TEST_F(InstallCommand, ThePlayersFixesTheSpindleTakesThePlaceOfAreNamedAndComeBack) {
+  const std::vector<std::pair<fs::path, testkit::Bytes>> fixes = {
+      {root_ / "System" / "d3d9.dll", testkit::other_program_dll("a wrapper without a name")},
+      {root_ / "System" / "dinput8.dll", testkit::other_program_dll("loader", "Ultimate ASI Loader")},
+      {root_ / "System" / "dsound.dll", testkit::other_program_dll("dsoal", "DSOAL")},
+      {root_ / "System" / "dsoal-aldrv.dll", testkit::other_program_dll("openal", "OpenAL Soft")},
+  };
+  for (const auto& [path, bytes] : fixes) testkit::write_file(path, bytes);
+  for (const char* plugin : {"scripts/Widescreen.asi", "Fix.asi", "plugins/Other.asi"}) {
+    testkit::write_text(root_ / "System" / plugin, plugin);
+  }
+  testkit::write_text(root_ / "System" / "scripts" / "Widescreen.ini", "not a plugin");
+  const std::string note =
+      "While this version of the spindle is installed the game runs without System\\d3d9.dll; System\\dinput8.dll "
+      "(Ultimate ASI Loader) with the plugins it loads, System\\Fix.asi, System\\scripts\\Widescreen.asi, "
+      "System\\plugins\\Other.asi; System\\dsound.dll (DSOAL); System\\dsoal-aldrv.dll (OpenAL Soft), since the "
+      "spindle hands every call to Windows' own DLLs. The files it replaced wait in System\\BriscaSpindle\\backup (the "
+      "plugins stay where they are, not loaded); --uninstall puts them back.";
+  const CommandReply installed = install();
+  EXPECT_EQ(installed, (CommandReply{install_reply({note}), kCodeSuccess}));
+  // Said again by an install over the spindle: the game still runs without them.
+  EXPECT_EQ(install(), (CommandReply{install_reply({note}), kCodeSuccess}));
+  const auto status = gather_install_status(root_, services_.status);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(displaced_fixes_note(status->displaced_fixes), note);
+
+  const CommandReply removed = cmd_uninstall(path_to_utf8(root_), false);
+  EXPECT_EQ(removed.code, kCodeSuccess) << removed.json;
+  for (const auto& [path, bytes] : fixes) EXPECT_EQ(testkit::read_file(path), bytes) << path;
+  EXPECT_EQ(testkit::read_text(root_ / "System" / "scripts" / "Widescreen.asi"), "scripts/Widescreen.asi");
+  EXPECT_EQ(testkit::read_text(root_ / "System" / "Fix.asi"), "Fix.asi");
+}
+
+// A game with nothing at the spindle's places has no fixes to lose: nothing is said.
+TEST_F(InstallCommand, NoFixesAreNamedWhereTheSpindleTakesNoOnesPlace) {
+  testkit::write_text(root_ / "System" / "scripts" / "Widescreen.asi", "a plugin without its loader");
+  EXPECT_EQ(install(), (CommandReply{std::string(kNoNotes), kCodeSuccess}));
+  const auto status = gather_install_status(root_, services_.status);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->displaced_fixes.empty());
 }
 
 // --take-settings naming a folder that is not there is an error before anything is changed,

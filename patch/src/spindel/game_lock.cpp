@@ -34,7 +34,7 @@ std::expected<platform::FileLock, GameLockRefusal> try_lock_game_folder(const st
     if (link != path) return std::unexpected(GameLockRefusal{linked_folder_message(link)});
     return std::unexpected(GameLockRefusal{fmt::format(
         "The game folder could not be locked: {}, and the tool never opens its lock file through a link. Remove the "
-        "link itself (never what it leads to), then run again.",
+        "link itself (never what it leads to), then run --install or --uninstall again.",
         named_link(link))});
   }
   return std::unexpected(

@@ -412,7 +412,7 @@ std::expected<std::vector<std::filesystem::path>, std::string> missing_folder_le
       if (!platform::is_folder(at) && !platform::is_link(at)) {
         return std::unexpected(fmt::format(
             "The folder could not be created: {}: a file of that name is in the way. The tool never makes a file "
-            "there: move it out of the game folder (look at it first, it may be yours), then run again.",
+            "there: move it out of the game folder (look at it first, it may be yours), then run --install again.",
             path_to_utf8(at)));
       }
       break;

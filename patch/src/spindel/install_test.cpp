@@ -135,7 +135,7 @@ TEST_F(Install, WhatStandsInTheBackupsWayBlocksAndNothingChanges) {
       {"System\\BriscaSpindle\\backup",
        "The folder could not be created: " + backup_dir +
            ": a file of that name is in the way. The tool never makes a file there: move it out of the game folder "
-           "(look at it first, it may be yours), then run again."},
+           "(look at it first, it may be yours), then run --install again."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.in_the_way);
@@ -427,7 +427,7 @@ TEST(Folders, ChainRecordsEachCreatedLevelAndEmptyOnesGoDeepestFirst) {
   EXPECT_EQ(create_dir_chain(root, root / "System" / "file" / "sub", none).error(),
             "The folder could not be created: " + path_to_utf8(root / "System" / "file") +
                 ": a file of that name is in the way. The tool never makes a file there: move it out of the game "
-                "folder (look at it first, it may be yours), then run again.");
+                "folder (look at it first, it may be yours), then run --install again.");
   EXPECT_FALSE(std::filesystem::exists(root / "System" / "x"));
   EXPECT_TRUE(none.empty());
 }

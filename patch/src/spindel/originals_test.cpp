@@ -142,7 +142,7 @@ TEST_F(Originals, ABackupWhoseOriginalStillStandsIsNoOrphan) {
                                   "are not the spindle's stand in their places in the game"),
             std::string::npos)
       << *refused.error();
-  EXPECT_NE(refused.error()->find("Move them out of that folder and keep them, then run again."), std::string::npos)
+  EXPECT_NE(refused.error()->find("Move them out of that folder and keep them, then run --install or --uninstall again."), std::string::npos)
       << *refused.error();
   const auto install_refused = install_spindle_files(game(), files_);
   ASSERT_FALSE(install_refused);

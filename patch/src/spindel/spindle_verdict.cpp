@@ -25,12 +25,37 @@ bool enhanced_changed_places(const InstallStatus& status) {
   return mode == LoaderMode::displaced || mode == LoaderMode::overwritten || mode == LoaderMode::removed;
 }
 
+// What stands where the game's own file is back over the spindle's, and what each step then does:
+// the install writes the spindle's file over it again (the backup holds the original), the
+// removal leaves it and deletes a backup that is a copy of it. Empty where there is none.
+std::string original_back_step(const SpindleVerdict& verdict, const VerdictWords& words) {
+  std::string step;
+  for (const std::string& path : verdict.original_back) {
+    if (!step.empty()) step += " ";
+    if (among(verdict.original_back_copies, path)) {
+      step += fmt::format("{}: the game's own file is back at its place, and the backup is a copy of it. {} to put "
+                          "the spindle's file there again, or {}: it removes the copy and leaves that file.",
+                          path, capitalised(words.apply), words.uninstall);
+    } else {
+      step += fmt::format("{}: the game's own file is back at its place. {} to put the spindle's file there again, "
+                          "or {}: it leaves that file.",
+                          path, capitalised(words.apply), words.uninstall);
+    }
+  }
+  return step;
+}
+
 // The step for a spindle whose manifest lists files that are not the spindle's in the game.
 std::string incomplete_step(const InstallStatus& status, const SpindleVerdict& verdict, const VerdictWords& words) {
   if (enhanced_changed_places(status)) {
     return fmt::format("Enhanced SCCT's files stand at the spindle's places since the install: {} to make both work.",
                        words.apply);
   }
+  const std::string back = original_back_step(verdict, words);
+  const auto with_back = [&](std::string step) {
+    if (back.empty()) return step;
+    return step.empty() ? back : fmt::format("{} {}", step, back);
+  };
   std::vector<std::string> files;
   std::ranges::copy_if(verdict.taken, std::back_inserter(files), [&](const std::string& path) {
     return !among(verdict.blocked, path) && !among(verdict.mixed_up, path);
@@ -60,17 +85,18 @@ std::string incomplete_step(const InstallStatus& status, const SpindleVerdict& v
                           step.empty() ? "" : " ", fmt::join(verdict.mixed_up, ", "), one ? "holds" : "hold",
                           one ? "its" : "their", words.apply, one ? "one" : "ones");
     }
-    return step;
+    return with_back(std::move(step));
   }
   if (verdict.missing.empty()) {
+    if (!back.empty()) return back;
     return fmt::format("None of the spindle's files is here, and the install manifest lists none: {} to write them "
                        "again, or {} to take out the rest.",
                        words.apply, words.uninstall);
   }
-  return fmt::format("{} {} not in the game any more: {} to write the spindle's files again, or {} to take out the "
-                     "rest.",
-                     fmt::join(verdict.missing, ", "), verdict.missing.size() == 1 ? "is" : "are", words.apply,
-                     words.uninstall);
+  return with_back(fmt::format("{} {} not in the game any more: {} to write the spindle's files again, or {} to take "
+                               "out the rest.",
+                               fmt::join(verdict.missing, ", "), verdict.missing.size() == 1 ? "is" : "are",
+                               words.apply, words.uninstall));
 }
 
 }  // namespace
@@ -138,15 +164,22 @@ SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& 
       continue;
     }
     if (among(status.spindle_files, listed)) continue;
+    if (among(status.listed_original_back, listed)) {
+      verdict.original_back.push_back(listed);
+      if (among(status.original_back_copies, listed)) verdict.original_back_copies.push_back(listed);
+      continue;
+    }
     if (among(status.listed_blocked, listed)) verdict.blocked.push_back(listed);
     (among(status.listed_taken, listed) || among(status.listed_blocked, listed) ? verdict.taken : verdict.missing)
         .push_back(listed);
   }
   // A manifest that lists none of the spindle's files while none is here (a removal that stopped
   // short once it had put every original back) is no spindle either.
-  if (!verdict.taken.empty() || !verdict.missing.empty() || (status.listed_files.empty() && !files_here)) {
+  if (!verdict.taken.empty() || !verdict.missing.empty() || !verdict.original_back.empty() ||
+      (status.listed_files.empty() && !files_here)) {
     verdict.presence = SpindlePresence::incomplete;
-    const std::size_t here = status.listed_files.size() - verdict.taken.size() - verdict.missing.size();
+    const std::size_t here = status.listed_files.size() - verdict.taken.size() - verdict.missing.size() -
+                             verdict.original_back.size();
     verdict.line = here == 0 ? fmt::format("Spindle v{}: none of its files are here", version)
                              : fmt::format("Spindle v{} incomplete: {} of {} files here", version, here,
                                            status.listed_files.size());

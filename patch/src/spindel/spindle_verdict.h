@@ -53,6 +53,10 @@ struct SpindleVerdict {
   // paths, in its order).
   std::vector<std::string> taken;
   std::vector<std::string> blocked;
+  // Places that hold the game's own file again, the original the install kept (neither taken nor
+  // missing), and among them those whose backup is a copy of it.
+  std::vector<std::string> original_back;
+  std::vector<std::string> original_back_copies;
   // Places that hold another of the spindle's files than their own (`taken` names them too).
   std::vector<std::string> mixed_up;
   std::vector<std::string> missing;

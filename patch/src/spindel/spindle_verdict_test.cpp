@@ -166,5 +166,73 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
   }
 }
 
+// The game's own file back at its place over the spindle's (the store's file check, or the player
+// copying DSOAL back): START, --status and --verify say what stands and what each step then does,
+// and the removal and the install then do exactly that.
+TEST_F(SpindleVerdictTest, TheGamesOwnFileBackOverTheSpindlesIsToldAsTheStepsThenFindIt) {
+  constexpr std::string_view kOriginal = "the game's dsound";
+  struct Row {
+    const char* name;
+    bool backup_copy;  // the backup is still a copy of the file back in place
+    std::string_view step;
+    std::string_view json_step;
+    std::string_view verify;
+  };
+  const Row rows[] = {
+      {"copied back, the backup a copy of it", true,
+       "System\\dsound.dll: the game's own file is back at its place, and the backup is a copy of it. APPLY to put "
+       "the spindle's file there again, or UNINSTALL: it removes the copy and leaves that file.",
+       "Run --install to put the spindle's file there again, or run --uninstall: it removes the copy and leaves that "
+       "file.",
+       "System\\dsound.dll: the game's own file is back at its place (not the spindle's); the backup is a copy of it, "
+       "and --uninstall removes the copy and leaves the file"},
+      {"copied back, the backup deleted since", false,
+       "System\\dsound.dll: the game's own file is back at its place. APPLY to put the spindle's file there again, or "
+       "UNINSTALL: it leaves that file.",
+       "Run --install to put the spindle's file there again, or run --uninstall: it leaves that file.",
+       "System\\dsound.dll: the game's own file is back at its place (not the spindle's); --uninstall leaves it there"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    for (const bool removal : {true, false}) {
+      SCOPED_TRACE(fmt::format("{}, then {}", row.name, removal ? "UNINSTALL" : "APPLY"));
+      root_ = testkit::make_game_folder(temp_.path() / fmt::format("back {}", ++n));
+      put("System\\dsound.dll", kOriginal);
+      install();
+      put("System\\dsound.dll", kOriginal);
+      if (!row.backup_copy) fs::remove(at("System\\BriscaSpindle\\backup\\dsound.dll"));
+
+      const SpindleVerdict v = verdict();
+      EXPECT_EQ(v.presence, SpindlePresence::incomplete);
+      EXPECT_EQ(v.line, "Spindle v2.01 incomplete: 3 of 4 files here");
+      EXPECT_EQ(v.step, row.step);
+      EXPECT_TRUE(v.missing.empty());
+      EXPECT_TRUE(v.taken.empty());
+      const std::string json = status_json();
+      EXPECT_NE(json.find("\"spindle_places_taken\":[],\"spindle_files_missing\":[]"), std::string::npos) << json;
+      EXPECT_NE(json.find("\"spindle_originals_back\":[\"System\\\\dsound.dll\"]"), std::string::npos) << json;
+      EXPECT_NE(json.find(row.json_step), std::string::npos) << json;
+      const auto checked = verify_installation(root_, status_services());
+      ASSERT_TRUE(checked);
+      EXPECT_FALSE(checked->ok);
+      EXPECT_TRUE(std::ranges::find(checked->lines, row.verify) != checked->lines.end())
+          << spindel_test::lines_of(checked->lines);
+
+      if (removal) {
+        // The file stays as it is, the copy goes with the tool folder.
+        ASSERT_TRUE(remove(options()));
+        EXPECT_EQ(text("System\\dsound.dll"), kOriginal);
+        EXPECT_FALSE(has("System\\BriscaSpindle"));
+      } else {
+        // The spindle's file in its place again, the original kept in the backup.
+        ASSERT_TRUE(install_spindle_files(game(), files_));
+        EXPECT_EQ(text("System\\dsound.dll"), payload(2));
+        EXPECT_EQ(text("System\\BriscaSpindle\\backup\\dsound.dll"), kOriginal);
+        EXPECT_EQ(verdict().presence, SpindlePresence::installed);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bs

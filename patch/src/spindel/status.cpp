@@ -11,6 +11,8 @@
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "report/reader_detail.h"
+#include "spindel/entry_fate.h"
+#include "spindel/file_ops.h"
 #include "spindel/game_paths.h"
 #include "spindel/install.h"
 #include "spindel/owner.h"
@@ -81,6 +83,16 @@ std::optional<std::string> moved_game_remedy(const fs::path& root, const Install
 }
 
 }  // namespace
+
+std::string original_back_line(std::string_view path, bool backup_is_copy) {
+  if (backup_is_copy) {
+    return fmt::format("{}: the game's own file is back at its place (not the spindle's); the backup is a copy of it, "
+                       "and --uninstall removes the copy and leaves the file",
+                       path);
+  }
+  return fmt::format("{}: the game's own file is back at its place (not the spindle's); --uninstall leaves it there",
+                     path);
+}
 
 std::expected<InstallStatus, std::string> gather_install_status(const fs::path& game_path,
                                                                 const StatusServices& services) {
@@ -159,13 +171,23 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
         status.listed_blocked.push_back(file.path);
         continue;
       }
-      // The original the install replaced, put back by a removal that stopped short later on, is
-      // no other program's file.
       if (!platform::is_file(*path)) continue;
+      // The original the install replaced, back at its place (the store's file check or the
+      // player copied it back, or a removal put it back and stopped short later on), is no other
+      // program's file: told as the removal will find it.
+      if (file.origin == FileOrigin::replaced) {
+        const auto look = look_at_entry(root, file, {&*manifest, owner, services.spindle_digests}, platform_file_ops());
+        if (look && look->fate == EntryFate::original_in_place) {
+          status.listed_original_back.push_back(file.path);
+          if (look->backup_is_copy) status.original_back_copies.push_back(file.path);
+          continue;
+        }
+      }
       const std::string* original = original_digest(*manifest, file.path);
       if (original && file_sha256_hex(*path) == *original) continue;
       status.listed_taken.push_back(file.path);
     }
+    status.displaced_fixes = fixes_the_spindle_displaces(root, *manifest, status.spindle_files);
   }
   if (loaded && *loaded) {
     if (auto note = foreign_manifest_note(root, **loaded)) status.notes.push_back(std::move(*note));
@@ -253,6 +275,15 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
     }
     // What is on disk against the digest the install recorded for the bytes it wrote.
     const auto digest = file_sha256_hex(*path);
+    // The game's own file back over the spindle's: said as it is, with what the removal does.
+    if (digest && *digest != file.digest && file.origin == FileOrigin::replaced) {
+      const auto look = look_at_entry(root, file, {&*manifest, owner, services.spindle_digests}, platform_file_ops());
+      if (look && look->fate == EntryFate::original_in_place) {
+        result.lines.push_back(original_back_line(file.path, look->backup_is_copy));
+        result.ok = false;
+        continue;
+      }
+    }
     const std::string_view state = !digest ? "MISSING" : (*digest == file.digest ? "ok" : "CHANGED");
     std::string_view suffix;
     bool backup_missing = false;

@@ -10,11 +10,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "loose/loose_check.h"
 #include "loose/loose_files.h"
+#include "spindel/displaced_fixes.h"
 #include "spindel/manifest.h"
 
 namespace bs {
@@ -69,6 +71,11 @@ struct InstallStatus {
   // Those of them whose place holds a file that is not the spindle's, nor the original the
   // install replaced there: another program put its own there since the install.
   std::vector<std::string> listed_taken;
+  // Those of them whose place holds the game's own file again, the original the install replaced
+  // (the store's file check, or the player, copied it back over the spindle's), and among them
+  // those whose backup is a copy of it, which a removal deletes, leaving the file in its place.
+  std::vector<std::string> listed_original_back;
+  std::vector<std::string> original_back_copies;
   // Those of them whose place holds a folder or a link: no install writes there until it goes.
   std::vector<std::string> listed_blocked;
   // Those of them whose place holds another of this version's spindle files than the one the
@@ -88,6 +95,9 @@ struct InstallStatus {
   bool hud_layouts_stale = false;
   std::uint8_t loader_mode = 0;
   ManifestState manifest = ManifestState::none;
+  // The player's fixes the spindle stands in place of while it is installed: the game runs
+  // without them until a removal puts them back.
+  std::vector<DisplacedFix> displaced_fixes;
   // What the user should know beyond the fields: the spindle's files or backups in a game
   // without a manifest, with what to do.
   std::vector<std::string> notes;
@@ -97,6 +107,11 @@ struct Verification {
   bool ok = false;
   std::vector<std::string> lines;
 };
+
+// The verification's line for a replaced file whose place holds the game's own file again (the
+// original the install kept), with what the removal then does: where the backup is a copy of it,
+// it deletes the copy; the file stays either way.
+std::string original_back_line(std::string_view path, bool backup_is_copy);
 
 // The message for a path that is not a game folder is the error. A folder the game was uninstalled
 // from, with the tool's files under a manifest written there, is reported (`game_uninstalled`).

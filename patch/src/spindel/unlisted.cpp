@@ -140,7 +140,8 @@ std::optional<std::string> unlisted_spindle_message(const std::filesystem::path&
   if (found.files.empty() && found.backups.empty() && found.in_the_way.empty()) return std::nullopt;
   const std::string first = in_the_way_step(root, found);
   if (!first.empty() && found.files.empty() && found.backups.empty()) {
-    return fmt::format("No install manifest was found in {}, but {}, then run again.", path_to_utf8(tool_folder(root)),
+    return fmt::format("No install manifest was found in {}, but {}, then run --install or --uninstall again.",
+                       path_to_utf8(tool_folder(root)),
                        first);
   }
   const std::string what = found_words(root, found);
@@ -275,7 +276,8 @@ std::optional<std::string> unlisted_left_message(const std::filesystem::path& ro
   }
   const std::string first = in_the_way_step(root, found);
   if (found.files.empty() && found.backups.empty()) {
-    return fmt::format("The install manifest did not list everything of the tool's in this game: {}, then run again.",
+    return fmt::format("The install manifest did not list everything of the tool's in this game: {}, then run --uninstall "
+                       "again.",
                        first);
   }
   return fmt::format(

@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "spindel/commands.h"
 #include "spindel/default_services.h"
+#include "spindel/displaced_fixes.h"
 #include "spindel/game_paths.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
@@ -30,6 +31,7 @@
 #include "testkit/lanthorn_game.h"
 #include "testkit/files.h"
 #include "testkit/links.h"
+#include "testkit/other_dll.h"
 #include "testkit/temp_dir.h"
 #include "text/utf8.h"
 #include "ui/job_thread.h"
@@ -509,13 +511,16 @@ TEST_F(PlanAndJob, AGameWithAMissingFileHasTheSpindleRemovedAsTheOverlaySays) {
 }
 
 // The install overlay names the files at the spindle's places that the install backs up and
-// replaces, another program's DLL among them; the install then keeps exactly those in the backup
-// folder. The spindle's own files, found again without a manifest or renewed, are not named.
+// replaces, each the player's fix by the program its version resource names (or by its path), with
+// the plugins that lose their loader, and says that the game runs without them until UNINSTALL
+// puts them back; the install then keeps exactly those in the backup folder and its result says
+// the same. The spindle's own files, found again without a manifest or renewed, are not named.
 TEST_F(PlanAndJob, TheInstallOverlayNamesTheFilesItBacksUp) {
   struct Row {
     const char* name;
     std::function<void(const fs::path& root)> make;
     std::vector<std::string> replaced;
+    std::vector<std::string> named;  // the overlay's item of each
   };
   const std::vector<Row> rows = {
       {"another program's DLL and the game's own dsound.dll",
@@ -524,13 +529,26 @@ TEST_F(PlanAndJob, TheInstallOverlayNamesTheFilesItBacksUp) {
          testkit::write_text(root / "System" / "d3d9.dll", "another program's d3d9");
          testkit::write_text(root / "System" / "dsound.dll", "the game's dsound");
        },
-       {"System\\d3d9.dll", "System\\dsound.dll"}},
+       {"System\\d3d9.dll", "System\\dsound.dll"},
+       {"- System\\d3d9.dll", "- System\\dsound.dll"}},
+      {"DSOAL and an ASI loader with a widescreen plugin",
+       [](const fs::path& root) {
+         testkit::make_game_folder(root);
+         testkit::write_file(root / "System" / "dinput8.dll", testkit::other_program_dll("loader", "Ultimate ASI Loader"));
+         testkit::write_file(root / "System" / "dsound.dll", testkit::other_program_dll("dsoal", "DSOAL"));
+         testkit::write_file(root / "System" / "dsoal-aldrv.dll", testkit::other_program_dll("al", "OpenAL Soft"));
+         testkit::write_text(root / "System" / "scripts" / "Widescreen.asi", "widescreen fix");
+       },
+       {"System\\dinput8.dll", "System\\dsound.dll", "System\\dsoal-aldrv.dll"},
+       {"- System\\dinput8.dll (Ultimate ASI Loader) with the plugin it loads, System\\scripts\\Widescreen.asi",
+        "- System\\dsound.dll (DSOAL)", "- System\\dsoal-aldrv.dll (OpenAL Soft)"}},
       {"the spindle installed already",
        [](const fs::path& root) {
          testkit::make_game_folder(root);
          testkit::write_text(root / "System" / "d3d9.dll", "another program's d3d9");
          ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
        },
+       {},
        {}},
       {"the spindle's files without their manifest",
        [](const fs::path& root) {
@@ -539,6 +557,7 @@ TEST_F(PlanAndJob, TheInstallOverlayNamesTheFilesItBacksUp) {
          ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
          fs::remove(manifest_path(root));
        },
+       {},
        {}},
   };
   int n = 0;
@@ -551,8 +570,11 @@ TEST_F(PlanAndJob, TheInstallOverlayNamesTheFilesItBacksUp) {
     ASSERT_TRUE(state.plan_facts.has_value());
     EXPECT_EQ(state.plan_facts->replaced_files, row.replaced);
     const std::string shown = words(joined(install_overlay_lines(state, kOverlayCharacters)));
-    EXPECT_EQ(shown.find(words("Replaced:")) != std::string::npos, !row.replaced.empty()) << shown;
-    for (const std::string& rel : row.replaced) EXPECT_NE(shown.find(words(rel)), std::string::npos) << shown;
+    const std::string lead = words(window_words(displaced_fixes_lead()));
+    EXPECT_EQ(shown.find(lead) != std::string::npos, !row.replaced.empty()) << shown;
+    EXPECT_NE(lead.find(words("runs without them")), std::string::npos);
+    EXPECT_NE(lead.find(words("UNINSTALL puts it back")), std::string::npos);
+    for (const std::string& item : row.named) EXPECT_NE(shown.find(words(item)), std::string::npos) << shown;
 
     // Each named file is in System; its backup goes into the backup folder under its name.
     const auto name_of = [](const std::string& rel) { return rel.substr(rel.rfind('\\') + 1); };
@@ -562,6 +584,13 @@ TEST_F(PlanAndJob, TheInstallOverlayNamesTheFilesItBacksUp) {
     ASSERT_TRUE(job.has_value()) << job.error();
     for (std::size_t i = 0; i < row.replaced.size(); ++i) {
       EXPECT_EQ(testkit::read_text(backup_folder(root) / name_of(row.replaced[i])), before[i]) << row.replaced[i];
+    }
+    // The job's result names the same files, and that the game runs without them; over a spindle
+    // that stands in a file's place already, it says so again (START says it meanwhile).
+    EXPECT_NE(words(*job).find(words("the game runs without")), std::string::npos) << *job;
+    for (const std::string& item : row.named) EXPECT_NE(words(*job).find(words(item.substr(2))), std::string::npos) << *job;
+    if (row.named.empty()) {
+      EXPECT_NE(words(*job).find(words("without System\\d3d9.dll,")), std::string::npos) << *job;
     }
   }
 }

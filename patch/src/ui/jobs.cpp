@@ -128,6 +128,8 @@ JobResult install_in_process(const fs::path& root, const InstallStatus& status, 
   const auto manifest = s.install_spindle_files(path_to_utf8(root));
   if (!manifest) return failed_after(take_error_or_running(manifest.error()));
   if (!listed_before && !manifest->content.empty()) details.push_back(adopted_content_note(manifest->content.size()));
+  // The player's fixes whose place the spindle took, as the command line's reply names them.
+  if (auto fixes = displaced_fixes_note(fixes_the_install_took(root, *manifest))) details.push_back(std::move(*fixes));
   if (auto saved = s.save_plugin_settings(request.settings, root); !saved) return failed_after(std::move(saved.error()));
   if (auto saved = s.save_selection(root, request.stored_selection); !saved) {
     return failed_after(std::move(saved.error()));
@@ -438,6 +440,7 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
     }
   }
   facts.replaced_files = files_the_install_replaces(root);
+  facts.displaced_fixes = fixes_the_install_displaces(root, facts.replaced_files);
   if (!leftovers.empty()) {
     // The undo writes the container only where that gives back the known original; where it
     // does not (the traces stay, or the container is another release's) no content is built.

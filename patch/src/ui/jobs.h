@@ -20,6 +20,7 @@
 #include "cli/reply.h"
 #include "platform/platform.h"
 #include "spindel/content_build.h"
+#include "spindel/displaced_fixes.h"
 #include "spindel/game_lock.h"
 #include "spindel/install.h"
 #include "spindel/lanthorn_removal.h"
@@ -68,6 +69,9 @@ struct JobPlanFacts {
   // The files at the spindle's places that an install keeps in the backup folder before it
   // writes its own there (game-relative paths), another program's DLL included.
   std::vector<std::string> replaced_files;
+  // Those of them that are the player's fixes, named, which the game runs without while the
+  // spindle stands in their place.
+  std::vector<DisplacedFix> displaced_fixes;
   // What a removal of everything does with the per-user launcher.ini that every copy of the game
   // on this PC shares (it stays while another copy has the spindle, where it names another game,
   // and where nothing was installed here); `user_settings_named` is the game it names.

@@ -13,6 +13,7 @@
 
 #include "auswahl/selection_rules.h"
 #include "spindel/commands.h"
+#include "spindel/displaced_fixes.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_verdict.h"
@@ -331,6 +332,14 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   lines.add(spindle_line(state), colour::kLightGreen);
   lines.add_wrapped("> SETTINGS ........ saved to BriscaSpindle.ini, not applied yet", colour::kLightGreen);
   add_enhanced_lines(lines, state, effective_selection(state));
+  // The player's fixes whose place the spindle takes, each named: the game runs without them
+  // until UNINSTALL puts them back.
+  if (!facts.displaced_fixes.empty()) {
+    lines.add_wrapped(displaced_fixes_lead(), colour::kAmber);
+    for (const DisplacedFix& fix : facts.displaced_fixes) {
+      lines.add_wrapped(fmt::format("- {}", displaced_fix_words(fix)), colour::kAmber);
+    }
+  }
   if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);
   lines.add("", colour::kGreen);
   add_content_lines(lines, state, plan, facts);
@@ -344,8 +353,10 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   // original back, not wherever the older tool's traces are.
   // It names what is replaced, another program's DLL too: that is out of the game until the
   // removal puts it back.
-  const std::string replaced =
-      facts.replaced_files.empty() ? "" : fmt::format(" Replaced: {}.", fmt::join(facts.replaced_files, ", "));
+  // (The fixes named above are those files.)
+  const std::string replaced = facts.replaced_files.empty() || !facts.displaced_fixes.empty()
+                                   ? ""
+                                   : fmt::format(" Replaced: {}.", fmt::join(facts.replaced_files, ", "));
   lines.add_wrapped(fmt::format("{}{}",
                                 facts.undo_restores_container
                                     ? "Apart from the older tool's undo, the game's container is not changed; what is "

@@ -16,6 +16,7 @@
 #include "enhanced/enhanced_scct.h"
 #include "game/game_folder.h"
 #include "spindel/commands.h"
+#include "spindel/displaced_fixes.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_verdict.h"
@@ -128,10 +129,16 @@ std::vector<std::string> older_tool_note_lines(const PaintContext& ctx, const Ui
                                      install_button(state)));
 }
 
+// Under the spindle's lamp: the step its state asks for, and the player's fixes it stands in place
+// of, which the game runs without until UNINSTALL puts them back.
 std::vector<std::string> spindle_note_lines(const PaintContext& ctx, const UiState& state) {
-  const std::optional<std::string> step = spindle_step(state);
-  if (!step) return {};
-  return lamp_note_lines(ctx, state, *step);
+  std::vector<std::string> lines;
+  if (const std::optional<std::string> step = spindle_step(state)) lines = lamp_note_lines(ctx, state, *step);
+  if (!state.install_status) return lines;
+  if (auto fixes = displaced_fixes_note(state.install_status->displaced_fixes)) {
+    for (std::string& line : lamp_note_lines(ctx, state, *fixes)) lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 LampRow content_row(const UiState& state) {

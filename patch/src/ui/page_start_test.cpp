@@ -559,6 +559,67 @@ TEST(StartPage, TheSpindlesFilesWithoutARecordAreSaidWithTheStep) {
   EXPECT_TRUE(page.cuts.empty());
 }
 
+// Under the spindle's lamp, in the window's words: the player's fixes it stands in place of (the
+// game runs without them until UNINSTALL), and the game's own file back over the spindle's with
+// what APPLY and UNINSTALL then do. The rows below move down by the note's lines.
+TEST(StartPage, TheSpindlesLampSaysWhatStandsInTheFixesPlacesAndWhatComesBack) {
+  InstallStatus installed;
+  installed.installed_version = "2.01";
+  installed.manifest = ManifestState::this_game;
+  installed.listed_files = {"System\\d3d9.dll", "System\\dinput8.dll", "System\\dsound.dll", "System\\dsoal-aldrv.dll"};
+  installed.spindle_files = installed.listed_files;
+  struct Row {
+    const char* name;
+    std::function<void(InstallStatus&)> make;
+    LampRow lamp;
+    std::vector<std::string> said;  // in the lines under the lamp, in order
+  };
+  const Row rows[] = {
+      {"DSOAL and a d3d9 wrapper in the backup",
+       [](InstallStatus& status) {
+         status.displaced_fixes = {{"System\\d3d9.dll", "", {}}, {"System\\dsound.dll", "DSOAL", {}}};
+       },
+       {"Spindle v2.01 installed", colour::kLightGreen, true},
+       {"the game runs without System\\d3d9.dll; System\\dsound.dll (DSOAL)",
+        "UNINSTALL puts them back."}},
+      {"the game's own dsound.dll copied back",
+       [](InstallStatus& status) {
+         std::erase(status.spindle_files, "System\\dsound.dll");
+         status.listed_original_back = {"System\\dsound.dll"};
+         status.original_back_copies = {"System\\dsound.dll"};
+       },
+       {"Spindle v2.01 incomplete: 3 of 4 files here", colour::kAmber, true},
+       {"System\\dsound.dll: the game's own file is back at its place, and the backup is a copy of it.",
+        "APPLY to put the spindle's file there again, or UNINSTALL: it removes the copy and leaves that file."}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StartPage page;
+    InstallStatus status = installed;
+    row.make(status);
+    page.state.install_status = status;
+    page.paint();
+    expect_lamp_row(page, 1, row.lamp, row.name);
+    std::string note;
+    std::int32_t lines = 0;
+    for (const DrawCall& call : page.texts_in({40, 192, 430, 400})) {
+      if (call.text.starts_with("Content:")) break;
+      note += call.text + " ";
+      ++lines;
+    }
+    std::size_t at = 0;
+    for (const std::string& words : row.said) {
+      at = note.find(words, at);
+      EXPECT_NE(at, std::string::npos) << words << "\nin: " << note;
+    }
+    EXPECT_EQ(note.find("--"), std::string::npos) << note;
+    // The content lamp stands under the note.
+    const std::int32_t content_y = 160 + 2 * 18 + lines * 16;
+    EXPECT_FALSE(page.texts_in({40, content_y, 430, content_y + 14}).empty()) << note;
+    EXPECT_TRUE(page.cuts.empty());
+  }
+}
+
 TEST(StartPage, SelectionSummaryStandsUnderTheGameFrame) {
   // YOUR SELECTION is (14, 288, 430, 563): lines from 300, 15 apart.
   StartPage page;

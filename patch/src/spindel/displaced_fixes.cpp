@@ -1,0 +1,119 @@
+#include "spindel/displaced_fixes.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "game/game_folder.h"
+#include "platform/platform.h"
+#include "spindel/program_name.h"
+#include "spindel/spindle_mark.h"
+#include "text/utf8.h"
+
+namespace bs {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kAsiLoaderPlace = "System\\dinput8.dll";
+
+bool is_asi_plugin_name(const fs::path& path) {
+  const std::string name = path_to_utf8(path.filename());
+  return name.size() > 4 && iequals_ascii(std::string_view(name).substr(name.size() - 4), ".asi");
+}
+
+// The plugins an ASI loader at System\dinput8.dll loads: System\*.asi, System\scripts\*.asi and
+// System\plugins\*.asi, but for the spindle's own plugin and Enhanced SCCT's, which load their
+// own compatible way.
+std::vector<std::string> loader_plugins(const fs::path& root) {
+  std::vector<std::string> plugins;
+  for (const std::string_view folder : {"System", "System\\scripts", "System\\plugins"}) {
+    const auto at = manifest_entry_path(root, folder);
+    if (!at || !platform::is_folder(*at)) continue;
+    std::vector<std::string> here;
+    for (const fs::path& entry : platform::list_folder(*at)) {
+      if (!is_asi_plugin_name(entry) || !platform::is_file(entry)) continue;
+      const std::string name = path_to_utf8(entry.filename());
+      if (iequals_ascii(name, "BriscaSpindle.asi") || iequals_ascii(name, "EnhancedSCCT.asi")) continue;
+      here.push_back(fmt::format("{}\\{}", folder, name));
+    }
+    std::ranges::sort(here, [](const std::string& a, const std::string& b) { return ascii_lower(a) < ascii_lower(b); });
+    plugins.insert(plugins.end(), here.begin(), here.end());
+  }
+  return plugins;
+}
+
+DisplacedFix displaced_fix_named_by(const fs::path& root, const std::string& rel, const fs::path& file) {
+  DisplacedFix fix{.path = rel, .program = program_name_of(file).value_or(""), .plugins = {}};
+  if (iequals_ascii(rel, kAsiLoaderPlace)) fix.plugins = loader_plugins(root);
+  return fix;
+}
+
+}  // namespace
+
+std::vector<DisplacedFix> fixes_the_install_displaces(const fs::path& root, std::span<const std::string> replaced) {
+  std::vector<DisplacedFix> fixes;
+  for (const std::string& rel : replaced) {
+    const auto file = manifest_entry_path(root, rel);
+    if (!file || !platform::is_file(*file)) continue;
+    fixes.push_back(displaced_fix_named_by(root, rel, *file));
+  }
+  return fixes;
+}
+
+std::vector<DisplacedFix> fixes_the_spindle_displaces(const fs::path& root, const InstallManifest& manifest,
+                                                      std::span<const std::string> spindle_here) {
+  std::vector<DisplacedFix> fixes;
+  for (const ManifestFile& entry : manifest.files) {
+    if (entry.origin != FileOrigin::replaced) continue;
+    if (std::ranges::none_of(spindle_here, [&](const std::string& here) { return same_entry(here, entry.path); })) {
+      continue;
+    }
+    const auto file = manifest_entry_path(root, entry.path);
+    if (!file) continue;
+    const fs::path backup = backup_folder(root) / file->filename();
+    // Only an original that waits there is put back; a spindle file in its name is none.
+    if (!platform::is_file(backup) || spindle_mark_of(backup)) continue;
+    fixes.push_back(displaced_fix_named_by(root, entry.path, backup));
+  }
+  return fixes;
+}
+
+std::vector<DisplacedFix> fixes_the_install_took(const fs::path& root, const InstallManifest& manifest) {
+  std::vector<std::string> written;
+  for (const ManifestFile& file : manifest.files) written.push_back(file.path);
+  return fixes_the_spindle_displaces(root, manifest, written);
+}
+
+std::string displaced_fix_words(const DisplacedFix& fix) {
+  std::string words = fix.program.empty() ? fix.path : fmt::format("{} ({})", fix.path, fix.program);
+  if (!fix.plugins.empty()) {
+    words += fmt::format(" with the plugin{} it loads, {}", fix.plugins.size() == 1 ? "" : "s",
+                         fmt::join(fix.plugins, ", "));
+  }
+  return words;
+}
+
+std::string displaced_fixes_lead() {
+  return "The spindle takes the place of these files in the game. While this version of the spindle is installed "
+         "the game runs without them, since it hands every call to Windows' own DLLs (a fix such as DSOAL's EAX sound "
+         "or an ASI loader's widescreen plugin stops working). Each is kept in System\\BriscaSpindle\\backup, and "
+         "--uninstall puts it back:";
+}
+
+std::optional<std::string> displaced_fixes_note(std::span<const DisplacedFix> fixes) {
+  if (fixes.empty()) return std::nullopt;
+  std::vector<std::string> items;
+  for (const DisplacedFix& fix : fixes) items.push_back(displaced_fix_words(fix));
+  const bool one = fixes.size() == 1;
+  const bool plugins = std::ranges::any_of(fixes, [](const DisplacedFix& fix) { return !fix.plugins.empty(); });
+  return fmt::format("While this version of the spindle is installed the game runs without {}, since the spindle "
+                     "hands every call to Windows' own DLLs. {} in System\\BriscaSpindle\\backup{}; --uninstall puts "
+                     "{} back.",
+                     fmt::join(items, "; "), one ? "The file it replaced waits" : "The files it replaced wait",
+                     plugins ? " (the plugins stay where they are, not loaded)" : "", one ? "it" : "them");
+}
+
+}  // namespace bs
