@@ -19,7 +19,7 @@ run --verify --game "$arg"
 [ "$out" = '{"ok":false,"code":1,"error":"The installation does not match its manifest.","report":["not installed (no install manifest)"]}' ]
 check "verify before" $? "$out"
 run --install --game "$arg"
-expect install 0 '{"ok":true,"installiert":"2.01","notes":["This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}'
+expect install 0 '{"ok":true,"installiert":"2.01","notes":["'"$dsound_note"'","This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}'
 run --status --game "$arg"
 expect "status installed" 0 '{"ok":true,"pfad":' '"installiert":"2.01","spiel_laeuft":false,"dlls":{"d3d9.dll":true,"dinput8.dll":true,"dsound.dll":true,"dsoal-aldrv.dll":true},"content":[]' \
   '"spindle_files":["System\\d3d9.dll","System\\dinput8.dll","System\\dsound.dll","System\\dsoal-aldrv.dll"]'

@@ -419,15 +419,17 @@ done <<'ROWS'
 install|plan|The game's container is not changed; what is replaced is backed up.
 remove|remove|then UNINSTALL again
 ROWS
-# The install overlay, too long for its own width at the smallest client, takes the width the
-# window has there and at 1920 x 1040, and then shows every line without scrolling.
-for size in 660x600 1920x1040; do
+# The install overlay, too long for its own width, takes the width the window has at 1920 x 1040
+# and then shows every line without scrolling; at the smallest client, where even that width does
+# not hold them all (the file it replaces is named too), it scrolls to its last line (above).
+for size in 1920x1040; do
   ! painted "longest-install-$size" | grep -qxF "[ DOWN ]"
   check "longest-install-$size holds every line" $? "$(painted "longest-install-$size" | tail -3)"
   agree "longest install" "longest-install-$size" "Choices not built stay chosen in the game's launcher.ini."
 done
+agree "longest install" "longest-install-end-660x600" "Choices not built stay chosen in the game's launcher.ini."
 # The options of the high-detail pistol that is coming soon are noted with it.
-says "longest-install-660x600" "Not built: Pistol finish (Grey) is not part of this version yet."
+says "longest-install-1920x1040" "Not built: Pistol finish (Grey) is not part of this version yet."
 rm -f "$scratch/user/launcher.ini"
 game=$main_game
 }
@@ -544,7 +546,7 @@ while IFS='|' read -r state lamp badge member plan install remove removal; do
   esac
 done <<'ROWS'
 lost|Spindle's files are here without a record|SPINDLE FILES WITHOUT A RECORD|without_record|> SPINDLE ......... will be installed, v2.01|keeps System/BriscaSpindle/backup/dsound.dll>System/BriscaSpindle/backup/dsound.dll|INSTALL once: it records these files and takes the backups as the originals. Then UNINSTALL removes the spindle and puts every original back.|refuses
-other-dll|Spindle not installed|SPINDLE NOT INSTALLED|not_installed|the game runs without them, since it hands every call to Windows' own DLLs (a fix such as DSOAL's EAX sound or an ASI loader's widescreen plugin stops working). Each is kept in System\BriscaSpindle\backup, and UNINSTALL puts it back:- System\d3d9.dll- System\dsound.dll|keeps System/d3d9.dll>System/BriscaSpindle/backup/d3d9.dll|Nothing was installed by this tool in this game: there is no spindle and no content to take out.|nothing
+other-dll|Spindle not installed|SPINDLE NOT INSTALLED|not_installed|> REPLACED ........ System\d3d9.dll; System\dsound.dll - the game runs without them while this version of the spindle is installed; UNINSTALL puts them back.|keeps System/d3d9.dll>System/BriscaSpindle/backup/d3d9.dll|Nothing was installed by this tool in this game: there is no spindle and no content to take out.|nothing
 copied|Spindle not installed: copied tool folder|TOOL FOLDER OF ANOTHER GAME|copied_record|{game}\System\d3d9.dll is not there, and {game}\System\BriscaSpindle\backup\d3d9.dll waits in its name, but the install manifest was written in another game folder ({game}-other), which still stands there with the spindle installed: this game folder is a copy of it, of the whole game or of the spindle alone, and a game copied whole from there cannot be told from the spindle copied alone, so nothing proves it is this game's original. Nothing was changed.|refuses|System\d3d9.dll: the spindle's file is gone and {game}\System\BriscaSpindle\backup\d3d9.dll is kept, since the install manifest was written in another game folder ({game}-other)|leaves
 container|> CONTENT ..... none: not built on this container|NO CONTENT ON THIS CONTAINER|not_installed|> CONTENT ......... none - not built on this container|keeps System/dsound.dll>System/BriscaSpindle/backup/dsound.dll|Nothing was installed by this tool in this game: there is no spindle and no content to take out.|nothing
 ROWS

@@ -11,6 +11,9 @@ make_game() {  # make_game <folder>
   printf 'synthetic dynamic-pc.umd' >"$1/System/dynamic-pc.umd"
   printf "the game's own dsound.dll" >"$1/System/dsound.dll"
 }
+# The note of an install on such a game, as the JSON reply spells it: the game runs without its
+# own dsound.dll while the spindle is installed.
+dsound_note='While this version of the spindle is installed the game runs without System\\dsound.dll, since the spindle hands every call to Windows'"'"' own DLLs. The file it replaced waits in System\\BriscaSpindle\\backup; --uninstall puts it back.'
 
 # Gives the game a content container whose directory lists the entries named (fewer than 64, each
 # of no bytes), so that files at those paths in the content folder are what a build writes there.

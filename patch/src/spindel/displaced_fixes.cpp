@@ -96,11 +96,13 @@ std::string displaced_fix_words(const DisplacedFix& fix) {
   return words;
 }
 
-std::string displaced_fixes_lead() {
-  return "The spindle takes the place of these files in the game. While this version of the spindle is installed "
-         "the game runs without them, since it hands every call to Windows' own DLLs (a fix such as DSOAL's EAX sound "
-         "or an ASI loader's widescreen plugin stops working). Each is kept in System\\BriscaSpindle\\backup, and "
-         "--uninstall puts it back:";
+std::string displaced_fixes_plan(std::span<const DisplacedFix> fixes) {
+  std::vector<std::string> items;
+  for (const DisplacedFix& fix : fixes) items.push_back(displaced_fix_words(fix));
+  const std::string_view them = fixes.size() == 1 ? "it" : "them";
+  return fmt::format("{} - the game runs without {} while this version of the spindle is installed; --uninstall puts "
+                     "{} back.",
+                     fmt::join(items, "; "), them, them);
 }
 
 std::optional<std::string> displaced_fixes_note(std::span<const DisplacedFix> fixes) {

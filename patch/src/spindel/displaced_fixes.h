@@ -47,9 +47,10 @@ std::vector<DisplacedFix> fixes_the_install_took(const std::filesystem::path& ro
 // file, its program where it names one, and for the loader its plugins.
 std::string displaced_fix_words(const DisplacedFix& fix);
 
-// The sentence an overlay puts before the list of fixes an install is about to take the place of
-// (one line each, `displaced_fix_words`), in the command line's words.
-std::string displaced_fixes_lead();
+// What an overlay says of the fixes an install is about to take the place of, in the command
+// line's words: each named, that the game runs without them while this version of the spindle is
+// installed, and that the removal puts them back.
+std::string displaced_fixes_plan(std::span<const DisplacedFix> fixes);
 
 // The note of an install that took their place, and of a game where the spindle stands in their
 // place (`--status`, START): what the game runs without while the spindle is installed, and how

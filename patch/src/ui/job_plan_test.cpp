@@ -21,7 +21,6 @@
 #include "platform/platform.h"
 #include "spindel/commands.h"
 #include "spindel/default_services.h"
-#include "spindel/displaced_fixes.h"
 #include "spindel/game_paths.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
@@ -530,7 +529,7 @@ TEST_F(PlanAndJob, TheInstallOverlayNamesTheFilesItBacksUp) {
          testkit::write_text(root / "System" / "dsound.dll", "the game's dsound");
        },
        {"System\\d3d9.dll", "System\\dsound.dll"},
-       {"- System\\d3d9.dll", "- System\\dsound.dll"}},
+       {"System\\d3d9.dll", "System\\dsound.dll"}},
       {"DSOAL and an ASI loader with a widescreen plugin",
        [](const fs::path& root) {
          testkit::make_game_folder(root);
@@ -540,8 +539,8 @@ TEST_F(PlanAndJob, TheInstallOverlayNamesTheFilesItBacksUp) {
          testkit::write_text(root / "System" / "scripts" / "Widescreen.asi", "widescreen fix");
        },
        {"System\\dinput8.dll", "System\\dsound.dll", "System\\dsoal-aldrv.dll"},
-       {"- System\\dinput8.dll (Ultimate ASI Loader) with the plugin it loads, System\\scripts\\Widescreen.asi",
-        "- System\\dsound.dll (DSOAL)", "- System\\dsoal-aldrv.dll (OpenAL Soft)"}},
+       {"System\\dinput8.dll (Ultimate ASI Loader) with the plugin it loads, System\\scripts\\Widescreen.asi",
+        "System\\dsound.dll (DSOAL)", "System\\dsoal-aldrv.dll (OpenAL Soft)"}},
       {"the spindle installed already",
        [](const fs::path& root) {
          testkit::make_game_folder(root);
@@ -570,11 +569,16 @@ TEST_F(PlanAndJob, TheInstallOverlayNamesTheFilesItBacksUp) {
     ASSERT_TRUE(state.plan_facts.has_value());
     EXPECT_EQ(state.plan_facts->replaced_files, row.replaced);
     const std::string shown = words(joined(install_overlay_lines(state, kOverlayCharacters)));
-    const std::string lead = words(window_words(displaced_fixes_lead()));
-    EXPECT_EQ(shown.find(lead) != std::string::npos, !row.replaced.empty()) << shown;
-    EXPECT_NE(lead.find(words("runs without them")), std::string::npos);
-    EXPECT_NE(lead.find(words("UNINSTALL puts it back")), std::string::npos);
-    for (const std::string& item : row.named) EXPECT_NE(shown.find(words(item)), std::string::npos) << shown;
+    if (!row.named.empty()) {
+      std::string said = "> REPLACED ........ ";
+      for (const std::string& item : row.named) said += (item == row.named.front() ? "" : "; ") + item;
+      said += fmt::format(" - the game runs without {} while this version of the spindle is installed; UNINSTALL puts "
+                          "{} back.",
+                          row.named.size() == 1 ? "it" : "them", row.named.size() == 1 ? "it" : "them");
+      EXPECT_NE(shown.find(words(said)), std::string::npos) << said << "\nin:\n" << shown;
+    } else {
+      EXPECT_EQ(shown.find(words("> REPLACED")), std::string::npos) << shown;
+    }
 
     // Each named file is in System; its backup goes into the backup folder under its name.
     const auto name_of = [](const std::string& rel) { return rel.substr(rel.rfind('\\') + 1); };
@@ -588,7 +592,7 @@ TEST_F(PlanAndJob, TheInstallOverlayNamesTheFilesItBacksUp) {
     // The job's result names the same files, and that the game runs without them; over a spindle
     // that stands in a file's place already, it says so again (START says it meanwhile).
     EXPECT_NE(words(*job).find(words("the game runs without")), std::string::npos) << *job;
-    for (const std::string& item : row.named) EXPECT_NE(words(*job).find(words(item.substr(2))), std::string::npos) << *job;
+    for (const std::string& item : row.named) EXPECT_NE(words(*job).find(words(item)), std::string::npos) << *job;
     if (row.named.empty()) {
       EXPECT_NE(words(*job).find(words("without System\\d3d9.dll,")), std::string::npos) << *job;
     }

@@ -335,10 +335,8 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
   // The player's fixes whose place the spindle takes, each named: the game runs without them
   // until UNINSTALL puts them back.
   if (!facts.displaced_fixes.empty()) {
-    lines.add_wrapped(displaced_fixes_lead(), colour::kAmber);
-    for (const DisplacedFix& fix : facts.displaced_fixes) {
-      lines.add_wrapped(fmt::format("- {}", displaced_fix_words(fix)), colour::kAmber);
-    }
+    lines.add_wrapped(fmt::format("> REPLACED ........ {}", displaced_fixes_plan(facts.displaced_fixes)),
+                      colour::kAmber);
   }
   if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);
   lines.add("", colour::kGreen);

@@ -135,8 +135,8 @@ std::vector<std::string> spindle_note_lines(const PaintContext& ctx, const UiSta
   std::vector<std::string> lines;
   if (const std::optional<std::string> step = spindle_step(state)) lines = lamp_note_lines(ctx, state, *step);
   if (!state.install_status) return lines;
-  if (auto fixes = displaced_fixes_note(state.install_status->displaced_fixes)) {
-    for (std::string& line : lamp_note_lines(ctx, state, *fixes)) lines.push_back(std::move(line));
+  if (const auto& fixes = state.install_status->displaced_fixes; !fixes.empty()) {
+    for (std::string& line : lamp_note_lines(ctx, state, displaced_fixes_plan(fixes))) lines.push_back(std::move(line));
   }
   return lines;
 }

@@ -580,8 +580,8 @@ TEST(StartPage, TheSpindlesLampSaysWhatStandsInTheFixesPlacesAndWhatComesBack) {
          status.displaced_fixes = {{"System\\d3d9.dll", "", {}}, {"System\\dsound.dll", "DSOAL", {}}};
        },
        {"Spindle v2.01 installed", colour::kLightGreen, true},
-       {"the game runs without System\\d3d9.dll; System\\dsound.dll (DSOAL)",
-        "UNINSTALL puts them back."}},
+       {"System\\d3d9.dll; System\\dsound.dll (DSOAL) - the game runs without them while this version of the "
+        "spindle is installed; UNINSTALL puts them back."}},
       {"the game's own dsound.dll copied back",
        [](InstallStatus& status) {
          std::erase(status.spindle_files, "System\\dsound.dll");
