@@ -16,10 +16,10 @@ run --status --game "$arg"
 expect "status before" 0 '"installiert":null,"spiel_laeuft":false,"dlls":{"d3d9.dll":false,"dinput8.dll":false,"dsound.dll":true,"dsoal-aldrv.dll":false},"content":[],"selection":{"pistol":"standard",' \
   '"goggles":"original"},"legacy":[],"enhanced":"none","umd_extracted":false,"hud_layouts_stale":false,"enhanced_made_for":"1.0","enhanced_installed":null,"enhanced_version":null,"spindle_files":[],"spindle":"not_installed","spindle_places_taken":[],"spindle_files_missing":[],"spindle_step":null}'
 run --verify --game "$arg"
-[ "$out" = '{"ok":false,"code":1,"error":"The installation does not match its manifest.","report":["not installed (no install manifest)"]}' ]
+[ "$out" = '{"ok":false,"code":1,"error":"Brisca Spindle is not installed in this game: it has no install manifest to check against.","report":["not installed (no install manifest)"]}' ]
 check "verify before" $? "$out"
 run --install --game "$arg"
-expect install 0 '{"ok":true,"installiert":"2.01","notes":["'"$dsound_note"'","This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}'
+expect install 0 '{"ok":true,"installiert":"2.01","notes":["'"$dsound_note"'"]}'
 run --status --game "$arg"
 expect "status installed" 0 '{"ok":true,"pfad":' '"installiert":"2.01","spiel_laeuft":false,"dlls":{"d3d9.dll":true,"dinput8.dll":true,"dsound.dll":true,"dsoal-aldrv.dll":true},"content":[]' \
   '"spindle_files":["System\\d3d9.dll","System\\dinput8.dll","System\\dsound.dll","System\\dsoal-aldrv.dll"]'
@@ -42,7 +42,7 @@ printf 'Enhanced SCCT plugin' >"$game/System/plugins/EnhancedSCCT.asi"
 printf 'loader IsUltimateASILoader' >"$game/System/dinput8.dll"
 before=$(listing "$game")
 run --install --game "$arg"
-expect "install beside Enhanced SCCT" 0 '{"ok":true,"installiert":"2.01","notes":["This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}'
+expect "install beside Enhanced SCCT" 0 '{"ok":true,"installiert":"2.01","notes":[]}'
 run --status --game "$arg"
 expect "status beside Enhanced SCCT" 0 '"enhanced":"beside",' '"enhanced_made_for":"1.0","enhanced_installed":"unknown","enhanced_version":null,"spindle_files":["System\\d3d9.dll","System\\plugins\\BriscaSpindle.asi"],"spindle":"installed","spindle_places_taken":[],"spindle_files_missing":[],"spindle_step":null}'
 run --verify --game "$arg"

@@ -26,7 +26,7 @@ fresh() {  # fresh <folder>: a new game there in $game, its Windows path in $arg
 content="System/BriscaSpindle/content"
 # The spindle installed, and two content files of an earlier build listed in the manifest.
 install_with_earlier_content() {
-  run --install --game "$arg"; expect "$1: install" 0 '{"ok":true,"installiert":"2.01","notes":["'"$dsound_note"'","This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}'
+  run --install --game "$arg"; expect "$1: install" 0 '{"ok":true,"installiert":"2.01","notes":["'"$dsound_note"'"]}'
   mkdir -p "$game/$content/Data/Maps"
   printf 'earlier a' >"$game/$content/Data/a.bin"
   printf 'earlier b' >"$game/$content/Data/Maps/b.bin"
@@ -65,7 +65,7 @@ if [ -n "$emulator" ] && [ "$hold_file" != none ]; then
   same_as "held: the earlier content as it was" "$installed"
   run --verify --game "$arg"; expect "held: verify" 0 '{"ok":true,'
   : >"$scratch/release"; wait "$holder"
-  run --install --game "$arg"; expect "released: install" 0 '"notes":["'"$dsound_note"'","no content file is installed now","This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]'
+  run --install --game "$arg"; expect "released: install" 0 '"notes":["'"$dsound_note"'","no content file is installed now"]'
   [ ! -e "$game/$content" ]; check "released: the content folder is gone" $? "$(ls -R "$game/$content" 2>&1)"
   uninstalled "released"
 else

@@ -42,7 +42,7 @@ expect_reply() {  # expect_reply <name> <code> <stdout> -- <arguments...>
 listing() { (cd "$game" && find . -print0 | sort -z | xargs -0 -I{} sh -c 'if [ -f "{}" ]; then printf "%s %s\n" "{}" "$(cksum <"{}")"; else printf "%s/\n" "{}"; fi'); }
 before=$(listing)
 
-expect_reply install 0 '{"ok":true,"installiert":"2.01","notes":["'"$dsound_note"'","This version of the spindle does not apply the settings in BriscaSpindle.ini yet."]}' -- --install --game "$game_arg"
+expect_reply install 0 '{"ok":true,"installiert":"2.01","notes":["'"$dsound_note"'"]}' -- --install --game "$game_arg"
 for f in d3d9.dll dinput8.dll dsound.dll dsoal-aldrv.dll BriscaSpindle/install.ini; do
   [ -s "$game/System/$f" ]; check "installed $f" $? "missing"
 done

@@ -294,6 +294,12 @@ class FileLock {
 // placeholder) is the entry itself. False when nothing can be opened there.
 bool is_link(const std::filesystem::path& path);
 
+// Whether the link at `path` (see `is_link`) can be removed as itself: the system shows it as a
+// reparse point whose tag names another place (a symbolic link, a junction, a mount point). Wine's
+// Unix links (a folder's with tag 0, a file's shown as a plain file) cannot: the system would act
+// on what they lead to, so `remove_link` refuses them. On POSIX every link can.
+bool link_removable(const std::filesystem::path& path);
+
 // The error of an operation refused because the path is a symbolic link or junction.
 std::error_code link_refused_error();
 

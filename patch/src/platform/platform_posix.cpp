@@ -421,6 +421,8 @@ bool is_link(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool link_removable(const std::filesystem::path& path) { return is_link(path); }
+
 // There is no desktop to ask here; callers fall back to their own size.
 ScreenSize primary_screen_size() { return {}; }
 

@@ -470,6 +470,12 @@ bool is_link(const std::filesystem::path& path) {
   return kind && *kind == checked::EntryKind::link;
 }
 
+bool link_removable(const std::filesystem::path& path) {
+  // Tag 0 is no real reparse point's: it is how Wine shows a Unix link to a folder.
+  const auto facts = checked::shown_facts(path);
+  return facts && facts->reparse_point && facts->reparse_tag != 0 && checked::tag_leads_elsewhere(facts->reparse_tag);
+}
+
 ScreenSize primary_screen_size() {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }

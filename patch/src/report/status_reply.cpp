@@ -93,7 +93,8 @@ CommandReply cmd_verify(const std::string& game_path, const StatusServices& serv
   if (!verification) return game_running_reply(verification.error());
   const std::string report = json_string_list(verification->lines);
   if (verification->ok) return {fmt::format("{{\"ok\":true,\"report\":{}}}", report), kCodeSuccess};
-  return {fmt::format("{{\"ok\":false,\"code\":1,\"error\":{},\"report\":{}}}", json_escape(kVerifyFailedMessage),
+  const std::string_view error = verification->installed ? kVerifyFailedMessage : kVerifyNotInstalledMessage;
+  return {fmt::format("{{\"ok\":false,\"code\":1,\"error\":{},\"report\":{}}}", json_escape(error),
                       report),
           kCodeFailure};
 }

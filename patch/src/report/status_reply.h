@@ -13,6 +13,9 @@
 namespace bs {
 
 inline constexpr std::string_view kVerifyFailedMessage = "The installation does not match its manifest.";
+// The error of --verify on a game without an install manifest: there is nothing to match.
+inline constexpr std::string_view kVerifyNotInstalledMessage =
+    "Brisca Spindle is not installed in this game: it has no install manifest to check against.";
 
 // The --status object for a gathered status and the game's selection.
 std::string install_status_json(const InstallStatus& status, const Selection& selection);

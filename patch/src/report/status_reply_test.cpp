@@ -148,11 +148,13 @@ TEST(StatusReply, NotAGameFolderIsCodeOneForBothCommands) {
   EXPECT_EQ(cmd_verify(path, plain_services()), (CommandReply{expected, kCodeFailure}));
 }
 
-TEST(VerifyReply, GameWithoutManifestFails) {
+// The error says what the report line says: nothing is installed, so nothing fails to match.
+TEST(VerifyReply, GameWithoutManifestFailsAsNotInstalled) {
   testkit::TempDir dir;
   const fs::path root = testkit::make_game_folder(dir.path() / "game");
   EXPECT_EQ(cmd_verify(path_to_utf8(root), plain_services()),
-            (CommandReply{"{\"ok\":false,\"code\":1,\"error\":\"The installation does not match its manifest.\","
+            (CommandReply{"{\"ok\":false,\"code\":1,\"error\":\"Brisca Spindle is not installed in this game: it has "
+                          "no install manifest to check against.\","
                           "\"report\":[\"not installed (no install manifest)\"]}",
                           kCodeFailure}));
 }

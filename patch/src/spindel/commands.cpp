@@ -209,7 +209,8 @@ CommandReply apply_after_spindle(const fs::path& root, const InstallManifest& ma
   }
   // The user's files in the content folder stay as they are; the reply names them.
   if (auto users = users_content_note(root)) notes.push_back(std::move(*users));
-  notes.emplace_back(kSettingsNotAppliedNote);
+  // Only where a settings file is there (taken now, or kept from before) is there one not to apply.
+  if (platform::is_file(plugin_settings_path(root))) notes.emplace_back(kSettingsNotAppliedNote);
 
   return {fmt::format("{{\"ok\":true,\"installiert\":{},\"notes\":{}}}", json_escape(kToolVersion),
                       json_string_list(notes)),

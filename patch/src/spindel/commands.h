@@ -78,8 +78,8 @@ inline constexpr std::string_view kContentNotLoadedNote =
     "The content is in System\\BriscaSpindle\\content; this version of the spindle does not load it into the game "
     "yet.";
 
-// The note after every install, whether or not it wrote the settings file: the spindle of this
-// version reads no setting.
+// The note after an install where the game has the spindle's settings file (taken by this
+// install or kept from before): the spindle of this version reads no setting.
 inline constexpr std::string_view kSettingsNotAppliedNote =
     "This version of the spindle does not apply the settings in BriscaSpindle.ini yet.";
 

@@ -38,10 +38,8 @@ namespace {
 namespace fs = std::filesystem;
 using testkit::game_path;
 
-// The reply of an install with these notes; every install ends with the note that the spindle
-// does not apply the settings yet.
+// The reply of an install with these notes, in a game without the spindle's settings file.
 std::string install_reply(std::vector<std::string> notes) {
-  notes.emplace_back(kSettingsNotAppliedNote);
   return "{\"ok\":true,\"installiert\":\"2.01\",\"notes\":" + json_string_list(notes) + "}";
 }
 
@@ -217,13 +215,12 @@ TEST_F(InstallCommand, ChoicesThisBuildCannotMakeAreSkippedWithANoteEach) {
   const CommandReply reply = install();
   ASSERT_EQ(reply.code, kCodeSuccess) << reply.json;
   const std::vector<std::string> notes = json_string_array(reply.json, "notes");
-  ASSERT_EQ(notes.size(), 6u) << reply.json;
+  ASSERT_EQ(notes.size(), 5u) << reply.json;
   EXPECT_EQ(std::vector(notes.begin(), notes.begin() + 2), std::vector<std::string>(soon_notes, soon_notes + 2));
   EXPECT_TRUE(notes[2].starts_with("Not built: Rifle (Double Agent) needs your Double Agent, and none is linked."))
       << notes[2];
   EXPECT_EQ(std::vector(notes.begin() + 3, notes.end()),
-            (std::vector<std::string>{"1 loose content file(s) installed", kNotLoaded,
-                                      std::string(kSettingsNotAppliedNote)}));
+            (std::vector<std::string>{"1 loose content file(s) installed", kNotLoaded}));
   Selection rest{};
   rest[kRowMapImages] = 1;
   EXPECT_EQ(built_selection_, rest);
@@ -392,6 +389,19 @@ TEST_F(InstallCommand, OlderToolLeftoversAreRemovedFirst) {
   EXPECT_NE(reply.json.find("\"notes\":[\"The older SCCT Lanthorn install was removed (SCCT_Lanthorn.ini)"),
             std::string::npos)
       << reply.json;
+}
+
+// The note that the settings are not applied yet closes an install only where a settings file is
+// there to be not applied: taken by this install, or kept from before.
+TEST_F(InstallCommand, TheSettingsNoteOnlyWhereASettingsFileIsThere) {
+  EXPECT_EQ(install(), (CommandReply{"{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[]}", kCodeSuccess}));
+  const std::string with_note = "{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[\"" +
+                                std::string(kSettingsNotAppliedNote) + "\"]}";
+  const fs::path settings = dir_.path() / "settings";
+  testkit::write_text(settings / "BriscaSpindle.ini", "[Display]\r\nMode=1\r\n");
+  EXPECT_EQ(install(path_to_utf8(settings)), (CommandReply{with_note, kCodeSuccess}));
+  // Kept from before (a removal that kept the settings), a plain install finds it there.
+  EXPECT_EQ(install(), (CommandReply{with_note, kCodeSuccess}));
 }
 
 TEST_F(InstallCommand, AFailedLeftoverRemovalDoesNothingElse) {
@@ -833,9 +843,8 @@ TEST_F(InstallCommand, NoContentOnThisContainerIsSaidFirstAndAlone) {
   const CommandReply other = install();
   ASSERT_EQ(other.code, kCodeSuccess) << other.json;
   const std::vector<std::string> notes = json_string_array(other.json, "notes");
-  // The container's verdict first and alone; only the closing note on the settings follows it.
-  ASSERT_EQ(notes.size(), 2u) << other.json;
-  EXPECT_EQ(notes[1], kSettingsNotAppliedNote);
+  // The container's verdict alone.
+  ASSERT_EQ(notes.size(), 1u) << other.json;
   EXPECT_TRUE(notes[0].starts_with("Content not built: System\\dynamic-pc.umd is not the known original of game "
                                    "version 1.05 (the Steam release), so no content is built on it"))
       << notes[0];

@@ -95,8 +95,7 @@ TEST(DoubleAgentContent, BuiltFromTheUsersOwnFilesVerifiedAndRemovedAgain) {
   ASSERT_EQ(installed.code, kCodeSuccess) << installed.json;
   EXPECT_EQ(json_string_array(installed.json, "notes"),
             (std::vector<std::string>{"Not built: HUD (Modernized) is not part of this version yet.",
-                                      "4 loose content file(s) installed", std::string(kContentNotLoadedNote),
-                                      std::string(kSettingsNotAppliedNote)}))
+                                      "4 loose content file(s) installed", std::string(kContentNotLoadedNote)}))
       << installed.json;
   const InstallManifest manifest = read_install_manifest(root).value();
   EXPECT_EQ(manifest.content, (std::vector<std::string>{
@@ -250,7 +249,6 @@ TEST(DoubleAgentContent, MissingAndDamagedFilesAreNamedWithWhatToDo) {
     tk::write_text(dir.path() / "user" / "launcher.ini",
                    "[launcher]\r\ndouble-agent-exe=" + path_to_utf8(exe) + "\r\n");
     std::vector<std::string> notes = c.notes;
-    notes.emplace_back(kSettingsNotAppliedNote);
     for (std::string& note : notes) {
       for (const auto& [mark, value] : {std::pair<std::string_view, fs::path>{"{folder}", folder},
                                         {"{common}", folder / "Common.lin"},

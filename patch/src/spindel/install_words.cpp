@@ -2,7 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <fmt/ranges.h>
+
+#include "game/game_folder.h"
+#include "spindel/manifest.h"
 #include "spindel/owner.h"
+#include "spindel/unlisted.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -56,6 +61,21 @@ std::string taken_place_refusal(const std::filesystem::path& target) {
       "none before the spindle. Nothing was changed. Move {} out of the game folder (keep it if that program needs "
       "it), then install again.",
       file, file);
+}
+
+std::vector<std::string> install_without_manifest_words(const std::filesystem::path& root,
+                                                       std::span<const std::string> spindle_digests) {
+  std::vector<std::string> words;
+  if (read_install_manifest(root)) return words;
+  const UnlistedSpindle found = find_unlisted_spindle(root, spindle_digests);
+  if (!found.backups.empty()) {
+    words.push_back(fmt::format(
+        "No install manifest records this game's originals: the install takes {} in {} as the game's own, and "
+        "--uninstall puts {} back.",
+        fmt::join(found.backups, ", "), path_to_utf8(backup_folder(root)), found.backups.size() == 1 ? "it" : "them"));
+  }
+  if (auto content = unlisted_content_note(unlisted_content(root).content)) words.push_back(std::move(*content));
+  return words;
 }
 
 }  // namespace bs

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace bs {
 
@@ -33,5 +35,12 @@ std::string created_backup_refusal(const std::filesystem::path& target, const st
 // Another program's file where the spindle had created its own (the game had none there): the
 // install neither overwrites it nor takes it for an original of the game.
 std::string taken_place_refusal(const std::filesystem::path& target);
+
+// What an install into the game at `root` does where no install manifest is there: it takes the
+// backups that wait in the backup folder as the game's originals (`found.backups`), and says what
+// becomes of the content files no manifest lists (`unlisted_content_note`). Empty where neither is
+// there.
+std::vector<std::string> install_without_manifest_words(const std::filesystem::path& root,
+                                                       std::span<const std::string> spindle_digests);
 
 }  // namespace bs

@@ -581,8 +581,7 @@ TEST_F(LanthornRemoval, InstallCleansTheGameAndGoesOn) {
   const CommandReply first = cmd_install(path_to_utf8(game_.root), std::nullopt, install);
   EXPECT_EQ(first, (CommandReply{"{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[\"The older SCCT Lanthorn install was "
                                  "removed (" +
-                                     kRemovedJson + "); dynamic-pc.umd is the original again.\",\"" +
-                                     std::string(kSettingsNotAppliedNote) + "\"]}",
+                                     kRemovedJson + "); dynamic-pc.umd is the original again.\"]}",
                                  kCodeSuccess}));
   EXPECT_TRUE(fs::exists(game_.root / "System" / "d3d9.dll"));
   EXPECT_EQ(testkit::read_file(container()), game_.original_container);
@@ -590,9 +589,7 @@ TEST_F(LanthornRemoval, InstallCleansTheGameAndGoesOn) {
   // The spindle's files are written anew, with new times in the manifest; nothing else changes.
   const auto before = spindel_test::snapshot(game_.root);
   const CommandReply second = cmd_install(path_to_utf8(game_.root), std::nullopt, install);
-  EXPECT_EQ(second, (CommandReply{fmt::format("{{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[\"{}\"]}}",
-                                              kSettingsNotAppliedNote),
-                                  kCodeSuccess}));
+  EXPECT_EQ(second, (CommandReply{"{\"ok\":true,\"installiert\":\"2.01\",\"notes\":[]}", kCodeSuccess}));
   EXPECT_EQ(testkit::snapshot_diff(before, spindel_test::snapshot(game_.root)), "");
 }
 

@@ -111,6 +111,26 @@ std::vector<Stuck> links_left(const std::filesystem::path& root, const std::vect
   return links;
 }
 
+// The links in `folder` (the content or the staging folder, or that folder itself) and below it
+// that the removal meets as it takes the folder's content out and that the system cannot remove as
+// links (Wine's Unix links): they stay, named as the removal names them. One that `named` holds
+// already (a listed content file's) is not named again. A link is never entered.
+void find_links_that_stay(const std::filesystem::path& root, const std::filesystem::path& folder,
+                          const std::vector<std::filesystem::path>& named, std::vector<Stuck>& links) {
+  const auto kind = checked::kind_of(root, folder);
+  if (!kind) return;
+  if (*kind == checked::EntryKind::link) {
+    if (!platform::link_removable(folder) && std::ranges::find(named, folder) == named.end()) {
+      links.push_back({folder, platform::link_refused_error()});
+    }
+    return;
+  }
+  if (*kind != checked::EntryKind::folder) return;
+  const auto entries = checked::list(root, folder);
+  if (!entries) return;
+  for (const std::filesystem::path& entry : *entries) find_links_that_stay(root, entry, named, links);
+}
+
 // The words for a manifest that records another game's install of which nothing stands here
 // (a tool folder copied from that game, or a game copied whole whose originals the user put back):
 // nothing here is the spindle's, so the folder goes with its record and this game's own files
@@ -163,6 +183,7 @@ void plan_listed(RemovalPlan& plan, const UninstallOptions& options, FileOps& op
   // written by an install cut short while it took stock, lists less than is there.
   const UnlistedSpindle beyond = beyond_the_entries(root, manifest, plan.entries, options.spindle_digests);
   plan.copies = beyond.copies;
+  plan.spindle_copies = beyond.spindle_copies;
   plan.unlisted = unlisted_left_message(root, beyond);
   plan.foreign_record = foreign_record_words(plan);
 }
@@ -261,8 +282,16 @@ RemovalPlan plan_removal(const std::string& game_path, const UninstallOptions& o
       return plan;
     }
     plan.copies = found.copies;
+    plan.spindle_copies = found.spindle_copies;
   }
   plan.links = links_left(root, plan.entries);
+  std::vector<std::filesystem::path> named;
+  for (const ContentFilePlan& content : plan.content) {
+    if (content.fate == ContentFate::link_left) named.push_back(content.path);
+  }
+  for (const std::filesystem::path& folder : {content_folder(root), staging_folder(root)}) {
+    find_links_that_stay(root, folder, named, plan.links);
+  }
   plan.users_files = users_files_note(strays_the_removal_leaves(plan));
   plan.finishes = entries_left(plan).empty() && !plan.unlisted && plan.links.empty() &&
                   std::ranges::none_of(plan.content, [](const ContentFilePlan& content) {
@@ -270,6 +299,14 @@ RemovalPlan plan_removal(const std::string& game_path, const UninstallOptions& o
                   });
   plan.settings = plan_settings_removal(root, plan.manifest.has_value(), !options.keep_settings && plan.finishes,
                                         options);
+  // A per-user launcher.ini that is a link would be the last thing to go: the removal stops there,
+  // as it does at a link in the tool folder, and says so from the start.
+  if (!options.keep_settings && plan.finishes) {
+    if (auto link = user_settings_link_left(plan.settings)) {
+      plan.links.push_back(std::move(*link));
+      plan.finishes = false;
+    }
+  }
   return plan;
 }
 
@@ -309,6 +346,19 @@ std::string copy_removed_note(const std::filesystem::path& root, const std::stri
                      manifest_relative_path(root, backup_folder(root) / path_from_utf8(name)));
 }
 
+std::string spindle_copy_removed_note(const std::filesystem::path& root, const std::string& name) {
+  return fmt::format("{}, removed", spindle_copy_words(root, name));
+}
+
+std::vector<std::string> goes_words(const RemovalPlan& plan) {
+  std::vector<std::string> words;
+  if (plan.touches_nothing) return words;
+  for (const std::string& name : plan.spindle_copies) {
+    words.push_back(fmt::format("{}; --uninstall removes it", spindle_copy_words(plan.root, name)));
+  }
+  return words;
+}
+
 bool kept_settings_there(const RemovalPlan& plan) {
   return plan.settings.game_there || (plan.settings.user && plan.manifest);
 }
@@ -328,6 +378,7 @@ std::vector<std::string> foreseen_notes(const RemovalPlan& plan) {
   }
   if (!plan.touches_nothing) {
     for (const std::string& name : plan.copies) notes.push_back(copy_removed_note(plan.root, name));
+    for (const std::string& name : plan.spindle_copies) notes.push_back(spindle_copy_removed_note(plan.root, name));
     if (plan.finishes && !plan.keep_settings) {
       if (settings_to_remove(plan.settings)) notes.emplace_back("settings removed");
       if (auto stays = user_settings_stay_note(plan.settings)) notes.push_back(std::move(*stays));

@@ -66,12 +66,16 @@ struct RemovalPlan {
   std::vector<EntryPlan> entries;
   // Backups whose original stands unchanged in the game: copies that go.
   std::vector<std::string> copies;
+  // Backups that hold the spindle's own bytes: no originals, they go.
+  std::vector<std::string> spindle_copies;
   // The step for what of the spindle the manifest does not list.
   std::optional<std::string> unlisted;
   // The manifest is another game's record of which nothing stands in this game: it goes with the
   // tool folder, and this game's own files stay as they are.
   std::optional<std::string> foreign_record;
-  // The links left in the tool folder, each with its step.
+  // The links the removal leaves, each with its step: in the tool folder, in the content and
+  // staging folders where the system cannot remove one as a link, and a per-user launcher.ini that
+  // is one where the settings are to go.
   std::vector<Stuck> links;
   // The note naming the user's files in the tool's folders.
   std::optional<std::string> users_files;
@@ -109,6 +113,13 @@ std::vector<std::string> stays_words(const RemovalPlan& plan);
 // The note of a backup removed as a copy of the original that stands in the game (`name` below
 // the backup folder).
 std::string copy_removed_note(const std::filesystem::path& root, const std::string& name);
+
+// The note of a backup removed as a copy of the spindle's own file (`name` below the backup folder).
+std::string spindle_copy_removed_note(const std::filesystem::path& root, const std::string& name);
+
+// What the plan takes out beyond the manifest's entries and its content, each with what it is:
+// the backups that hold the spindle's own bytes.
+std::vector<std::string> goes_words(const RemovalPlan& plan);
 
 // Whether settings are there that a removal keeping them keeps, so that it says "settings kept".
 bool kept_settings_there(const RemovalPlan& plan);

@@ -87,6 +87,14 @@ TEST_F(RemovalPlanTable, TellsWhatTheRemovalThenDoes) {
   };
   // A link where the system makes them: the row is passed by where it cannot.
   bool no_links = false;
+  const bool under_wine = testkit::running_under_wine();
+  // The per-user folder of the row's own, where the removal looks for the per-user launcher.ini.
+  fs::path user_dir;
+  const auto row_options = [&] {
+    UninstallOptions o = options();
+    o.user_data_dir = user_dir;
+    return o;
+  };
   const auto linked = [&](const fs::path& target, const fs::path& link) {
     no_links = static_cast<bool>(testkit::make_link(target, link)) || !platform::is_link(link);
   };
@@ -208,18 +216,53 @@ TEST_F(RemovalPlanTable, TellsWhatTheRemovalThenDoes) {
          put("System\\dinput8.dll", bytes);
        },
        false, {}, false, 0, true},
+      // Under Wine the system cannot remove a Unix link as a link: the plan names it, as the
+      // removal does; elsewhere the removal takes the link out as itself.
+      {"a link in the content folder that no manifest lists",
+       [&] {
+         installed_over_own();
+         put("elsewhere.usx", "not the tool's");
+         fs::create_directories(at("System\\BriscaSpindle\\content\\Data"));
+         linked(at("elsewhere.usx"), at("System\\BriscaSpindle\\content\\Data\\x.usx"));
+       },
+       false, {}, false, under_wine ? 1u : 0u, !under_wine},
+      // The settings go last of all: the link stops the removal there, before it takes them.
+      {"the per-user launcher.ini a link to a synced settings file",
+       [&] {
+         installed_over_own();
+         put("synced\\launcher.ini", "[launcher]\r\n");
+         fs::create_directories(user_dir);
+         linked(at("synced\\launcher.ini"), user_dir / "launcher.ini");
+       },
+       false, {}, false, 1},
+      // No original of this game: it goes with the first removal, as the plan says.
+      {"a copy of the spindle's own d3d9.dll in the backup folder of a game that had none",
+       [&] {
+         ASSERT_TRUE(install_spindle_files(game(), files_));
+         fs::create_directories(at("System\\BriscaSpindle\\backup"));
+         fs::copy_file(at("System\\d3d9.dll"), at("System\\BriscaSpindle\\backup\\d3d9.dll"));
+       },
+       false, {}, false, 0, true},
+      // Built for an earlier container: the manifest lists it, so it is the tool's to take out.
+      {"listed content whose container entry has gone",
+       [&] {
+         installed_over_own();
+         add_content("System\\BriscaSpindle\\content\\Data\\Maps\\gone_since.unr");
+       },
+       false, {}, false, 0, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     testkit::TempDir fresh;
     root_ = testkit::make_game_folder(fresh.path() / "game");
+    user_dir = fresh.path() / "user";
     set_payloads("spindle ");
     no_links = false;
     row.set_up();
     if (HasFatalFailure()) return;
     if (no_links) continue;
 
-    const RemovalPlan plan = plan_removal(game(), options());
+    const RemovalPlan plan = plan_removal(game(), row_options());
     EXPECT_EQ(plan.refusal.has_value(), row.refuses) << plan.refusal->value_or("");
     Strings left;
     for (const ManifestFile& entry : entries_left(plan)) left.push_back(entry.path);
@@ -232,14 +275,15 @@ TEST_F(RemovalPlanTable, TellsWhatTheRemovalThenDoes) {
     EXPECT_EQ(links, row.links) << lines_of(left_words(plan));
     EXPECT_EQ(plan.finishes, row.finishes) << lines_of(left_words(plan));
     // The removal does what its plan says (the fixture compares them), and says each step once.
-    const auto removed = remove(options());
+    const auto removed = remove(row_options());
     if (removed || !removed.error()) continue;
     EXPECT_LE(occurrences(*removed.error(), "run --uninstall again"), left_words(plan).size()) << *removed.error();
     EXPECT_EQ(occurrences(*removed.error(), "again. Then run --uninstall again"), 0u) << *removed.error();
     if (row.links == 0) continue;
     // Doing what it says (the link itself removed) ends it, with nothing of the tool's left.
     testkit::remove_links_below(tool_folder(root_));
-    const auto again = remove(options());
+    testkit::remove_links_below(user_dir);
+    const auto again = remove(row_options());
     ASSERT_TRUE(again) << again.error().value_or("the game is running");
     EXPECT_FALSE(has("System\\BriscaSpindle"));
   }

@@ -10,6 +10,7 @@
 #include "game/game_folder.h"
 #include "ini/ini.h"
 #include "platform/platform.h"
+#include "spindel/link_words.h"
 #include "spindel/manifest.h"
 #include "spindel/tool_kinds.h"
 #include "text/utf8.h"
@@ -73,8 +74,14 @@ SettingsPlan plan_settings_removal(const std::filesystem::path& root, bool liste
   for (const std::string_view name : kToolSettings) plan.game.push_back(tool_folder(root) / name);
   plan.game_there = any_file(plan.game);
   plan.result_goes = listed || plan.game_there;
-  if (!options.user_data_dir || !platform::is_file(*options.user_data_dir / "launcher.ini")) return plan;
-  plan.user = *options.user_data_dir / "launcher.ini";
+  if (!options.user_data_dir) return plan;
+  const std::filesystem::path user = *options.user_data_dir / "launcher.ini";
+  // A link there is the user's way of keeping the settings elsewhere: read through, never removed.
+  plan.user_is_link = platform::is_link(user);
+  if (!plan.user_is_link && !platform::is_file(user)) return plan;
+  plan.user = user;
+  const auto linked = ini_get(read_ini_lines(*plan.user), "launcher", "double-agent-exe");
+  plan.user_links_double_agent = linked && !trim_white_space(*linked).empty();
   const std::optional<std::string> named = named_game(*plan.user);
   // It goes with the last game that holds the spindle or its settings: the game it names (the
   // spindle's or only the settings an earlier removal kept, which this one takes), or any game
@@ -96,6 +103,15 @@ SettingsPlan plan_settings_removal(const std::filesystem::path& root, bool liste
     plan.user_fate = UserSettingsFate::no_install_here;
   }
   return plan;
+}
+
+std::optional<Stuck> user_settings_link_left(const SettingsPlan& plan) {
+  if (!plan.user || !plan.user_is_link || plan.user_fate != UserSettingsFate::goes) return std::nullopt;
+  return Stuck{*plan.user, {}, false,
+               fmt::format("Your launcher.ini on this PC is {}: the tool removes no link to your settings, nor what "
+                           "it leads to. Remove the link itself (never what it leads to), or keep your settings "
+                           "(--keep-settings).",
+                           named_link(*plan.user))};
 }
 
 bool settings_to_remove(const SettingsPlan& plan) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "spindel/removal_left.h"
 #include "spindel/removal_options.h"
 
 namespace bs {
@@ -36,6 +37,10 @@ struct SettingsPlan {
   std::optional<std::filesystem::path> user;  // the per-user launcher.ini, where it is there
   UserSettingsFate user_fate = UserSettingsFate::none;
   std::string named_game;      // for `names_other_game`: the game folder it names
+  bool user_links_double_agent = false;  // the per-user file holds a link to the user's Double Agent
+  // The per-user launcher.ini is itself a link (to a settings file kept elsewhere, a synced one):
+  // the removal never removes it, nor what it leads to, and asks for the link to go.
+  bool user_is_link = false;
   bool result_goes = false;    // the setup-result file of a failed command goes too
 
   friend bool operator==(const SettingsPlan&, const SettingsPlan&) = default;
@@ -45,6 +50,10 @@ struct SettingsPlan {
 // are to go now (the game search is asked only then).
 SettingsPlan plan_settings_removal(const std::filesystem::path& root, bool listed, bool removing,
                                    const UninstallOptions& options);
+
+// Where the settings are to go with the per-user launcher.ini and that is a link: what the removal
+// then leaves, with the step (the link removed by hand, or the settings kept). Nothing otherwise.
+std::optional<Stuck> user_settings_link_left(const SettingsPlan& plan);
 
 // Whether the settings' removal deletes any file, so that the reply says "settings removed".
 bool settings_to_remove(const SettingsPlan& plan);

@@ -94,6 +94,15 @@ std::string original_back_line(std::string_view path, bool backup_is_copy) {
                      path);
 }
 
+std::string content_out_of_reach_note(const InstallStatus& status) {
+  return fmt::format(
+      "{} content file(s) the install manifest lists (such as {}) cannot be read: the game folder's path is too long "
+      "for them, as the game was moved to a longer path since the install. Move the game to a folder whose path has "
+      "at most {} characters (this one has {}); --verify and --uninstall refuse until then.",
+      status.content_out_of_reach.size(), status.content_out_of_reach.front(), status.room_for_content,
+      path_length(status.root));
+}
+
 std::expected<InstallStatus, std::string> gather_install_status(const fs::path& game_path,
                                                                 const StatusServices& services) {
   // A folder the game was uninstalled from, with the tool's files left, is reported too: what of
@@ -141,6 +150,13 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
       const auto path = content_entry_path(root, entry);
       return path && platform::is_file(*path) && record.proves(entry, *path);
     });
+    // What the path leaves out of reach is neither there nor gone: it is named, with the step.
+    std::ranges::copy_if(manifest->content, std::back_inserter(status.content_out_of_reach),
+                         [&](const std::string& entry) { return entry_too_long_here(root, entry); });
+    if (!status.content_out_of_reach.empty()) {
+      status.room_for_content = path_room(root, spindle_files(), &*manifest).all;
+      status.notes.push_back(content_out_of_reach_note(status));
+    }
   } else if (loaded) {
     if (auto unlisted = unlisted_spindle_message(root, found)) status.notes.push_back(std::move(*unlisted));
   }
@@ -247,6 +263,7 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
   if (!loaded) return std::unexpected(loaded.error());
   const std::optional<InstallManifest>& manifest = *loaded;
   if (!manifest) {
+    result.installed = false;
     result.lines.push_back("not installed (no install manifest)");
     return result;
   }
@@ -316,6 +333,15 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
   if (auto unlisted = unlisted_left_message(root, beyond)) {
     result.lines.push_back(std::move(*unlisted));
     result.ok = false;
+  }
+  // A backup that holds the spindle's own bytes is no original: the removal takes it out, as this
+  // line says. Only a replaced entry's backup is that entry's to judge.
+  std::vector<std::string> replaced;
+  for (const ManifestFile& file : manifest->files) {
+    if (file.origin == FileOrigin::replaced) replaced.push_back(file.path);
+  }
+  for (const std::string& name : beyond_listed(found, replaced).spindle_copies) {
+    result.lines.push_back(fmt::format("{}; --uninstall removes it", spindle_copy_words(root, name)));
   }
 
   std::vector<std::string> names;

@@ -83,6 +83,12 @@ struct InstallStatus {
   std::vector<std::string> listed_mixed_up;
   // The content files the manifest lists that stand in the game.
   std::vector<std::string> content;
+  // The content files the manifest lists that the game folder's path leaves no room for (the game
+  // was moved to a longer path since the install): whether they stand cannot be read.
+  std::vector<std::string> content_out_of_reach;
+  // For those, the length the game folder's path may have for every step to work again (the one
+  // --verify and --uninstall name).
+  std::size_t room_for_content = 0;
   std::vector<std::string> legacy;
   std::optional<std::string> installed_version;
   std::optional<EnhancedVersionFact> enhanced_version;
@@ -105,6 +111,7 @@ struct InstallStatus {
 
 struct Verification {
   bool ok = false;
+  bool installed = true;  // false: there is no install manifest, and nothing was checked
   std::vector<std::string> lines;
 };
 
@@ -112,6 +119,10 @@ struct Verification {
 // original the install kept), with what the removal then does: where the backup is a copy of it,
 // it deletes the copy; the file stays either way.
 std::string original_back_line(std::string_view path, bool backup_is_copy);
+
+// What the status says of the content files the game folder's path leaves out of reach
+// (`content_out_of_reach`, not empty): how many, the first, and the length the path may have.
+std::string content_out_of_reach_note(const InstallStatus& status);
 
 // The message for a path that is not a game folder is the error. A folder the game was uninstalled
 // from, with the tool's files under a manifest written there, is reported (`game_uninstalled`).

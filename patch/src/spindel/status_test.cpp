@@ -217,6 +217,43 @@ TEST_F(StatusTest, AGameMovedToALongerPath) {
                                "folder whose path has at most {} characters (this one has 230), then run --verify "
                                "again.",
                                fitting)}));
+
+  // The status does not call the content none: it names what it cannot read, and the same length.
+  const auto status = gather_install_status(root_, services_);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->installed_version, "2.01");
+  EXPECT_TRUE(status->content.empty());
+  EXPECT_EQ(status->content_out_of_reach, (Lines{kLayout, kSheet}));
+  EXPECT_EQ(status->notes,
+            (Lines{fmt::format("2 content file(s) the install manifest lists (such as {}) cannot be read: the game "
+                               "folder's path is too long for them, as the game was moved to a longer path since the "
+                               "install. Move the game to a folder whose path has at most {} characters (this one has "
+                               "230); --verify and --uninstall refuse until then.",
+                               kLayout, fitting)}));
+}
+
+// Content the manifest lists is the tool's, also where the container no longer has an entry of
+// its name (the container was replaced by another version since the build): the status does not
+// call it the user's, while a file of such a name that no manifest lists still is.
+TEST_F(StatusTest, ListedContentIsNeverTheUsers) {
+  install();
+  const std::string gone_entry = "System\\BriscaSpindle\\content\\Data\\Maps\\gone_since.unr";
+  testkit::write_text(game_path(root_, gone_entry), "built for the earlier container");
+  auto manifest = read_install_manifest(root_);
+  ASSERT_TRUE(manifest);
+  manifest->content.push_back(gone_entry);
+  ASSERT_TRUE(write_install_manifest(*manifest, root_).has_value());
+  const auto listed = gather_install_status(root_, services_);
+  ASSERT_TRUE(listed.has_value());
+  for (const std::string& note : listed->notes) EXPECT_EQ(note.find("yours"), std::string::npos) << note;
+
+  const std::string unlisted = "System\\BriscaSpindle\\content\\Data\\Maps\\mine.unr";
+  testkit::write_text(game_path(root_, unlisted), "the user's map");
+  const auto with_users = gather_install_status(root_, services_);
+  ASSERT_TRUE(with_users.has_value());
+  ASSERT_EQ(with_users->notes.size(), 1u);
+  EXPECT_NE(with_users->notes[0].find("(they are yours, or another program's): " + unlisted + "."), std::string::npos)
+      << with_users->notes[0];
 }
 
 }  // namespace

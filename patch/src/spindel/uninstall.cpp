@@ -196,6 +196,26 @@ void take_backup_copies(const std::filesystem::path& root, const std::vector<std
   }
 }
 
+// Removes the backups that hold the spindle's own bytes (`copies`, by file name): no originals, so
+// nothing is lost. Each removal is noted; one whose bytes changed since the plan looked stays,
+// named.
+void take_spindle_copies(const std::filesystem::path& root, const std::vector<std::string>& copies,
+                         std::span<const std::string> spindle_digests, FileOps& ops, std::vector<Stuck>& stuck,
+                         std::vector<std::string>& notes) {
+  for (const std::string& name : copies) {
+    const std::filesystem::path copy = backup_folder(root) / path_from_utf8(name);
+    const auto digest = file_sha256_hex(copy);
+    if (!digest || std::ranges::find(spindle_digests, *digest) == spindle_digests.end()) {
+      add_stuck(stuck, {copy, {}, false,
+                        fmt::format("{}: the file changed while the removal ran, so it stays.", path_to_utf8(copy))});
+      continue;
+    }
+    const std::size_t before = stuck.size();
+    take_file(copy, ops, stuck);
+    if (stuck.size() == before) notes.push_back(spindle_copy_removed_note(root, name));
+  }
+}
+
 // One run that carries out a removal's plan: what it has said, what it leaves and why.
 class RemovalRun {
  public:
@@ -303,6 +323,7 @@ std::expected<void, std::string> RemovalRun::undo_entries() {
 
 std::expected<void, std::string> RemovalRun::close_record() {
   take_backup_copies(root_, plan_.copies, ops_, stuck_, notes_);
+  take_spindle_copies(root_, plan_.spindle_copies, options_.spindle_digests, ops_, stuck_, notes_);
   // Half-made backups of a run that was cut short.
   remove_files_with_extension(backup_folder(root_), {"bs-tmp"}, ops_, stuck_);
   take_empty_folder(backup_folder(root_), ops_, stuck_);
@@ -409,6 +430,7 @@ std::expected<std::vector<std::string>, UninstallFailure> RemovalRun::run() {
       return notes_;
     }
     take_backup_copies(root_, plan_.copies, ops_, stuck_, notes_);
+    take_spindle_copies(root_, plan_.spindle_copies, options_.spindle_digests, ops_, stuck_, notes_);
   } else if (auto taken = take_listed(); !taken) {
     return stopped(std::move(taken.error()), true);
   }

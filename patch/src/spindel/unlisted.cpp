@@ -83,7 +83,10 @@ UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::sp
       std::string name = path_to_utf8(entry.filename());
       if (is_temp_name(name)) continue;  // half made by a run cut short, never an original
       if (!is_backup_name(name)) continue;  // a file the tool never writes there is the user's
-      if (still_in_place(root, entry)) {
+      const auto digest = spindle_digests.empty() ? std::nullopt : std::optional(file_sha256_hex(entry));
+      if (digest && *digest && std::ranges::find(spindle_digests, **digest) != spindle_digests.end()) {
+        found.spindle_copies.push_back(std::move(name));
+      } else if (still_in_place(root, entry)) {
         found.copies.push_back(std::move(name));
       } else if (other_file_in_place(root, entry, spindle_digests)) {
         found.in_the_way.push_back(std::move(name));
@@ -94,8 +97,14 @@ UnlistedSpindle find_unlisted_spindle(const std::filesystem::path& root, std::sp
     std::ranges::sort(found.backups);
     std::ranges::sort(found.copies);
     std::ranges::sort(found.in_the_way);
+    std::ranges::sort(found.spindle_copies);
   }
   return found;
+}
+
+std::string spindle_copy_words(const std::filesystem::path& root, const std::string& name) {
+  return fmt::format("{}: a copy of the spindle's own {}, no original of this game",
+                     manifest_relative_path(root, backup_folder(root) / path_from_utf8(name)), name);
 }
 
 namespace {
@@ -251,6 +260,9 @@ UnlistedSpindle beyond_listed(const UnlistedSpindle& found, std::span<const std:
   }
   for (const std::string& name : found.in_the_way) {
     if (!name_listed(name)) beyond.in_the_way.push_back(name);
+  }
+  for (const std::string& name : found.spindle_copies) {
+    if (!name_listed(name)) beyond.spindle_copies.push_back(name);
   }
   return beyond;
 }

@@ -30,7 +30,14 @@ struct UnlistedSpindle {
   // game had none: no original of this game waits under such a name (a tool folder copied over
   // this one's from another game's install brings that game's backups).
   std::vector<std::string> not_originals{};
+  // Files in the backup folder whose bytes are one of the spindle's own images: no original of any
+  // game (an original is what stood in the game before the spindle), whatever stands in the game.
+  // The removal takes them out as such.
+  std::vector<std::string> spindle_copies{};
 };
+
+// The words for a file in the backup folder (`name`) that holds the spindle's own bytes.
+std::string spindle_copy_words(const std::filesystem::path& root, const std::string& name);
 
 // The spindle's DLLs where an install of either way puts them (System and System\plugins), known
 // by their bytes being one of `spindle_digests`, as manifest paths: which of the spindle's files

@@ -19,6 +19,7 @@
 #include "auswahl/selection_file.h"
 #include "json/json.h"
 #include "platform/platform.h"
+#include "report/status_reply.h"
 #include "spindel/commands.h"
 #include "spindel/default_services.h"
 #include "spindel/game_paths.h"
@@ -299,8 +300,9 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
     bool refused;
     std::vector<std::string> left;  // the entries the removal leaves
     bool unlisted = false;          // whether it names files of the spindle its manifest does not list
+    std::size_t links = 0;          // the links it names, after all of that
   };
-  const std::vector<Row> rows = {
+  std::vector<Row> rows = {
       {"another program's DLL at the spindle's place",
        [&](const fs::path& root) {
          installed_over_own(root);
@@ -347,6 +349,22 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
        true,
        {}},
   };
+  // Last, as the per-user folder is every row's: the settings would go last of all, and the link
+  // stops the removal there. The plan says so from the start, and so does the removal.
+  if (testkit::links_can_be_made(dir_.path() / "probe")) {
+    rows.push_back({"the per-user launcher.ini a link to a synced settings file",
+                    [&](const fs::path& root) {
+                      installed_over_own(root);
+                      testkit::write_text(dir_.path() / "synced" / "launcher.ini", "[launcher]\r\n");
+                      fs::create_directories(dir_.path() / "user");
+                      ASSERT_FALSE(testkit::make_link(dir_.path() / "synced" / "launcher.ini",
+                                                      dir_.path() / "user" / "launcher.ini"));
+                    },
+                    false,
+                    {},
+                    false,
+                    1});
+  }
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -362,7 +380,8 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
     EXPECT_EQ(facts.refusal.has_value(), row.refused);
     // The entries left come first, then what the manifest does not list.
     ASSERT_EQ(facts.removal_entries_left, row.left.size()) << shown;
-    ASSERT_EQ(facts.removal_left.size(), row.left.size() + (row.unlisted ? 1 : 0)) << shown;
+    ASSERT_EQ(facts.removal_left.size(), row.left.size() + (row.unlisted ? 1 : 0) + row.links) << shown;
+    EXPECT_EQ(words(shown).find(words("leaves nothing behind")), std::string::npos) << shown;
     for (std::size_t i = 0; i < row.left.size(); ++i) {
       EXPECT_TRUE(facts.removal_left[i].starts_with(row.left[i] + ": ")) << facts.removal_left[i];
     }
@@ -389,7 +408,8 @@ TEST_F(PlanAndJob, TheRemoveOverlaySaysWhatTheRemovalWillRefuseOrLeave) {
     for (const std::string& left : facts.removal_left) {
       EXPECT_NE(job.error().find(left), std::string::npos) << left << "\n---\n" << job.error();
     }
-    if (row.unlisted) continue;
+    // A removal stopped by what is not an entry keeps its whole record for the next run.
+    if (row.unlisted || row.links > 0) continue;
     const auto kept = read_install_manifest(root);
     ASSERT_TRUE(kept.has_value());
     std::vector<std::string> kept_paths;
@@ -507,6 +527,76 @@ TEST_F(PlanAndJob, AGameWithAMissingFileHasTheSpindleRemovedAsTheOverlaySays) {
   const JobResult job = run_job(job_request_of(state), JobMode::remove_everything, jobs_);
   ASSERT_TRUE(job.has_value()) << job.error();
   EXPECT_TRUE(fs::exists(dir_.path() / "user" / "launcher.ini")) << *job;
+
+  // A per-user file without that link is not said to hold one.
+  testkit::write_text(dir_.path() / "user" / "launcher.ini", "[launcher]\r\npreview=green\r\n");
+  const UiState unlinked = opened(root, Selection{}, JobMode::remove_everything);
+  ASSERT_TRUE(unlinked.plan_facts.has_value());
+  const std::string said = words(joined(remove_overlay_lines(unlinked, kOverlayCharacters)));
+  EXPECT_NE(said.find(words("your launcher.ini on this PC stays, since the spindle was never installed in this game")),
+            std::string::npos)
+      << said;
+}
+
+// A copy of the spindle's own d3d9.dll in the backup folder of a game that never had one: --verify,
+// the remove overlay and the removal say once what it is, and the first removal takes it out.
+TEST_F(PlanAndJob, ACopyOfTheSpindlesFileInTheBackupFolderIsSaidOnceAndGoes) {
+  const fs::path root = dir_.path() / "game";
+  testkit::make_game_folder(root);
+  ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
+  fs::create_directories(backup_folder(root));
+  fs::copy_file(root / "System" / "d3d9.dll", backup_folder(root) / "d3d9.dll");
+  const std::string what =
+      "System\\BriscaSpindle\\backup\\d3d9.dll: a copy of the spindle's own d3d9.dll, no original of this game";
+
+  const CommandReply verified = cmd_verify(path_to_utf8(root), default_status_services());
+  const std::vector<std::string> report = json_string_array(verified.json, "report");
+  EXPECT_NE(std::ranges::find(report, what + "; --uninstall removes it"), report.end()) << verified.json;
+
+  const UiState state = opened(root, Selection{}, JobMode::remove_everything);
+  ASSERT_TRUE(state.plan_facts.has_value());
+  EXPECT_TRUE(state.plan_facts->removal_left.empty()) << state.plan_facts->removal_left.front();
+  const std::string shown = words(joined(remove_overlay_lines(state, kOverlayCharacters)));
+  EXPECT_NE(shown.find(words("- System\\BriscaSpindle\\backup\\d3d9.dll: a copy of the spindle's own d3d9.dll, no "
+                             "original of this game; UNINSTALL removes it")),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find(words("leaves nothing behind, on this PC as well")), std::string::npos) << shown;
+
+  const JobResult job = run_job(job_request_of(state), JobMode::remove_everything, jobs_);
+  ASSERT_TRUE(job.has_value()) << job.error();
+  EXPECT_FALSE(fs::exists(tool_folder(root))) << *job;
+  EXPECT_FALSE(fs::exists(root / "System" / "d3d9.dll")) << *job;
+}
+
+// An install where the manifest was lost says before CONTINUE that it takes the backups as the
+// game's originals, and the install then records them so.
+TEST_F(PlanAndJob, TheInstallOverlaySaysWhatAnInstallWithoutAManifestTakesAsOriginals) {
+  const fs::path root = dir_.path() / "game";
+  testkit::make_game_folder(root);
+  testkit::write_text(root / "System" / "d3d9.dll", "the game's d3d9");
+  ASSERT_TRUE(install_spindle_files(path_to_utf8(root), spindle_files()).has_value());
+  fs::remove(manifest_path(root));
+
+  const UiState state = opened(root, Selection{}, JobMode::install);
+  ASSERT_TRUE(state.plan_facts.has_value());
+  ASSERT_FALSE(state.plan_facts->refusal.has_value()) << *state.plan_facts->refusal;
+  const std::string shown = words(joined(install_overlay_lines(state, kOverlayCharacters)));
+  EXPECT_NE(shown.find(words(fmt::format("No install manifest records this game's originals: the install takes "
+                                         "d3d9.dll in {} as the game's own, and UNINSTALL puts it back.",
+                                         path_to_utf8(backup_folder(root))))),
+            std::string::npos)
+      << shown;
+
+  const JobResult job = run_job(job_request_of(state), JobMode::install, jobs_);
+  ASSERT_TRUE(job.has_value()) << job.error();
+  const auto manifest = read_install_manifest(root);
+  ASSERT_TRUE(manifest.has_value());
+  const auto d3d9 = std::ranges::find_if(manifest->files,
+                                         [](const ManifestFile& entry) { return entry.path == "System\\d3d9.dll"; });
+  ASSERT_NE(d3d9, manifest->files.end());
+  EXPECT_EQ(d3d9->origin, FileOrigin::replaced);
+  EXPECT_EQ(testkit::read_text(backup_folder(root) / "d3d9.dll"), "the game's d3d9");
 }
 
 // The install overlay names the files at the spindle's places that the install backs up and

@@ -23,6 +23,7 @@
 #include "spindel/default_services.h"
 #include "spindel/file_ops.h"
 #include "spindel/install.h"
+#include "spindel/install_words.h"
 #include "spindel/lanthorn_removal.h"
 #include "spindel/manifest.h"
 #include "spindel/removal_plan.h"
@@ -408,12 +409,14 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
       facts.removal_left = left_words(removal);
       facts.removal_entries_left = entries_left(removal).size();
       facts.removal_stays = stays_words(removal);
+      facts.removal_goes = goes_words(removal);
       facts.removal_touches_nothing = removal.touches_nothing;
       facts.nothing_installed = removal.nothing_installed;
       facts.foreign_record = removal.foreign_record;
       facts.missing_game_file = removal.missing_game_file;
       facts.user_settings = removal.settings.user_fate;
       facts.user_settings_named = removal.settings.named_game;
+      facts.user_settings_double_agent = removal.settings.user_links_double_agent;
     }
     return facts;
   }
@@ -441,6 +444,7 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
   }
   facts.replaced_files = files_the_install_replaces(root);
   facts.displaced_fixes = fixes_the_install_displaces(root, facts.replaced_files);
+  facts.without_manifest = install_without_manifest_words(root, spindle_file_digests());
   if (!leftovers.empty()) {
     // The undo writes the container only where that gives back the known original; where it
     // does not (the traces stay, or the container is another release's) no content is built.

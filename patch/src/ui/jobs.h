@@ -64,6 +64,9 @@ struct JobPlanFacts {
   // The older tool's undo will run and write the game's container back to the known original:
   // the one change an install makes to that file.
   bool undo_restores_container = false;
+  // What an install does where no install manifest is there: the backups it takes as the game's
+  // originals, and the content files no manifest lists, in its own words.
+  std::vector<std::string> without_manifest;
   // What an install finds of the game's container before it builds.
   ContainerVerdict container;
   // The files at the spindle's places that an install keeps in the backup folder before it
@@ -77,6 +80,8 @@ struct JobPlanFacts {
   // and where nothing was installed here); `user_settings_named` is the game it names.
   UserSettingsFate user_settings = UserSettingsFate::none;
   std::string user_settings_named;
+  // The per-user launcher.ini holds a link to the user's Double Agent.
+  bool user_settings_double_agent = false;
   // What a removal leaves of the tool's, each with the step it then names (its own words), in the
   // order its message gives them: the entries it leaves, what its manifest does not list, links;
   // empty when it takes everything out. `removal_entries_left` counts the entries among them.
@@ -87,6 +92,9 @@ struct JobPlanFacts {
   bool removal_touches_nothing = false;
   // What the removal leaves in the game without stopping: another program's files, the user's.
   std::vector<std::string> removal_stays;
+  // What the removal takes out beyond the spindle and its content, each with what it is (a backup
+  // that holds the spindle's own bytes).
+  std::vector<std::string> removal_goes;
   // The game has no install manifest and nothing of the spindle's that the removal refuses over:
   // the removal finds nothing this tool installed to take out.
   bool nothing_installed = false;

@@ -339,6 +339,7 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
                       colour::kAmber);
   }
   if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);
+  for (const std::string& words : facts.without_manifest) lines.add_wrapped(words, colour::kAmber);
   lines.add("", colour::kGreen);
   add_content_lines(lines, state, plan, facts);
   // Each stored choice that is not built, with why; it stays chosen in the game's launcher.ini.
@@ -370,8 +371,10 @@ std::vector<TextLine> install_overlay_lines(const UiState& state, std::size_t m)
 // copy of the game on this PC, and the removal's plan says whether it goes with this game's.
 std::string remove_everything_words(const JobPlanFacts& facts) {
   constexpr std::string_view kKeep = "KEEP MY SETTINGS leaves your settings for the next install.";
-  constexpr std::string_view kStays = "REMOVE EVERYTHING removes them from this game; your launcher.ini on this PC "
-                                      "(with the Double Agent link) stays, since";
+  // The link is named only where the per-user file holds one.
+  const std::string kStays = fmt::format("REMOVE EVERYTHING removes them from this game; your launcher.ini on this PC "
+                                         "{}stays, since",
+                                         facts.user_settings_double_agent ? "(with the Double Agent link) " : "");
   if (facts.removal_touches_nothing) {
     return "While a file of the game is missing (below), nothing in this folder is touched: the settings in this "
            "game and your launcher.ini on this PC stay either way.";
@@ -393,6 +396,11 @@ std::string remove_everything_words(const JobPlanFacts& facts) {
 }
 
 namespace {
+
+// What the removal takes out beyond the spindle and its content, as the removal then says it.
+void add_removal_goes(Lines& lines, const JobPlanFacts& facts) {
+  for (const std::string& goes : facts.removal_goes) lines.add_wrapped(fmt::format("- {}", goes), colour::kLightGreen);
+}
 
 // What the removal leaves in the game as it is not the tool's, as the removal then says it.
 void add_removal_stays(Lines& lines, const JobPlanFacts& facts) {
@@ -442,12 +450,14 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
                                   what),
                       colour::kAmber);
     for (const std::string& left : facts.removal_left) lines.add_wrapped(fmt::format("- {}", left), colour::kAmber);
+    add_removal_goes(lines, facts);
     add_removal_stays(lines, facts);
     if (facts.missing_game_file) lines.add_wrapped(*facts.missing_game_file, colour::kAmber);
     if (facts.older_tool) lines.add_wrapped(*facts.older_tool, colour::kAmber);
     if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
     return lines.take();
   }
+  add_removal_goes(lines, facts);
   add_removal_stays(lines, facts);
   lines.add_wrapped(remove_everything_words(facts), colour::kLightGreen);
   if (facts.missing_game_file) lines.add_wrapped(*facts.missing_game_file, colour::kAmber);

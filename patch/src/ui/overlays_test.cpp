@@ -677,9 +677,18 @@ TEST(RemoveOverlay, Lines) {
   EXPECT_EQ(remove_overlay_lines(state, kWide),
             (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, keep, older_tool, kAdmin}));
   state.plan_facts->user_settings = UserSettingsFate::other_copy;
+  state.plan_facts->user_settings_double_agent = true;
   state.needs_admin = false;
   EXPECT_EQ(remove_overlay_lines(state, kWide),
             (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, other_copy, older_tool}));
+  // A per-user file that links no Double Agent is not said to.
+  state.plan_facts->user_settings_double_agent = false;
+  const TextLine other_copy_unlinked{
+      "KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING removes them from this game; "
+      "your launcher.ini on this PC stays, since another copy of the game has the spindle.",
+      colour::kLightGreen};
+  EXPECT_EQ(remove_overlay_lines(state, kWide),
+            (std::vector{question, TextLine{"", colour::kGreen}, blank, taken_out, other_copy_unlinked, older_tool}));
 
   // A game moved to a path too long for the spindle's files: the removal refuses with its own
   // message, and the overlay promises nothing else.

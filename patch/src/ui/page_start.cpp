@@ -17,6 +17,7 @@
 #include "game/game_folder.h"
 #include "spindel/commands.h"
 #include "spindel/displaced_fixes.h"
+#include "spindel/game_paths.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/spindle_verdict.h"
@@ -95,8 +96,16 @@ std::vector<std::string> lamp_note_lines(const PaintContext& ctx, const UiState&
   return wrap_text(window_words(note, install_button(state)), characters_in(ctx, right - text_x));
 }
 
-// The lines under the content lamp.
+// The lines under the content lamp: for content the game folder's path leaves out of reach, the
+// step that brings it back; for installed content, that it is not loaded.
 std::vector<std::string> content_note_lines(const PaintContext& ctx, const UiState& state) {
+  if (state.install_status && !state.install_status->content_out_of_reach.empty()) {
+    return lamp_note_lines(ctx, state,
+                           fmt::format("The game folder's path is too long to read them: move the game to a folder "
+                                       "whose path has at most {} characters (this one has {}).",
+                                       state.install_status->room_for_content,
+                                       path_length(state.install_status->root)));
+  }
   if (!content_installed(state)) return {};
   return lamp_note_lines(ctx, state, kContentNotLoadedNote);
 }
@@ -152,6 +161,9 @@ LampRow content_row(const UiState& state) {
   // Without a manifest of this game nothing records the content there may be.
   if (files == 0 && verdict.step && !spindle_recorded(verdict.presence)) {
     return {"Content: none recorded", colour::kGreen, false};
+  }
+  if (const std::size_t unread = state.install_status->content_out_of_reach.size(); unread > 0) {
+    return {fmt::format("Content: {} file(s) out of reach", unread), colour::kAmber, true};
   }
   if (files == 0) return {"Content: none installed", colour::kGreen, false};
   return {fmt::format("Content: {} file(s) installed", files), colour::kLightGreen, true};

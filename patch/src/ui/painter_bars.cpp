@@ -109,6 +109,7 @@ std::optional<StatusBadge> status_badge(const UiState& state) {
   // What of the spindle is there, in START's verdict, where it asks for a step.
   const SpindleVerdict verdict = spindle_verdict(status);
   if (verdict.step) return StatusBadge{verdict.badge, colour::kAmber, true};
+  if (!status.content_out_of_reach.empty()) return StatusBadge{"CONTENT OUT OF REACH", colour::kAmber, true};
   if (!status.legacy.empty()) return StatusBadge{"OLD SCCT LANTHORN INSTALL FOUND", colour::kAmber, true};
   if (container_verdict_first(state)) return StatusBadge{"NO CONTENT ON THIS CONTAINER", colour::kAmber, true};
   if (mode == LoaderMode::displaced || mode == LoaderMode::overwritten || mode == LoaderMode::removed) {

@@ -12,7 +12,7 @@ constexpr std::string_view kInstallButton = "{install}";
 
 // Longer phrases first: each is replaced wherever it stands before the shorter ones are looked
 // for, so that "run --uninstall again" becomes "UNINSTALL again", not "run UNINSTALL again".
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kStepWords = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kStepWords = {{
     // The command line's note on the older tool's files points at the window; in the window that
     // pointer is left out, the rest says what the steps do.
     {"; so do INSTALL and REMOVE in the window (REMOVE where the game folder needs no administrator rights)", ""},
@@ -27,6 +27,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kStepWor
     {"--status lists the rows under selection", "the rows are those of WEAPONS & GEAR, SAM and TEXTURES"},
     {"--status shows", "START shows"},
     {"--verify, or ", ""},
+    {"keep your settings (--keep-settings)", "choose REMOVE, KEEP MY SETTINGS"},
     {"then run --verify again", "then open the game again in the window"},
     {"no command but --uninstall", "nothing but UNINSTALL"},
     {"Run --install", "{install}"},
