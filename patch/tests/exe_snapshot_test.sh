@@ -662,6 +662,105 @@ ROWS
 game=$main_game
 }
 
+# The last states of a game: START (its content lamp and note, the badge), --status and --verify
+# say what is there, both overlays what each job then does, at the three sizes (nothing cut), the
+# words read at the smallest; then the window's job, run as a click runs it on a fresh copy of the
+# state, does what its overlay said, from the first run. The states: content listed in the
+# manifest out of reach of a game moved to a path of 223 characters; the install manifest lost
+# (the install takes the backup as the game's original); a Unix link in the content folder, which
+# Wine cannot remove as a link; the per-user launcher.ini a link to a synced file; a copy of the
+# spindle's own d3d9.dll in the backup folder of a game that had none; listed content whose entry
+# the game's container does not tell.
+last_game() {  # last_game <state>: the game in $game
+  local base="$scratch/last-$1"
+  if [ "$1" = long ]; then
+    local pad=$(( 223 - $(native_path "$base-" | wc -c) ))
+    base="$base-$(printf "%${pad}s" '' | tr ' ' x)"
+  fi
+  rm -rf "$scratch/last-short" "$base"; rm -f "$scratch/user/launcher.ini"; game=$base
+  local at=$game
+  [ "$1" = long ] && at="$scratch/last-short"
+  make_game "$at"
+  run --install --game "$(native_path "$at")"
+  local content="$at/System/BriscaSpindle/content/Data/StaticMeshes"
+  case $1 in
+    long) mkdir -p "$content"
+          for f in a b c d; do printf 'built' >"$content/$f.usx"; done
+          perl -0pi -e 's/\[content\]\r\n/[content]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\a.usx\r\n2=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\b.usx\r\n3=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\c.usx\r\n4=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\d.usx\r\n/' "$at/System/BriscaSpindle/install.ini"
+          mv "$at" "$game" ;;
+    lost) rm "$game/System/BriscaSpindle/install.ini" ;;
+    content-link) mkdir -p "$content"; printf 'not the tool'"'"'s' >"$scratch/last-elsewhere.usx"
+                  ln -s "$scratch/last-elsewhere.usx" "$content/x.usx" ;;
+    user-link) printf '[launcher]\r\npreview=green\r\n' >"$scratch/last-synced-launcher.ini"
+               ln -s "$scratch/last-synced-launcher.ini" "$scratch/user/launcher.ini" ;;
+    spindle-copy) cp "$game/System/d3d9.dll" "$game/System/BriscaSpindle/backup/d3d9.dll" ;;
+    gone-entry) mkdir -p "$content"; printf 'built for another container' >"$content/gone_since.usx"
+                perl -0pi -e 's/\[content\]\r\n/[content]\r\n1=System\\BriscaSpindle\\content\\Data\\StaticMeshes\\gone_since.usx\r\n/' "$game/System/BriscaSpindle/install.ini" ;;
+  esac
+}
+# The table's columns: the state; what START says (`;` between texts); what --status (or --verify,
+# where the text begins `verify:`) says; what the install overlay says; what the remove overlay
+# says; what the window's removal (REMOVE EVERYTHING) then says. {game} stands for the game folder.
+last_states() {
+local state start status plan remove removed size pic text
+while IFS='|' read -r state start status plan remove removed; do
+  last_game "$state"
+  local g; g=$(native_path "$game")
+  case $status in
+    verify:*) run --verify --game "$g"; expect "last $state: --verify" 0 "${status#verify:}" ;;
+    *) run --status --game "$g"; expect "last $state: --status" 0 "$status" ;;
+  esac
+  run --status --game "$g"
+  ! printf '%s' "$out" | grep -qE "yours, or another program's|No install manifest lists these files"
+  check "last $state: --status calls nothing of the tool's the user's" $? "$out"
+  for size in 660x600 1024x768 1920x1040; do
+    render "last-$state-$size" "${size%x*}" "${size#*x}" start
+    render "last-$state-plan-$size" "${size%x*}" "${size#*x}" start plan
+    render "last-$state-remove-$size" "${size%x*}" "${size#*x}" start remove
+  done
+  IFS=';' read -ra texts <<<"$start"
+  for text in "${texts[@]}"; do agree "last $state" "last-$state-660x600" "$text"; done
+  agree "last $state" "last-$state-plan-660x600" "${plan//\{game\}/$g}"
+  agree "last $state" "last-$state-remove-660x600" "${remove//\{game\}/$g}"
+  for pic in "last-$state-660x600" "last-$state-plan-660x600" "last-$state-remove-660x600"; do no_switch "$pic"; done
+  case $state in
+    user-link|content-link|long) ! painted "last-$state-remove-660x600" | words | grep -qF "leavesnothingbehind"
+      check "last $state: the overlay promises nothing it does not do" $? "$(painted "last-$state-remove-660x600" | tail -20)" ;;
+  esac
+  # The window's removal of everything, on a fresh copy of the state.
+  last_game "$state"; g=$(native_path "$game")
+  render "last-$state-removed" 1920 1040 start do=remove-all message
+  agree "last $state" "last-$state-removed" "${removed//\{game\}/$g}"
+  no_switch "last-$state-removed"
+  case $state in
+    long) [ -e "$game/System/BriscaSpindle/install.ini" ]; check "last $state: the manifest stays" $? "$(ls "$game/System/BriscaSpindle")" ;;
+    content-link) [ -L "$game/System/BriscaSpindle/content/Data/StaticMeshes/x.usx" ]
+                  check "last $state: the link stays, named" $? "$(ls -l "$game/System/BriscaSpindle/content/Data/StaticMeshes")" ;;
+    user-link) [ -L "$scratch/user/launcher.ini" ] && [ -e "$scratch/last-synced-launcher.ini" ]
+               check "last $state: the link and what it leads to stay" $? "$(ls -l "$scratch/user")"
+               rm -f "$scratch/user/launcher.ini" ;;
+    spindle-copy|gone-entry) [ ! -e "$game/System/BriscaSpindle" ] && [ ! -e "$game/System/d3d9.dll" ]
+                             check "last $state: nothing of the tool's is left" $? "$(ls -R "$game/System")" ;;
+  esac
+  # The window's install where the manifest was lost: it records the backup as the original.
+  if [ "$state" = lost ]; then
+    last_game "$state"
+    render "last-$state-installed" 1920 1040 start do=install message
+    grep -qF 'System\dsound.dll=replaced' "$game/System/BriscaSpindle/install.ini"
+    check "last $state: the install takes the backup as the original" $? "$(cat "$game/System/BriscaSpindle/install.ini")"
+  fi
+done <<'ROWS'
+long|Content: 4 file(s) out of reach;CONTENT OUT OF REACH;The game folder's path is too long to read them: move the game to a folder whose path has at most|4 content file(s) the install manifest lists (such as System\\BriscaSpindle\\content\\Data\\StaticMeshes\\a.usx) cannot be read: the game folder's path is too long for them|CONTINUE stops with this message|A removal changes nothing here; it stops with this message:|The spindle was not removed: the game folder's path is now too long
+lost|Spindle's files are here without a record|"spindle":"without_record"|No install manifest records this game's originals: the install takes dsound.dll in {game}\System\BriscaSpindle\backup as the game's own, and UNINSTALL puts it back.|A removal changes nothing here; it stops with this message:|No install manifest was found in
+content-link|Spindle v2.01 installed|"spindle":"installed"|> SPINDLE ......... stays installed, v2.01|{game}\System\BriscaSpindle\content\Data\StaticMeshes\x.usx is a link or junction, which the tool neither follows nor can remove here; remove the link itself (not what it leads to).|{game}\System\BriscaSpindle\content\Data\StaticMeshes\x.usx is a link or junction, which the tool neither follows nor can remove here
+user-link|Spindle v2.01 installed|"spindle":"installed"|> SPINDLE ......... stays installed, v2.01|the tool removes no link to your settings, nor what it leads to. Remove the link itself (never what it leads to), or choose REMOVE, KEEP MY SETTINGS.|the tool removes no link to your settings, nor what it leads to.
+spindle-copy|Spindle v2.01 installed|verify:System\\BriscaSpindle\\backup\\d3d9.dll: a copy of the spindle's own d3d9.dll, no original of this game; --uninstall removes it|> SPINDLE ......... stays installed, v2.01|- System\BriscaSpindle\backup\d3d9.dll: a copy of the spindle's own d3d9.dll, no original of this game; UNINSTALL removes it|System\BriscaSpindle\backup\d3d9.dll: a copy of the spindle's own d3d9.dll, no original of this game, removed
+gone-entry|Content: 1 file(s) installed|"content":["System\\BriscaSpindle\\content\\Data\\StaticMeshes\\gone_since.usx"]|> SPINDLE ......... stays installed, v2.01|The spindle and the content it installed are taken out|1 content file(s) removed
+ROWS
+rm -f "$scratch/user/launcher.ini"
+game=$main_game
+}
+
 # What else the window says in its own words: the install overlay of a game moved to a path too
 # long for it, on which the spindle is installed, does not call it uninstalled; WEAPONS & GEAR marks
 # a chosen choice that the game's container builds nothing of, as START does; REMOVE EVERYTHING on
@@ -719,6 +818,7 @@ run_part "$part" \
   "longest_overlays" \
   "real_results_first spindle_not_whole" \
   "real_results_rest" \
-  "agreements"
+  "agreements" \
+  "last_states"
 
 finish

@@ -289,8 +289,12 @@ RemovalPlan plan_removal(const std::string& game_path, const UninstallOptions& o
   for (const ContentFilePlan& content : plan.content) {
     if (content.fate == ContentFate::link_left) named.push_back(content.path);
   }
-  for (const std::filesystem::path& folder : {content_folder(root), staging_folder(root)}) {
-    find_links_that_stay(root, folder, named, plan.links);
+  // Only where the system cannot remove some links as links is the content walked for them: it
+  // may hold many thousand files.
+  if (!platform::every_link_removable()) {
+    for (const std::filesystem::path& folder : {content_folder(root), staging_folder(root)}) {
+      find_links_that_stay(root, folder, named, plan.links);
+    }
   }
   plan.users_files = users_files_note(strays_the_removal_leaves(plan));
   plan.finishes = entries_left(plan).empty() && !plan.unlisted && plan.links.empty() &&

@@ -446,6 +446,30 @@ TEST(StartPage, ACopiedToolFoldersContentIsNotCalledInstalled) {
   EXPECT_TRUE(page.cuts.empty());
 }
 
+// Content that a game moved to a longer path puts out of reach is not called none: the content
+// lamp counts it, the note under it gives the length the path may have, and the badge agrees.
+TEST(StartPage, ContentOutOfReachOfALongPathIsSaidWithTheStep) {
+  StartPage page;
+  InstallStatus status;
+  status.root = "/games/" + std::string(200, 'x');
+  status.manifest = ManifestState::this_game;
+  status.installed_version = "2.01";
+  status.spindle_files = status.listed_files = {"System\\d3d9.dll"};
+  status.content_out_of_reach = {"System\\BriscaSpindle\\content\\a.usx", "System\\BriscaSpindle\\content\\b.utx"};
+  status.room_for_content = 172;
+  page.state.install_status = status;
+  page.paint();
+  EXPECT_FALSE(page.texts_equal("Content: 2 file(s) out of reach").empty());
+  EXPECT_TRUE(page.texts_equal("Content: none installed").empty());
+  std::string note;
+  for (const DrawCall& call : page.texts_in({0, 197, 430, 280})) note += call.text + " ";
+  EXPECT_NE(note.find("move the game to a folder whose path has at most 172 characters (this one has 207)"),
+            std::string::npos)
+      << note;
+  EXPECT_EQ(status_badge(page.state)->text, "CONTENT OUT OF REACH");
+  EXPECT_TRUE(page.cuts.empty());
+}
+
 // A stored game whose container is missing: START names the folder, what is missing and the
 // store's repair, the bottom bar offers only UNINSTALL (the removal reads neither file), and the
 // badge agrees.
