@@ -533,9 +533,8 @@ TEST_F(PlanAndJob, AGameWithAMissingFileHasTheSpindleRemovedAsTheOverlaySays) {
   const UiState unlinked = opened(root, Selection{}, JobMode::remove_everything);
   ASSERT_TRUE(unlinked.plan_facts.has_value());
   const std::string said = words(joined(remove_overlay_lines(unlinked, kOverlayCharacters)));
-  EXPECT_NE(said.find(words("your launcher.ini on this PC stays, since the spindle was never installed in this game")),
-            std::string::npos)
-      << said;
+  EXPECT_NE(said.find(words("your launcher.ini on this PC stays, since")), std::string::npos) << said;
+  EXPECT_EQ(said.find(words("with the Double Agent link")), std::string::npos) << said;
 }
 
 // A copy of the spindle's own d3d9.dll in the backup folder of a game that never had one: --verify,
