@@ -159,7 +159,9 @@ inline std::string changes_beyond_plan(const RemovalPlan& plan, const UninstallO
     watched.insert(content.path);
     if (content.fate == ContentFate::removed) goes.insert(content.path);
   }
-  for (const std::string& name : plan.copies) {
+  std::vector<std::string> copies = plan.copies;
+  copies.insert(copies.end(), plan.spindle_copies.begin(), plan.spindle_copies.end());
+  for (const std::string& name : copies) {
     const std::filesystem::path copy = backup_folder(plan.root) / path_from_utf8(name);
     watched.insert(copy);
     goes.insert(copy);
