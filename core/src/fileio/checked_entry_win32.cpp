@@ -298,6 +298,19 @@ void wait_until_gone(const std::filesystem::path& path) {
   }
 }
 
+// Whether a folder lists nothing, now or within moments. A file deleted a moment ago stays listed
+// while another program's look has it open for its attributes only, which no sharing mode keeps
+// out (the window's status read while a command-line run removes the spindle); such a look ends
+// within moments, so the folder is listed again for a short while before it counts as holding
+// something. A folder that really holds something costs that while once.
+bool lists_empty_within_moments(const std::filesystem::path& folder) {
+  for (DWORD waited = 0, pause = 1; waited < 200; waited += pause, pause = std::min<DWORD>(pause * 2, 50)) {
+    if (lists_empty(folder)) return true;
+    Sleep(pause);
+  }
+  return lists_empty(folder);
+}
+
 std::error_code remove_once(const std::filesystem::path& root, const std::filesystem::path& path, Removal what,
                             Meets& meets) {
   // Declared first, so that its flag comes back only after the entry's handle has closed: where
@@ -306,7 +319,9 @@ std::error_code remove_once(const std::filesystem::path& root, const std::filesy
   meets = Meets::done;
   // A file is first opened letting no one else read, write or delete it: where that succeeds, no
   // other program has it open for its bytes, and it goes when this handle closes. Only where
-  // another holds it (with delete sharing) is its name waited for after the deletion.
+  // another holds it (with delete sharing) is its name waited for after the deletion. A look that
+  // holds it for its attributes only is not kept out by that: the removal of the folder it stands
+  // in waits for such a name (`lists_empty_within_moments`).
   bool alone = what == Removal::file;
   auto opened = open_checked(root, path, DELETE, alone ? 0 : kShareAll, Hold::change);
   if (alone && !opened && opened.error() == std::error_code(ERROR_SHARING_VIOLATION, std::system_category())) {
@@ -355,7 +370,7 @@ std::error_code remove_once(const std::filesystem::path& root, const std::filesy
     // refuses to list a folder while a handle with delete access is open on it. A folder that
     // lists nothing holds something the system does not show, or entries that went just now.
     opened->handle.close();
-    if (lists_empty(path)) {
+    if (lists_empty_within_moments(path)) {
       meets = Meets::passing_entries;
       return hidden_entry_error();
     }
