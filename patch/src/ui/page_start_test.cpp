@@ -31,6 +31,21 @@ struct StartPage : ReferencePaint {
     state.regions.clear();
     paint_start_page(ctx, state);
   }
+  // Every text the last paint drew, joined by blanks.
+  std::string shown_text() const {
+    std::string all;
+    for (const DrawCall& call : canvas.texts()) all += call.text + " ";
+    return all;
+  }
+  // The bottom bar as it stands for this state offers UNINSTALL but neither INSTALL nor PLAY.
+  void expect_only_uninstall_offered() {
+    canvas.clear();
+    state.regions.clear();
+    paint_bottom_bar(ctx, state);
+    EXPECT_FALSE(region(action::kInstall).has_value());
+    EXPECT_FALSE(region(action::kPlay).has_value());
+    EXPECT_TRUE(region(action::kUninstall).has_value());
+  }
 };
 
 struct LampRow {
@@ -481,8 +496,7 @@ TEST(StartPage, AGameWithAMissingFileSaysWhatBringsItBack) {
                                               "The container is missing.", true};
   page.paint();
   expect_lamp_row(page, 0, {"Game found, dynamic-pc.umd missing", colour::kAmber, true}, "missing");
-  std::string all;
-  for (const DrawCall& call : page.canvas.texts()) all += call.text + " ";
+  std::string all = page.shown_text();
   EXPECT_NE(all.find("C:\\Games\\SCCT"), std::string::npos) << all;
   EXPECT_NE(all.find("Verify integrity of game files"), std::string::npos) << all;
   EXPECT_NE(all.find("only UNINSTALL works here"), std::string::npos) << all;
@@ -490,19 +504,13 @@ TEST(StartPage, AGameWithAMissingFileSaysWhatBringsItBack) {
   EXPECT_EQ(status_badge(page.state)->text, "GAME FILE MISSING");
   EXPECT_TRUE(page.cuts.empty());
 
-  page.canvas.clear();
-  page.state.regions.clear();
-  paint_bottom_bar(page.ctx, page.state);
-  EXPECT_FALSE(page.region(action::kInstall).has_value());
-  EXPECT_FALSE(page.region(action::kPlay).has_value());
-  EXPECT_TRUE(page.region(action::kUninstall).has_value());
+  page.expect_only_uninstall_offered();
 
   // Without an install manifest a removal touches nothing in such a folder, and START says so.
   page.canvas.clear();
   page.state.incomplete_game->recorded = false;
   page.paint();
-  all.clear();
-  for (const DrawCall& call : page.canvas.texts()) all += call.text + " ";
+  all = page.shown_text();
   EXPECT_EQ(all.find("only UNINSTALL works here"), std::string::npos) << all;
   EXPECT_NE(all.find("Until then the tool changes nothing here."), std::string::npos) << all;
 }
@@ -520,8 +528,7 @@ TEST(StartPage, AnUninstalledGameOffersOnlyItsRemoval) {
   page.state.incomplete_game = uninstalled;
   page.paint();
   expect_lamp_row(page, 0, {"Game uninstalled, the tool's files are left", colour::kAmber, true}, "uninstalled");
-  std::string all;
-  for (const DrawCall& call : page.canvas.texts()) all += call.text + " ";
+  std::string all = page.shown_text();
   EXPECT_NE(all.find("C:\\Games\\SCCT"), std::string::npos) << all;
   EXPECT_NE(all.find("reinstall the game"), std::string::npos) << all;
   EXPECT_EQ(all.find("Verify integrity of game files"), std::string::npos) << all;
@@ -529,12 +536,7 @@ TEST(StartPage, AnUninstalledGameOffersOnlyItsRemoval) {
   EXPECT_EQ(status_badge(page.state)->text, "GAME UNINSTALLED");
   EXPECT_TRUE(page.cuts.empty());
 
-  page.canvas.clear();
-  page.state.regions.clear();
-  paint_bottom_bar(page.ctx, page.state);
-  EXPECT_FALSE(page.region(action::kInstall).has_value());
-  EXPECT_FALSE(page.region(action::kPlay).has_value());
-  EXPECT_TRUE(page.region(action::kUninstall).has_value());
+  page.expect_only_uninstall_offered();
 }
 
 // The older tool's game where its undo gives the known original back: START reads the content as
@@ -550,8 +552,7 @@ TEST(StartPage, TheOlderToolsGameIsReadAsItsUndoLeavesIt) {
   page.state.selection[kRowRifle] = kWeaponDoubleAgent;
   page.paint();
   expect_lamp_row(page, 4, {"Older SCCT Lanthorn install found", colour::kAmber, true}, "older tool");
-  std::string all;
-  for (const DrawCall& call : page.canvas.texts()) all += call.text + " ";
+  std::string all = page.shown_text();
   EXPECT_NE(all.find("INSTALL takes it out first: System\\dynamic-pc.umd is the original then, and the content is "
                      "built from it."),
             std::string::npos)
