@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "elevation/helper_run.h"
 #include "platform/gdi_canvas.h"
@@ -76,6 +77,14 @@ class GameJobs : public testing::Test {
   testkit::TreeSnapshot before;
 };
 
+// What a job says of the test game's own dsound.dll once the spindle stands in its place, with the
+// removal named as the reply names it (`--uninstall`) or as the window's status line shows it.
+std::string dsound_displaced(std::string_view removal) {
+  return "While this version of the spindle is installed the game runs without System\\dsound.dll, since the "
+         "spindle hands every call to Windows' own DLLs. The file it replaced waits in "
+         "System\\BriscaSpindle\\backup; " + std::string(removal) + " puts it back.";
+}
+
 TEST_F(GameJobs, InstallAndRemoveEverythingFromTheWindow) {
   ui_test::FakeWorld world;
   world.status = InstallStatus{};
@@ -112,9 +121,10 @@ TEST_F(GameJobs, InstallAndRemoveEverythingFromTheWindow) {
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
   ASSERT_TRUE(run_until_idle());
+  // The test game has a dsound.dll of its own, whose place the spindle takes: the job says so.
   EXPECT_EQ(status(), std::pair(std::string("Brisca Spindle v2.01 is in the game: spindle and settings written "
-                                            "(settings not applied yet), no "
-                                            "content file is installed now."),
+                                            "(settings not applied yet), no content file is installed now. "
+                                            + dsound_displaced("UNINSTALL")),
                                 StatusKind::note));
   for (const char* file : {"System\\d3d9.dll", "System\\BriscaSpindle\\install.ini",
                            "System\\BriscaSpindle\\BriscaSpindle.ini", "System\\BriscaSpindle\\launcher.ini"}) {
@@ -151,7 +161,7 @@ TEST_F(GameJobs, InstallAndRemoveEverythingThroughTheHelper) {
 
   const JobResult installed = run_job(JobRequest{root, Selection{}, settings, std::nullopt, Selection{}, {}}, JobMode::install, services);
   EXPECT_EQ(installed, JobResult("Brisca Spindle v2.01 is in the game: spindle and settings written "
-                                 "(settings not applied yet)."));
+                                 "(settings not applied yet). " + dsound_displaced("--uninstall")));
   EXPECT_FALSE(fs::exists(job_settings_folder(services.temp_folder, services.process_id)));
   // The settings went through the helper's folder into the game.
   EXPECT_NE(testkit::read_text(testkit::game_path(root, "System\\BriscaSpindle\\BriscaSpindle.ini")).find("Width=1600"),
