@@ -224,7 +224,7 @@ std::string not_a_game_folder_message(std::string_view given) {
     const Missing missing = missing_file(game->container);
     return fmt::format(
         "The game's content container {} {}: {} is there, but no command but --uninstall can work on the game "
-        "without its container. {} with {}, then run again; --uninstall removes the spindle without it.",
+        "without its container. {} with {}, then run --install again; --uninstall removes the spindle without it.",
         path_to_utf8(game->container), missing.what, path_to_utf8(game_exe_path(game->root)), missing.first_step,
         store_repair_words());
   }
@@ -232,7 +232,7 @@ std::string not_a_game_folder_message(std::string_view given) {
     const Missing missing = missing_file(game_exe_path(game->root));
     return fmt::format(
         "The game's program {} {}: {} is there, but no command but --uninstall can work on the game without its "
-        "program. {} with {}, then run again; --uninstall removes the spindle without it.",
+        "program. {} with {}, then run --install again; --uninstall removes the spindle without it.",
         path_to_utf8(game_exe_path(game->root)), missing.what, path_to_utf8(game->container), missing.first_step,
         store_repair_words());
   }
@@ -256,7 +256,7 @@ std::string not_a_game_folder_message(std::string_view given) {
         "{} holds the spindle's install manifest {}, but neither the game's program System\\splintercell3.exe nor "
         "its content container System\\dynamic-pc.umd is there, and the manifest was not written in this folder, so "
         "nothing can tell it is the game; nothing was changed{}. Reinstall the game into this folder (or, where it is "
-        "still installed, bring the two files back with {}), then run again.",
+        "still installed, bring the two files back with {}), then run --install or --uninstall again.",
         path_to_utf8(root), path_to_utf8(manifest_below(system)), waiting, store_repair_words());
   }
   return fmt::format(

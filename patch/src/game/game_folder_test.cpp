@@ -153,7 +153,7 @@ TEST(LocateGameFolder, AMissingContainerIsNamedWithItsRepair) {
                     " is there, but no command but --uninstall can work on the game without its container. Bring it "
                     "back with your store's repair of the game files (Steam: the game's Properties, Installed Files, "
                     "Verify integrity of game files; GOG Galaxy and Ubisoft Connect: Verify or Repair), then run "
-                    "again; --uninstall removes the spindle without it.");
+                    "--install again; --uninstall removes the spindle without it.");
     }
   }
   EXPECT_FALSE(locate_game_folder_without_container(whole));

@@ -188,7 +188,8 @@ TEST_F(LinksBelowTheRoot, UninstallRefusesALinkedToolFolder) {
                                "link itself (never " +
                                target + "); if " + target +
                                " is this game's BriscaSpindle folder moved away (it holds the install manifest or the "
-                               "backups of the game's originals), move it back in the link's place. Then run again.");
+                               "backups of the game's originals), move it back in the link's place. Then run --install or "
+                               "--uninstall again.");
   EXPECT_EQ(snapshot(root_), game_before);
   EXPECT_EQ(snapshot(outside_), outside_before);
 }

@@ -100,7 +100,8 @@ std::string unreadable_manifest_message(const std::filesystem::path& root, std::
 
 // What a run does where no manifest is: the way on once a link in its place is gone.
 constexpr std::string_view kWithoutManifest =
-    "remove it by hand (only the link, never what it leads to), then run again: without a manifest, --install takes "
+    "remove it by hand (only the link, never what it leads to), then run --install or --uninstall again: without a "
+    "manifest, --install takes "
     "the spindle's files and the backups of the originals it finds into a new one, and --uninstall then removes them.";
 
 std::string linked_manifest_message(const std::filesystem::path& path) {
@@ -120,7 +121,7 @@ std::string folder_at_manifest_message(const std::filesystem::path& path) {
   return fmt::format(
       "{} is a folder, not the install manifest: the tool never makes a folder of that name, and cannot write its "
       "manifest while one stands there. Nothing was changed. Move that folder out of {} (look inside it first: what "
-      "it holds is not the tool's), then run again.",
+      "it holds is not the tool's), then run --install or --uninstall again.",
       path_to_utf8(path), path_to_utf8(path.parent_path()));
 }
 
@@ -146,7 +147,7 @@ std::string linked_folder_message(const std::filesystem::path& link) {
   const auto target = link_target(link);
   if (!target) {
     return fmt::format("{}, which the tool does not follow, so nothing behind it is read or changed. Remove the link "
-                       "itself, then run again.",
+                       "itself, then run --install or --uninstall again.",
                        named_link(link));
   }
   // The tool's own folders hold the record of what it did and the originals it kept.
@@ -154,7 +155,8 @@ std::string linked_folder_message(const std::filesystem::path& link) {
   const bool tools = iequals_ascii(name, "BriscaSpindle") || iequals_ascii(name, "backup");
   return fmt::format(
       "{}, which the tool does not follow, so nothing behind it is read or changed. Remove the link itself (never "
-      "{}); if {} is this game's {} folder moved away{}, move it back in the link's place. Then run again.",
+      "{}); if {} is this game's {} folder moved away{}, move it back in the link's place. Then run --install or "
+      "--uninstall again.",
       named_link(link), path_to_utf8(*target), path_to_utf8(*target), name,
       tools ? " (it holds the install manifest or the backups of the game's originals)" : "");
 }
@@ -185,7 +187,7 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
         "{}: something that the program cannot see stands in the place of the tool's folder (under Wine a link that "
         "leads nowhere), so the install manifest and the backups of the game's originals cannot be read. Nothing was "
         "changed. Remove it by hand (only the link, never what it led to); if this game's BriscaSpindle folder was "
-        "moved away, move it back in its place. Then run again.",
+        "moved away, move it back in its place. Then run --install or --uninstall again.",
         path_to_utf8(path.parent_path())));
   }
   // A link at the manifest itself is neither read nor written through: the file behind it may be

@@ -135,7 +135,7 @@ TEST_F(ManifestTest, MissingFolderOrUnreadableManifest) {
                 " is a folder, not the install manifest: the tool never makes a folder of that name, and cannot write "
                 "its manifest while one stands there. Nothing was changed. Move that folder out of " +
                 path_to_utf8(tool_folder(root_)) + " (look inside it first: what it holds is not the tool's), then "
-                "run again.");
+                "run --install or --uninstall again.");
   fs::remove(manifest_path(root_));
   testkit::write_text(manifest_path(root_), "");
   EXPECT_EQ(read_install_manifest(root_), InstallManifest{}) << "for the status an empty manifest still means installed";
