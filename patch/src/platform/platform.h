@@ -299,9 +299,6 @@ bool is_link(const std::filesystem::path& path);
 // Unix links (a folder's with tag 0, a file's shown as a plain file) cannot: the system would act
 // on what they lead to, so `remove_link` refuses them. On POSIX every link can.
 bool link_removable(const std::filesystem::path& path);
-// Whether this system removes every link as itself (false under Wine), so that no link needs the
-// look of `link_removable`.
-bool every_link_removable();
 
 // The error of an operation refused because the path is a symbolic link or junction.
 std::error_code link_refused_error();

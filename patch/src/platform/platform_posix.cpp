@@ -423,8 +423,6 @@ bool is_link(const std::filesystem::path& path) {
 
 bool link_removable(const std::filesystem::path& path) { return is_link(path); }
 
-bool every_link_removable() { return true; }
-
 // There is no desktop to ask here; callers fall back to their own size.
 ScreenSize primary_screen_size() { return {}; }
 

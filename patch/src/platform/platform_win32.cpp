@@ -476,12 +476,6 @@ bool link_removable(const std::filesystem::path& path) {
   return facts && facts->reparse_point && facts->reparse_tag != 0 && checked::tag_leads_elsewhere(facts->reparse_tag);
 }
 
-bool every_link_removable() {
-  // Wine's ntdll exports its version; Windows' does not.
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
-}
-
 ScreenSize primary_screen_size() {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }

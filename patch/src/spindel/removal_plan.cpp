@@ -111,24 +111,30 @@ std::vector<Stuck> links_left(const std::filesystem::path& root, const std::vect
   return links;
 }
 
-// The links in `folder` (the content or the staging folder, or that folder itself) and below it
-// that the removal meets as it takes the folder's content out and that the system cannot remove as
-// links (Wine's Unix links): they stay, named as the removal names them. One that `named` holds
-// already (a listed content file's) is not named again. A link is never entered.
-void find_links_that_stay(const std::filesystem::path& root, const std::filesystem::path& folder,
-                          const std::vector<std::filesystem::path>& named, std::vector<Stuck>& links) {
+// Of the links the removal meets as it takes content out (`met`), those the system cannot remove
+// as links (Wine's Unix links): they stay, named as the removal names them. One that `named` holds
+// already (a listed content file's) is not named again.
+void add_links_that_stay(const std::vector<std::filesystem::path>& met, const std::vector<std::filesystem::path>& named,
+                         std::vector<Stuck>& links) {
+  for (const std::filesystem::path& link : met) {
+    if (!platform::link_removable(link) && std::ranges::find(named, link) == named.end()) {
+      links.push_back({link, platform::link_refused_error()});
+    }
+  }
+}
+
+// The links in the staging folder (or in its place) and below it: it is not walked for the
+// user's files, since it is the tool's whole, and is mostly not there at all. A link is never
+// entered.
+void find_staging_links(const std::filesystem::path& root, const std::filesystem::path& folder,
+                        std::vector<std::filesystem::path>& met) {
   const auto kind = checked::kind_of(root, folder);
   if (!kind) return;
-  if (*kind == checked::EntryKind::link) {
-    if (!platform::link_removable(folder) && std::ranges::find(named, folder) == named.end()) {
-      links.push_back({folder, platform::link_refused_error()});
-    }
-    return;
-  }
+  if (*kind == checked::EntryKind::link) met.push_back(folder);
   if (*kind != checked::EntryKind::folder) return;
   const auto entries = checked::list(root, folder);
   if (!entries) return;
-  for (const std::filesystem::path& entry : *entries) find_links_that_stay(root, entry, named, links);
+  for (const std::filesystem::path& entry : *entries) find_staging_links(root, entry, met);
 }
 
 // The words for a manifest that records another game's install of which nothing stands here
@@ -289,14 +295,11 @@ RemovalPlan plan_removal(const std::string& game_path, const UninstallOptions& o
   for (const ContentFilePlan& content : plan.content) {
     if (content.fate == ContentFate::link_left) named.push_back(content.path);
   }
-  // Only where the system cannot remove some links as links is the content walked for them: it
-  // may hold many thousand files.
-  if (!platform::every_link_removable()) {
-    for (const std::filesystem::path& folder : {content_folder(root), staging_folder(root)}) {
-      find_links_that_stay(root, folder, named, plan.links);
-    }
-  }
-  plan.users_files = users_files_note(strays_the_removal_leaves(plan));
+  // The one walk of the content folder finds the user's files and the links the removal meets.
+  ToolFolderStrays strays = strays_the_removal_leaves(plan);
+  find_staging_links(root, staging_folder(root), strays.content_links);
+  add_links_that_stay(strays.content_links, named, plan.links);
+  plan.users_files = users_files_note(strays);
   plan.finishes = entries_left(plan).empty() && !plan.unlisted && plan.links.empty() &&
                   std::ranges::none_of(plan.content, [](const ContentFilePlan& content) {
                     return content.fate == ContentFate::link_left;

@@ -84,6 +84,7 @@ bool is_tool_folder_file(std::string_view name) {
 struct Found {
   std::vector<std::string>& users;
   std::vector<std::string>& untold;
+  std::vector<std::filesystem::path>* links = nullptr;  // where the walk keeps the links it meets
 };
 
 // Walks `folder` through the checked operations and adds each file that `kind` calls the user's or
@@ -124,7 +125,11 @@ void collect_content_strays(const std::filesystem::path& root, const std::filesy
   if (!entries) return;
   for (const std::filesystem::path& entry : *entries) {
     const auto kind = checked::kind_of(root, entry);
-    if (!kind || *kind == checked::EntryKind::link) continue;
+    if (!kind) continue;
+    if (*kind == checked::EntryKind::link) {
+      if (found.links) found.links->push_back(entry);
+      continue;
+    }
     if (*kind == checked::EntryKind::folder) {
       collect_content_strays(root, entry, built, record, found);
       continue;
@@ -243,7 +248,7 @@ ToolFolderStrays users_content_files(const std::filesystem::path& root, const Co
   const std::filesystem::path content = content_folder(root);
   const auto kind = checked::kind_of(root, content);
   if (kind && *kind == checked::EntryKind::folder) {
-    collect_content_strays(root, content, built, record, Found{strays.users, strays.untold});
+    collect_content_strays(root, content, built, record, Found{strays.users, strays.untold, &strays.content_links});
   }
   std::ranges::sort(strays.users);
   std::ranges::sort(strays.untold);
@@ -253,7 +258,7 @@ ToolFolderStrays users_content_files(const std::filesystem::path& root, const Co
 ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, const ContentNames& built,
                                              const ContentRecord& record) {
   ToolFolderStrays strays;
-  const Found found{strays.users, strays.untold};
+  const Found found{strays.users, strays.untold, &strays.content_links};
   const std::filesystem::path tool = tool_folder(root);
   const std::filesystem::path backups = backup_folder(root);
   const std::filesystem::path content = content_folder(root);
@@ -275,6 +280,7 @@ ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, 
     if (!kind) continue;
     // A file in the folder's place is no folder of the tool's: it was put there by hand.
     if (*kind == checked::EntryKind::file) strays.users.push_back(manifest_relative_path(root, folder));
+    if (*kind == checked::EntryKind::link && folder == content) strays.content_links.push_back(folder);
     if (*kind != checked::EntryKind::folder) continue;
     if (folder == backups) {
       collect_strays(root, folder, folder, [](const std::string& rel) {

@@ -77,6 +77,9 @@ ContentNames content_names(const std::filesystem::path& root);
 struct ToolFolderStrays {
   std::vector<std::string> users;   // the user's files (see the top of this file)
   std::vector<std::string> untold;  // content the missing container leaves untold
+  // The links met in the content folder (or in its place), in the order of the walk: the removal
+  // takes them out as links, and names those the system cannot remove so.
+  std::vector<std::filesystem::path> content_links{};
 };
 
 // The files in the tool folder that the tool never writes: directly in it, in a folder of the
