@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "reader/byte_reader.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -20,16 +21,15 @@ class PeBytes {
 
   bool fits(std::size_t at, std::size_t count) const { return at <= bytes_.size() && bytes_.size() - at >= count; }
 
+  // The little-endian value at `at`, read by the project's bounded reader.
   std::optional<std::uint16_t> u16(std::size_t at) const {
-    if (!fits(at, 2)) return std::nullopt;
-    return static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8));
+    const auto value = ByteReader(bytes_, at).read_u16();
+    return value ? std::optional(*value) : std::nullopt;
   }
 
   std::optional<std::uint32_t> u32(std::size_t at) const {
-    const auto low = u16(at);
-    const auto high = u16(at + 2);
-    if (!low || !high) return std::nullopt;
-    return static_cast<std::uint32_t>(*low) | (static_cast<std::uint32_t>(*high) << 16);
+    const auto value = ByteReader(bytes_, at).read_u32();
+    return value ? std::optional(*value) : std::nullopt;
   }
 
  private:
