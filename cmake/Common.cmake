@@ -99,12 +99,16 @@ endfunction()
 # /dev/null so that a lingering wineserver never holds ctest's pipes open.
 if(WIN32)
   set(BS_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
-  set(BS_WINE_ENV "WINEPREFIX=${BS_WINEPREFIX}" "WINEDEBUG=-all,err+virtual")
+  # The build tree is also drive Q: of the prefix, so that the shell tests hand the program their
+  # game folders as Q:\patch\<test>\... (BS_TEST_DRIVE, read by patch/tests/exe_test_lib.sh):
+  # the paths it prints and lays out are as long wherever the clone stands.
+  set(BS_TEST_DRIVE "Q:${CMAKE_BINARY_DIR}")
+  set(BS_WINE_ENV "WINEPREFIX=${BS_WINEPREFIX}" "WINEDEBUG=-all,err+virtual" "BS_TEST_DRIVE=${BS_TEST_DRIVE}")
   # Test programs run through scripts/wine-test.sh, which hands their output to ctest only once
   # they have ended: Wine's desktop process, which a test may start, keeps the output it inherits
   # open until every program in the prefix has ended.
   set(BS_WINE_TEST "${CMAKE_SOURCE_DIR}/scripts/wine-test.sh")
-  add_test(NAME wine_start COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh start "${BS_WINEPREFIX}")
+  add_test(NAME wine_start COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh start "${BS_WINEPREFIX}" "${BS_TEST_DRIVE}")
   set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine)
   add_test(NAME wine_stop COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh stop "${BS_WINEPREFIX}")
   set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)

@@ -16,8 +16,6 @@ printf 'MZ synthetic splintercell3.exe' >"$game/System/splintercell3.exe"
 printf 'synthetic dynamic-pc.umd' >"$game/System/dynamic-pc.umd"
 printf "the game's own dsound.dll" >"$game/System/dsound.dll"
 
-# The program sees Windows paths under Wine.
-native_path() { if [ -n "$emulator" ]; then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi; }
 game_arg=$(native_path "$game")
 
 run() {

@@ -120,11 +120,15 @@ for spelling in "${spellings[@]}"; do
 done
 }
 
-# A game path relative to the current folder (under Wine drive-relative: "Z:" and "Z:System"
-# with the game as Z:'s current folder) is one absolute game folder.
+# A game path relative to the current folder (under Wine drive-relative: "Q:" and "Q:System"
+# with the game as the current folder of its drive) is one absolute game folder.
 relative_game() {
 fresh "Relative Game"
-if [ -n "$emulator" ]; then relative_install="Z:" relative_uninstall="Z:System"; else relative_install="." relative_uninstall="System"; fi
+if [ -n "$emulator" ]; then
+  drive=$(native_path "$game"); relative_install=${drive:0:2} relative_uninstall="${drive:0:2}System"
+else
+  relative_install="." relative_uninstall="System"
+fi
 run_in() {  # run_in <folder> <arguments...>: `run` with that folder as the current one
   local folder=$1; shift
   (cd "$folder" && run "$@"; echo "$code" >"$scratch/code")

@@ -70,14 +70,34 @@ render() {
   mid=$(( height / 2 / step * step ))
   # Row 0 and every step-th row carry a scanline; left of the margin there is only the background
   # between them; the header's rule runs at 76 design pixels from the margin on. Each is probed
-  # at the left, where no overlay reaches (a tall one covers the middle of the rows).
+  # at the left, where no overlay of its own width reaches (a tall one covers the middle of the
+  # rows); an overlay that takes the width the window has covers the rule with its backdrop
+  # (`rule_at=$background` before the call).
   local probes="1,0 1,$mid 1,$(( mid + 1 )) $(( $(px 14 "$unit") + 1 )),$(px 76 "$unit")"
-  local got
-  run_started "$emulator" "$scratch/probe.out" "$scratch/probe.err" "$probe" "$(native_path "$png")" $probes </dev/null
-  got=$(cat "$scratch/probe.out" "$scratch/probe.err" | tr -d '\r')
-  local expected="$width $height 255 $scanline $scanline $background $rule"
-  [ "$got" = "$expected" ]; check "$name picture" $? "got '$got' want '$expected'"
+  picture "$name" "$png" "$width $height 255 $scanline $scanline $background ${rule_at:-$rule}" "$probes"
   [ ! -e "$png.cut.txt" ]; check "$name no cut list" $? "$(cat "$png.cut.txt" 2>/dev/null)"
+}
+
+# The pictures' pixels are read in one run of the probe for many pictures (`pictures_read`), at
+# the end of the part or before a picture's file is written again: under Wine each start of a
+# program costs more than the reading. `picture <name> <png> <expected> <probes>` adds one.
+: >"$scratch/pictures.tsv"
+picture() {
+  grep -qF -- $'\t'"$(native_path "$2")"$'\t' "$scratch/pictures.tsv" && pictures_read
+  printf '%s\t%s\t%s\t%s\n' "$1" "$(native_path "$2")" "$4" "$3" >>"$scratch/pictures.tsv"
+}
+pictures_read() {
+  [ -s "$scratch/pictures.tsv" ] || return 0
+  cut -f2,3 "$scratch/pictures.tsv" >"$scratch/probe-list.txt"
+  run_started "$emulator" "$scratch/probe.out" "$scratch/probe.err" "$probe" --list "$(native_path "$scratch/probe-list.txt")" </dev/null
+  local name png probes expected got
+  while IFS=$'\t' read -r name png probes expected <&3 && IFS= read -r got <&4; do
+    got=${got%$'\r'}
+    [ "$got" = "$expected" ]; check "$name picture" $? "got '$got' want '$expected'"
+  done 3<"$scratch/pictures.tsv" 4<"$scratch/probe.out"
+  [ "$(wc -l <"$scratch/probe.out")" = "$(wc -l <"$scratch/pictures.tsv")" ]
+  check "every picture read" $? "$(wc -l <"$scratch/pictures.tsv") asked, read: $(head -c 1000 "$scratch/probe.out") $(head -c 1000 "$scratch/probe.err")"
+  : >"$scratch/pictures.tsv"
 }
 
 # render_cut <name> <width> <height> <tab> <text> [script items...]: a run that must cut: exit
@@ -243,8 +263,8 @@ main_game=$game
 
 # A game with the older tool's traces on a container that is not the Steam release's (the only one
 # this program knows).
-traces_game() {
-  game="$scratch/lanthorn-game"; rm -rf "$game"; make_game "$game"
+traces_game() {  # traces_game [<folder>]: the game in $game, at $scratch/lanthorn-game unless given
+  game=${1:-"$scratch/lanthorn-game"}; rm -rf "$game"; make_game "$game"
   # A container of no entries (four bytes of data, an empty directory, the footer), and the older
   # tool's record of four bytes to write back at its start.
   printf 'DATA\000\243\305\343\237\004\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' \
@@ -388,30 +408,42 @@ game=$main_game
 # The longest overlays the test kit can make, at the smallest client, a 1024 x 768 screen's and a
 # wide one: the older tool's traces kept on a container that is not the known original, a stored
 # Double Agent link of 237 characters that is not there, stored choices that need Double Agent,
-# options of a weapon that is not chosen and choices that are COMING SOON, administrator rights. Each overlay paints its first page uncut and, scrolled
-# to its end with the arrow keys, its last lines.
+# options of a weapon that is not chosen and choices that are COMING SOON, administrator rights.
+# Each overlay paints its first page uncut and, scrolled to its end with the arrow keys, its last
+# lines. The game folder's path, which the install overlay names three times, decides its layout
+# at the smallest client; both layouts are shown, each at a path of the length it names.
+longest_game() {  # longest_game <characters>: that game at a Windows path of that many characters
+  local name=longest-
+  name=$name$(printf 'g%.0s' $(seq 1 $(( $1 - $(p=$(native_path "$scratch/$name"); echo ${#p}) ))))
+  traces_game "$scratch/$name"
+  [ "$(p=$(native_path "$game"); echo ${#p})" = "$1" ]; check "the longest game's path has $1 characters" $? "$(native_path "$game")"
+  # Every backup and record of the older tool beside the patch record: the note names each of them.
+  for trace in Ingredients_Obj.usx.original Ingredients_Tex.utx.original ESam.ukx.original ESam_TEX.utx.original \
+    HUD.original Maps.original GenLoadings.original silencer.bak dynamic-pc.umd.neu; do
+    printf 'the older tool' >"$game/System/$trace"
+  done
+  mkdir -p "$game/System/BriscaSpindle"
+  printf '%s\r\n' '[content]' 'pistol=high-detail' 'rifle=double-agent' 'sight=scope-mk2' 'magazine=short' \
+    'silencer=suppressor' 'rifle-skin=camo' 'knife=double-agent' 'sam=high-detail' 'hud=modernized' \
+    'map-images=improved' 'loading-screens=improved' 'goggles=double-agent' 'pistol-finish=grey' \
+    'knife-finish=stonewash' 'rifle-finish=sand' 'rifle-hd-sight=scope' 'rifle-hd-magazine=short' \
+    'rifle-hd-muzzle=flash-hider' >"$game/System/BriscaSpindle/launcher.ini"
+}
 longest_overlays() {
-traces_game
-# Every backup and record of the older tool beside the patch record: the note names each of them.
-for trace in Ingredients_Obj.usx.original Ingredients_Tex.utx.original ESam.ukx.original ESam_TEX.utx.original \
-  HUD.original Maps.original GenLoadings.original silencer.bak dynamic-pc.umd.neu; do
-  printf 'the older tool' >"$game/System/$trace"
-done
-mkdir -p "$game/System/BriscaSpindle"
-printf '%s\r\n' '[content]' 'pistol=high-detail' 'rifle=double-agent' 'sight=scope-mk2' 'magazine=short' \
-  'silencer=suppressor' 'rifle-skin=camo' 'knife=double-agent' 'sam=high-detail' 'hud=modernized' \
-  'map-images=improved' 'loading-screens=improved' 'goggles=double-agent' 'pistol-finish=grey' \
-  'knife-finish=stonewash' 'rifle-finish=sand' 'rifle-hd-sight=scope' 'rifle-hd-magazine=short' \
-  'rifle-hd-muzzle=flash-hider' >"$game/System/BriscaSpindle/launcher.ini"
+longest_game 40
 gone="$scratch/Double_Agent_copies_kept_for_the_conversion_of"
 gone="$gone$(printf 'y%.0s' $(seq 1 $((237 - $(p=$(native_path "$gone"); echo ${#p}) - 18))))/SplinterCell4.exe"
 [ "$(p=$(native_path "$gone"); echo ${#p})" = 237 ]; check "the stored link has 237 characters" $? "$(native_path "$gone")"
 printf '[launcher]\r\ndouble-agent-exe=%s\r\n' "$(native_path "$gone")" >"$scratch/user/launcher.ini"
 to_the_end="keys=$(printf 'D%.0s' $(seq 1 90))"
+local overlay item closing size cover
 while IFS='|' read -r overlay item closing; do
   for size in 660x600 1024x768 1920x1040; do
-    render "longest-$overlay-$size" "${size%x*}" "${size#*x}" start "$item" admin
-    render "longest-$overlay-end-$size" "${size%x*}" "${size#*x}" start "$item" admin "$to_the_end"
+    # At the smallest client the install overlay, whose lines would scroll at its own width and
+    # all fit the width the window has, takes that width: its backdrop covers the header's rule.
+    cover=$rule; [ "$overlay $size" = "install 660x600" ] && cover=$background
+    rule_at=$cover render "longest-$overlay-$size" "${size%x*}" "${size#*x}" start "$item" admin
+    rule_at=$cover render "longest-$overlay-end-$size" "${size%x*}" "${size#*x}" start "$item" admin "$to_the_end"
     agree "longest $overlay" "longest-$overlay-end-$size" "$closing"
     says "longest-$overlay-end-$size" "This game folder needs administrator rights. Windows will ask once."
   done
@@ -419,17 +451,23 @@ done <<'ROWS'
 install|plan|The game's container is not changed; what is replaced is backed up.
 remove|remove|then UNINSTALL again
 ROWS
-# The install overlay, too long for its own width, takes the width the window has at 1920 x 1040
-# and then shows every line without scrolling; at the smallest client, where even that width does
-# not hold them all (the file it replaces is named too), it scrolls to its last line (above).
-for size in 1920x1040; do
+# The install overlay, too long for its own width, takes the width the window has at 660 x 600 and
+# 1920 x 1040 and then shows every line without scrolling.
+for size in 660x600 1920x1040; do
   ! painted "longest-install-$size" | grep -qxF "[ DOWN ]"
   check "longest-install-$size holds every line" $? "$(painted "longest-install-$size" | tail -3)"
   agree "longest install" "longest-install-$size" "Choices not built stay chosen in the game's launcher.ini."
 done
-agree "longest install" "longest-install-end-660x600" "Choices not built stay chosen in the game's launcher.ini."
 # The options of the high-detail pistol that is coming soon are noted with it.
 says "longest-install-1920x1040" "Not built: Pistol finish (Grey) is not part of this version yet."
+# At a path of 120 characters its lines do not all fit even the whole width of the smallest
+# client: it keeps its own width, clear of the header's rule, and scrolls to its last line.
+longest_game 120
+render "longest-install-scrolled-660x600" 660 600 start plan admin
+says "longest-install-scrolled-660x600" "[ DOWN ]"
+render "longest-install-scrolled-end-660x600" 660 600 start plan admin "$to_the_end"
+agree "longest install scrolled" "longest-install-scrolled-end-660x600" "Choices not built stay chosen in the game's launcher.ini."
+agree "longest install scrolled" "longest-install-scrolled-end-660x600" "The game's container is not changed; what is replaced is backed up."
 rm -f "$scratch/user/launcher.ini"
 game=$main_game
 }
@@ -609,9 +647,10 @@ whole_game() {  # whole_game <state>: the game in $game
 # what --status says (its verdict, or its refusal), RENDERER's SPINDLE frame, what the install
 # overlay says (nothing where INSTALL is off) and that the window's install then refuses with it,
 # what the remove overlay says, and what the window's removal says when it is done.
-spindle_not_whole() {
-local state lamp note badge status renderer plan remove removed size pic before after
+spindle_not_whole() {  # spindle_not_whole <first row> <last row>: those rows of the table
+local first=$1 last=$2 n=0 state lamp note badge status renderer plan remove removed size pic before after
 while IFS='|' read -r state lamp note badge status renderer plan remove removed; do
+  n=$((n + 1)); [ "$n" -ge "$first" ] && [ "$n" -le "$last" ] || continue
   whole_game "$state"
   run --status --game "$(native_path "$game")"
   case $state in
@@ -701,9 +740,10 @@ last_game() {  # last_game <state>: the game in $game
 # The table's columns: the state; what START says (`;` between texts); what --status (or --verify,
 # where the text begins `verify:`) says; what the install overlay says; what the remove overlay
 # says; what the window's removal (REMOVE EVERYTHING) then says. {game} stands for the game folder.
-last_states() {
-local state start status plan remove removed size pic text
+last_states() {  # last_states <first row> <last row>: those rows of the table
+local first=$1 last=$2 n=0 state start status plan remove removed size pic text
 while IFS='|' read -r state start status plan remove removed; do
+  n=$((n + 1)); [ "$n" -ge "$first" ] && [ "$n" -le "$last" ] || continue
   last_game "$state"
   local g; g=$(native_path "$game")
   case $status in
@@ -800,14 +840,20 @@ rm -f "$scratch/user/launcher.ini"
 game=$main_game
 }
 
-# The parts, about as long each under Wine (ctest's exe_snapshot_1 to _10, patch/CMakeLists.txt);
-# a new row goes into one of the functions above, or a new function into the shortest part.
+# The parts, about as long each under Wine (ctest's exe_snapshot_1 to _14, patch/CMakeLists.txt);
+# a new row goes into one of the tables above, a new function into the shortest part. A table of
+# states, whose every row renders its pictures at three sizes and runs the jobs, is dealt to parts
+# by its rows, so that no part comes near ctest's limit on a loaded machine of two processors.
 real_results_first() { real_results 1 4; }
 real_results_rest() { real_results 5 1000; }
 # The two states that are made by an install (the manifest lost, the copied tool folder) take
 # longest: one in each part.
 verdict_states_first() { verdict_states 1 2; }
 verdict_states_rest() { verdict_states 3 4; }
+last_states_first() { last_states 1 3; }
+last_states_rest() { last_states 4 1000; }
+spindle_not_whole_first() { spindle_not_whole 1 2; }
+spindle_not_whole_rest() { spindle_not_whole 3 1000; }
 run_part "$part" \
   "states_660" \
   "states_880_690" \
@@ -816,9 +862,13 @@ run_part "$part" \
   "verdict_states_first" \
   "verdict_states_rest" \
   "longest_overlays" \
-  "real_results_first spindle_not_whole" \
+  "real_results_first" \
   "real_results_rest" \
   "agreements" \
-  "last_states"
+  "last_states_first" \
+  "last_states_rest" \
+  "spindle_not_whole_first" \
+  "spindle_not_whole_rest"
 
+pictures_read
 finish

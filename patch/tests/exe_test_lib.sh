@@ -2,8 +2,20 @@
 # sets `emulator` (empty or wine), `program` and `scratch` (a fresh folder) first.
 failures=0 passed=0
 
-# The program sees Windows paths under Wine.
-native_path() { if [ -n "$emulator" ]; then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi; }
+# The program sees Windows paths under Wine. The build tree is a drive of its own there
+# (BS_TEST_DRIVE, "<letter>:<folder>", mapped by scripts/wine-prefix.sh), so that a test folder's
+# Windows path, which the replies print and the window lays out, is as long wherever the clone
+# stands; any other folder is on Z:, Wine's drive for the whole file system.
+native_path() {
+  if [ -z "$emulator" ]; then printf '%s' "$1"; return; fi
+  local path=$1 letter=Z: root=""
+  [ -z "${BS_TEST_DRIVE:-}" ] || { letter=${BS_TEST_DRIVE:0:2}; root=${BS_TEST_DRIVE:2}; }
+  case $path in
+    "$root"/*) path=${path#"$root"} ;;
+    *) letter=Z: ;;
+  esac
+  printf '%s%s' "$letter" "${path//\//\\}"
+}
 
 make_game() {  # make_game <folder>
   mkdir -p "$1/System"
