@@ -190,9 +190,13 @@ TEST_F(Interrupted, AWayChangeCutShortEndsWhereAWholeOneWould) {
 // earlier content is set aside, the new files move in, or the manifest is written. Natively at
 // every change; under Wine, where each cut costs many times more, at the first change of each
 // kind and a fixed spread of the rest (`cut_points`).
+struct ContentScenario;
+
 class InterruptedContent : public Interrupted {
  protected:
   using Files = std::vector<std::pair<std::string, std::string>>;
+
+  void cut_everywhere(const ContentScenario& scenario);
 
   // The driver with a build that writes `files` into the staging folder the way the real one
   // does (through the loose-file writer and `ops`), or fails when there are none to write and a
@@ -250,87 +254,99 @@ class InterruptedContent : public Interrupted {
   }
 };
 
-TEST_F(InterruptedContent, ABuildCutShortIsUndoneByTheUninstallOrEndedByTheNextBuild) {
-  // The earlier build: three files, one in a folder of its own. The next: two of the same names,
-  // one new in a folder of its own.
+// A build of `scenario` cut short at every point (`cut_points`), then each way on: the uninstall,
+// the same build again, a build that fails. The earlier build: three files, one in a folder of
+// its own. The next: two of the same names, one new in a folder of its own. Each scenario is a
+// test of its own, so that under Wine none runs long as one process.
+struct ContentScenario {
+  const char* name;
+  bool has_earlier;  // whether content was installed before
+  bool builds;       // false: a selection of nothing, which removes the earlier content
+};
+
+void InterruptedContent::cut_everywhere(const ContentScenario& scenario) {
   const Files earlier = {{"Data\\a.utx", "A1"}, {"Data\\Old\\o.utx", "O1"}, {"Data\\Sam\\ESam.ukx", "S1"}};
   const Files next = {{"Data\\a.utx", "A2"}, {"Data\\Sam\\ESam.ukx", "S2"}, {"Data\\New\\n.dds", "N2"}};
-  struct Scenario {
-    const char* name;
-    bool has_earlier;  // whether content was installed before
-    bool builds;       // false: a selection of nothing, which removes the earlier content
-  };
   enum class After { uninstall, build_again, failing_build };
-  for (const Scenario scenario : {Scenario{"first build", false, true}, Scenario{"rebuild", true, true},
-                                  Scenario{"removal", true, false}}) {
-    const Files& built = scenario.builds ? next : Files{};
-    // The game before anything was installed, as it stands before the build (kept as a copy to
-    // start each run from), and where one whole build leaves it.
+  const Files& built = scenario.builds ? next : Files{};
+  // The game before anything was installed, as it stands before the build (kept as a copy to
+  // start each run from), and where one whole build leaves it.
+  fresh_game();
+  put(kUsersPackage, "the user's sounds");
+  const Snapshot pristine = snapshot(root_);
+  ASSERT_TRUE(install_spindle_files(game(), files_));
+  if (scenario.has_earlier) {
+    ASSERT_TRUE(build(earlier, true));
+  }
+  const Snapshot installed = snapshot(root_);
+  testkit::TempDir stock;
+  spindel_test::copy_whole(root_, stock.path() / "game");
+  // The whole build, with the kind of each of its changes.
+  FaultyFileOps counted;
+  ASSERT_TRUE(build(built, scenario.builds, counted));
+  const Snapshot whole = snapshot(root_);
+  const std::vector<FaultyFileOps::Op> changes = counted.changes();
+  EXPECT_GT(changes.size(), scenario.builds ? 30u : 12u);
+  const auto prepare = [&] {
     fresh_game();
-    put(kUsersPackage, "the user's sounds");
-    const Snapshot pristine = snapshot(root_);
-    ASSERT_TRUE(install_spindle_files(game(), files_));
-    if (scenario.has_earlier) {
-      ASSERT_TRUE(build(earlier, true));
-    }
-    const Snapshot installed = snapshot(root_);
-    testkit::TempDir stock;
-    spindel_test::copy_whole(root_, stock.path() / "game");
-    // The whole build, with the kind of each of its changes.
-    FaultyFileOps counted;
-    ASSERT_TRUE(build(built, scenario.builds, counted));
-    const Snapshot whole = snapshot(root_);
-    const std::vector<FaultyFileOps::Op> changes = counted.changes();
-    EXPECT_GT(changes.size(), scenario.builds ? 30u : 12u);
-    const auto prepare = [&] {
-      fresh_game();
-      std::filesystem::remove_all(root_);
-      spindel_test::copy_whole(stock.path() / "game", root_);
-      EXPECT_EQ(snapshot_diff(installed, snapshot(root_)), "");
-    };
+    std::filesystem::remove_all(root_);
+    spindel_test::copy_whole(stock.path() / "game", root_);
+    EXPECT_EQ(snapshot_diff(installed, snapshot(root_)), "");
+  };
 
-    for (const After after : {After::uninstall, After::build_again, After::failing_build}) {
-      if (after == After::failing_build && !scenario.builds) continue;
-      // Under Wine each of the three goes through its own spread of the cut points.
-      for (const int cut : cut_points(changes, static_cast<int>(after))) {
-        SCOPED_TRACE(testing::Message() << scenario.name << ", then "
-                                        << (after == After::uninstall     ? "uninstall"
-                                            : after == After::build_again ? "build again"
-                                                                          : "a failing build")
-                                        << ", cut short after " << cut);
-        prepare();
-        FaultyFileOps killed;
-        killed.kill_after(cut);
-        (void)build(built, scenario.builds, killed);
-        ASSERT_TRUE(killed.killed());
-        expect_content_listed();
+  for (const After after : {After::uninstall, After::build_again, After::failing_build}) {
+    if (after == After::failing_build && !scenario.builds) continue;
+    // Under Wine each of the three goes through its own spread of the cut points.
+    for (const int cut : cut_points(changes, static_cast<int>(after))) {
+      SCOPED_TRACE(testing::Message() << scenario.name << ", then "
+                                      << (after == After::uninstall     ? "uninstall"
+                                          : after == After::build_again ? "build again"
+                                                                        : "a failing build")
+                                      << ", cut short after " << cut);
+      prepare();
+      FaultyFileOps killed;
+      killed.kill_after(cut);
+      (void)build(built, scenario.builds, killed);
+      ASSERT_TRUE(killed.killed());
+      expect_content_listed();
 
-        if (after == After::build_again) {
-          const auto notes = build(built, scenario.builds);
-          ASSERT_TRUE(notes) << error_text_or_running(notes.error());
-          EXPECT_EQ(snapshot_diff(whole, snapshot(root_)), "");
-        } else if (after == After::failing_build) {
-          // A failing build keeps the content installed: the earlier one, or the new one when
-          // the cut came after it was made the installed one.
-          const auto notes = build(Files{}, true);
-          ASSERT_FALSE(notes);
-          EXPECT_EQ(notes.error().message, "Kontrolle: kaputt");
-          // A manifest write cut short leaves its temporary file, which the next manifest write
-          // removes; this failing build writes none.
-          Snapshot now = snapshot(root_);
-          std::erase_if(now, [](const auto& entry) {
-            return entry.first.starts_with("System\\BriscaSpindle\\install.bs") && entry.first.ends_with(".bs-tmp");
-          });
-          EXPECT_TRUE(now == installed || now == whole) << "earlier:\n"
-                                                        << snapshot_diff(installed, now) << "new:\n"
-                                                        << snapshot_diff(whole, now);
-        }
-        uninstall();
-        EXPECT_EQ(snapshot_diff(pristine, snapshot(root_)), "");
-        if (HasFailure()) return;
+      if (after == After::build_again) {
+        const auto notes = build(built, scenario.builds);
+        ASSERT_TRUE(notes) << error_text_or_running(notes.error());
+        EXPECT_EQ(snapshot_diff(whole, snapshot(root_)), "");
+      } else if (after == After::failing_build) {
+        // A failing build keeps the content installed: the earlier one, or the new one when
+        // the cut came after it was made the installed one.
+        const auto notes = build(Files{}, true);
+        ASSERT_FALSE(notes);
+        EXPECT_EQ(notes.error().message, "Kontrolle: kaputt");
+        // A manifest write cut short leaves its temporary file, which the next manifest write
+        // removes; this failing build writes none.
+        Snapshot now = snapshot(root_);
+        std::erase_if(now, [](const auto& entry) {
+          return entry.first.starts_with("System\\BriscaSpindle\\install.bs") && entry.first.ends_with(".bs-tmp");
+        });
+        EXPECT_TRUE(now == installed || now == whole) << "earlier:\n"
+                                                      << snapshot_diff(installed, now) << "new:\n"
+                                                      << snapshot_diff(whole, now);
       }
+      uninstall();
+      EXPECT_EQ(snapshot_diff(pristine, snapshot(root_)), "");
+      if (HasFailure()) return;
     }
   }
+}
+
+TEST_F(InterruptedContent, AFirstBuildCutShortIsUndoneByTheUninstallOrEndedByTheNextBuild) {
+  cut_everywhere({"first build", false, true});
+}
+
+TEST_F(InterruptedContent, ARebuildCutShortIsUndoneByTheUninstallOrEndedByTheNextBuild) {
+  cut_everywhere({"rebuild", true, true});
+}
+
+TEST_F(InterruptedContent, AContentRemovalCutShortIsUndoneByTheUninstallOrEndedByTheNextBuild) {
+  cut_everywhere({"removal", true, false});
 }
 
 }  // namespace
