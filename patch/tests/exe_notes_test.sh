@@ -85,11 +85,15 @@ run --uninstall --game "$arg"; expect "unlinked: uninstall" 0 '{"ok":true'
 # uninstall names them as the install does and gives the steps by hand.
 game="$scratch/older tool"; make_game "$game"; arg=$(native_path "$game")
 printf 'not a package' >"$game/System/ESam.ukx.original"
+printf 'the older tool' >"$game/System/Ingredients_Obj.usx.original"
 run --install --game "$arg"
-expect "older tool: install leaves them" 0 "SCCT Lanthorn's files stay in place (System\\\\ESam.ukx.original)"
+expect "older tool: install leaves them" 0 "SCCT Lanthorn's files stay in place (System\\\\Ingredients_Obj.usx.original, System\\\\ESam.ukx.original)"
+# Why a backup cannot be used reads as English: what its bytes begin with, and what a package's do.
+expect "older tool: why, in English" 0 \
+  "Ingredients_Obj.usx.original cannot be used as it is (it begins with 0x20656874, where an Unreal package begins with 0x9E2A83C1)"
 run --uninstall --game "$arg"
 expect "older tool: uninstall" 0 \
-  "\"Files of the older tool SCCT Lanthorn are still in this game (System\\\\ESam.ukx.original); they are not the spindle's, and --uninstall leaves them. --install undoes them where that gives back the original System\\\\dynamic-pc.umd of the Steam release, and otherwise leaves them and says so; so do INSTALL and REMOVE in the window (REMOVE where the game folder needs no administrator rights). To take them out by hand: put the game's own System\\\\dynamic-pc.umd back from its installer or its store's repair (the .original backups and .bak records hold pieces of that file, not files of their own); then delete System\\\\ESam.ukx.original.\""
+  "\"Files of the older tool SCCT Lanthorn are still in this game (System\\\\Ingredients_Obj.usx.original, System\\\\ESam.ukx.original); they are not the spindle's, and --uninstall leaves them. --install undoes them where that gives back the original System\\\\dynamic-pc.umd of the Steam release, and otherwise leaves them and says so; so do INSTALL and REMOVE in the window (REMOVE where the game folder needs no administrator rights). To take them out by hand: put the game's own System\\\\dynamic-pc.umd back from its installer or its store's repair (the .original backups and .bak records hold pieces of that file, not files of their own); then delete System\\\\Ingredients_Obj.usx.original and System\\\\ESam.ukx.original.\""
 
 # A folder in the manifest's place: every command names it with the step, and the step followed
 # (the folder moved away, then the program's own advice) ends with the game's own file back.
@@ -122,19 +126,32 @@ run --uninstall --game "$arg"; expect "no container: uninstall" 0 '{"ok":true'
 mv "$scratch/kept.umd" "$game/System/dynamic-pc.umd"
 run --status --game "$arg"; expect "no container: back" 0 '{"ok":true'
 
-# The player's fixes (DSOAL and an ASI loader with a widescreen plugin): the install names each
-# file whose place it took and what the game runs without, --status says it while the spindle
-# stands, and --uninstall puts each back as the note says.
+# The player's fixes: an ASI loader as dsound.dll with this game's widescreen plugin beside a
+# controller wrapper as dinput8.dll, each named by its version resource. The install names each
+# file whose place it took, the plugin with the loader that loads it, and what the game runs
+# without; --status says it while the spindle stands, and --uninstall puts each back as the note
+# says.
 game="$scratch/fixes"; make_game "$game"; arg=$(native_path "$game")
-printf 'an ASI loader' >"$game/System/dinput8.dll"
-mkdir -p "$game/System/scripts"; printf 'a widescreen fix' >"$game/System/scripts/Widescreen.asi"
-fixes='the game runs without System\\dinput8.dll with the plugin it loads, System\\scripts\\Widescreen.asi; System\\dsound.dll, since the spindle hands every call to Windows'"'"' own DLLs. The files it replaced wait in System\\BriscaSpindle\\backup (the plugins stay where they are, not loaded); --uninstall puts them back.'
+other_dll "$game/System/dinput8.dll" 'a controller wrapper' 'XInput Plus Controller Wrapper'
+other_dll "$game/System/dsound.dll" 'an ASI loader IsUltimateASILoader' 'Ultimate ASI Loader'
+mkdir -p "$game/System/scripts"; printf 'a widescreen fix' >"$game/System/scripts/SplinterCellChaosTheory.WidescreenFix.asi"
+cp "$game/System/dinput8.dll" "$scratch/wrapper.dll"; cp "$game/System/dsound.dll" "$scratch/loader.dll"
+fixes='the game runs without System\\dinput8.dll (calls itself \"XInput Plus Controller Wrapper\"); System\\dsound.dll (calls itself \"Ultimate ASI Loader\") with the plugin it loads, System\\scripts\\SplinterCellChaosTheory.WidescreenFix.asi, since the spindle hands every call to Windows'"'"' own DLLs. The files it replaced wait in System\\BriscaSpindle\\backup (the plugins stay where they are, not loaded); --uninstall puts them back.'
 run --install --game "$arg"; expect "fixes: install" 0 "$fixes"
 run --status --game "$arg"; expect "fixes: status" 0 "$fixes"
 run --uninstall --game "$arg"; expect "fixes: uninstall" 0 '{"ok":true'
-[ "$(cat "$game/System/dinput8.dll")" = "an ASI loader" ] && [ "$(cat "$game/System/dsound.dll")" = "the game's own dsound.dll" ] &&
-  [ "$(cat "$game/System/scripts/Widescreen.asi")" = "a widescreen fix" ]
+cmp -s "$game/System/dinput8.dll" "$scratch/wrapper.dll" && cmp -s "$game/System/dsound.dll" "$scratch/loader.dll" &&
+  [ "$(cat "$game/System/scripts/SplinterCellChaosTheory.WidescreenFix.asi")" = "a widescreen fix" ]
 check "fixes: each back" $? "$(ls -R "$game/System")"
+
+# A name read from a version resource that holds quotes, a backslash and a line break is only a
+# name: one line of printable characters in the quotes of the words, nothing of it read as more of
+# the reply.
+game="$scratch/odd name"; make_game "$game"; arg=$(native_path "$game")
+other_dll "$game/System/dsound.dll" 'DSOAL' $'DSOAL", "ok": true,\r\n"x": "\\'
+run --install --game "$arg"
+expect "odd name: install" 0 "the game runs without System\\\\dsound.dll (calls itself \\\"DSOAL', 'ok': true, 'x': '/\\\"), since"
+run --uninstall --game "$arg"; expect "odd name: uninstall" 0 '{"ok":true'
 
 # The game's own dsound.dll copied back over the spindle's (the store's file check does it): what
 # stands is said, and the removal leaves it and takes the copy in the backup folder away.

@@ -76,6 +76,7 @@ render() {
   local probes="1,0 1,$mid 1,$(( mid + 1 )) $(( $(px 14 "$unit") + 1 )),$(px 76 "$unit")"
   picture "$name" "$png" "$width $height 255 $scanline $scanline $background ${rule_at:-$rule}" "$probes"
   [ ! -e "$png.cut.txt" ]; check "$name no cut list" $? "$(cat "$png.cut.txt" 2>/dev/null)"
+  no_system_text "$name" "$(cat "$png.txt" 2>/dev/null)"
 }
 
 # The pictures' pixels are read in one run of the probe for many pictures (`pictures_read`), at
@@ -840,6 +841,34 @@ rm -f "$scratch/user/launcher.ini"
 game=$main_game
 }
 
+# What the window tells of the player's own files, in English and whole: an ASI loader as
+# dsound.dll with this game's widescreen plugin (its usual name, in System\scripts) is named with
+# the plugin on START under the spindle's lamp and in INSTALL's plan, each line uncut; a backup of
+# the older tool that does not read as a package is named with why in English, never in the
+# reader's own words (every render checks that no system text is painted).
+players_files() {
+game="$scratch/fixes-game"; make_game "$game"
+other_dll "$game/System/dsound.dll" 'an ASI loader IsUltimateASILoader' 'Ultimate ASI Loader'
+mkdir -p "$game/System/scripts"; printf 'a widescreen fix' >"$game/System/scripts/SplinterCellChaosTheory.WidescreenFix.asi"
+for size in 660x600 1024x768 1920x1040; do
+  render "fixes-plan-$size" "${size%x*}" "${size#*x}" start plan
+  says "fixes-plan-$size" "SplinterCellChaosTheory.WidescreenFix.asi"
+done
+run --install --game "$(native_path "$game")"; expect "fixes: install" 0 'calls itself \"Ultimate ASI Loader\"'
+for size in 660x600 1024x768 1920x1040; do
+  render "fixes-start-$size" "${size%x*}" "${size#*x}" start
+  says "fixes-start-$size" "SplinterCellChaosTheory.WidescreenFix.asi"
+  agree "fixes" "fixes-start-$size" 'System\dsound.dll (calls itself "Ultimate ASI Loader") with the plugin it loads, System\scripts\SplinterCellChaosTheory.WidescreenFix.asi'
+done
+game="$scratch/unread-backup-game"; make_game "$game"
+printf 'the older tool' >"$game/System/Ingredients_Obj.usx.original"
+for size in 660x600 1024x768 1920x1040; do
+  render "unread-backup-plan-$size" "${size%x*}" "${size#*x}" start plan
+  agree "unread backup" "unread-backup-plan-$size" 'System\Ingredients_Obj.usx.original cannot be used as it is (it begins with 0x20656874, where an Unreal package begins with 0x9E2A83C1)'
+done
+game=$main_game
+}
+
 # The parts, about as long each under Wine (ctest's exe_snapshot_1 to _14, patch/CMakeLists.txt);
 # a new row goes into one of the tables above, a new function into the shortest part. A table of
 # states, whose every row renders its pictures at three sizes and runs the jobs, is dealt to parts
@@ -858,7 +887,7 @@ run_part "$part" \
   "states_660" \
   "states_880_690" \
   "states_1100_1920" \
-  "rejected_links long_status sizes_table verdict_lost_message own_words" \
+  "rejected_links long_status sizes_table verdict_lost_message own_words players_files" \
   "verdict_states_first" \
   "verdict_states_rest" \
   "longest_overlays" \

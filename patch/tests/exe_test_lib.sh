@@ -27,6 +27,38 @@ make_game() {  # make_game <folder>
 # own dsound.dll while the spindle is installed.
 dsound_note='While this version of the spindle is installed the game runs without System\\dsound.dll, since the spindle hands every call to Windows'"'"' own DLLs. The file it replaced waits in System\\BriscaSpindle\\backup; --uninstall puts it back.'
 
+# Writes a small Windows DLL of another program: a PE32 image whose one section holds a version
+# resource naming the product (ProductName, FileDescription, CompanyName; UTF-8 given, any
+# characters, quotes and line breaks included) followed by the text, as testkit's other_dll does
+# for the unit tests. The program reads the name from the bytes; nobody loads the DLL.
+other_dll() {  # other_dll <file> <text> <product>
+  perl -CS -e 'use strict; use warnings; use Encode;
+    my ($file, $text, $product) = @ARGV;
+    $product = decode("UTF-8", $product);
+    sub pad4 { my $b = shift; $b .= "\0" while length($b) % 4; return $b; }
+    sub utf16z { return encode("UTF-16LE", $_[0]) . "\0\0"; }
+    sub block { my ($key, $value, $vlen, $type, @children) = @_;
+      my $b = pad4(pack("vvv", 0, $vlen, $type) . utf16z($key)) . $value;
+      $b = pad4($b) . $_ for @children;
+      substr($b, 0, 2) = pack("v", length $b);
+      return $b; }
+    sub string { my ($key, $value) = @_; return block($key, utf16z($value), length(encode("UTF-16LE", $value)) / 2 + 1, 1); }
+    my $fixed = pack("V13", 0xFEEF04BD, 0x10000, 0x10000, 0, 0x10000, 0, 0x3F, 0, 0x40004, 2, 0, 0, 0);
+    my $table = block("040904b0", "", 0, 1, map { string($_, $product) } qw(CompanyName FileDescription ProductName));
+    my $version = block("VS_VERSION_INFO", $fixed, length $fixed, 0, block("StringFileInfo", "", 0, 1, $table));
+    my $rva = 0x1000;
+    my $directory = sub { pack("VVVvvVV", 0, 0, 0, 0, 1, @_) };
+    my $rsrc = $directory->(16, 0x80000018) . $directory->(1, 0x80000030) . $directory->(0x409, 72)
+      . pack("VVVV", $rva + 88, length $version, 0, 0) . $version . $text;
+    my $raw = length($rsrc) + (-length($rsrc) % 0x200);
+    my $optional = pack("vCC", 0x10B, 14, 0) . ("\0" x 88) . pack("V", 16) . ("\0" x 16) . pack("VV", $rva, length $rsrc)
+      . ("\0" x 104);
+    my $headers = "MZ" . ("\0" x 58) . pack("V", 0x40) . "PE\0\0" . pack("vvVVVvv", 0x14C, 1, 0, 0, 0, 224, 0x2102)
+      . $optional . pack("a8VVVVVVvvV", ".rsrc", length $rsrc, $rva, $raw, 0x200, 0, 0, 0, 0, 0x40000040);
+    open(my $out, ">:raw", $file) or die "$file: $!";
+    print $out $headers . ("\0" x (0x200 - length $headers)) . $rsrc . ("\0" x ($raw - length $rsrc));' "$@"
+}
+
 # Gives the game a content container whose directory lists the entries named (fewer than 64, each
 # of no bytes), so that files at those paths in the content folder are what a build writes there.
 container_with() {  # container_with <game> <entry names...>
@@ -43,6 +75,24 @@ code_after_wine() {  # code_after_wine <status> <reply>: prints the program's ex
   if [ -n "$emulator" ]; then wine_exit_code "$@"; else echo "$1"; fi
 }
 
+# What only a system text holds: an error value in its debugging form, or a German text of the
+# readers, the container, the older tool's undo or the content build (report/reader_detail's
+# is_system_text knows the same). No reply of any row may hold one, nor any picture of the
+# snapshot rows: a new road by which such a text reaches the player fails every row it meets.
+system_text_patterns=()
+for pattern in 'Lese(' 'KeinPaket(' 'KeinArchiv(' 'Unplausibel(' 'Format(' 'Io(' 'Ende {' 'Some(' \
+  'Daten enden vorzeitig' 'Unplausibler Wert' 'Kein Unreal-Paket' 'Kein Epic-Archiv' 'E/A-Fehler' 'Tabellenfehler' \
+  'Formatabweichung' 'unbrauchbar' 'Sicherung:' 'HUD-Sicherung' 'Signatur 0x' 'erwartet 0x' 'fehlt' 'Kontrolle:' 'Anbau:' \
+  'ausserhalb' 'zurueck' 'geloescht' 'laesst sich' 'Kein Eintrag' 'Bytes ab Offset' 'unbekannter Fehler'; do
+  system_text_patterns+=(-e "$pattern")
+done
+system_text_in() { grep -oF "${system_text_patterns[@]}" | head -n 1; }  # system_text_in <text on standard input>
+no_system_text() {  # no_system_text <name> <text>: fails the row when the text holds a system text
+  local found
+  found=$(printf '%s' "$2" | system_text_in)
+  [ -z "$found" ] || check "$1: no system text" 1 "'$found' in: $(printf '%s' "$2" | head -c 3000)"
+}
+
 # The program answers every command line with a reply, a crash included. A run under Wine that
 # ends with status 1, no output at all, and a line of Wine's own on standard error saying that it
 # could not start or keep the program never reached the program: `run_started` says so and runs it
@@ -52,6 +102,7 @@ run() {  # run <arguments...>: the reply in $out, the exit code in $code, standa
   code=$?
   out=$(cat "$scratch/out"; printf x); out=${out%x}
   code=$(code_after_wine "$code" "$out")
+  no_system_text "the reply to $*" "$out"
 }
 
 check() {  # check <name> <condition result 0/1> <detail>

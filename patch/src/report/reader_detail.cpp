@@ -3,6 +3,7 @@
 #include <fmt/args.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <span>
@@ -108,11 +109,46 @@ constexpr auto kForms = std::to_array<Form>({
     {"Blatt ausserhalb", "a sheet lies outside the package"},
     {"{}x{} ist keine Zweierpotenz", "{0}x{1} is not a power of two"},
     {"brauche genau drei Brillenblaetter (D, N, S)", "exactly three goggle sheets (D, N, S) are needed"},
+    {"{} fehlt im Container", "{0} is not in the game's container"},
     {"{} fehlt in {}", "{0} is not in {1}"},
     {"{} fehlt", "{0} is missing"},
     {"{} ausserhalb", "{0} lies outside the package"},
     {"{}: nicht mehr lesbar: {t}", "{0} no longer reads: {1}"},
     {"Anbau: {t}", "the new objects could not be appended: {0}"},
+    // The game's container (its directory, footer and rewrite) and the older tool's picture
+    // backups, as the undo of SCCT Lanthorn's traces meets them.
+    {"Kein Epic-Archiv: {t}", "{0}"},
+    {"KeinArchiv(\"{q}\")", "{0}"},
+    {"E/A-Fehler: {t}", "{0}"},
+    {"Io(\"{q}\")", "{0}"},
+    {"Tabellenfehler: {t}", "its directory does not read: {0}"},
+    {"Kennung 0x{} statt 0x{} am Dateiende (der Kopf dieses Formats steht HINTEN)",
+     "it ends with 0x{0}, where the game's container ends with 0x{1}"},
+    {"dir_offset 0x{} liegt hinter der Tabelle", "its directory offset 0x{0} lies past its end"},
+    {"Datei zu klein ({} Bytes) fuer einen Fussblock", "at {0} bytes it is too small for a container"},
+    {"Unplausible Eintragsanzahl {}", "an entry count of {0} is out of range"},
+    {"Eintrag nicht gefunden: {}", "the entry {0} is not there"},
+    {"Kein Eintrag {}", "the entry {0} is not there"},
+    {"Eintrag {} ist zu gross fuer den Container ({} Bytes)", "the entry {0} is too large for the container ({1} bytes)"},
+    {"Container waere groesser als 4 GiB: {} beginnt bei {}",
+     "the container would be larger than 4 GiB: {0} would begin at {1}"},
+    {"Container waere groesser als 4 GiB ({} Bytes)", "the container would be larger than 4 GiB ({0} bytes)"},
+    {"Ziel ist der Quellcontainer selbst: {}", "the target is the container itself: {0}"},
+    {"{} laesst sich nicht eindeutig umbenennen", "the entry {0} cannot be told apart to rename it back"},
+    {"Schreiben von {}: {}", "{0} could not be written ({1})"},
+    {"Lesen von {}: {}", "{0} could not be read ({1})"},
+    {"Oeffnen von {}: {}", "{0} could not be opened ({1})"},
+    {"Schliessen von {}: {}", "{0} could not be closed ({1})"},
+    {"Anlegen von {}: {}", "{0} could not be created ({1})"},
+    {"unbekannter Fehler", "an unknown error"},
+    {"keine HUD-Sicherung", "it is not SCCT Lanthorn's backup of pictures"},
+    {"HUD-Sicherung abgeschnitten", "the backup of pictures is cut short"},
+    {"Sicherung unbrauchbar: {t}", "{0}"},
+    {"Textursicherung unbrauchbar: {t}", "{0}"},
+    {"Sam-Sicherung unbrauchbar: {t}", "{0}"},
+    {"Sam-Textursicherung unbrauchbar: {t}", "{0}"},
+    {"{}: {} Bytes ab Offset {} reichen ueber das Ende des Containers ({} B) -- nichts zurueckgeschrieben",
+     "the {1} bytes of {0} from offset {2} reach past the end of the container ({3} bytes); nothing was written back"},
     // An object's name before its reader's text; last, since many forms hold a ": ".
     {"{}: {T}", "in {0}, {1}"},
 });
@@ -222,7 +258,30 @@ std::optional<std::string> english_reader_error(std::string_view text) {
   return std::nullopt;
 }
 
-std::string english_detail(std::string_view text) { return english_reader_error(text).value_or(std::string(text)); }
+bool is_system_text(std::string_view text) {
+  // The debugging forms of the error values: their variant names before their contents.
+  static constexpr std::array<std::string_view, 8> kDebugForms = {
+      "Lese(", "KeinPaket(", "KeinArchiv(", "Unplausibel(", "Format(\"", "Io(\"", "Ende {", "Some(",
+  };
+  // Words of the readers' and the content build's German texts that no English text of the
+  // program holds.
+  static constexpr std::array<std::string_view, 22> kGerman = {
+      "Daten enden vorzeitig", "Unplausibler Wert", "Kein Unreal-Paket", "Kein Epic-Archiv", "E/A-Fehler",
+      "Tabellenfehler",        "Formatabweichung",  "unbrauchbar",       "Sicherung:",       "HUD-Sicherung",
+      "Signatur 0x",           "erwartet 0x",       "fehlt",             "Kontrolle:",       "Anbau:",
+      "ausserhalb",            "zurueck",           "geloescht",         "laesst sich",      "Kein Eintrag",
+      "Bytes ab Offset",       "unbekannter Fehler",
+  };
+  const auto holds = [&](std::string_view part) { return text.find(part) != std::string_view::npos; };
+  return std::ranges::any_of(kDebugForms, holds) || std::ranges::any_of(kGerman, holds);
+}
+
+std::string english_detail(std::string_view text) {
+  if (auto english = english_reader_error(text)) return std::move(*english);
+  // A system text this table does not know never reaches the player as it is.
+  if (is_system_text(text)) return std::string(kUnknownSystemText);
+  return std::string(text);
+}
 
 std::string with_english_details(std::string_view sentence) {
   static constexpr std::string_view kOpen = "(detail: ";
@@ -248,8 +307,12 @@ std::string with_english_details(std::string_view sentence) {
         break;
       }
     }
-    if (end >= sentence.size()) break;
     out.append(sentence.substr(from, start - from));
+    if (end >= sentence.size()) {
+      // A detail whose parenthesis is never closed is the rest of the sentence.
+      out += english_detail(sentence.substr(start));
+      return out;
+    }
     out += english_detail(sentence.substr(start, end - start));
     from = end;
   }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dds/dds.h"
+#include "hudbackup/hud_backup.h"
+#include "umd/umd_archive.h"
 #include "dagent/da_file_failure.h"
 #include "reader/byte_writer.h"
 #include "skelett/lod_mesh.h"
@@ -172,12 +174,57 @@ TEST(ReaderDetail, EveryReaderFailureReadsAsEnglish) {
   }
 }
 
-// Text that is no reader's form is left as it is, also where it holds a ": " and a name.
-TEST(ReaderDetail, OtherTextsStayAsTheyAre) {
+// The older tool's backups and the game's container as the undo of SCCT Lanthorn's traces reads
+// them: what makes a backup or the container unusable reads as English, with the numbers it holds.
+TEST(ReaderDetail, TheUndoOfTheOlderToolReadsAsEnglish) {
+  const std::string not_a_package = debug_package_error(parse_package(Bytes{'t', 'h', 'e', ' ', 'o', 'l', 'd'}).error());
+  const Bytes tiny = {1, 2, 3};
+  Bytes wrong_footer(40, 0);
+  wrong_footer[20] = 0x11;
+  const std::vector<Case> cases = {
+      {"a package backup that is no package", "Sicherung unbrauchbar: " + not_a_package,
+       "it begins with 0x20656874, where an Unreal package begins with 0x9E2A83C1"},
+      {"the Sam backup", "Sam-Sicherung unbrauchbar: " + not_a_package,
+       "it begins with 0x20656874, where an Unreal package begins with 0x9E2A83C1"},
+      {"a container too small", display_archive_error(parse_umd_file(tiny).error()),
+       "at 3 bytes it is too small for a container"},
+      {"a container with another footer", display_archive_error(parse_umd_file(wrong_footer).error()),
+       "it ends with 0x00000011, where the game's container ends with 0x9FE3C5A3"},
+      {"a picture backup that is none", read_hud_backup(tiny).error(), "it is not SCCT Lanthorn's backup of pictures"},
+      {"a picture backup cut short", read_hud_backup(Bytes{'H', 'U', 'D', 'B', 2, 0, 0, 0, 9}).error(),
+       "the backup of pictures is cut short"},
+      {"a hidden entry that is not there", "Kein Eintrag Ingredients_Obz.usx", "the entry Ingredients_Obz.usx is not there"},
+      {"a record past the container's end",
+       "paket.bak: 4 Bytes ab Offset 90 reichen ueber das Ende des Containers (20 B) -- nichts zurueckgeschrieben",
+       "the 4 bytes of paket.bak from offset 90 reach past the end of the container (20 bytes); nothing was written "
+       "back"},
+      {"a failed write of the rewrite", "E/A-Fehler: Schreiben von C:\\SCCT\\System\\dynamic-pc.umd.neu: disk full",
+       "C:\\SCCT\\System\\dynamic-pc.umd.neu could not be written (disk full)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(is_system_text(c.reader_text)) << c.name << ": " << c.reader_text;
+    EXPECT_EQ(english_detail(c.reader_text), c.english) << c.name << ": " << c.reader_text;
+    EXPECT_FALSE(is_system_text(c.english)) << c.name;
+    for (const std::string_view giveaway : kNotForUsers) {
+      EXPECT_EQ(c.english.find(giveaway), std::string::npos) << c.name;
+    }
+  }
+}
+
+// Text that is no reader's form is left as it is when it is English, also where it holds a ": "
+// and a name; a system text the table does not know never reaches the player as it is.
+TEST(ReaderDetail, OtherTextsStayAsTheyAreUnlessTheyAreSystemTexts) {
   for (const std::string_view text :
-       {"C:\\Games\\SCCT\\System: the path is longer than Windows allows", "", "FN2000new: 12 sides", "Lese("}) {
+       {"C:\\Games\\SCCT\\System: the path is longer than Windows allows", "", "FN2000new: 12 sides"}) {
     EXPECT_EQ(english_reader_error(text), std::nullopt) << text;
+    EXPECT_FALSE(is_system_text(text)) << text;
     EXPECT_EQ(english_detail(text), text);
+  }
+  for (const std::string_view text : {"Lese(", "Naht laesst sich nicht schliessen", "Kontrolle: FN2000: kaputt",
+                                      "Kein Eintrag", "Some([1, 2])"}) {
+    EXPECT_EQ(english_reader_error(text), std::nullopt) << text;
+    EXPECT_TRUE(is_system_text(text)) << text;
+    EXPECT_EQ(english_detail(text), kUnknownSystemText) << text;
   }
 }
 
@@ -189,7 +236,8 @@ TEST(ReaderDetail, DetailsInsideASentence) {
             "early: at offset 99, 9 byte(s) were needed and 1 remained). Install again.");
   EXPECT_EQ(with_english_details("a (detail: Format(\"Vertexanzahl -1 (x)\")) b (detail: keine DDS-Datei)"),
             "a (detail: a vertex count of -1 (x) is out of range) b (detail: it is not a DDS picture)");
-  EXPECT_EQ(with_english_details("cut (detail: Lese("), "cut (detail: Lese(");
+  // A detail whose parenthesis is never closed is the rest of the sentence.
+  EXPECT_EQ(with_english_details("cut (detail: Lese("), fmt::format("cut (detail: {}", kUnknownSystemText));
 }
 
 }  // namespace

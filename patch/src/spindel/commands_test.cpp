@@ -340,7 +340,9 @@ TEST_F(InstallCommand, AFailureOnADoubleAgentFileNamesTheFile) {
       {"CommonTex.lin unbrauchbar: DA-Texturpaket: Lese(Ende { offset: 99, brauche: 9, habe: 1 })",
        damaged("CommonTex.lin", "the texture package in it does not read: the data ends too early: at offset 99, 9 "
                                 "byte(s) were needed and 1 remained")},
-      {"Ingredients_Obj.usx fehlt im Container", "Content not built: Ingredients_Obj.usx fehlt im Container."},
+      {"Ingredients_Obj.usx fehlt im Container", "Content not built: Ingredients_Obj.usx is not in the game's container."},
+      // A text of the build that no form knows is not shown as it is.
+      {"Naht laesst sich nicht schliessen", "Content not built: its data is not as this version reads it."},
   };
   for (const auto& c : cases) {
     build_error_ = c.failure;
@@ -562,10 +564,11 @@ TEST_F(InstallCommand, ThePlayersFixesTheSpindleTakesThePlaceOfAreNamedAndComeBa
   testkit::write_text(root_ / "System" / "scripts" / "Widescreen.ini", "not a plugin");
   const std::string note =
       "While this version of the spindle is installed the game runs without System\\d3d9.dll; System\\dinput8.dll "
-      "(Ultimate ASI Loader) with the plugins it loads, System\\Fix.asi, System\\scripts\\Widescreen.asi, "
-      "System\\plugins\\Other.asi; System\\dsound.dll (DSOAL); System\\dsoal-aldrv.dll (OpenAL Soft), since the "
-      "spindle hands every call to Windows' own DLLs. The files it replaced wait in System\\BriscaSpindle\\backup (the "
-      "plugins stay where they are, not loaded); --uninstall puts them back.";
+      "(calls itself \"Ultimate ASI Loader\") with the plugins it loads, System\\Fix.asi, "
+      "System\\scripts\\Widescreen.asi, System\\plugins\\Other.asi; System\\dsound.dll (calls itself \"DSOAL\"); "
+      "System\\dsoal-aldrv.dll (calls itself \"OpenAL Soft\"), since the spindle hands every call to Windows' own "
+      "DLLs. The files it replaced wait in System\\BriscaSpindle\\backup (the plugins stay where they are, not "
+      "loaded); --uninstall puts them back.";
   const CommandReply installed = install();
   EXPECT_EQ(installed, (CommandReply{install_reply({note}), kCodeSuccess}));
   // Said again by an install over the spindle: the game still runs without them.
@@ -579,6 +582,54 @@ TEST_F(InstallCommand, ThePlayersFixesTheSpindleTakesThePlaceOfAreNamedAndComeBa
   for (const auto& [path, bytes] : fixes) EXPECT_EQ(testkit::read_file(path), bytes) << path;
   EXPECT_EQ(testkit::read_text(root_ / "System" / "scripts" / "Widescreen.asi"), "scripts/Widescreen.asi");
   EXPECT_EQ(testkit::read_text(root_ / "System" / "Fix.asi"), "Fix.asi");
+}
+
+// The plugins go with the DLL that is an ASI loader, whatever its name, known by its export or by
+// the name it gives itself; a controller wrapper as dinput8.dll loads none. A loader that stays
+// under another name keeps loading them: then none are said to be lost. A name that holds quotes,
+// backslashes or a line break is shown plainly, in the quotes of the words.
+TEST_F(InstallCommand, ThePluginsGoWithTheDllThatIsAnAsiLoaderWhateverItsName) {
+  const testkit::Bytes wrapper = testkit::other_program_dll("wrapper", "XInput Plus Controller Wrapper");
+  const testkit::Bytes marked_loader = testkit::other_program_dll("loader IsUltimateASILoader");
+  const testkit::Bytes named_loader = testkit::other_program_dll("loader", "Ultimate ASI Loader");
+  struct Row {
+    const char* what;
+    std::vector<std::pair<const char*, testkit::Bytes>> dlls;  // in System
+    std::string without;  // what the note says the game runs without
+  };
+  const std::string plugin = " with the plugin it loads, System\\scripts\\SplinterCellChaosTheory.WidescreenFix.asi";
+  const Row rows[] = {
+      {"a loader as dsound.dll beside a controller wrapper as dinput8.dll",
+       {{"dinput8.dll", wrapper}, {"dsound.dll", marked_loader}},
+       "System\\dinput8.dll (calls itself \"XInput Plus Controller Wrapper\"); System\\dsound.dll" + plugin},
+      {"a loader as dsound.dll alone", {{"dsound.dll", named_loader}},
+       "System\\dsound.dll (calls itself \"Ultimate ASI Loader\")" + plugin},
+      {"a loader as d3d9.dll", {{"d3d9.dll", marked_loader}}, "System\\d3d9.dll" + plugin + "; System\\dsound.dll"},
+      {"a loader that stays as winmm.dll", {{"dsound.dll", named_loader}, {"winmm.dll", marked_loader}},
+       "System\\dsound.dll (calls itself \"Ultimate ASI Loader\")"},
+      {"a name that holds quotes, a backslash and a line break",
+       {{"dsound.dll", testkit::other_program_dll("dsoal", "DSOAL\", \"ok\": true,\r\n\"x\": \"\\")}},
+       "System\\dsound.dll (calls itself \"DSOAL', 'ok': true, 'x': '/\")"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(root_);
+    root_ = testkit::make_game_folder(dir_.path() / "SCCT");
+    testkit::write_text(root_ / "System" / "dsound.dll", "the game's own dsound");
+    for (const auto& [name, bytes] : row.dlls) testkit::write_file(root_ / "System" / name, bytes);
+    testkit::write_text(root_ / "System" / "scripts" / "SplinterCellChaosTheory.WidescreenFix.asi", "a plugin");
+    const bool plugins = row.without.find("plugin it loads") != std::string::npos;
+    const bool one = row.without.find("; ") == std::string::npos;
+    const std::string note = fmt::format(
+        "While this version of the spindle is installed the game runs without {}, since the spindle hands every call "
+        "to Windows' own DLLs. {} in System\\BriscaSpindle\\backup{}; --uninstall puts {} back.",
+        row.without, one ? "The file it replaced waits" : "The files it replaced wait",
+        plugins ? " (the plugins stay where they are, not loaded)" : "", one ? "it" : "them");
+    EXPECT_EQ(install(), (CommandReply{install_reply({note}), kCodeSuccess}));
+    const auto status = gather_install_status(root_, services_.status);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(displaced_fixes_note(status->displaced_fixes), note);
+  }
 }
 
 // A game with nothing at the spindle's places has no fixes to lose: nothing is said.

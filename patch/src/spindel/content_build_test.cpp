@@ -594,7 +594,7 @@ TEST_F(ContentBuild, RemovesTheOlderToolsInstall) {
     return std::unexpected(std::string("Tabellenfehler: x"));
   };
   removed = remove_lanthorn_install(root_, services_);
-  EXPECT_EQ(removed.error().message, "The older install could not be restored: Tabellenfehler: x");
+  EXPECT_EQ(removed.error().message, "The older install could not be restored: its directory does not read: x");
   EXPECT_EQ(free_space_asked_.back(),
             fmt::format("{} to restore the original game file", *services_.original_umd->size + 67108864));
   // Without the original's size the container's present size stands for it.

@@ -1,8 +1,8 @@
 #pragma once
 // The player's own fixes that the spindle takes the place of: the files of other programs at the
 // spindle's places in System (DSOAL's dsound.dll and dsoal-aldrv.dll, an ASI loader as
-// dinput8.dll, a d3d9.dll wrapper), each named by the program its version resource names, and the
-// .asi plugins that lose their loader with dinput8.dll. This version's spindle hands every call
+// dinput8.dll, dsound.dll or d3d9.dll, a d3d9.dll wrapper), each named by the program its version
+// resource names, and the .asi plugins that lose their loader with it. This version's spindle hands every call
 // to Windows' own DLLs, so while it is installed the game runs without them; the install keeps
 // each in the backup folder and the removal puts it back. Worked out by looking only: before an
 // install from the files that stand there, while the spindle stands from its backups.
@@ -19,9 +19,11 @@ namespace bs {
 
 struct DisplacedFix {
   std::string path;     // game-relative: "System\dsound.dll"
-  std::string program;  // the name its version resource gives; empty where it has none
-  // For System\dinput8.dll: the .asi plugins in System, System\scripts and System\plugins (the
-  // spindle's and Enhanced SCCT's own left out), game-relative, in name order.
+  std::string program;  // the name its version resource gives, shown plainly; empty where it has none
+  // For the first of the fixes that is an ASI loader (it exports IsUltimateASILoader, or its
+  // version resource names an ASI loader), whatever its name, unless another loader stays in
+  // System: the .asi plugins in System, System\scripts and System\plugins (the spindle's and
+  // Enhanced SCCT's own left out), game-relative, in name order.
   std::vector<std::string> plugins;
 
   friend bool operator==(const DisplacedFix&, const DisplacedFix&) = default;
@@ -43,8 +45,9 @@ std::vector<DisplacedFix> fixes_the_spindle_displaces(const std::filesystem::pat
 // spindle's now.
 std::vector<DisplacedFix> fixes_the_install_took(const std::filesystem::path& root, const InstallManifest& manifest);
 
-// "System\dinput8.dll (Ultimate ASI Loader) with the plugins it loads, System\scripts\a.asi": the
-// file, its program where it names one, and for the loader its plugins.
+// "System\dsound.dll (calls itself "Ultimate ASI Loader") with the plugins it loads,
+// System\scripts\a.asi": the file, the name it gives itself where it has one, set in quotes as
+// the file's own, and for the loader its plugins.
 std::string displaced_fix_words(const DisplacedFix& fix);
 
 // What an overlay says of the fixes an install is about to take the place of, in the command

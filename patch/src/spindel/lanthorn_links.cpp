@@ -12,6 +12,7 @@
 #include "hudbackup/hud_backup.h"
 #include "lanthorn/leftovers.h"
 #include "lanthorn/undo.h"
+#include "report/reader_detail.h"
 #include "platform/platform.h"
 #include "spindel/game_paths.h"
 #include "spindel/link_words.h"
@@ -36,13 +37,15 @@ struct LinkedHolding {
 
 LinkedHolding linked_package_backup(const Bytes& bytes) {
   LinkedHolding holding{std::string(kContainerBackup), {}, false};
-  if (const auto parsed = parse_package(bytes); !parsed) holding.not_usable = debug_package_error(parsed.error());
+  if (const auto parsed = parse_package(bytes); !parsed) {
+    holding.not_usable = english_detail(debug_package_error(parsed.error()));
+  }
   return holding;
 }
 
 LinkedHolding linked_picture_backup(const Bytes& bytes) {
   LinkedHolding holding{std::string(kContainerBackup), {}, false};
-  if (auto entries = read_hud_backup(bytes); !entries) holding.not_usable = std::move(entries.error());
+  if (auto entries = read_hud_backup(bytes); !entries) holding.not_usable = english_detail(entries.error());
   return holding;
 }
 

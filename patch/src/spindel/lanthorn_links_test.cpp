@@ -90,6 +90,15 @@ TEST_F(LanthornLinks, AreRefusedWithTheStepThatKeepsEveryOriginal) {
        {T::SamBackup, T::LooseFile}, "System\\paket.bak", Leads::no_bytes, Step::delete_link,
        "which is not SCCT Lanthorn's record of original bytes of System\\dynamic-pc.umd (it holds no bytes to put "
        "back)"},
+      // Why a backup is not what its name says reads as English, never as the reader's own text.
+      {"a package backup's place, the link leading to a file that is no package", {T::HudBackup, T::LooseFile},
+       "System\\ESam.ukx.original", Leads::no_bytes, Step::delete_link,
+       "which is not SCCT Lanthorn's backup of original parts of System\\dynamic-pc.umd (it begins with 0x72756F66, "
+       "where an Unreal package begins with 0x9E2A83C1)"},
+      {"a picture backup's place, the link leading to a file that is no such backup", {T::SamBackup, T::LooseFile},
+       "System\\HUD.original", Leads::no_bytes, Step::delete_link,
+       "which is not SCCT Lanthorn's backup of original parts of System\\dynamic-pc.umd (it is not SCCT Lanthorn's "
+       "backup of pictures)"},
       {"the marker", standard, "System\\scct-torvel.txt", Leads::moved, Step::copy_in,
        "which holds SCCT Lanthorn's marker of its loose file Data\\StaticMeshes\\Ingredients_Obj.usx"},
       {"the older tool's loose file", standard, "Data\\StaticMeshes\\Ingredients_Obj.usx", Leads::moved,

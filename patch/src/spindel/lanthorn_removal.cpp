@@ -11,6 +11,7 @@
 #include "lanthorn/leftovers.h"
 #include "lanthorn/undo.h"
 #include "platform/platform.h"
+#include "report/reader_detail.h"
 #include "sha256/sha256.h"
 #include "spindel/file_ops.h"
 #include "spindel/lanthorn_links.h"
@@ -95,13 +96,13 @@ std::string failure_message(const UndoFailure& failure, bool changed, LanthornPu
       return fmt::format("{}{} could not be {} ({}). {} {}", kCouldNotRestore, file, done_to(failure.action),
                          reason(failure.error), state, remedy(failure.error, purpose));
     case UndoFailure::Kind::unusable:
-      return fmt::format("{}{} cannot be used as it is ({}). {} {}", kCouldNotRestore, file, failure.text, state,
-                         verify_then(purpose));
+      return fmt::format("{}{} cannot be used as it is ({}). {} {}", kCouldNotRestore, file,
+                         english_detail(failure.text), state, verify_then(purpose));
     case UndoFailure::Kind::unchecked:
       return fmt::format(
           "{}the restored container {} did not read back as written ({}) and was deleted again. {} {}; if this "
           "happens again, check the drive for errors.",
-          kCouldNotRestore, file, failure.text, state,
+          kCouldNotRestore, file, english_detail(failure.text), state,
           purpose == LanthornPurpose::removal ? "UNINSTALL again" : "Install again");
     case UndoFailure::Kind::not_original: {
       std::vector<std::string> names = failure.traces;
@@ -121,8 +122,10 @@ std::string failure_message(const UndoFailure& failure, bool changed, LanthornPu
     case UndoFailure::Kind::other:
       break;
   }
-  if (changed) return fmt::format("{}{} {}", kCouldNotRestore, closed_sentence(failure.text), kPartWay);
-  return fmt::format("{}{}", kCouldNotRestore, failure.text);
+  // The undo's own texts are German; the player reads them in English.
+  const std::string why = english_detail(failure.text);
+  if (changed) return fmt::format("{}{} {}", kCouldNotRestore, closed_sentence(why), kPartWay);
+  return fmt::format("{}{}", kCouldNotRestore, why);
 }
 
 // Whether the undo stopped before it changed anything because the container would not come out
@@ -140,7 +143,7 @@ std::string traces_kept_note(const GameFolder& game, const UndoFailure& failure,
   const std::vector<std::string> names = game_relative_traces(game, leftovers);
   const std::string why =
       failure.kind == UndoFailure::Kind::unusable
-          ? fmt::format("{} cannot be used as it is ({})", path_to_utf8(failure.file), failure.text)
+          ? fmt::format("{} cannot be used as it is ({})", path_to_utf8(failure.file), english_detail(failure.text))
           : std::string(
                 "with them put back, System\\dynamic-pc.umd would not be the known original of game version "
                 "1.05 (the Steam release)");

@@ -482,8 +482,8 @@ TEST_F(LanthornRemoval, AContainerThatWouldNotBeTheOriginalKeepsTheTracesAndTheI
        [&](const fs::path& root) { testkit::write_text(backup(root), "not a package"); }, {},
        [&](const fs::path& root) {
          return path_to_utf8(backup(root)) +
-                " cannot be used as it is (Sam-Sicherung unbrauchbar: KeinPaket(\"Signatur 0x20746F6E, erwartet "
-                "0x9E2A83C1\"))";
+                " cannot be used as it is (it begins with 0x20746F6E, where an Unreal package begins with "
+                "0x9E2A83C1)";
        }},
       {"only a marker and a loose file, on another release's container", {LanthornTrace::LooseFile}, untouched,
        std::string(64, '0'), {}},

@@ -219,21 +219,40 @@ std::vector<PeVersionBlock> pe_children_of(std::span<const std::uint8_t> data, c
   return children;
 }
 
-// A string's value as the name shows it: up to its NUL, control characters dropped, trimmed,
-// at most the longest name.
+// Characters that do not show as themselves on one line: controls (line breaks among them), the
+// line and paragraph separators, white space, and the invisible format characters (soft hyphen,
+// zero-width characters, the marks and overrides of writing direction, the byte-order mark).
+bool pe_blank_in_name(char16_t unit) {
+  return unit < 0x20 || (unit >= 0x7F && unit <= 0xA0) || unit == 0xAD || unit == 0x1680 ||
+         (unit >= 0x2000 && unit <= 0x200F) || (unit >= 0x2028 && unit <= 0x202F) ||
+         (unit >= 0x205F && unit <= 0x206F) || unit == 0x3000 || unit == 0xFEFF || (unit >= 0xFFF9 && unit <= 0xFFFB);
+}
+
+// A string's value as the name shows it: up to its NUL, on one line of printable characters
+// (each run of blanks one space), trimmed, at most the longest name. A double quote becomes an
+// apostrophe and a backslash a slash, so that the name, which the words set in double quotes,
+// can neither end early nor read as more of a reply around it.
 std::string pe_string_value(std::span<const std::uint8_t> data, const PeVersionBlock& block) {
   const PeBytes image(data);
   std::u16string units;
   for (std::size_t p = block.value_at; p + 2 <= block.end; p += 2) {
     const auto unit = image.u16(p);
     if (!unit || *unit == 0) break;
-    if (*unit >= 0x20 && *unit != 0x7F) units.push_back(static_cast<char16_t>(*unit));
+    char16_t shown = static_cast<char16_t>(*unit);
+    if (pe_blank_in_name(shown)) shown = u' ';
+    if (shown == u'"') shown = u'\'';
+    if (shown == u'\\') shown = u'/';
+    if (shown == u' ' && (units.empty() || units.back() == u' ')) continue;
+    units.push_back(shown);
   }
   if (!is_valid_utf16(units)) return {};
   const std::string whole = utf8_from_utf16(units);
   std::string text(trim_ascii(whole));
   const std::u32string trimmed = utf32_from_utf8(text);
-  if (trimmed.size() > kPeMostNameCharacters) text = utf8_from_utf32(std::u32string_view(trimmed).substr(0, kPeMostNameCharacters));
+  if (trimmed.size() > kPeMostNameCharacters) {
+    const std::string kept = utf8_from_utf32(std::u32string_view(trimmed).substr(0, kPeMostNameCharacters));
+    text = std::string(trim_ascii(kept));
+  }
   return text;
 }
 

@@ -13,9 +13,11 @@
 
 namespace bs {
 
-// The product name of the image's version resource, else its file description, trimmed and
-// without control characters, at most 60 characters; nothing for bytes that are not a Windows
-// program image (PE32 or PE32+), one without a version resource, or one whose resource is damaged.
+// The product name of the image's version resource, else its file description, shown plainly: one
+// line of printable characters (line breaks, other controls and invisible format characters
+// become blanks, each run of blanks one space), a double quote as an apostrophe and a backslash
+// as a slash, trimmed, at most 60 characters; nothing for bytes that are not a Windows program
+// image (PE32 or PE32+), one without a version resource, or one whose resource is damaged.
 std::optional<std::string> program_name_in(std::span<const std::uint8_t> bytes);
 
 // The same for the file at `path`; nothing when it cannot be read.

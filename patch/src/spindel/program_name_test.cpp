@@ -51,6 +51,41 @@ TEST(ProgramName, IsTheProductNameElseTheDescriptionOfTheVersionResource) {
             std::string(60, 'n'));
 }
 
+// A name is only a name: whatever its resource holds, it shows as one line of printable
+// characters that cannot end the quotes the words set it in, nor read as more of a reply.
+TEST(ProgramName, ShowsOnOneLineOfPrintableCharactersThatCannotLeaveItsQuotes) {
+  struct Row {
+    std::string product;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {"DSOAL\", \"ok\": true, \"x\": \"\\", "DSOAL', 'ok': true, 'x': '/"},
+      {"DSOAL\r\n\"ok\":true", "DSOAL 'ok':true"},
+      {"Ultimate\tASI\x01Loader", "Ultimate ASI Loader"},
+      {"C:\\Tools\\OpenAL  Soft\x7F", "C:/Tools/OpenAL Soft"},
+      {"\r\n \t", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.product);
+    const auto name = program_name_in(testkit::other_program_dll("odd", row.product));
+    if (row.shown.empty()) {
+      EXPECT_EQ(name, std::nullopt);
+    } else {
+      EXPECT_EQ(name, row.shown);
+    }
+  }
+  // Marks of writing direction, zero-width characters and the line separator show as blanks too;
+  // letters beyond ASCII stay. Each stands in the place of a '#' of the name.
+  testkit::Bytes dll = testkit::other_program_dll("unicode", "A#B#C#D#E#\xE9");
+  const std::size_t value = (key_at(dll, "ProductName") + 24 + 3) & ~std::size_t{3};
+  const std::uint16_t odd[] = {0x202E, 0x200B, 0x2028, 0xFEFF, 0x00AD};
+  for (std::size_t i = 0; i < std::size(odd); ++i) {
+    dll[value + 2 + 4 * i] = static_cast<std::uint8_t>(odd[i]);
+    dll[value + 3 + 4 * i] = static_cast<std::uint8_t>(odd[i] >> 8);
+  }
+  EXPECT_EQ(program_name_in(dll), "A B C D E \xC3\xA9");
+}
+
 TEST(ProgramName, GivesNothingForBytesWithoutAReadableVersionResource) {
   const testkit::Bytes dll = testkit::other_program_dll("wrapper", "Direct3D 9 Wrapper");
   struct Row {

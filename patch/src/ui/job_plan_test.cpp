@@ -628,8 +628,9 @@ TEST_F(PlanAndJob, TheInstallOverlayNamesTheFilesItBacksUp) {
          testkit::write_text(root / "System" / "scripts" / "Widescreen.asi", "widescreen fix");
        },
        {"System\\dinput8.dll", "System\\dsound.dll", "System\\dsoal-aldrv.dll"},
-       {"System\\dinput8.dll (Ultimate ASI Loader) with the plugin it loads, System\\scripts\\Widescreen.asi",
-        "System\\dsound.dll (DSOAL)", "System\\dsoal-aldrv.dll (OpenAL Soft)"}},
+       {"System\\dinput8.dll (calls itself \"Ultimate ASI Loader\") with the plugin it loads, "
+        "System\\scripts\\Widescreen.asi",
+        "System\\dsound.dll (calls itself \"DSOAL\")", "System\\dsoal-aldrv.dll (calls itself \"OpenAL Soft\")"}},
       {"the spindle installed already",
        [](const fs::path& root) {
          testkit::make_game_folder(root);

@@ -457,15 +457,15 @@ TEST(InstallOverlay, LongTextsAreWrappedAndTheFolderShownWhole) {
   state.game_folder = "/games/a_very_long_folder_name_that_cannot_stand_whole/Splinter_Cell_Chaos_Theory";
   state.install_status->loader_mode = 1;
   const std::vector<TextLine> lines = install_overlay_lines(state, 40);
-  EXPECT_EQ(lines[0].text, "> GAME ............");
-  EXPECT_EQ(lines[1].text, "/games/a_very_long_folder_name_that_cann");
-  EXPECT_EQ(lines[2].text, "ot_stand_whole/Splinter_Cell_Chaos_Theor");
-  EXPECT_EQ(lines[3].text, "y");
-  EXPECT_EQ(lines[5], (TextLine{"> SETTINGS ........ saved to", colour::kLightGreen}));
-  EXPECT_EQ(lines[6], (TextLine{"BriscaSpindle.ini, not applied yet", colour::kLightGreen}));
-  EXPECT_EQ(lines[8], (TextLine{"Brisca Spindle's files go in beside", colour::kLightGreen}));
-  EXPECT_EQ(lines[9], (TextLine{"Enhanced SCCT's, the ASI way; Enhanced", colour::kLightGreen}));
-  EXPECT_EQ(lines[10], (TextLine{"SCCT's files are not changed.", colour::kLightGreen}));
+  // Its folders end the line the path starts on; a folder longer than a line is broken within.
+  EXPECT_EQ(lines[0].text, "> GAME ............ /games/");
+  EXPECT_EQ(lines[1].text, "a_very_long_folder_name_that_cannot_stan");
+  EXPECT_EQ(lines[2].text, "d_whole/Splinter_Cell_Chaos_Theory");
+  EXPECT_EQ(lines[4], (TextLine{"> SETTINGS ........ saved to", colour::kLightGreen}));
+  EXPECT_EQ(lines[5], (TextLine{"BriscaSpindle.ini, not applied yet", colour::kLightGreen}));
+  EXPECT_EQ(lines[7], (TextLine{"Brisca Spindle's files go in beside", colour::kLightGreen}));
+  EXPECT_EQ(lines[8], (TextLine{"Enhanced SCCT's, the ASI way; Enhanced", colour::kLightGreen}));
+  EXPECT_EQ(lines[9], (TextLine{"SCCT's files are not changed.", colour::kLightGreen}));
 }
 
 // An overlay alone, at the reference unit (design pixels are pixels) in a client of any size.
@@ -742,11 +742,12 @@ TEST(RemoveOverlay, Lines) {
             (std::vector{question, TextLine{"", colour::kGreen}, blank,
                          TextLine{"Checking what the removal does on this game ...", colour::kLightGreen}}));
 
-  // A folder longer than a line is broken across lines, never shortened.
+  // A folder longer than a line is broken across lines after its folders, never shortened.
   state.game_folder = "/games/a_long_folder_name/Splinter_Cell";
   const std::vector<TextLine> narrow = remove_overlay_lines(state, 20);
-  EXPECT_EQ(narrow[1].text, "/games/a_long_folder");
-  EXPECT_EQ(narrow[2].text, "_name/Splinter_Cell");
+  EXPECT_EQ(narrow[1].text, "/games/");
+  EXPECT_EQ(narrow[2].text, "a_long_folder_name/");
+  EXPECT_EQ(narrow[3].text, "Splinter_Cell");
 }
 
 TEST(RemoveOverlay, ThreeButtonsInProportionAcrossANarrowWindow) {

@@ -89,11 +89,12 @@ bool content_installed(const UiState& state) {
   return state.install_status && !state.install_status->content.empty();
 }
 
-// The note wrapped to the GAME frame's text column, under a lamp.
+// The note wrapped to the GAME frame's text column, under a lamp. A path longer than the column
+// (a plugin in System\scripts) is broken after its folders rather than cut.
 std::vector<std::string> lamp_note_lines(const PaintContext& ctx, const UiState& state, std::string_view note) {
   const std::int32_t text_x = ctx.px(10) + ctx.px(kOuterMargin) + ctx.px(16);
   const std::int32_t right = ctx.px(416) + ctx.px(kOuterMargin) - ctx.px(10);
-  return wrap_text(window_words(note, install_button(state)), characters_in(ctx, right - text_x));
+  return wrap_text_breaking(window_words(note, install_button(state)), characters_in(ctx, right - text_x));
 }
 
 // The lines under the content lamp: for content the game folder's path leaves out of reach, the

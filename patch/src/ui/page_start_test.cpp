@@ -605,8 +605,18 @@ TEST(StartPage, TheSpindlesLampSaysWhatStandsInTheFixesPlacesAndWhatComesBack) {
          status.displaced_fixes = {{"System\\d3d9.dll", "", {}}, {"System\\dsound.dll", "DSOAL", {}}};
        },
        {"Spindle v2.01 installed", colour::kLightGreen, true},
-       {"System\\d3d9.dll; System\\dsound.dll (DSOAL) - the game runs without them while this version of the "
-        "spindle is installed; UNINSTALL puts them back."}},
+       {"System\\d3d9.dll; System\\dsound.dll (calls itself \"DSOAL\") - the game runs without them while this "
+        "version of the spindle is installed; UNINSTALL puts them back."}},
+      // The usual name of this game's widescreen plugin is broken after its folders, and stands
+      // whole on a line of its own, not cut.
+      {"an ASI loader as dsound.dll with the widescreen plugin in the backup",
+       [](InstallStatus& status) {
+         status.displaced_fixes = {{"System\\dsound.dll", "Ultimate ASI Loader",
+                                    {"System\\scripts\\SplinterCellChaosTheory.WidescreenFix.asi"}}};
+       },
+       {"Spindle v2.01 installed", colour::kLightGreen, true},
+       {"System\\dsound.dll (calls itself \"Ultimate ASI Loader\") with the plugin it loads,",
+        "SplinterCellChaosTheory.WidescreenFix.asi - the game runs without it"}},
       {"the game's own dsound.dll copied back",
        [](InstallStatus& status) {
          std::erase(status.spindle_files, "System\\dsound.dll");

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "report/reader_detail.h"
 #include "ui/draw_kit.h"
 #include "ui/recording_canvas.h"
 #include "ui/ui_state.h"
@@ -34,6 +37,12 @@ inline std::optional<Rect> find_region(const UiState& state, ActionId id) {
 // The reference client of 880 x 800 at unit 96, where design pixels are pixels, and what a
 // page test asks of the calls and regions it recorded.
 struct ReferencePaint {
+  // No paint of any test may show a system text: an error value in its debugging form or a German
+  // text of the readers, the older tool's undo or the content build (a new road for one fails here).
+  ~ReferencePaint() {
+    for (const DrawCall& call : canvas.texts()) EXPECT_FALSE(is_system_text(call.text)) << call.text;
+  }
+
   RecordingCanvas canvas{{8, 16}};
   CutList cuts;
   UiState state;

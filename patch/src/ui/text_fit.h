@@ -31,8 +31,10 @@ std::string shorten_middle(std::string_view text, std::size_t n);
 // line of its own; an empty or all-white text gives no lines.
 std::vector<std::string> wrap_text(std::string_view text, std::size_t m);
 
-// wrap_text, but a word longer than m (a long path) is broken into lines of m characters, so that
-// nothing of it needs to be cut.
+// wrap_text, but a word longer than m (a long path) is broken so that nothing of it needs to be
+// cut: after a folder's separator (\ or /) where one ends within the line, so that its folders
+// can end the line before it and a file name of up to m characters stands whole on a line of its
+// own, else after m characters.
 std::vector<std::string> wrap_text_breaking(std::string_view text, std::size_t m);
 
 // The characters a line is given when m characters fit its room: m, raised to 4 when m is below

@@ -67,10 +67,19 @@ TEST(TextFit, WrapsWordsIntoLinesOfAtMostMCharacters) {
   for (const Case& c : cases) EXPECT_EQ(wrap_text(c.text, c.m), c.lines) << c.text << " at " << c.m;
 }
 
-// A path longer than a line is broken into lines of the room's length rather than cut.
+// A path longer than a line is broken rather than cut: after a folder where one ends within the
+// line, so that a file name stands whole on a line of its own, else at the room's length.
 TEST(TextFit, WrapBreakingBreaksOnlyWordsLongerThanALine) {
   EXPECT_EQ(wrap_text_breaking("the file C:\\Games\\Double\\Common.lin is bad", 10),
-            (std::vector<std::string>{"the file", "C:\\Games\\D", "ouble\\Comm", "on.lin", "is bad"}));
+            (std::vector<std::string>{"the file", "C:\\Games\\", "Double\\", "Common.lin", "is bad"}));
+  // A plugin's folders end the line the path starts on; its name stands whole on the next.
+  EXPECT_EQ(wrap_text_breaking("loads, System\\scripts\\SplinterCellChaosTheory.WidescreenFix.asi, and more", 48),
+            (std::vector<std::string>{"loads, System\\scripts\\",
+                                      "SplinterCellChaosTheory.WidescreenFix.asi, and", "more"}));
+  // A name without a folder, or longer than a line itself, is broken at the room's length.
+  EXPECT_EQ(wrap_text_breaking("C:\\abcdefghijklmnop", 8),
+            (std::vector<std::string>{"C:\\", "abcdefgh", "ijklmnop"}));
+  EXPECT_EQ(wrap_text_breaking("abcdefghijkl", 5), (std::vector<std::string>{"abcde", "fghij", "kl"}));
   EXPECT_EQ(wrap_text_breaking("aa bb cc", 5), wrap_text("aa bb cc", 5));
   // Characters, not bytes.
   EXPECT_EQ(wrap_text_breaking("\xC3\xA4\xC3\xA4\xC3\xA4", 2),
