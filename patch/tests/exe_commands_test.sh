@@ -87,6 +87,17 @@ expect "uninstalled game: uninstall" 0 '"System\\d3d9.dll: the file that was the
 [ ! -e "$game/System/BriscaSpindle" ] && [ ! -e "$game/System/dinput8.dll" ]
 check "uninstalled game: the tool's files are gone" $? "$(ls -R "$game")"
 
+# A removal from such a game cut short once its manifest went leaves the tool's empty folders: every
+# run names them and --uninstall, which takes them out and ends.
+game="$scratch/Cut Short Game"; make_game "$game"; arg=$(native_path "$game")
+rm "$game/System/splintercell3.exe" "$game/System/dynamic-pc.umd"; mkdir -p "$game/System/BriscaSpindle/backup"
+run --status --game "$arg"; expect "cut short: status" 0 'only what a removal that was cut short left of the tool'
+run --install --game "$arg"; expect "cut short: install refused" 1 'Nothing but --uninstall works here: it takes that out'
+run --uninstall --game "$arg"; expect "cut short: uninstall" 0 'what a removal that was cut short left of the tool'"'"'s folder here is taken out now'
+[ ! -e "$game/System/BriscaSpindle" ] && [ "$(cat "$game/System/dsound.dll")" = "the game's own dsound.dll" ]
+check "cut short: nothing of the tool left" $? "$(ls -R "$game")"
+run --uninstall --game "$arg"; expect "cut short: the next run" 1 'No Splinter Cell Chaos Theory was found in'
+
 # While the game's program runs nothing is touched, and the status says so.
 game="$scratch/Running Game"; make_game "$game"; arg=$(native_path "$game")
 install -m 755 "$dummy_game" "$game/System/splintercell3.exe"

@@ -74,17 +74,43 @@ run --uninstall --game "$arg"; expect "folder: uninstall finishes" 0 '{"ok":true
 as_before "folder"
 }
 
-# A swapped backup is never written into the game.
+# A backup the player changed (a newer DSOAL dropped into the backup folder) is the player's: the
+# status says what the removal does with it, the removal puts it at its place in the game in place
+# of the spindle's file and ends, and nothing of the tool's is left.
 swapped_backup() {
 fresh "Swapped Backup"
 run --install --game "$arg"
-printf 'somebody else' >"$game/System/BriscaSpindle/backup/dsound.dll"
+printf 'a newer dsound' >"$game/System/BriscaSpindle/backup/dsound.dll"
 run --verify --game "$arg"; expect "swapped: verify" 1 '"System\\dsound.dll: ok, BACKUP CHANGED (not the original the install kept)"'
-run --uninstall --game "$arg"; expect "swapped: uninstall refuses" 1 'its backup' 'is not the original the install kept'
-[ "$(cat "$game/System/dsound.dll")" != 'somebody else' ]; check "swapped: not written into the game" $? ""
-printf "the game's own dsound.dll" >"$game/System/dsound.dll"; rm "$game/System/BriscaSpindle/backup/dsound.dll"
-run --uninstall --game "$arg"; expect "swapped: uninstall finishes" 0 '{"ok":true'
+run --status --game "$arg"
+expect "swapped: status" 0 '"spindle_backups_changed":["System\\dsound.dll"]' 'a removal (run --uninstall) puts it at its place in the game'
+run --uninstall --game "$arg"; expect "swapped: uninstall ends" 0 'it is yours, so it was put at its place in the game'
+[ "$(cat "$game/System/dsound.dll")" = 'a newer dsound' ] && [ ! -e "$game/System/BriscaSpindle" ]
+check "swapped: the player's file at its place, nothing of the tool left" $? "$(ls -R "$game/System")"
+run --uninstall --game "$arg"; expect "swapped: nothing left to do" 0 '"nothing was installed by this tool"'
+printf "the game's own dsound.dll" >"$game/System/dsound.dll"
 as_before "swapped"
+}
+
+# The player's wrapper taken from the backup folder (a virus scanner's quarantine): --status names
+# the lost backup and what the removal does; the removal takes the spindle's file out, says the file
+# that was there before was lost before it ran and what brings it back, and ends. Doing that gives
+# the game back.
+quarantined() {
+fresh "Quarantined"
+run --install --game "$arg"
+rm "$game/System/BriscaSpindle/backup/d3d9.dll"
+run --status --game "$arg"
+expect "quarantined: status" 0 '"spindle":"installed"' '"spindle_backups_lost":["System\\d3d9.dll"]' \
+  "takes out the spindle's file but cannot put back what was there before"
+run --uninstall --game "$arg"
+expect "quarantined: uninstall ends" 0 'was gone before this run' 'install that program again' \
+  '"System\\dsound.dll: the file that was there before is back"'
+[ ! -e "$game/System/d3d9.dll" ] && [ ! -e "$game/System/BriscaSpindle" ]
+check "quarantined: the spindle's file and the tool's folder gone" $? "$(ls -R "$game/System")"
+run --uninstall --game "$arg"; expect "quarantined: nothing left to do" 0 '"nothing was installed by this tool"'
+printf "the game's d3d9" >"$game/System/d3d9.dll"  # the program it came from, installed again
+as_before "quarantined"
 }
 
 # Manifests in text forms the tool never writes are named as such, and nothing is deleted.
@@ -569,6 +595,6 @@ run_part "$part" \
   "other_spellings relative_game lock_game users_files" \
   "marker_game read_only read_only_folder long_paths" \
   "moved_game temp_names held_files whose_record" \
-  "literal_paths removal_plan"
+  "literal_paths removal_plan quarantined"
 
 finish

@@ -492,6 +492,7 @@ verdict_game() {  # verdict_game <state>: the game in $game, the script items in
             cp -r "$game-other/System/BriscaSpindle" "$game/System/" ;;
     other-dll) printf 'another program' >"$game/System/d3d9.dll" ;;
     container) extra="da $da_content" ;;
+    backup-gone) run --install --game "$(native_path "$game")"; rm "$game/System/BriscaSpindle/backup/dsound.dll" ;;
   esac
 }
 no_switch() {  # no_switch <picture>: no text of the picture names a command-line switch
@@ -506,8 +507,8 @@ listed() { printf '%s\n' "$1" | sed -n "s|^\./$2 ||p"; }
 # ({game} standing for the game folder) and what the job does: `refuses` before any change, with
 # the words its overlay said; the install `keeps <file>><file>`, the original of a file the state
 # has (relative to the game) where it kept it; the removal `leaves` the entry its overlay names
-# with the words it said, its backup still there, or finds `nothing` this tool installed and
-# changes nothing.
+# with the words it said, its backup still there, `ends` with nothing of the tool's left and the
+# words it said, or finds `nothing` this tool installed and changes nothing.
 verdict_states() {
 local first=$1 last=$2 n=0 state lamp badge member plan install remove removal size pic before after kept entry why
 while IFS='|' read -r state lamp badge member plan install remove removal; do
@@ -525,6 +526,8 @@ while IFS='|' read -r state lamp badge member plan install remove removal; do
     }
     says "verdict-$state-$size" "$lamp"
     says "verdict-$state-$size" "$badge"
+    [ "$state" != backup-gone ] || agree "verdict $state" "verdict-$state-$size" \
+      "System\dsound.dll: the backup of the file the spindle replaced is gone, so a removal (UNINSTALL) takes out the spindle's file but cannot put back what was there before"
     ! painted "verdict-$state-$size" | grep -qF 'Common.lin: found'
     check "verdict-$state-$size finds no file" $? "$(painted "verdict-$state-$size" | grep -F 'Common')"
     agree "verdict $state" "verdict-$state-plan-$size" "$plan"
@@ -577,6 +580,12 @@ while IFS='|' read -r state lamp badge member plan install remove removal; do
   case $removal in
     refuses) agree "verdict $state" "verdict-$state-removed" "$remove" ;;
     nothing) says "verdict-$state-removed" "Uninstall: nothing was installed by this tool." ;;
+    ends)
+      # Nothing of the tool's is left, and the removal said what it had foreseen.
+      agree "verdict $state" "verdict-$state-removed" "$remove"
+      [ ! -e "$game/System/BriscaSpindle/install.ini" ] && [ ! -e "$game/System/BriscaSpindle/backup" ] &&
+        [ ! -e "$game/System/dsound.dll" ]
+      check "verdict $state: the removal ends with nothing of the tool's left" $? "$after" ;;
     leaves)
       agree "verdict $state" "verdict-$state-removed" "$remove"
       entry=${remove%%:*}
@@ -588,6 +597,7 @@ lost|Spindle's files are here without a record|SPINDLE FILES WITHOUT A RECORD|wi
 other-dll|Spindle not installed|SPINDLE NOT INSTALLED|not_installed|> REPLACED ........ System\d3d9.dll; System\dsound.dll - the game runs without them while this version of the spindle is installed; UNINSTALL puts them back.|keeps System/d3d9.dll>System/BriscaSpindle/backup/d3d9.dll|Nothing was installed by this tool in this game: there is no spindle and no content to take out.|nothing
 copied|Spindle not installed: copied tool folder|TOOL FOLDER OF ANOTHER GAME|copied_record|{game}\System\d3d9.dll is not there, and {game}\System\BriscaSpindle\backup\d3d9.dll waits in its name, but the install manifest was written in another game folder ({game}-other), which still stands there with the spindle installed: this game folder is a copy of it, of the whole game or of the spindle alone, and a game copied whole from there cannot be told from the spindle copied alone, so nothing proves it is this game's original. Nothing was changed.|refuses|System\d3d9.dll: the spindle's file is gone and {game}\System\BriscaSpindle\backup\d3d9.dll is kept, since the install manifest was written in another game folder ({game}-other)|leaves
 container|> CONTENT ..... none: not built on this container|NO CONTENT ON THIS CONTAINER|not_installed|> CONTENT ......... none - not built on this container|keeps System/dsound.dll>System/BriscaSpindle/backup/dsound.dll|Nothing was installed by this tool in this game: there is no spindle and no content to take out.|nothing
+backup-gone|Spindle v2.01 installed|SPINDLE v2.01 INSTALLED|installed|> SPINDLE ......... stays installed, v2.01|-|System\dsound.dll: the spindle's file removed; its backup {game}\System\BriscaSpindle\backup\dsound.dll was gone before this run|ends
 ROWS
 game=$main_game
 }
@@ -883,6 +893,8 @@ last_states_first() { last_states 1 3; }
 last_states_rest() { last_states 4 1000; }
 spindle_not_whole_first() { spindle_not_whole 1 2; }
 spindle_not_whole_rest() { spindle_not_whole 3 1000; }
+# The spindle whole over an original its backup folder lost: said before, and the removal ends.
+verdict_states_backup() { verdict_states 5 5; }
 run_part "$part" \
   "states_660" \
   "states_880_690" \
@@ -897,7 +909,8 @@ run_part "$part" \
   "last_states_first" \
   "last_states_rest" \
   "spindle_not_whole_first" \
-  "spindle_not_whole_rest"
+  "spindle_not_whole_rest" \
+  "verdict_states_backup"
 
 pictures_read
 finish

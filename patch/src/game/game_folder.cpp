@@ -147,16 +147,49 @@ bool manifest_written_here(const GameFolder& game) {
          trim_ascii(*recorded_id) == *identity;
 }
 
+// Whether `folder` or a folder below it (links never entered) holds anything but folders.
+bool holds_a_file(const std::filesystem::path& folder, int depth) {
+  for (const std::filesystem::path& entry : platform::list_folder(folder)) {
+    if (platform::is_link(entry) || !platform::is_folder(entry)) return true;
+    if (depth >= 4 || holds_a_file(entry, depth + 1)) return true;
+  }
+  return false;
+}
+
+// A System folder that holds neither of the game's two files (nor anything in their places), and
+// the tool's folder without an install manifest (nothing at all at its place) and without a file
+// in its backup folder: what a removal from a game its store uninstalled leaves when it is cut
+// short once the manifest went (the tool's empty folders, its logs, settings kept). No original
+// waits there, so nothing in it is anyone's but the tool's, or the player's own files by name.
+bool tool_folder_left(const std::filesystem::path& system) {
+  const std::filesystem::path tool = system / "BriscaSpindle";
+  const std::filesystem::path manifest = manifest_below(system);
+  const std::filesystem::path backup = tool / "backup";
+  // Only the game's own System folder holds the tool's folder: no other folder that happens to hold
+  // one of that name is taken for a game.
+  if (!iequals_ascii(path_to_utf8(system.filename()), "System")) return false;
+  return !platform::entry_exists(system / "splintercell3.exe") && !platform::is_link(system / "splintercell3.exe") &&
+         !platform::entry_exists(system / "dynamic-pc.umd") && !platform::is_link(system / "dynamic-pc.umd") &&
+         platform::is_folder(tool) && !platform::entry_exists(manifest) && !platform::is_link(manifest) &&
+         !platform::is_link(backup) && (!platform::entry_exists(backup) || (platform::is_folder(backup) &&
+                                                                            !holds_a_file(backup, 0)));
+}
+
 }  // namespace
 
 std::optional<GameFolder> locate_uninstalled_game_folder(const std::filesystem::path& given) {
   for (const std::filesystem::path& candidate : system_candidates(given)) {
-    if (!emptied_system(candidate)) continue;
-    auto game = game_folder_of_system(candidate);
-    if (game && manifest_written_here(*game)) return game;
+    if (emptied_system(candidate)) {
+      auto game = game_folder_of_system(candidate);
+      if (game && manifest_written_here(*game)) return game;
+    } else if (tool_folder_left(candidate)) {
+      if (auto game = game_folder_of_system(candidate)) return game;
+    }
   }
   return std::nullopt;
 }
+
+bool only_tool_folder_left(const GameFolder& game) { return tool_folder_left(game.system); }
 
 std::optional<GameFolder> locate_game_folder_to_remove_from(const std::filesystem::path& given) {
   if (auto game = locate_game_folder(given)) return game;
@@ -258,6 +291,15 @@ std::string not_a_game_folder_message(std::string_view given) {
         "nothing can tell it is the game; nothing was changed{}. Reinstall the game into this folder (or, where it is "
         "still installed, bring the two files back with {}), then run --install or --uninstall again.",
         path_to_utf8(root), path_to_utf8(manifest_below(system)), waiting, store_repair_words());
+  }
+  // What a removal cut short once the manifest went leaves of the tool in such a folder.
+  if (const auto left = locate_uninstalled_game_folder(path_from_utf8(given))) {
+    return fmt::format(
+        "The game was uninstalled from {}: neither its program System\\splintercell3.exe nor its content container "
+        "System\\dynamic-pc.umd is there, only what a removal that was cut short left of the tool's folder {}. "
+        "Nothing but --uninstall works here: it takes that out. To play with the spindle, reinstall the game and "
+        "install the spindle again.",
+        path_to_utf8(left->root), path_to_utf8(tool_folder(left->root)));
   }
   return fmt::format(
       "No Splinter Cell Chaos Theory was found in {}. Pick the game folder (it contains System\\splintercell3.exe).",

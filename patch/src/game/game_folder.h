@@ -42,8 +42,15 @@ std::optional<GameFolder> locate_game_folder_without_program(const std::filesyst
 // manifest, and that manifest was written in this very folder: the game folder it records is this
 // one by its full path and by its identity on the volume (a tool folder copied elsewhere, or a
 // folder made at the recorded path since, has another identity). Nothing otherwise. Only reads
-// metadata and the manifest's two lines that name its game folder.
+// metadata and the manifest's two lines that name its game folder. Also a folder whose tool folder
+// is left there without any install manifest and without a file in its backup folder
+// (`only_tool_folder_left`): a removal cut short once its manifest went leaves that, and the next
+// one finishes it.
 std::optional<GameFolder> locate_uninstalled_game_folder(const std::filesystem::path& path);
+
+// Whether `game`'s System folder holds neither of the game's two files and the tool's folder
+// without an install manifest and without a file in its backup folder (see above).
+bool only_tool_folder_left(const GameFolder& game);
 
 // The game folder a removal works on: a whole one, one whose container or program is missing (the
 // removal reads neither), or one the game was uninstalled from with the tool's files left.

@@ -68,18 +68,25 @@ std::string install_status_json(const InstallStatus& status, const Selection& se
   const std::string originals_back = verdict.original_back.empty()
                                          ? ""
                                          : ",\"spindle_originals_back\":" + json_string_list(verdict.original_back);
+  // Places whose original the backup folder no longer holds (lost, or changed by the player), only
+  // where there are any.
+  std::string backups;
+  if (!verdict.backup_lost.empty()) backups += ",\"spindle_backups_lost\":" + json_string_list(verdict.backup_lost);
+  if (!verdict.backup_changed.empty()) {
+    backups += ",\"spindle_backups_changed\":" + json_string_list(verdict.backup_changed);
+  }
   return fmt::format(
       "{{\"ok\":true,\"pfad\":{},\"installiert\":{},\"spiel_laeuft\":{},\"dlls\":{},\"content\":{},"
       "\"selection\":{},\"legacy\":{},\"enhanced\":{},\"umd_extracted\":{},\"hud_layouts_stale\":{},"
       "\"enhanced_made_for\":{},\"enhanced_installed\":{},\"enhanced_version\":{},\"spindle_files\":{},"
-      "\"spindle\":{},\"spindle_places_taken\":{},\"spindle_files_missing\":{},\"spindle_step\":{}{}{}}}",
+      "\"spindle\":{},\"spindle_places_taken\":{},\"spindle_files_missing\":{},\"spindle_step\":{}{}{}{}}}",
       json_escape(path_to_utf8(status.root)), optional_text_json(status.installed_version), bool_json(status.running),
       dlls_json(status), json_string_list(status.content), selection_json(selection), json_string_list(status.legacy),
       json_escape(loader_mode_text(static_cast<LoaderMode>(status.loader_mode))), bool_json(status.umd_extracted),
       bool_json(status.hud_layouts_stale), json_escape(kEnhancedScctMadeFor), installed, version,
       json_string_list(status.spindle_files), json_escape(spindle_presence_text(verdict.presence)),
       json_string_list(verdict.taken), json_string_list(verdict.missing), optional_text_json(verdict.step),
-      originals_back, notes);
+      originals_back, backups, notes);
 }
 
 CommandReply cmd_status(const std::string& game_path, const StatusServices& services) {

@@ -21,7 +21,7 @@ namespace {
 
 // The fate of a replaced entry whose place holds the spindle's file or nothing that is a file.
 EntryFate fate_of_backup(const std::filesystem::path& root, const EntryLook& look, const std::string* recorded,
-                         ManifestOwner owner) {
+                         ManifestOwner owner, std::span<const std::string> spindle_digests) {
   const std::filesystem::path& file = look.file;
   const std::filesystem::path& backup = look.backup;
   // The original comes back from the backup folder only when no link leads there.
@@ -38,11 +38,14 @@ EntryFate fate_of_backup(const std::filesystem::path& root, const EntryLook& loo
   // Where the spindle's file is gone, the backup goes into the game only when the manifest proves
   // it is this game's original.
   if (owner != ManifestOwner::this_game && !platform::entry_exists(file)) return EntryFate::gone_unproven;
-  // Whatever lies there now is not what the install kept: it never goes into the game.
-  if (recorded) {
-    const auto kept = file_sha256_hex(backup);
-    if (!kept || *kept != *recorded) return EntryFate::backup_changed;
-  }
+  // The spindle's own bytes are no original of any game, whatever the record says: they go, as the
+  // copy they are, and never into the game.
+  const auto kept = file_sha256_hex(backup);
+  if (kept && std::ranges::find(spindle_digests, *kept) != spindle_digests.end()) return EntryFate::backup_spindles;
+  // Whatever lies there now is not what the install kept: the player put it there (a newer version
+  // of their wrapper, say), so it is theirs, and it is never called the file that was there before.
+  if (recorded && !kept) return EntryFate::backup_unreadable;
+  if (recorded && *kept != *recorded) return EntryFate::backup_changed;
   return EntryFate::original_back;
 }
 
@@ -114,7 +117,7 @@ std::expected<EntryLook, std::string> look_at_entry(const std::filesystem::path&
       return decided(EntryFate::changed_since);
     }
   }
-  if (replaced) return decided(fate_of_backup(root, look, recorded, record.owner));
+  if (replaced) return decided(fate_of_backup(root, look, recorded, record.owner, record.spindle_digests));
   return decided(platform::entry_exists(look.file) ? EntryFate::taken_out : EntryFate::nothing_there);
 }
 
@@ -151,18 +154,16 @@ std::optional<std::string> entry_left_step(const std::filesystem::path& root, co
     case EntryFate::spindle_unproven:
       if (!platform::is_file(look.backup)) return std::nullopt;
       return unproven_over_spindle_step(root, entry, look.file, look.backup, record.owner, record.manifest);
-    case EntryFate::backup_missing:
-      if (!platform::is_file(look.file)) return std::nullopt;
+    case EntryFate::backup_unreadable:
       return fmt::format(
-          "{}: its backup is missing, so the spindle's file stays. Put the game's own file back with {}, then run "
-          "--uninstall again.",
-          rel, store_repair_words());
-    case EntryFate::backup_changed:
-      return fmt::format(
-          "{}: its backup {} is not the original the install kept (its bytes changed since). Put the game's own file "
-          "back with {}, delete that backup, then run --uninstall again.",
-          rel, path_to_utf8(look.backup), store_repair_words());
+          "{}: its backup {} cannot be read (another program, a virus scanner say, may hold it), so nothing tells "
+          "whether it is the original the install kept; the spindle's file stays. Once that program lets go of it, "
+          "run --uninstall again.",
+          rel, path_to_utf8(look.backup));
     case EntryFate::original_in_place:
+    case EntryFate::backup_missing:
+    case EntryFate::backup_spindles:
+    case EntryFate::backup_changed:
     case EntryFate::nothing_to_restore:
     case EntryFate::original_back:
     case EntryFate::taken_out:

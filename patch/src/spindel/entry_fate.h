@@ -29,9 +29,11 @@ enum class EntryFate : std::uint8_t {
   backup_hidden,      // something the program cannot see stands at the backup
   spindle_unproven,   // the spindle's file stands, and nothing proves the manifest this game's
   nothing_to_restore, // neither the file nor its backup is there
-  backup_missing,     // the backup is gone: whatever stands at the file stays
+  backup_missing,     // the backup is gone: the spindle's file goes, and the original was lost before the run
   gone_unproven,      // the spindle's file is gone, and nothing proves the backup this game's
-  backup_changed,     // the backup is not the original the install kept
+  backup_spindles,    // the backup holds the spindle's own bytes: no original, which was lost before the run
+  backup_changed,     // the backup is not the original the install kept: the player's, it goes to its place
+  backup_unreadable,  // the backup cannot be read, so nothing tells whether it is the original kept
   original_back,      // the backup is renamed over the spindle's file
   taken_out,          // a file the install created: it goes
   nothing_there,      // a file the install created, gone already

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "spindel/game_paths.h"
 #include "spindel/link_words.h"
+#include "spindel/lost_backup.h"
 #include "spindel/owner.h"
 #include "spindel/removal_left.h"
 #include "spindel/unproven_restore.h"
@@ -152,11 +153,28 @@ EntryPlan plan_entry(const std::filesystem::path& root, const ManifestFile& entr
       plan.notes.push_back(fmt::format("{}: neither it nor its backup is there, nothing to put back", rel));
       break;
     case EntryFate::backup_missing:
-      plan.notes.push_back(fmt::format("{}: its backup is missing, the file was left in place", rel));
-      left();
+      // The spindle's file (its bytes prove it) goes; what stood there before was lost before
+      // this run, and the note names what brings it back. Whatever else stands there (something
+      // the program cannot read as a file) is not proven the tool's and stays.
+      if (!platform::is_file(look.file)) {
+        plan.notes.push_back(fmt::format("{}: its backup is missing, the file was left in place", rel));
+        break;
+      }
+      plan.act = EntryAct::take_out;
+      plan.notes.push_back(backup_gone_note(rel, look.backup, record.manifest));
+      break;
+    case EntryFate::backup_spindles:
+      // The backup, a copy of the spindle's own file, goes with the copies of it the removal finds.
+      if (platform::is_file(look.file)) plan.act = EntryAct::take_out;
+      plan.notes.push_back(backup_spindles_note(rel, look.backup, record.manifest));
       break;
     case EntryFate::backup_changed:
-      plan.notes.push_back(fmt::format("{}: its backup is not the original the install kept, both left in place", rel));
+      // The player's file, never called the file that was there before: it takes its place.
+      plan.act = EntryAct::put_original_back;
+      plan.notes.push_back(backup_changed_note(rel, look.backup));
+      break;
+    case EntryFate::backup_unreadable:
+      plan.notes.push_back(fmt::format("{}: its backup cannot be read, both left in place", rel));
       left();
       break;
     case EntryFate::original_back:

@@ -28,6 +28,7 @@
 #include "spindel/owner.h"
 #include "spindel/spindle_mark.h"
 #include "spindel/path_room.h"
+#include "spindel/program_name.h"
 #include "spindel/tool_kinds.h"
 #include "spindel/unlisted.h"
 #include "text/spoken_list.h"
@@ -215,6 +216,16 @@ void SpindleInstall::journal(const Placing& placing, const Payload& payload, con
   if (plan.make_backup) {
     if (auto look = ops_.file_look(placing.target)) set_original_look(next_, rel, *look);
   }
+  // The program the original came from, where it names one: what brings it back should its backup
+  // be lost (taken by a virus scanner, say) before the removal puts it back.
+  if (plan.origin == FileOrigin::replaced && (plan.make_backup || !original_program(next_, rel))) {
+    const std::filesystem::path& original = plan.make_backup ? placing.target : placing.backup;
+    if (auto name = platform::is_file(original) ? program_name_of(original) : std::nullopt) {
+      set_original_program(next_, rel, std::move(*name));
+    } else if (plan.make_backup) {
+      std::erase_if(next_.original_programs, [&](const OriginalProgram& o) { return same_entry(o.path, rel); });
+    }
+  }
   for (const std::filesystem::path& level : placing.to_make) {
     const std::string dir = manifest_relative_path(root_, level);
     if (std::ranges::find(next_.dirs, dir) == next_.dirs.end()) next_.dirs.push_back(dir);
@@ -332,6 +343,12 @@ std::expected<InstallManifest, std::string> SpindleInstall::run() {
     return !file || !platform::is_file(backup_folder(root_) / file->filename());
   });
   std::erase_if(next_.original_looks, [&](const OriginalLook& original) { return !original_digest(next_, original.path); });
+  // The program an original came from stays while its entry does: where the backup is lost, it is
+  // what the removal names to bring the original back.
+  std::erase_if(next_.original_programs, [&](const OriginalProgram& original) {
+    const ManifestFile* entry = find_file_entry(next_, original.path);
+    return !entry || entry->origin != FileOrigin::replaced;
+  });
   // The manifest is this game's record from now on, unless an entry of an unproven one stays
   // listed whose backup nothing proves to be this game's: that one keeps its word.
   if (claim_.owner == ManifestOwner::this_game || !*stale_left) stamp_manifest_owner(root_, next_);

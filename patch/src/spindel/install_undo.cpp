@@ -62,6 +62,7 @@ std::optional<InstallManifest> manifest_after_roll_back(const std::filesystem::p
     forget_written_time(manifest, rel);
     if (const std::string* original = original_digest(next, rel)) set_original_digest(manifest, rel, *original);
     if (const FileLook* look = original_look(next, rel)) set_original_look(manifest, rel, *look);
+    if (const std::string* program = original_program(next, rel)) set_original_program(manifest, rel, *program);
   }
   // The folders this run made that are still there (they hold what stays listed).
   for (const std::string& dir : created) {

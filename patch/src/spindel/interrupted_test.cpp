@@ -117,6 +117,52 @@ TEST_F(Interrupted, AnUninstallCutShortIsFinishedByTheNextUninstallOrUndoneByAnI
   }
 }
 
+// A game its store uninstalled (its program, container and Data gone, the tool's files left): a
+// removal killed after any change, also once its manifest went and only the tool's empty folders
+// are left, is finished by the next one, which answers ok and leaves nothing of the tool's, the
+// player's own d3d9.dll back. With the settings kept, the next removal keeping them ends there too.
+TEST_F(Interrupted, AnUninstalledGamesRemovalCutShortIsFinishedByTheNext) {
+  namespace fs = std::filesystem;
+  for (const bool keep_settings : {false, true}) {
+    int changes = 0;
+    for (;; ++changes) {
+      SCOPED_TRACE(testing::Message() << (keep_settings ? "settings kept" : "everything") << " after " << changes);
+      Snapshot before = fresh_game();
+      ASSERT_TRUE(install_spindle_files(game(), files_));
+      put("System\\BriscaSpindle\\BriscaSpindle.ini", "settings");
+      fs::remove(at("System\\splintercell3.exe"));
+      fs::remove(at("System\\dynamic-pc.umd"));
+      fs::remove_all(root_ / "Data");
+      std::erase_if(before, [](const auto& entry) {
+        return entry.first == "System\\splintercell3.exe" || entry.first == "System\\dynamic-pc.umd" ||
+               entry.first.starts_with("Data");
+      });
+      UninstallOptions asked = options();
+      asked.keep_settings = keep_settings;
+      FaultyFileOps killed;
+      killed.kill_after(changes);
+      (void)uninstall_from_game(game(), asked, killed);
+      if (!killed.killed()) break;
+
+      const auto notes = remove(asked);
+      ASSERT_TRUE(notes) << notes.error().value_or("running");
+      Snapshot after = snapshot(root_);
+      if (keep_settings) {
+        // The kept settings, and nothing else of the tool's.
+        EXPECT_EQ(text("System\\BriscaSpindle\\BriscaSpindle.ini"), "settings");
+        after.erase("System\\BriscaSpindle");
+        after.erase("System\\BriscaSpindle\\BriscaSpindle.ini");
+      }
+      EXPECT_EQ(snapshot_diff(before, after), "");
+      EXPECT_EQ(fs::exists(at("System\\BriscaSpindle")), keep_settings);
+      EXPECT_EQ(text("System\\d3d9.dll"), "the game's d3d9");
+      if (HasFailure()) return;
+    }
+    // Two originals back, two files removed, the manifest, the tool's folders (and the settings).
+    EXPECT_GE(changes, keep_settings ? 6 : 7);
+  }
+}
+
 // A read-only original loses its flag for the moment its replacement is renamed over it: a kill
 // right then leaves the original in place without the flag, and the next run, a removal or an
 // install followed by one, gives the original back with the flag and time it had.

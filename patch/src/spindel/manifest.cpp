@@ -23,6 +23,9 @@ namespace bs {
 
 namespace {
 
+// A program's name as the version resource gives it: at most 60 characters of UTF-8.
+constexpr std::size_t kMaxProgramNameBytes = 240;
+
 std::vector<std::string> section_values(const IniLines& lines, std::string_view section) {
   std::vector<std::string> values;
   for (IniEntry& entry : ini_section_entries(lines, section)) values.push_back(std::move(entry.value));
@@ -247,6 +250,15 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
     look.attributes &= kKeptAttributes;
     manifest.original_looks.push_back({std::move(entry.key), look});
   }
+  // A name is words for the user only: one the file gives in a form no install writes is left out.
+  for (IniEntry& entry : ini_section_entries(lines, "original-programs")) {
+    std::string name(trim_white_space(entry.value));
+    if (name.empty() || name.size() > kMaxProgramNameBytes ||
+        std::ranges::any_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+      continue;
+    }
+    manifest.original_programs.push_back({std::move(entry.key), std::move(name)});
+  }
   if (ini_has_section(lines, "content-held")) manifest.content_held = section_values(lines, "content-held");
   // A time that is no number proves nothing and is left out.
   for (IniEntry& entry : ini_section_entries(lines, "written")) {
@@ -310,6 +322,12 @@ std::string manifest_text(const InstallManifest& manifest) {
     text += "[original-looks]\r\n";
     for (const OriginalLook& original : manifest.original_looks) {
       text += fmt::format("{}={:x},{}\r\n", original.path, original.look.attributes, original.look.written);
+    }
+  }
+  if (!manifest.original_programs.empty()) {
+    text += "[original-programs]\r\n";
+    for (const OriginalProgram& original : manifest.original_programs) {
+      text += fmt::format("{}={}\r\n", original.path, original.name);
     }
   }
   if (manifest.content_held) append_numbered(text, "[content-held]", *manifest.content_held);
@@ -420,6 +438,18 @@ const FileLook* original_look(const InstallManifest& manifest, std::string_view 
 void set_original_look(InstallManifest& manifest, const std::string& path, const FileLook& look) {
   std::erase_if(manifest.original_looks, [&](const OriginalLook& o) { return same_entry(o.path, path); });
   manifest.original_looks.push_back({path, look});
+}
+
+const std::string* original_program(const InstallManifest& manifest, std::string_view path) {
+  for (const OriginalProgram& original : manifest.original_programs) {
+    if (same_entry(original.path, path)) return &original.name;
+  }
+  return nullptr;
+}
+
+void set_original_program(InstallManifest& manifest, const std::string& path, std::string name) {
+  std::erase_if(manifest.original_programs, [&](const OriginalProgram& o) { return same_entry(o.path, path); });
+  manifest.original_programs.push_back({path, std::move(name)});
 }
 
 std::optional<std::string> damaged_file_entry(const InstallManifest& manifest, const ManifestFile& entry) {

@@ -62,6 +62,15 @@ struct OriginalLook {
   friend bool operator==(const OriginalLook&, const OriginalLook&) = default;
 };
 
+// The program an original came from, by the path of its manifest entry: the name its version
+// resource gives (spindel/program_name.h), as the install found it.
+struct OriginalProgram {
+  std::string path;
+  std::string name;
+
+  friend bool operator==(const OriginalProgram&, const OriginalProgram&) = default;
+};
+
 // When the install last wrote the spindle file at `path`, as `checked::last_write_time` gives it.
 struct WrittenTime {
   std::string path;
@@ -99,6 +108,11 @@ struct InstallManifest {
   // cleared its read-only flag for the change, gives it back as it was. Manifests of earlier
   // versions have none; readers of earlier versions skip the section.
   std::vector<OriginalLook> original_looks{};
+  // The program each original kept in the backup folder came from, where its version resource
+  // names one (the section "original-programs"), recorded with its digest: where the backup is
+  // lost before a removal (a virus scanner took it, say), the removal names what brings the file
+  // back. Manifests of earlier versions have none; readers of earlier versions skip the section.
+  std::vector<OriginalProgram> original_programs{};
   // While a content build puts its files in place (the section "content-held", there only
   // then): the earlier content files it sets aside, in the order that numbers them in the holding
   // folder, possibly none. Written before the first change and dropped in the same write that
@@ -223,6 +237,10 @@ void set_original_digest(InstallManifest& manifest, const std::string& path, std
 // The recorded look of the original of the entry at `path`, if any; recording one.
 const FileLook* original_look(const InstallManifest& manifest, std::string_view path);
 void set_original_look(InstallManifest& manifest, const std::string& path, const FileLook& look);
+
+// The recorded program of the original at `path`, if any; recording one.
+const std::string* original_program(const InstallManifest& manifest, std::string_view path);
+void set_original_program(InstallManifest& manifest, const std::string& path, std::string name);
 
 // Why a `files` entry must be left alone, as a note for the user: its kind is not one the
 // format defines, or its path is listed more than once (see `same_entry`). Nothing for an

@@ -8,12 +8,15 @@
 #include <functional>
 
 #include "fileio/checked_entry.h"
+#include "game/game_folder.h"
 #include "platform/platform.h"
 #include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "spindel/spindel_fixture_test.h"
+#include "spindel/removal_plan.h"
+#include "spindel/spindle_verdict.h"
 #include "spindel/status.h"
 #include "spindel/uninstall.h"
 #include "spindel/unlisted.h"
@@ -178,22 +181,6 @@ TEST_F(Originals, AnUninstallLeavingAnEntryKeepsItListed) {
        "System\\dsound.dll: a folder stands in its place; its original stays in {backup}. Move the folder away, then "
        "run --uninstall again.",
        [this] { fs::remove(at("System\\dsound.dll")); }},
-      {"a backup missing",
-       [this] { fs::remove(at("System\\BriscaSpindle\\backup\\dsound.dll")); },
-       "System\\dsound.dll: its backup is missing, so the spindle's file stays. Put the game's own file back with your "
-       "store's repair of the game files (Steam: the game's Properties, Installed Files, Verify integrity of game "
-       "files; GOG Galaxy and Ubisoft Connect: Verify or Repair), then run --uninstall again.",
-       [this] { put("System\\dsound.dll", "the game's dsound"); }},
-      {"a swapped backup",
-       [this] { put("System\\BriscaSpindle\\backup\\dsound.dll", "somebody else's dsound"); },
-       "System\\dsound.dll: its backup {backup} is not the original the install kept (its bytes changed since). Put "
-       "the game's own file back with your store's repair of the game files (Steam: the game's Properties, Installed "
-       "Files, Verify integrity of game files; GOG Galaxy and Ubisoft Connect: Verify or Repair), delete that backup, "
-       "then run --uninstall again.",
-       [this] {
-         put("System\\dsound.dll", "the game's dsound");
-         fs::remove(at("System\\BriscaSpindle\\backup\\dsound.dll"));
-       }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -219,6 +206,117 @@ TEST_F(Originals, AnUninstallLeavingAnEntryKeepsItListed) {
     row.mend();
     const auto notes = remove(options());
     ASSERT_TRUE(notes) << notes.error().value_or("running");
+    EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
+  }
+}
+
+// A backup that no longer holds the original the install kept ends the road all the same: one
+// that is gone (a virus scanner took the player's wrapper, or the player cleaned the folder) or
+// holds the spindle's own file lets the removal take the spindle's file out and say that the file
+// that was there before was lost before it ran, with what brings it back; one the player changed
+// (a newer wrapper dropped in) is the player's and takes its place in the game. The status and the
+// plan the UNINSTALL overlay paints say so first, the removal answers ok with nothing of the tool
+// left, the next one finds nothing, and following the words gives the game back as it was.
+TEST_F(Originals, ABackupGoneOrChangedEndsTheRoad) {
+  const std::string store = std::string(store_repair_words());
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    Strings lost;     // the places whose original is lost before the removal
+    Strings changed;  // the places whose backup the player changed
+    Strings says;     // what the removal's notes say (the backup's path as {d3d9} or {dsound})
+    std::function<void()> follow;  // what those words say to do, after the removal
+  } rows[] = {
+      {"the player's wrapper quarantined",
+       [this] { fs::remove(at("System\\BriscaSpindle\\backup\\d3d9.dll")); },
+       {"System\\d3d9.dll"},
+       {},
+       {"System\\d3d9.dll: the spindle's file removed; its backup {d3d9} was gone before this run (a virus scanner may "
+        "have taken it, or it was deleted), so the file that was there before could not be put back. It came from "
+        "Direct3D 9 Wrapper: to have it back, install Direct3D 9 Wrapper again (or copy its d3d9.dll to "
+        "System\\d3d9.dll).",
+        "System\\dsound.dll: the file that was there before is back"},
+       [this] { put("System\\d3d9.dll", "the game's d3d9"); }},
+      {"the backup folder cleaned",
+       [this] { fs::remove_all(at("System\\BriscaSpindle\\backup")); },
+       {"System\\d3d9.dll", "System\\dsound.dll"},
+       {},
+       {"It came from Direct3D 9 Wrapper: to have it back",
+        "System\\dsound.dll: the spindle's file removed; its backup {dsound} was gone before this run (a virus scanner "
+        "may have taken it, or it was deleted), so the file that was there before could not be put back. To have it "
+        "back: if it came from another program (a Direct3D wrapper, an ASI loader, DSOAL), install that program "
+        "again; if it was the game's own file, " + store + " brings it back."},
+       [this] {
+         put("System\\d3d9.dll", "the game's d3d9");
+         put("System\\dsound.dll", "the game's dsound");
+       }},
+      {"a newer wrapper dropped into the backup folder",
+       [this] { put("System\\BriscaSpindle\\backup\\d3d9.dll", "a newer d3d9"); },
+       {},
+       {"System\\d3d9.dll"},
+       {"System\\d3d9.dll: its backup {d3d9} is not the original the install kept (its bytes changed since the "
+        "install: a newer version put there, say); it is yours, so it was put at its place in the game in place of "
+        "the spindle's file"},
+       // The player's newer file is where it belongs: nothing to do but keep it.
+       [this] { EXPECT_EQ(text("System\\d3d9.dll"), "a newer d3d9"); put("System\\d3d9.dll", "the game's d3d9"); }},
+      {"the spindle's own file in the backup folder",
+       [this] { put("System\\BriscaSpindle\\backup\\dsound.dll", payload(2)); },
+       {"System\\dsound.dll"},
+       {},
+       {"System\\dsound.dll: its backup {dsound} holds the spindle's own file, not the original the install kept, so "
+        "the file that was there before was lost before this run; the spindle's file goes, and so does that copy.",
+        "System\\BriscaSpindle\\backup\\dsound.dll: a copy of the spindle's own dsound.dll, no original of this game, "
+        "removed"},
+       [this] { put("System\\dsound.dll", "the game's dsound"); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testkit::TempDir fresh;
+    root_ = testkit::make_game_folder(fresh.path() / "game");
+    put("System\\d3d9.dll", "the game's d3d9");
+    put("System\\dsound.dll", "the game's dsound");
+    const auto before = snapshot(root_);
+    ASSERT_TRUE(install_spindle_files(game(), files_));
+    row.spoil();
+
+    // The status names each place and what the removal will do; START and --status give the step.
+    const auto status = gather_install_status(root_, status_services());
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(status->listed_backup_lost, row.lost);
+    EXPECT_EQ(status->listed_backup_changed, row.changed);
+    const SpindleVerdict verdict = spindle_verdict(*status, kCommandLineWords);
+    EXPECT_EQ(verdict.presence, SpindlePresence::installed);
+    EXPECT_TRUE(verdict.attention);
+    ASSERT_TRUE(verdict.step);
+    for (const std::string& place : row.lost) {
+      EXPECT_NE(verdict.step->find(place), std::string::npos) << *verdict.step;
+      EXPECT_TRUE(spindel_test::says(status->notes, place + ": its backup ")) << spindel_test::lines_of(status->notes);
+    }
+    EXPECT_NE(verdict.step->find("run --uninstall"), std::string::npos) << *verdict.step;
+    // The overlay's plan: it finishes, and names what does not come back as the install kept it.
+    const RemovalPlan plan = plan_removal(game(), options());
+    EXPECT_TRUE(plan.finishes);
+    EXPECT_EQ(lost_words(plan).size(), row.lost.size() + row.changed.size()) << spindel_test::lines_of(lost_words(plan));
+
+    const auto notes = remove(options());
+    ASSERT_TRUE(notes) << notes.error().value_or("running");
+    for (std::string says : row.says) {
+      for (const auto& [tag, rel] : {std::pair{"{d3d9}", "System\\BriscaSpindle\\backup\\d3d9.dll"},
+                                     std::pair{"{dsound}", "System\\BriscaSpindle\\backup\\dsound.dll"}}) {
+        if (const std::size_t at = says.find(tag); at != std::string::npos) {
+          says.replace(at, std::string_view(tag).size(), path_text(rel));
+        }
+      }
+      EXPECT_TRUE(spindel_test::says(*notes, says)) << says << "\nin:\n" << spindel_test::lines_of(*notes);
+    }
+    // Nothing of the tool's is left, the spindle's files neither; no loop: the next run finds nothing.
+    EXPECT_FALSE(has("System\\BriscaSpindle"));
+    for (const char* rel : {"System\\dinput8.dll", "System\\dsoal-aldrv.dll"}) EXPECT_FALSE(has(rel)) << rel;
+    for (const std::string& place : row.lost) EXPECT_FALSE(has(place)) << place;
+    const auto again = remove(options());
+    ASSERT_TRUE(again) << again.error().value_or("running");
+    EXPECT_EQ(*again, Strings{"nothing was installed by this tool"});
+    row.follow();
     EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   }
 }

@@ -277,10 +277,14 @@ RemovalPlan plan_removal(const std::string& game_path, const UninstallOptions& o
       plan.refusal = std::move(*message);
       return plan;
     }
-    plan.nothing_installed = true;
+    // A folder the game was uninstalled from, where a removal cut short once its manifest went left
+    // the tool's folder with no original in it: the rest of the tool goes, as that removal's would
+    // have.
+    plan.finishes_cut_short = only_tool_folder_left(*game);
+    plan.nothing_installed = !plan.finishes_cut_short;
     // A folder without the game's container or program is taken only where the spindle was
     // installed: without a manifest nothing there is touched.
-    if (!locate_game_folder(root)) {
+    if (!locate_game_folder(root) && !plan.finishes_cut_short) {
       plan.touches_nothing = true;
       plan.finishes = true;
       // Its settings stay too; the plan knows them to say so.
@@ -348,6 +352,24 @@ std::vector<std::string> stays_words(const RemovalPlan& plan) {
   return words;
 }
 
+std::string cut_short_removal_note(const std::filesystem::path& root) {
+  return fmt::format("{}: what a removal that was cut short left of the tool's folder here is taken out now",
+                     path_to_utf8(tool_folder(root)));
+}
+
+std::vector<std::string> lost_words(const RemovalPlan& plan) {
+  std::vector<std::string> words;
+  for (const EntryPlan& entry : plan.entries) {
+    if (!entry.look) continue;
+    const EntryFate fate = entry.look->fate;
+    if (fate != EntryFate::backup_missing && fate != EntryFate::backup_spindles && fate != EntryFate::backup_changed) {
+      continue;
+    }
+    words.insert(words.end(), entry.notes.begin(), entry.notes.end());
+  }
+  return words;
+}
+
 std::string copy_removed_note(const std::filesystem::path& root, const std::string& name) {
   return fmt::format("{}: the same bytes stand in the game, so this copy was removed",
                      manifest_relative_path(root, backup_folder(root) / path_from_utf8(name)));
@@ -374,7 +396,8 @@ std::vector<std::string> foreseen_notes(const RemovalPlan& plan) {
   std::vector<std::string> notes;
   const auto add = [&](const std::vector<std::string>& more) { notes.insert(notes.end(), more.begin(), more.end()); };
   if (!plan.manifest) {
-    notes.emplace_back("nothing was installed by this tool");
+    notes.push_back(plan.finishes_cut_short ? cut_short_removal_note(plan.root)
+                                            : std::string("nothing was installed by this tool"));
   } else {
     for (const ContentFilePlan& content : plan.content) {
       if (content.note) notes.push_back(*content.note);

@@ -59,6 +59,9 @@ struct RemovalPlan {
   bool nothing_installed = false;
   // Without a manifest in a folder that lacks the game's program or container, nothing is touched.
   bool touches_nothing = false;
+  // Without a manifest in a folder the game was uninstalled from, where a removal cut short once
+  // the manifest went left the tool's folder: what is left of the tool goes.
+  bool finishes_cut_short = false;
   // The game's program or container is missing: what is missing and the store's repair.
   std::optional<std::string> missing_game_file;
   std::vector<ContentFilePlan> content;
@@ -109,6 +112,15 @@ std::vector<std::string> left_words(const RemovalPlan& plan);
 // What the plan foresees to stay in the game without stopping the removal: another program's files
 // at the spindle's places, and the user's files in the tool's folders, each as the removal says it.
 std::vector<std::string> stays_words(const RemovalPlan& plan);
+
+// The note of a removal that finishes what one cut short once the manifest went left of the tool's
+// folder in a folder the game was uninstalled from (`finishes_cut_short`).
+std::string cut_short_removal_note(const std::filesystem::path& root);
+
+// What the plan foresees of the originals whose backup no longer holds them: lost before this run
+// (the backup gone, or a copy of the spindle's own file), or changed by the player (the player's
+// file goes to its place), each as the removal says it.
+std::vector<std::string> lost_words(const RemovalPlan& plan);
 
 // The note of a backup removed as a copy of the original that stands in the game (`name` below
 // the backup folder).

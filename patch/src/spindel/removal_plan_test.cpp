@@ -119,13 +119,20 @@ TEST_F(RemovalPlanTable, TellsWhatTheRemovalThenDoes) {
        },
        false,
        {"System\\d3d9.dll"}},
+      // The original was lost before the removal: the spindle's file goes all the same.
       {"the backup of dsound.dll deleted",
        [&] {
          installed_over_own();
          fs::remove(at("System\\BriscaSpindle\\backup\\dsound.dll"));
        },
-       false,
-       {"System\\dsound.dll"}},
+       false, {}, false, 0, true},
+      // The player's file in the backup goes to its place: nothing is left.
+      {"the backup of dsound.dll changed by the player",
+       [&] {
+         installed_over_own();
+         put("System\\BriscaSpindle\\backup\\dsound.dll", "a newer dsound");
+       },
+       false, {}, false, 0, true},
       {"another game's tool folder copied over this game's own DLLs",
        [this] { copy_tool_folder_of_another_game(true); }, false, {"System\\d3d9.dll", "System\\dsound.dll"}},
       {"another game's tool folder copied into a game without DLLs of its own",

@@ -45,6 +45,26 @@ std::string original_back_step(const SpindleVerdict& verdict, const VerdictWords
   return step;
 }
 
+// What the removal does where the backup of an original is lost or holds the player's file; empty
+// where there is none.
+std::string backup_step(const SpindleVerdict& verdict, const VerdictWords& words) {
+  std::string step;
+  if (!verdict.backup_lost.empty()) {
+    const bool one = verdict.backup_lost.size() == 1;
+    step = fmt::format("{}: the backup of the file the spindle replaced {} gone, so a removal ({}) takes out the "
+                       "spindle's file but cannot put back what was there before; {} what brings it back.",
+                       fmt::join(verdict.backup_lost, ", "), one ? "is" : "are", words.uninstall, words.notes_say);
+  }
+  if (!verdict.backup_changed.empty()) {
+    const bool one = verdict.backup_changed.size() == 1;
+    step += fmt::format("{}{}: the backup holds another file than the one the install kept, yours; a removal ({}) "
+                        "puts {} at {} place in the game.",
+                        step.empty() ? "" : " ", fmt::join(verdict.backup_changed, ", "), words.uninstall,
+                        one ? "it" : "each", one ? "its" : "its own");
+  }
+  return step;
+}
+
 // The step for a spindle whose manifest lists files that are not the spindle's in the game.
 std::string incomplete_step(const InstallStatus& status, const SpindleVerdict& verdict, const VerdictWords& words) {
   if (enhanced_changed_places(status)) {
@@ -173,6 +193,9 @@ SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& 
     (among(status.listed_taken, listed) || among(status.listed_blocked, listed) ? verdict.taken : verdict.missing)
         .push_back(listed);
   }
+  verdict.backup_lost = status.listed_backup_lost;
+  verdict.backup_changed = status.listed_backup_changed;
+  const std::string backups = backup_step(verdict, words);
   // A manifest that lists none of the spindle's files while none is here (a removal that stopped
   // short once it had put every original back) is no spindle either.
   if (!verdict.taken.empty() || !verdict.missing.empty() || !verdict.original_back.empty() ||
@@ -185,6 +208,7 @@ SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& 
                                            status.listed_files.size());
     verdict.badge = fmt::format("SPINDLE v{} INCOMPLETE", version);
     verdict.step = incomplete_step(status, verdict, words);
+    if (!backups.empty()) verdict.step = fmt::format("{} {}", *verdict.step, backups);
     verdict.attention = true;
     return verdict;
   }
@@ -195,6 +219,10 @@ SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& 
     verdict.line = fmt::format("Spindle v{} installed", version);
   } else {
     verdict.line = fmt::format("Spindle v{} installed - APPLY brings v{}", version, kToolVersion);
+    verdict.attention = true;
+  }
+  if (!backups.empty()) {
+    verdict.step = backups;
     verdict.attention = true;
   }
   return verdict;

@@ -57,6 +57,11 @@ struct SpindleVerdict {
   // missing), and among them those whose backup is a copy of it.
   std::vector<std::string> original_back;
   std::vector<std::string> original_back_copies;
+  // Places that hold the spindle's file while the original it replaced is lost from the backup
+  // folder, and those whose backup holds the player's file instead of the original kept: the
+  // removal takes the spindle's file out either way (and puts the player's file at its place).
+  std::vector<std::string> backup_lost;
+  std::vector<std::string> backup_changed;
   // Places that hold another of the spindle's files than their own (`taken` names them too).
   std::vector<std::string> mixed_up;
   std::vector<std::string> missing;

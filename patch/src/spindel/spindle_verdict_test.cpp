@@ -132,6 +132,18 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
        },
        SpindlePresence::incomplete, "Spindle v2.01: none of its files are here", "SPINDLE v2.01 INCOMPLETE", "\"2.01\"",
        "[\"System\\\\d3d9.dll\"]"},
+      // The spindle stands whole, but the backup of the player's wrapper it replaced was taken (a
+      // virus scanner's quarantine): START and --status name it and what the removal does.
+      {"the backup of the file the spindle replaced gone",
+       [&] {
+         put("System\\d3d9.dll", "the player's d3d9 wrapper");
+         install();
+         fs::remove(at("System\\BriscaSpindle\\backup\\d3d9.dll"));
+       },
+       SpindlePresence::installed, "Spindle v2.01 installed", "SPINDLE v2.01 INSTALLED", "\"2.01\"", "[]", "[]",
+       "System\\d3d9.dll: the backup of the file the spindle replaced is gone, so a removal (UNINSTALL) takes out the "
+       "spindle's file but cannot put back what was there before; the WHOLE MESSAGE below says what brings it back.",
+       "\"spindle_backups_lost\":[\"System\\\\d3d9.dll\"]"},
       {"a manifest that cannot be read",
        [&] {
          install();
@@ -152,8 +164,9 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
     EXPECT_EQ(v.badge, row.badge);
     EXPECT_NE(v.step.value_or("").find(row.step), std::string::npos) << v.step.value_or("");
     // Every state that asks for a step names it, and only those.
-    EXPECT_EQ(v.step.has_value(),
-              row.presence != SpindlePresence::not_installed && row.presence != SpindlePresence::installed);
+    EXPECT_EQ(v.step.has_value(), (row.presence != SpindlePresence::not_installed &&
+                                   row.presence != SpindlePresence::installed) ||
+                                      (row.presence == SpindlePresence::installed && !row.step.empty()));
     const std::string json = status_json();
     EXPECT_NE(json.find(fmt::format("\"installiert\":{},", row.installiert)), std::string::npos) << json;
     EXPECT_NE(json.find(fmt::format("\"spindle\":\"{}\",\"spindle_places_taken\":{},\"spindle_files_missing\":{},"

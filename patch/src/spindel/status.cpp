@@ -15,6 +15,7 @@
 #include "spindel/file_ops.h"
 #include "spindel/game_paths.h"
 #include "spindel/install.h"
+#include "spindel/lost_backup.h"
 #include "spindel/owner.h"
 #include "spindel/path_room.h"
 #include "spindel/spindle_files.h"
@@ -82,6 +83,22 @@ std::optional<std::string> moved_game_remedy(const fs::path& root, const Install
       too_long, path_room(root, spindle_files(), &manifest).all, path_length(root));
 }
 
+// What the status says of a spindle file's original that its backup no longer holds (see
+// spindel/lost_backup.h); nothing where the backup is the original the install kept.
+std::optional<std::string> lost_backup_status(const std::string& rel, const EntryLook& look,
+                                              const InstallManifest* manifest) {
+  switch (look.fate) {
+    case EntryFate::backup_missing:
+      return backup_gone_status(rel, look.backup, manifest);
+    case EntryFate::backup_spindles:
+      return backup_spindles_status(rel, look.backup, manifest);
+    case EntryFate::backup_changed:
+      return backup_changed_status(rel, look.backup);
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::string original_back_line(std::string_view path, bool backup_is_copy) {
@@ -115,7 +132,13 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   InstallStatus status;
   status.root = root;
   status.game_uninstalled = uninstalled;
-  if (uninstalled) {
+  if (uninstalled && only_tool_folder_left(*game)) {
+    status.notes.push_back(fmt::format(
+        "The game's program {} and its content container {} are not in this folder: the game was uninstalled, and "
+        "only what a removal that was cut short left of the tool's folder {} is here. --uninstall takes that out; to "
+        "play, reinstall the game.",
+        path_to_utf8(game_exe_path(root)), path_to_utf8(game->container), path_to_utf8(tool_folder(root))));
+  } else if (uninstalled) {
     status.notes.push_back(fmt::format(
         "The game's program {} and its content container {} are not in this folder: the game was uninstalled, and "
         "only the tool's files are left here. --uninstall takes out the spindle's files and puts the game's own files "
@@ -180,6 +203,17 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
         if (!file.digest.empty() && digest && *digest != file.digest &&
             std::ranges::find(services.spindle_digests, *digest) != services.spindle_digests.end()) {
           status.listed_mixed_up.push_back(file.path);
+        }
+        // The original it stands in place of, as the removal will find it in the backup folder.
+        if (file.origin == FileOrigin::replaced) {
+          const EntryRecord entry_record{&*manifest, owner, services.spindle_digests};
+          if (const auto look = look_at_entry(root, file, entry_record, platform_file_ops())) {
+            if (auto note = lost_backup_status(file.path, *look, &*manifest)) {
+              (look->fate == EntryFate::backup_changed ? status.listed_backup_changed : status.listed_backup_lost)
+                  .push_back(file.path);
+              status.notes.push_back(std::move(*note));
+            }
+          }
         }
         continue;
       }

@@ -76,6 +76,13 @@ struct InstallStatus {
   // those whose backup is a copy of it, which a removal deletes, leaving the file in its place.
   std::vector<std::string> listed_original_back;
   std::vector<std::string> original_back_copies;
+  // Those of them whose place holds the spindle's file while the original the install replaced is
+  // no longer in the backup folder (gone, or a copy of the spindle's own file there): the removal
+  // takes the spindle's file out, and what stood there before stays lost.
+  std::vector<std::string> listed_backup_lost;
+  // Those of them whose backup holds another file than the original the install kept (changed by
+  // the player since): the removal puts that file at its place, as the player's.
+  std::vector<std::string> listed_backup_changed;
   // Those of them whose place holds a folder or a link: no install writes there until it goes.
   std::vector<std::string> listed_blocked;
   // Those of them whose place holds another of this version's spindle files than the one the

@@ -348,6 +348,9 @@ std::expected<void, std::string> RemovalRun::close_record() {
   for (const OriginalLook& original : journal_.original_looks) {
     if (find_file_entry(rest, original.path)) rest.original_looks.push_back(original);
   }
+  for (const OriginalProgram& original : journal_.original_programs) {
+    if (find_file_entry(rest, original.path)) rest.original_programs.push_back(original);
+  }
   return write_install_manifest(rest, root_, ops_);
 }
 
@@ -423,7 +426,8 @@ void RemovalRun::take_folders() {
 
 std::expected<std::vector<std::string>, UninstallFailure> RemovalRun::run() {
   if (!plan_.manifest) {
-    notes_.emplace_back("nothing was installed by this tool");
+    notes_.push_back(plan_.finishes_cut_short ? cut_short_removal_note(root_)
+                                              : std::string("nothing was installed by this tool"));
     if (plan_.touches_nothing) {
       if (settings_to_remove(plan_.settings)) notes_.emplace_back("settings kept");
       if (plan_.missing_game_file) notes_.push_back(*plan_.missing_game_file);

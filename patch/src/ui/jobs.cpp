@@ -410,8 +410,10 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
       facts.removal_entries_left = entries_left(removal).size();
       facts.removal_stays = stays_words(removal);
       facts.removal_goes = goes_words(removal);
+      facts.removal_lost = lost_words(removal);
       facts.removal_touches_nothing = removal.touches_nothing;
       facts.nothing_installed = removal.nothing_installed;
+      if (removal.finishes_cut_short) facts.finishes_cut_short = cut_short_removal_note(removal.root);
       facts.foreign_record = removal.foreign_record;
       facts.missing_game_file = removal.missing_game_file;
       facts.user_settings = removal.settings.user_fate;

@@ -94,9 +94,14 @@ struct JobPlanFacts {
   std::vector<std::string> removal_stays;
   // What the removal takes out beyond the spindle and its content, each with what it is (a backup
   // that holds the spindle's own bytes).
+  // What the removal says of originals whose backup no longer holds them (lost before it runs, or
+  // changed by the player), each as the removal says it.
+  std::vector<std::string> removal_lost;
   std::vector<std::string> removal_goes;
   // The game has no install manifest and nothing of the spindle's that the removal refuses over:
   // the removal finds nothing this tool installed to take out.
+  // The removal finishes what one cut short left of the tool's folder (`cut_short_removal_note`).
+  std::optional<std::string> finishes_cut_short;
   bool nothing_installed = false;
   // The install manifest is another game's record of which nothing stands here: the removal's
   // words for it (the folder goes, this game's own files stay as they are).

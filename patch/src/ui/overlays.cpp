@@ -402,6 +402,14 @@ void add_removal_goes(Lines& lines, const JobPlanFacts& facts) {
   for (const std::string& goes : facts.removal_goes) lines.add_wrapped(fmt::format("- {}", goes), colour::kLightGreen);
 }
 
+// The originals whose backup no longer holds them, as the removal then says it: what stood there
+// before does not come back (or the player's file takes its place).
+void add_removal_lost(Lines& lines, const JobPlanFacts& facts) {
+  if (facts.removal_lost.empty()) return;
+  lines.add_wrapped("These do not come back as the install kept them; the removal then says:", colour::kAmber);
+  for (const std::string& lost : facts.removal_lost) lines.add_wrapped(fmt::format("- {}", lost), colour::kAmber);
+}
+
 // What the removal leaves in the game as it is not the tool's, as the removal then says it.
 void add_removal_stays(Lines& lines, const JobPlanFacts& facts) {
   if (facts.removal_stays.empty()) return;
@@ -422,7 +430,10 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
     // The removal stops before it changes anything: nothing else of the plan happens.
     return refused_plan(lines, state, "A removal changes nothing here; it stops with this message:", *facts.refusal);
   }
-  if (facts.nothing_installed) {
+  if (facts.finishes_cut_short) {
+    lines.add_wrapped(fmt::format("{}. The game's own save games are never touched.", *facts.finishes_cut_short),
+                      colour::kLightGreen);
+  } else if (facts.nothing_installed) {
     // The removal's own words for a game without a manifest: it has nothing to take out or put back.
     lines.add_wrapped("Nothing was installed by this tool in this game: there is no spindle and no content to take "
                       "out. The game's own save games are never touched.",
@@ -433,10 +444,12 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
     lines.add_wrapped(fmt::format("{} The game's own save games are never touched.", *facts.foreign_record),
                       colour::kLightGreen);
   } else if (facts.removal_left.empty()) {
-    lines.add_wrapped(
-        "The spindle and the content it installed are taken out; files that were there before come back. The game's "
-        "own save games are never touched.",
-        colour::kLightGreen);
+    lines.add_wrapped(facts.removal_lost.empty()
+                          ? "The spindle and the content it installed are taken out; files that were there before "
+                            "come back. The game's own save games are never touched."
+                          : "The spindle and the content it installed are taken out; files that were there before "
+                            "come back, but for those named below. The game's own save games are never touched.",
+                      colour::kLightGreen);
   } else {
     // The removal will stop short: it says so before the click, with each thing it leaves and the
     // step it then names, and that the settings wait for a removal that finishes.
@@ -450,6 +463,7 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
                                   what),
                       colour::kAmber);
     for (const std::string& left : facts.removal_left) lines.add_wrapped(fmt::format("- {}", left), colour::kAmber);
+    add_removal_lost(lines, facts);
     add_removal_goes(lines, facts);
     add_removal_stays(lines, facts);
     if (facts.missing_game_file) lines.add_wrapped(*facts.missing_game_file, colour::kAmber);
@@ -457,6 +471,7 @@ std::vector<TextLine> remove_overlay_lines(const UiState& state, std::size_t m) 
     if (state.needs_admin) lines.add_wrapped(kNeedsAdmin, colour::kAmber);
     return lines.take();
   }
+  add_removal_lost(lines, facts);
   add_removal_goes(lines, facts);
   add_removal_stays(lines, facts);
   lines.add_wrapped(remove_everything_words(facts), colour::kLightGreen);

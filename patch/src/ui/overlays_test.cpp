@@ -737,6 +737,34 @@ TEST(RemoveOverlay, Lines) {
                                   "leaves nothing behind, on this PC as well.",
                                   colour::kLightGreen}}));
 
+  // An original its backup no longer holds (a virus scanner took it) is named before the click, as
+  // the removal then says it; the removal still takes everything of the tool's out.
+  state.plan_facts->removal_stays.clear();
+  state.plan_facts->removal_lost = {"System\\d3d9.dll: the spindle's file removed; its backup was gone before this run"};
+  EXPECT_EQ(remove_overlay_lines(state, kWide),
+            (std::vector{question, TextLine{"", colour::kGreen}, blank,
+                         TextLine{"The spindle and the content it installed are taken out; files that were there "
+                                  "before come back, but for those named below. The game's own save games are never "
+                                  "touched.",
+                                  colour::kLightGreen},
+                         TextLine{"These do not come back as the install kept them; the removal then says:",
+                                  colour::kAmber},
+                         TextLine{"- System\\d3d9.dll: the spindle's file removed; its backup was gone before this run",
+                                  colour::kAmber},
+                         TextLine{"KEEP MY SETTINGS leaves your settings for the next install. REMOVE EVERYTHING "
+                                  "leaves nothing behind, on this PC as well.",
+                                  colour::kLightGreen}}));
+  state.plan_facts->removal_lost.clear();
+
+  // A removal that finishes what one cut short left of the tool's folder says so.
+  state.plan_facts->finishes_cut_short = "C:\\Games\\SCCT\\System\\BriscaSpindle: what a removal that was cut short "
+                                         "left of the tool's folder here is taken out now";
+  EXPECT_EQ(remove_overlay_lines(state, kWide)[3],
+            (TextLine{"C:\\Games\\SCCT\\System\\BriscaSpindle: what a removal that was cut short left of the tool's "
+                      "folder here is taken out now. The game's own save games are never touched.",
+                      colour::kLightGreen}));
+  state.plan_facts->finishes_cut_short.reset();
+
   state.plan_facts.reset();
   EXPECT_EQ(remove_overlay_lines(state, kWide),
             (std::vector{question, TextLine{"", colour::kGreen}, blank,
