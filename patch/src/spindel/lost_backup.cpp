@@ -18,8 +18,11 @@ std::string file_name_of(const std::string& rel) {
 
 std::string lost_original_remedy(const std::string& rel, const InstallManifest* manifest) {
   if (const std::string* program = manifest ? original_program(*manifest, rel) : nullptr) {
-    return fmt::format("It came from {0}: to have it back, install {0} again (or copy its {1} to {2}).", *program,
-                       file_name_of(rel), rel);
+    // The name is the file's own claim, set in quotes: it names the program, not what it did here.
+    return fmt::format(
+        "It came from the program that calls itself \"{}\": to have it back, install that program again (or copy its "
+        "{} to {}).",
+        *program, file_name_of(rel), rel);
   }
   return fmt::format(
       "To have it back: if it came from another program (a Direct3D wrapper, an ASI loader, DSOAL), install that "

@@ -233,15 +233,15 @@ TEST_F(Originals, ABackupGoneOrChangedEndsTheRoad) {
        {},
        {"System\\d3d9.dll: the spindle's file removed; its backup {d3d9} was gone before this run (a virus scanner may "
         "have taken it, or it was deleted), so the file that was there before could not be put back. It came from "
-        "Direct3D 9 Wrapper: to have it back, install Direct3D 9 Wrapper again (or copy its d3d9.dll to "
-        "System\\d3d9.dll).",
+        "the program that calls itself \"Direct3D 9 Wrapper\": to have it back, install that program again (or copy "
+        "its d3d9.dll to System\\d3d9.dll).",
         "System\\dsound.dll: the file that was there before is back"},
        [this] { put("System\\d3d9.dll", "the game's d3d9"); }},
       {"the backup folder cleaned",
        [this] { fs::remove_all(at("System\\BriscaSpindle\\backup")); },
        {"System\\d3d9.dll", "System\\dsound.dll"},
        {},
-       {"It came from Direct3D 9 Wrapper: to have it back",
+       {"It came from the program that calls itself \"Direct3D 9 Wrapper\": to have it back",
         "System\\dsound.dll: the spindle's file removed; its backup {dsound} was gone before this run (a virus scanner "
         "may have taken it, or it was deleted), so the file that was there before could not be put back. To have it "
         "back: if it came from another program (a Direct3D wrapper, an ASI loader, DSOAL), install that program "
