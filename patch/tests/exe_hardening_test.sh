@@ -142,7 +142,7 @@ run --uninstall --game "$arg"
 backup=$(native_path "$game/System/BriscaSpindle/backup/dsound.dll"); file=$(native_path "$game/System/dsound.dll")
 expect "changed DLL: uninstall stops" 1 '{"ok":false,"code":1,"error":"The spindle was not removed completely. ' \
   "The game's original of System\\\\dsound.dll waits in ${backup//\\/\\\\}, the only copy of it. To get the original back, move ${file//\\/\\\\} out of the game folder (keep it if that program needs it)" \
-  'Your settings stay until the uninstall has finished.","notes":["0 content file(s) removed",' '"System\\d3d9.dll removed"'
+  'Your settings stay until the uninstall has finished.","notes":["System\\d3d9.dll removed"'
 case "$out" in *'"settings removed"'*) check "changed DLL: no settings removed note" 1 "$out" ;; esac
 settings_kept "changed DLL"
 run --status --game "$arg"
@@ -197,7 +197,7 @@ if [ -n "$emulator" ]; then
   let_go
   manifest=$(native_path "$game/System/BriscaSpindle/install.ini")
   expect "held backup folder: uninstall stops" 1 \
-    "\"error\":\"The spindle was not removed completely. ${manifest//\\/\\\\} keeps what is left, so that a later --uninstall can finish: $(held_reply "$game/System/BriscaSpindle/backup") Your settings stay until the uninstall has finished.\",\"notes\":[\"0 content file(s) removed\"," \
+    "\"error\":\"The spindle was not removed completely. ${manifest//\\/\\\\} keeps what is left, so that a later --uninstall can finish: $(held_reply "$game/System/BriscaSpindle/backup") Your settings stay until the uninstall has finished.\",\"notes\":[" \
     '"System\\dsound.dll: the file that was there before is back"'
   settings_kept "held backup folder"
   [ "$(cat "$game/System/dsound.dll")" = "the game's own dsound.dll" ]; check "held backup folder: original back" $? "$(cat "$game/System/dsound.dll")"

@@ -61,7 +61,7 @@ backup_dir="$blocked_arg\\System\\BriscaSpindle\\backup"
 expect_reply blocked 1 "{\"ok\":false,\"code\":1,\"error\":\"${backup_dir//\\/\\\\} already holds a backup of d3d9.dll that is not in the install manifest. Nothing was changed; move that backup away first.\"}" \
   -- --install --game "$blocked_arg"
 
-expect_reply uninstall 0 '{"ok":true,"notes":["0 content file(s) removed","System\\d3d9.dll removed","System\\dinput8.dll removed","System\\dsound.dll: the file that was there before is back","System\\dsoal-aldrv.dll removed"]}' \
+expect_reply uninstall 0 '{"ok":true,"notes":["System\\d3d9.dll removed","System\\dinput8.dll removed","System\\dsound.dll: the file that was there before is back","System\\dsoal-aldrv.dll removed"]}' \
   -- --uninstall --game "$game_arg"
 after=$(listing)
 [ "$before" = "$after" ]; check "game as before" $? "$(diff <(echo "$before") <(echo "$after"))"

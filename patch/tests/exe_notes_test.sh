@@ -160,11 +160,37 @@ run --install --game "$arg"; expect "own back: install" 0 '{"ok":true'
 cp "$game/System/BriscaSpindle/backup/dsound.dll" "$game/System/dsound.dll"
 run --status --game "$arg"
 expect "own back: status" 0 '"spindle_files_missing":[]' '"spindle_originals_back":["System\\dsound.dll"]' \
-  "System\\\\dsound.dll: the game's own file is back at its place, and the backup is a copy of it. Run --install to put the spindle's file there again, or run --uninstall: it removes the copy and leaves that file."
+  "System\\\\dsound.dll: the file the install replaced is back at its place, and the backup is a copy of it. Run --install to put the spindle's file there again, or run --uninstall: it removes the copy and leaves that file."
 run --verify --game "$arg"
-expect "own back: verify" 1 "System\\\\dsound.dll: the game's own file is back at its place (not the spindle's); the backup is a copy of it, and --uninstall removes the copy and leaves the file"
+expect "own back: verify" 1 "System\\\\dsound.dll: the file the install replaced is back at its place (not the spindle's); the backup is a copy of it, and --uninstall removes the copy and leaves the file"
 run --uninstall --game "$arg"; expect "own back: uninstall" 0 '{"ok":true'
 [ "$(cat "$game/System/dsound.dll")" = "the game's own dsound.dll" ] && [ ! -e "$game/System/BriscaSpindle" ]
 check "own back: the file stays, the copy goes" $? "$(ls -R "$game/System")"
+
+# A game copied whole while the first folder stands with its install: --status says the record is
+# not proven and what the removal does, and promises nothing of the files the install replaced; the
+# install refuses with the step in the command line's words.
+game="$scratch/copy first"; make_game "$game"; arg=$(native_path "$game")
+run --install --game "$arg"; expect "copy: install" 0 '{"ok":true'
+cp -a "$game" "$scratch/copy"; game="$scratch/copy"; arg=$(native_path "$game")
+run --status --game "$arg"
+expect "copy: status" 0 '"spindle":"installed"' 'is not proven to be this game'"'"'s record' \
+  'a removal (run --uninstall) takes out the spindle'"'"'s files, but for each one that replaced a file it first asks whether this folder was moved or copied whole'
+refute "copy: status promises nothing the removal asks about" 'puts it back'
+run --install --game "$arg"; expect "copy: install refuses" 1 'Then run --install again.'
+
+# A game moved to another drive whose program and container the store's repair wrote anew since:
+# the words say what is so of each, the spindle's files having kept their times.
+game="$scratch/drive one"; make_game "$game"; arg=$(native_path "$game")
+touch -d '3 days ago' "$game/System/splintercell3.exe" "$game/System/dynamic-pc.umd"  # as the store wrote them
+run --install --game "$arg"; expect "repaired: install" 0 '{"ok":true'
+mkdir -p "$scratch/drive two"; cp -a "$game" "$scratch/drive two/"; rm -rf "$game"
+game="$scratch/drive two/drive one"; arg=$(native_path "$game")
+for own in splintercell3.exe dynamic-pc.umd; do
+  printf 'repaired %s' "$own" >"$game/System/$own.new"; mv "$game/System/$own.new" "$game/System/$own"
+done
+run --status --game "$arg"
+expect "repaired: status" 0 'do not stand here as they stood there (written anew since, as an update or the store'"'"'s repair writes them); the spindle'"'"'s files kept their times'
+refute "repaired: the spindle's times are not called changed" "and the spindle's files do not stand here"
 
 finish

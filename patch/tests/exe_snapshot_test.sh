@@ -652,6 +652,12 @@ whole_game() {  # whole_game <state>: the game in $game
     no-program) run --install --game "$(native_path "$game")"; rm "$game/System/splintercell3.exe" ;;
     uninstalled) run --install --game "$(native_path "$game")"
                  rm "$game/System/splintercell3.exe" "$game/System/dynamic-pc.umd"; rm -rf "$game/Data" ;;
+    partly) rm -rf "$game-first"; mv "$game" "$game-first"; run --install --game "$(native_path "$game-first")"
+            cp -a "$game-first" "$game"; run --uninstall --game "$(native_path "$game")" ;;
+    copy) rm -rf "$game-first"; mv "$game" "$game-first"; run --install --game "$(native_path "$game-first")"
+          cp -a "$game-first" "$game"; first_listing=$(listing "$game-first") ;;
+    dsoal*) printf "DSOAL's OpenAL driver" >"$game/System/dsoal-aldrv.dll"; run --install --game "$(native_path "$game")"
+            [ "$1" = dsoal ] || cp "$game/System/BriscaSpindle/backup/"dso* "$game/System/" ;;
   esac
 }
 # The table's columns: the state, START's game lamp or spindle lamp, the note under it, the badge,
@@ -668,13 +674,30 @@ while IFS='|' read -r state lamp note badge status renderer plan remove removed;
     no-*) expect "whole $state: --status" 1 "$status" ;;
     *) expect "whole $state: --status" 0 "$status" ;;
   esac
+  # What stands is said as it is: no promise that the removal does not keep, DSOAL not the game's
+  # own file.
+  case $state in
+    copy|dsoal-back) ! printf '%s' "$out" | grep -qF -e 'puts it back' -e "game's own file"
+                     check "whole $state: --status says what stands" $? "$out" ;;
+  esac
   for size in 660x600 1024x768 1920x1040; do
     render "whole-$state-$size" "${size%x*}" "${size#*x}" start
     [ -z "$plan" ] || render "whole-$state-plan-$size" "${size%x*}" "${size#*x}" start plan
     render "whole-$state-remove-$size" "${size%x*}" "${size#*x}" start remove
   done
-  render "whole-$state-renderer" 660 600 renderer
+  # RENDERER's SOUND page says what stands of the player's DSOAL, at each size.
+  case $state in
+    dsoal*) for size in 660x600 1024x768 1920x1040; do
+              render "whole-$state-renderer-$size" "${size%x*}" "${size#*x}" renderer page=4
+            done
+            cp "$scratch/whole-$state-renderer-660x600.png.txt" "$scratch/whole-$state-renderer.png.txt" ;;
+    *) render "whole-$state-renderer" 660 600 renderer ;;
+  esac
   says "whole-$state-660x600" "$lamp"
+  case $state in
+    copy|dsoal-back) ! painted "whole-$state-660x600" | words | grep -qF -e 'putsitback' -e "game'sownfile"
+                     check "whole $state: START says what stands" $? "$(painted "whole-$state-660x600" | tail -30)" ;;
+  esac
   agree "whole $state" "whole-$state-660x600" "$note"
   says "whole-$state-660x600" "$badge"
   says "whole-$state-renderer" "$renderer"
@@ -701,13 +724,20 @@ while IFS='|' read -r state lamp note badge status renderer plan remove removed;
                    check "whole $state: the other program's file stays" $? "$(ls "$game/System")" ;;
     no-*|uninstalled) [ ! -e "$game/System/d3d9.dll" ] && [ ! -e "$game/System/dinput8.dll" ]
           check "whole $state: the spindle is out" $? "$(ls "$game/System")" ;;
+    copy) [ "$(listing "$game-first")" = "$first_listing" ]; check "whole $state: the first folder as it was" $? "" ;;
+    dsoal*) [ "$(cat "$game/System/dsoal-aldrv.dll")" = "DSOAL's OpenAL driver" ]
+            check "whole $state: DSOAL in its place" $? "$(ls "$game/System")" ;;
   esac
 done <<'ROWS'
 taken|Spindle v2.01 incomplete: 3 of 4 files here|System\d3d9.dll holds another program's file, put there since the install. To use the spindle, move it out of the game folder (keep it if that program needs it), then APPLY; a removal (UNINSTALL) leaves it in place.|SPINDLE v2.01 INCOMPLETE|"spindle":"incomplete","spindle_places_taken":["System\\d3d9.dll"],"spindle_files_missing":[],"spindle_step":"System\\d3d9.dll holds another program's file|v2.01 incomplete: 3 of 4 files|is not the spindle's file: another program put its own file there since the install, where the game had none before the spindle. Nothing was changed.|The spindle and the content it installed are taken out|System\d3d9.dll: changed by another program since the install, left in place
 stopped|Spindle v2.01: none of its files are here|System\d3d9.dll holds another program's file|SPINDLE v2.01 INCOMPLETE|"spindle_files":[],"spindle":"incomplete","spindle_places_taken":["System\\d3d9.dll"]|v2.01: none of its files here|is neither the spindle's file nor the original kept|System\d3d9.dll: another program put its own file there since the install.|System\d3d9.dll: another program put its own file there since the install.
-no-container|Game found, dynamic-pc.umd missing|System\dynamic-pc.umd is missing: bring it back with your store's repair of the game files (Steam: the game's Properties, Installed Files, Verify integrity of game files; GOG Galaxy and Ubisoft Connect: Verify or Repair). Until then only UNINSTALL works here: it removes the spindle without it.|GAME FILE MISSING|is missing:|the game's container is missing||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; 0 content file(s) removed; System\dsound.dll: the file that was there before is back.
-no-program|Game found, splintercell3.exe missing|System\splintercell3.exe is missing: bring it back with your store's repair of the game files|GAME FILE MISSING|is missing:|the game's program is missing||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; 0 content file(s) removed; System\dsound.dll: the file that was there before is back.
-uninstalled|Game uninstalled, the tool's files are left|Neither System\splintercell3.exe nor System\dynamic-pc.umd is here. UNINSTALL takes out the spindle's files and puts the game's own files back; to play, reinstall the game.|GAME UNINSTALLED|the game was uninstalled, and only the tool's files are left here|the game was uninstalled||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; 0 content file(s) removed; System\dsound.dll: the file that was there before is back.
+no-container|Game found, dynamic-pc.umd missing|System\dynamic-pc.umd is missing: bring it back with your store's repair of the game files (Steam: the game's Properties, Installed Files, Verify integrity of game files; GOG Galaxy and Ubisoft Connect: Verify or Repair). Until then only UNINSTALL works here: it removes the spindle without it.|GAME FILE MISSING|is missing:|the game's container is missing||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; System\dsound.dll: the file that was there before is back.
+no-program|Game found, splintercell3.exe missing|System\splintercell3.exe is missing: bring it back with your store's repair of the game files|GAME FILE MISSING|is missing:|the game's program is missing||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; System\dsound.dll: the file that was there before is back.
+uninstalled|Game uninstalled, the tool's files are left|Neither System\splintercell3.exe nor System\dynamic-pc.umd is here. UNINSTALL takes out the spindle's files and puts the game's own files back; to play, reinstall the game.|GAME UNINSTALLED|the game was uninstalled, and only the tool's files are left here|the game was uninstalled||The spindle and the content it installed are taken out|Uninstall: 3 spindle file(s) removed; System\dsound.dll: the file that was there before is back.
+partly|Spindle v2.01 partly removed: 1 file left|A removal stopped short here: System\dsound.dll is left, the rest of the spindle is out. UNINSTALL again: it names what keeps it there and finishes the removal once that is dealt with.|SPINDLE v2.01 PARTLY REMOVED|"spindle":"incomplete","spindle_places_taken":[],"spindle_files_missing":[],"spindle_step":"A removal stopped short here: System\\dsound.dll is left, the rest of the spindle is out. Run --uninstall again: it names what keeps it there|v2.01 partly removed: 1 left||If this game folder was moved or copied whole|If this game folder was moved or copied whole
+copy|Spindle v2.01 installed, record not proven|a removal (UNINSTALL) takes out the spindle's files, but for each one that replaced a file it first asks whether this folder was moved or copied whole, and an install (APPLY) changes nothing until then|SPINDLE v2.01 INSTALLED|"spindle":"installed","spindle_places_taken":[],"spindle_files_missing":[],"spindle_step":"Nothing proves that the install manifest was written in this game folder|v2.01, record not proven|once the spindle is removed. Then APPLY again.|If this game folder was moved or copied whole|If this game folder was moved or copied whole
+dsoal|Spindle v2.01 installed|System\dsound.dll; System\dsoal-aldrv.dll - the game runs without them while this version of the spindle is installed; UNINSTALL puts them back.|SPINDLE v2.01 INSTALLED|the game runs without System\\dsound.dll; System\\dsoal-aldrv.dll|The game plays without your DSOAL||The spindle and the content it installed are taken out|System\dsoal-aldrv.dll: the file that was there before is back
+dsoal-back|Spindle v2.01 incomplete: 2 of 4 files here|System\dsound.dll: the file the install replaced is back at its place, and the backup is a copy of it.|SPINDLE v2.01 INCOMPLETE|"spindle_originals_back":["System\\dsound.dll","System\\dsoal-aldrv.dll"]|The game plays with your DSOAL now||The spindle and the content it installed are taken out|System\dsoal-aldrv.dll: the file that was there before is back
 ROWS
 game=$main_game
 }

@@ -776,7 +776,7 @@ TEST_F(InstallCommand, AnUninstallThatStopsShortRepliesWithTheNotesAndKeepsTheSe
       << reply.json;
   const std::vector<std::string> notes = json_string_array(reply.json, "notes");
   ASSERT_FALSE(notes.empty()) << reply.json;
-  EXPECT_EQ(notes.front(), "0 content file(s) removed");
+  EXPECT_EQ(std::ranges::find(notes, "0 content file(s) removed"), notes.end()) << reply.json;
   EXPECT_NE(std::ranges::find(notes, "System\\dinput8.dll removed"), notes.end()) << reply.json;
   EXPECT_EQ(std::ranges::find(notes, "settings removed"), notes.end()) << reply.json;
   EXPECT_TRUE(fs::exists(plugin_settings_path(root_)));

@@ -19,14 +19,14 @@ std::string foreign_file_refusal(const std::filesystem::path& target, const std:
     return fmt::format(
         "{} is neither the spindle's file nor the original kept in {}: another program put its own file there since "
         "the install. Nothing was changed. Move {} out of the game folder (keep it if that program needs it), then "
-        "install again; the spindle then takes its place, and --uninstall puts the original back.",
+        "run --install again; the spindle then takes its place, and --uninstall puts the original back.",
         file, path_to_utf8(backup), file);
   }
   return fmt::format(
       "{} is neither the spindle's file nor the file kept in {}, and {}, so nothing proves which of the two is this "
       "game's own. Nothing was changed. If {} is this game's own file, move {} out of {} (keep it if it belongs to "
-      "another game); if another program put {} there, move that file out of the game folder instead. Then install "
-      "again.",
+      "another game); if another program put {} there, move that file out of the game folder instead. Then run "
+      "--install again.",
       file, path_to_utf8(backup), why, file, path_to_utf8(backup), path_to_utf8(backup.parent_path()), file);
 }
 
@@ -34,7 +34,7 @@ std::string unproven_backup_refusal(const std::filesystem::path& target, const s
                                     std::string_view why) {
   return fmt::format(
       "{} is not there, and {} waits in its name, but {}, so nothing proves it is this game's original. Nothing was "
-      "changed. If it is this game's own {}, copy it to {}; otherwise move it out of {}. Then install again.",
+      "changed. If it is this game's own {}, copy it to {}; otherwise move it out of {}. Then run --install again.",
       path_to_utf8(target), path_to_utf8(backup), why, path_to_utf8(target.filename()), path_to_utf8(target),
       path_to_utf8(backup.parent_path()));
 }
@@ -43,14 +43,14 @@ std::string unproven_over_spindle_refusal(const std::filesystem::path& target, c
                                           std::string_view why) {
   return fmt::format("{} is the spindle's file and {} waits in its name, but {}. Nothing was changed. {}",
                      path_to_utf8(target), path_to_utf8(backup), why,
-                     unproven_backup_step(target, backup, "install again"));
+                     unproven_backup_step(target, backup, "run --install again"));
 }
 
 std::string created_backup_refusal(const std::filesystem::path& target, const std::filesystem::path& backup) {
   return fmt::format(
       "{} waits in the backup folder, but the install manifest records that the install found no {} in this game, "
       "so it is no original of this game (a tool folder copied from another game's install brings that game's "
-      "backups). Nothing was changed. Move it out of {} (keep it if another game needs it), then install again.",
+      "backups). Nothing was changed. Move it out of {} (keep it if another game needs it), then run --install again.",
       path_to_utf8(backup), path_to_utf8(target), path_to_utf8(backup.parent_path()));
 }
 
@@ -59,7 +59,7 @@ std::string taken_place_refusal(const std::filesystem::path& target) {
   return fmt::format(
       "{} is not the spindle's file: another program put its own file there since the install, where the game had "
       "none before the spindle. Nothing was changed. Move {} out of the game folder (keep it if that program needs "
-      "it), then install again.",
+      "it), then run --install again.",
       file, file);
 }
 

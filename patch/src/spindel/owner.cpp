@@ -176,6 +176,35 @@ void stamp_game_files(const std::filesystem::path& root, InstallManifest& manife
 }
 
 
+// Whether a listed spindle file stands with the bytes the install wrote and its recorded time (by
+// a whole-hour shift at most): copied or moved with its time.
+bool spindle_kept_times(const std::filesystem::path& root, const InstallManifest& manifest) {
+  return std::ranges::any_of(manifest.written, [&](const WrittenTime& written) {
+    const SpindleWitness witness = spindle_witness(root, manifest, written);
+    return witness.stands && witness.shift.has_value();
+  });
+}
+
+// What the game's own files and the spindle's files that the manifest recorded say here, as part
+// of the sentence of `not_proven_because`: only what is so of each.
+std::string game_files_words(const std::filesystem::path& root, const InstallManifest& manifest) {
+  constexpr std::string_view kOwn = "this game's own files (System\\splintercell3.exe, System\\dynamic-pc.umd)";
+  const GameFilesHere game = game_files_here(root, manifest);
+  if (game.shift) {
+    return fmt::format(", and {} kept their times, but the spindle's files do not stand here as they stood there",
+                       kOwn);
+  }
+  if (spindle_kept_times(root, manifest)) {
+    // The store's repair or an update wrote the game's files anew: only the spindle's kept their
+    // times, and those go along with a tool folder copied alone too.
+    return fmt::format(", and {} do not stand here as they stood there (written anew since, as an update or the "
+                       "store's repair writes them); the spindle's files kept their times, but they go along with the "
+                       "spindle copied alone too",
+                       kOwn);
+  }
+  return fmt::format(", and neither {} nor the spindle's files stand here as they stood there", kOwn);
+}
+
 }  // namespace
 
 ManifestOwner manifest_owner(const std::filesystem::path& root, const InstallManifest& manifest) {
@@ -262,14 +291,12 @@ std::string not_proven_because(const std::filesystem::path& root, const InstallM
                         "copy of the game may stand at its path now)")
           : fmt::format("the install manifest was written in another game folder ({})",
                         manifest.game.empty() ? std::string("not this one") : manifest.game);
-  std::string what = !manifest.game_files.empty()
-                         ? ", and this game's own files (System\\splintercell3.exe, System\\dynamic-pc.umd) and the "
-                           "spindle's files do not stand here as they stood there"
+  std::string what = !manifest.game_files.empty() ? game_files_words(root, manifest)
                      : !manifest.written.empty()
                          ? ", and it records nothing that only a whole game takes along (an earlier version of this "
                            "tool wrote it, and the spindle's files go with a copied tool folder too)"
                          : ", and it records nothing more";
-  if (owner == ManifestOwner::other_game) {
+  if (owner == ManifestOwner::other_game && !spindle_kept_times(root, manifest)) {
     what += " (the spindle's files here have the bytes that install wrote, but other times)";
   }
   return where + what + ": a game moved or copied whole from there cannot be told from the spindle copied alone";

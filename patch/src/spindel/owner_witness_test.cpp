@@ -356,6 +356,55 @@ TEST_F(GameWitness, AWholeGameIsItselfHoweverItTravelled) {
   }
 }
 
+// Why nothing proves the record this game's names only what is so: a game moved to another drive
+// and then written anew by the store's repair (program and container) kept the spindle's times,
+// and the words say so of each kind of file, never that the spindle's files moved.
+TEST_F(GameWitness, WhyARecordIsNotProvenSaysWhatIsSoOfEachFile) {
+  constexpr const char* kProgram = "System\\splintercell3.exe";
+  constexpr const char* kContainer = "System\\dynamic-pc.umd";
+  struct Row {
+    const char* name;
+    bool dlls_written_again;  // the spindle's files too, with times of their own
+    const char* said;
+    const char* not_said;
+  };
+  const Row rows[] = {
+      {"the spindle's files kept their times", false,
+       "System\\dynamic-pc.umd) do not stand here as they stood there (written anew since, as an update or the store's "
+       "repair writes them); the spindle's files kept their times, but they go along with the spindle copied alone "
+       "too: a game moved or copied whole from there cannot be told from the spindle copied alone",
+       "and the spindle's files do not stand here"},
+      {"the spindle's files written again", true,
+       "and neither this game's own files (System\\splintercell3.exe, System\\dynamic-pc.umd) nor the spindle's files "
+       "stand here as they stood there",
+       "kept their times"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testkit::TempDir fresh;
+    start(fresh, "SCCT", 20);
+    own_dlls("the game's");
+    install();
+    travel(Travel::other_drive);
+    for (const char* rel : {kProgram, kContainer}) write_anew(at(rel));
+    if (row.dlls_written_again) {
+      for (const char* dll : kSpindleDllNames) {
+        const fs::path file = at(std::string("System\\") + dll);
+        const fs::path anew = fs::path(file).concat(".new");
+        testkit::write_text(anew, testkit::read_text(file));
+        fs::rename(anew, file);
+        shift_times(file, 7min);
+      }
+    }
+    ASSERT_NE(owner(), ManifestOwner::this_game);
+    const auto manifest = read_install_manifest(root_);
+    ASSERT_TRUE(manifest);
+    const std::string why = not_proven_because(root_, *manifest, owner());
+    EXPECT_NE(why.find(row.said), std::string::npos) << why;
+    EXPECT_EQ(why.find(row.not_said), std::string::npos) << why;
+  }
+}
+
 // A game copied whole while the one the manifest was written in still stands with its install:
 // the times are all the same as a move's, yet nothing proves the copy from the spindle copied
 // alone. Every view says so, the install refuses without a change, and the removal asks once,

@@ -402,7 +402,7 @@ std::vector<std::string> foreseen_notes(const RemovalPlan& plan) {
     for (const ContentFilePlan& content : plan.content) {
       if (content.note) notes.push_back(*content.note);
     }
-    notes.push_back(fmt::format("{} content file(s) removed", plan.content_removed));
+    if (plan.content_removed != 0) notes.push_back(fmt::format("{} content file(s) removed", plan.content_removed));
     for (const EntryPlan& entry : plan.entries) add(entry.notes);
     if (plan.foreign_record) notes.push_back(*plan.foreign_record);
   }

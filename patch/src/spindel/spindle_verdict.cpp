@@ -25,21 +25,24 @@ bool enhanced_changed_places(const InstallStatus& status) {
   return mode == LoaderMode::displaced || mode == LoaderMode::overwritten || mode == LoaderMode::removed;
 }
 
-// What stands where the game's own file is back over the spindle's, and what each step then does:
+// What stands where the file the install replaced is back over the spindle's (the game's own, or
+// the player's fix such as DSOAL, named by its program), and what each step then does:
 // the install writes the spindle's file over it again (the backup holds the original), the
 // removal leaves it and deletes a backup that is a copy of it. Empty where there is none.
 std::string original_back_step(const SpindleVerdict& verdict, const VerdictWords& words) {
   std::string step;
-  for (const std::string& path : verdict.original_back) {
+  for (std::size_t i = 0; i < verdict.original_back.size(); ++i) {
+    const std::string& path = verdict.original_back[i];
+    const std::string back =
+        original_back_words(path, i < verdict.original_back_programs.size() ? verdict.original_back_programs[i] : "");
     if (!step.empty()) step += " ";
     if (among(verdict.original_back_copies, path)) {
-      step += fmt::format("{}: the game's own file is back at its place, and the backup is a copy of it. {} to put "
-                          "the spindle's file there again, or {}: it removes the copy and leaves that file.",
-                          path, capitalised(words.apply), words.uninstall);
+      step += fmt::format("{}, and the backup is a copy of it. {} to put the spindle's file there again, or {}: it "
+                          "removes the copy and leaves that file.",
+                          back, capitalised(words.apply), words.uninstall);
     } else {
-      step += fmt::format("{}: the game's own file is back at its place. {} to put the spindle's file there again, "
-                          "or {}: it leaves that file.",
-                          path, capitalised(words.apply), words.uninstall);
+      step += fmt::format("{}. {} to put the spindle's file there again, or {}: it leaves that file.", back,
+                          capitalised(words.apply), words.uninstall);
     }
   }
   return step;
@@ -119,6 +122,25 @@ std::string incomplete_step(const InstallStatus& status, const SpindleVerdict& v
                                words.apply, words.uninstall));
 }
 
+// The step where a removal stopped short and left some of the spindle's files with their record.
+std::string partly_removed_step(const std::vector<std::string>& left, const VerdictWords& words) {
+  const bool one = left.size() == 1;
+  return fmt::format("A removal stopped short here: {} {} left, the rest of the spindle is out. {} again: it names "
+                     "what keeps {} there and finishes the removal once that is dealt with.",
+                     fmt::join(left, ", "), one ? "is" : "are", capitalised(words.uninstall), one ? "it" : "them");
+}
+
+// The step where the spindle stands under a record that nothing proves this game's: what the
+// removal does, and why the install changes nothing.
+std::string record_not_proven_step(const VerdictWords& words) {
+  return fmt::format(
+      "Nothing proves that the install manifest was written in this game folder (it may be a copy of another), so the "
+      "backups are not proven to be this game's originals: a removal ({}) takes out the spindle's files, but for each "
+      "one that replaced a file it first asks whether this folder was moved or copied whole, and an install ({}) "
+      "changes nothing until then; {} why.",
+      words.uninstall, words.apply, words.notes_say);
+}
+
 }  // namespace
 
 SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& words) {
@@ -184,8 +206,13 @@ SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& 
       continue;
     }
     if (among(status.spindle_files, listed)) continue;
-    if (among(status.listed_original_back, listed)) {
+    if (const auto back = std::ranges::find_if(status.listed_original_back,
+                                               [&](const std::string& p) { return same_entry(p, listed); });
+        back != status.listed_original_back.end()) {
       verdict.original_back.push_back(listed);
+      const auto at = static_cast<std::size_t>(back - status.listed_original_back.begin());
+      verdict.original_back_programs.push_back(at < status.original_back_programs.size() ? status.original_back_programs[at]
+                                                                                         : std::string());
       if (among(status.original_back_copies, listed)) verdict.original_back_copies.push_back(listed);
       continue;
     }
@@ -212,9 +239,26 @@ SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& 
     verdict.attention = true;
     return verdict;
   }
+  if (status.partly_removed) {
+    verdict.presence = SpindlePresence::incomplete;
+    verdict.partly_removed = true;
+    verdict.line = fmt::format("Spindle v{} partly removed: {} file{} left", version, status.listed_files.size(),
+                               status.listed_files.size() == 1 ? "" : "s");
+    verdict.badge = fmt::format("SPINDLE v{} PARTLY REMOVED", version);
+    verdict.step = partly_removed_step(status.listed_files, words);
+    verdict.attention = true;
+    return verdict;
+  }
   verdict.presence = SpindlePresence::installed;
   verdict.version = version;
   verdict.badge = fmt::format("SPINDLE v{} INSTALLED", version);
+  if (status.manifest == ManifestState::other_game) {
+    verdict.record_not_proven = true;
+    verdict.line = fmt::format("Spindle v{} installed, record not proven", version);
+    verdict.step = record_not_proven_step(words);
+    verdict.attention = true;
+    return verdict;
+  }
   if (version == kToolVersion) {
     verdict.line = fmt::format("Spindle v{} installed", version);
   } else {

@@ -62,9 +62,16 @@ struct SpindleVerdict {
   // removal takes the spindle's file out either way (and puts the player's file at its place).
   std::vector<std::string> backup_lost;
   std::vector<std::string> backup_changed;
+  std::vector<std::string> original_back_programs;  // for each of `original_back`, as the status names it
   // Places that hold another of the spindle's files than their own (`taken` names them too).
   std::vector<std::string> mixed_up;
   std::vector<std::string> missing;
+  // For `incomplete`: the manifest lists only part of the spindle's files, all of them standing (a
+  // removal stopped short: it took the rest out and kept the record of what it left).
+  bool partly_removed = false;
+  // For `installed`: nothing proves the manifest this game's record (a copy of another game folder,
+  // or the spindle copied in alone), so a removal asks about every file the install replaced.
+  bool record_not_proven = false;
 };
 
 SpindleVerdict spindle_verdict(const InstallStatus& status, const VerdictWords& words = kWindowWords);

@@ -144,6 +144,40 @@ TEST_F(SpindleVerdictTest, TellsWhatIsInTheGame) {
        "System\\d3d9.dll: the backup of the file the spindle replaced is gone, so a removal (UNINSTALL) takes out the "
        "spindle's file but cannot put back what was there before; the WHOLE MESSAGE below says what brings it back.",
        "\"spindle_backups_lost\":[\"System\\\\d3d9.dll\"]"},
+      // A removal that stopped short at a spindle's file it had to leave (on a copy of the game, it
+      // asks whether the backup is this game's original) keeps the record of that file alone: the
+      // spindle is no longer installed, though all it lists stands.
+      {"a removal stopped short at a spindle's file it left",
+       [&] {
+         put("System\\dsound.dll", "the game's dsound");
+         install();
+         const fs::path copy = root_.parent_path() / (root_.filename().string() + " copy");
+         fs::copy(root_, copy, fs::copy_options::recursive);
+         root_ = copy;
+         ASSERT_FALSE(uninstall_from_game(game(), options()));
+         ASSERT_FALSE(has("System\\d3d9.dll"));
+       },
+       SpindlePresence::incomplete, "Spindle v2.01 partly removed: 1 file left", "SPINDLE v2.01 PARTLY REMOVED",
+       "\"2.01\"", "[]", "[]",
+       "A removal stopped short here: System\\dsound.dll is left, the rest of the spindle is out. UNINSTALL again: it "
+       "names what keeps it there and finishes the removal once that is dealt with.",
+       "Run --uninstall again: it names what keeps it there"},
+      // A copy of the whole game while the first folder stands with its install: the spindle stands,
+      // but its record is not proven, and the removal asks before it puts a backup in.
+      {"a copy of the game whose first folder stands",
+       [&] {
+         put("System\\dsound.dll", "the game's dsound");
+         install();
+         const fs::path copy = root_.parent_path() / (root_.filename().string() + " copy");
+         fs::copy(root_, copy, fs::copy_options::recursive);
+         root_ = copy;
+       },
+       SpindlePresence::installed, "Spindle v2.01 installed, record not proven", "SPINDLE v2.01 INSTALLED", "\"2.01\"",
+       "[]", "[]",
+       "a removal (UNINSTALL) takes out the spindle's files, but for each one that replaced a file it first asks "
+       "whether this folder was moved or copied whole, and an install (APPLY) changes nothing until then; the WHOLE "
+       "MESSAGE below says why.",
+       "a removal (run --uninstall) takes out"},
       {"a manifest that cannot be read",
        [&] {
          install();
@@ -193,17 +227,17 @@ TEST_F(SpindleVerdictTest, TheGamesOwnFileBackOverTheSpindlesIsToldAsTheStepsThe
   };
   const Row rows[] = {
       {"copied back, the backup a copy of it", true,
-       "System\\dsound.dll: the game's own file is back at its place, and the backup is a copy of it. APPLY to put "
+       "System\\dsound.dll: the file the install replaced is back at its place, and the backup is a copy of it. APPLY to put "
        "the spindle's file there again, or UNINSTALL: it removes the copy and leaves that file.",
        "Run --install to put the spindle's file there again, or run --uninstall: it removes the copy and leaves that "
        "file.",
-       "System\\dsound.dll: the game's own file is back at its place (not the spindle's); the backup is a copy of it, "
-       "and --uninstall removes the copy and leaves the file"},
+       "System\\dsound.dll: the file the install replaced is back at its place (not the spindle's); the backup is a "
+       "copy of it, and --uninstall removes the copy and leaves the file"},
       {"copied back, the backup deleted since", false,
-       "System\\dsound.dll: the game's own file is back at its place. APPLY to put the spindle's file there again, or "
+       "System\\dsound.dll: the file the install replaced is back at its place. APPLY to put the spindle's file there again, or "
        "UNINSTALL: it leaves that file.",
        "Run --install to put the spindle's file there again, or run --uninstall: it leaves that file.",
-       "System\\dsound.dll: the game's own file is back at its place (not the spindle's); --uninstall leaves it there"},
+       "System\\dsound.dll: the file the install replaced is back at its place (not the spindle's); --uninstall leaves it there"},
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -245,6 +279,46 @@ TEST_F(SpindleVerdictTest, TheGamesOwnFileBackOverTheSpindlesIsToldAsTheStepsThe
       }
     }
   }
+}
+
+// The player's DSOAL copied back over the spindle's dsound.dll is named as DSOAL, not as the game's
+// own file; and a copy of the whole game, its first folder standing with its install, is promised
+// nothing that its removal then asks about: --status carries no note that the removal puts the
+// files back, and the removal asks, as the step says.
+TEST_F(SpindleVerdictTest, DsoalBackAndACopyOfTheGameAreToldAsTheyStand) {
+  testkit::write_file(at("System\\dsound.dll"), testkit::other_program_dll("DSOAL's dsound", "DSOAL"));
+  install();
+  testkit::write_file(at("System\\dsound.dll"), testkit::read_file(at("System\\BriscaSpindle\\backup\\dsound.dll")));
+  EXPECT_EQ(verdict().step.value_or("").find("System\\dsound.dll (DSOAL): the file the install replaced is back at its "
+                                             "place, and the backup is a copy of it."),
+            0u)
+      << verdict().step.value_or("");
+  const auto checked = verify_installation(root_, status_services());
+  ASSERT_TRUE(checked);
+  EXPECT_TRUE(std::ranges::find(checked->lines,
+                                "System\\dsound.dll (DSOAL): the file the install replaced is back at its place (not "
+                                "the spindle's); the backup is a copy of it, and --uninstall removes the copy and "
+                                "leaves the file") != checked->lines.end())
+      << spindel_test::lines_of(checked->lines);
+  EXPECT_EQ(status_json().find("game's own file"), std::string::npos) << status_json();
+
+  root_ = testkit::make_game_folder(temp_.path() / "first");
+  put("System\\dsound.dll", "the game's dsound");
+  install();
+  // Installed here, the game runs without its own dsound.dll until the removal puts it back.
+  EXPECT_NE(status_json().find("--uninstall puts it back"), std::string::npos) << status_json();
+  const fs::path copy = temp_.path() / "copy";
+  fs::copy(root_, copy, fs::copy_options::recursive);
+  root_ = copy;
+  const std::string json = status_json();
+  EXPECT_NE(json.find("is not proven to be this game's record"), std::string::npos) << json;
+  EXPECT_EQ(json.find("puts it back"), std::string::npos) << json;
+  EXPECT_EQ(json.find("The file it replaced waits"), std::string::npos) << json;
+  const auto removed = uninstall_from_game(game(), options());
+  ASSERT_FALSE(removed);
+  ASSERT_TRUE(removed.error());
+  EXPECT_NE(removed.error()->find("If this game folder was moved or copied whole"), std::string::npos)
+      << *removed.error();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "spindel/lost_backup.h"
 #include "spindel/owner.h"
 #include "spindel/path_room.h"
+#include "spindel/program_name.h"
 #include "spindel/spindle_files.h"
 #include "spindel/tool_kinds.h"
 #include "spindel/unlisted.h"
@@ -99,16 +100,29 @@ std::optional<std::string> lost_backup_status(const std::string& rel, const Entr
   }
 }
 
+// Whether the manifest lists all an install writes: d3d9.dll and the spindle's input DLL or its
+// plugin, and without the plugin the two sound DLLs.
+bool lists_whole_install(const InstallManifest& manifest) {
+  const auto lists = [&](std::string_view path) { return find_file_entry(manifest, path) != nullptr; };
+  const bool plugin = lists("System\\plugins\\BriscaSpindle.asi");
+  return lists("System\\d3d9.dll") && (plugin || lists("System\\dinput8.dll")) &&
+         (plugin || (lists("System\\dsound.dll") && lists("System\\dsoal-aldrv.dll")));
+}
+
 }  // namespace
 
-std::string original_back_line(std::string_view path, bool backup_is_copy) {
+std::string original_back_words(std::string_view path, std::string_view program) {
+  if (program.empty()) return fmt::format("{}: the file the install replaced is back at its place", path);
+  return fmt::format("{} ({}): the file the install replaced is back at its place", path, program);
+}
+
+std::string original_back_line(std::string_view path, std::string_view program, bool backup_is_copy) {
   if (backup_is_copy) {
-    return fmt::format("{}: the game's own file is back at its place (not the spindle's); the backup is a copy of it, "
-                       "and --uninstall removes the copy and leaves the file",
-                       path);
+    return fmt::format("{} (not the spindle's); the backup is a copy of it, and --uninstall removes the copy and "
+                       "leaves the file",
+                       original_back_words(path, program));
   }
-  return fmt::format("{}: the game's own file is back at its place (not the spindle's); --uninstall leaves it there",
-                     path);
+  return fmt::format("{} (not the spindle's); --uninstall leaves it there", original_back_words(path, program));
 }
 
 std::string content_out_of_reach_note(const InstallStatus& status) {
@@ -229,6 +243,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
         const auto look = look_at_entry(root, file, {&*manifest, owner, services.spindle_digests}, platform_file_ops());
         if (look && look->fate == EntryFate::original_in_place) {
           status.listed_original_back.push_back(file.path);
+          status.original_back_programs.push_back(program_name_of(*path).value_or(""));
           if (look->backup_is_copy) status.original_back_copies.push_back(file.path);
           continue;
         }
@@ -237,7 +252,12 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
       if (original && file_sha256_hex(*path) == *original) continue;
       status.listed_taken.push_back(file.path);
     }
-    status.displaced_fixes = fixes_the_spindle_displaces(root, *manifest, status.spindle_files);
+    // Only this game's record puts its backups back: under one that nothing proves this game's, the
+    // removal asks about each of them first (the verdict's step says so), and nothing promises them.
+    if (status.manifest == ManifestState::this_game) {
+      status.displaced_fixes = fixes_the_spindle_displaces(root, *manifest, status.spindle_files);
+    }
+    status.partly_removed = !manifest->files.empty() && !lists_whole_install(*manifest);
   }
   if (loaded && *loaded) {
     if (auto note = foreign_manifest_note(root, **loaded)) status.notes.push_back(std::move(*note));
@@ -330,7 +350,8 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
     if (digest && *digest != file.digest && file.origin == FileOrigin::replaced) {
       const auto look = look_at_entry(root, file, {&*manifest, owner, services.spindle_digests}, platform_file_ops());
       if (look && look->fate == EntryFate::original_in_place) {
-        result.lines.push_back(original_back_line(file.path, look->backup_is_copy));
+        result.lines.push_back(
+            original_back_line(file.path, program_name_of(*path).value_or(""), look->backup_is_copy));
         result.ok = false;
         continue;
       }

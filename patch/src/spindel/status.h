@@ -83,6 +83,9 @@ struct InstallStatus {
   // Those of them whose backup holds another file than the original the install kept (changed by
   // the player since): the removal puts that file at its place, as the player's.
   std::vector<std::string> listed_backup_changed;
+  // For each of those, the program the file names in its version resource (empty where it names
+  // none): the file back may be the player's fix (DSOAL) rather than the game's own.
+  std::vector<std::string> original_back_programs;
   // Those of them whose place holds a folder or a link: no install writes there until it goes.
   std::vector<std::string> listed_blocked;
   // Those of them whose place holds another of this version's spindle files than the one the
@@ -101,6 +104,10 @@ struct InstallStatus {
   std::optional<EnhancedVersionFact> enhanced_version;
   bool running = false;
   bool tool_folder = false;  // System\BriscaSpindle is there (where the backups wait)
+  // The manifest lists only part of what an install writes (d3d9.dll, and dinput8.dll with the two
+  // sound DLLs or the plugin plugins\BriscaSpindle.asi): a removal stopped short, took the rest out
+  // and kept the record of what it left.
+  bool partly_removed = false;
   // The game was uninstalled from the folder (its program and container are gone) and left the
   // tool's files, under a manifest written in this very folder: only a removal works here.
   bool game_uninstalled = false;
@@ -122,10 +129,14 @@ struct Verification {
   std::vector<std::string> lines;
 };
 
-// The verification's line for a replaced file whose place holds the game's own file again (the
-// original the install kept), with what the removal then does: where the backup is a copy of it,
+// "System\dsound.dll (DSOAL): the file the install replaced is back at its place": the place, the
+// program its version resource names (where it names one), and what stands there.
+std::string original_back_words(std::string_view path, std::string_view program);
+
+// The verification's line for a replaced file whose place holds the file the install replaced
+// again (the original it kept), with what the removal then does: where the backup is a copy of it,
 // it deletes the copy; the file stays either way.
-std::string original_back_line(std::string_view path, bool backup_is_copy);
+std::string original_back_line(std::string_view path, std::string_view program, bool backup_is_copy);
 
 // What the status says of the content files the game folder's path leaves out of reach
 // (`content_out_of_reach`, not empty): how many, the first, and the length the path may have.

@@ -339,7 +339,7 @@ TEST_F(Strays, TheSettingsGoLastAndTheNotesSayWhatHappened) {
     put("System\\BriscaSpindle\\BriscaSpindle.ini", "[Display]\r\n");
     testkit::write_text(user_ini(), "[launcher]\r\n");
   };
-  const auto spindle_out = Strings{"0 content file(s) removed", "System\\d3d9.dll removed",
+  const auto spindle_out = Strings{"System\\d3d9.dll removed",
                                    "System\\dinput8.dll removed", "System\\dsound.dll removed",
                                    "System\\dsoal-aldrv.dll removed"};
   const auto with = [](Strings notes, const Strings& more) {
@@ -387,7 +387,7 @@ TEST_F(Strays, TheSettingsGoLastAndTheNotesSayWhatHappened) {
          ASSERT_FALSE(testkit::make_link(temp_.path() / "elsewhere.txt", at("System\\BriscaSpindle\\backup\\sub\\x")));
        },
        // The stopped removal kept the manifest: the next one finishes with it and takes the settings.
-       false, {"0 content file(s) removed", "settings removed"}, false,
+       false, {"settings removed"}, false,
        [&] {
          const auto stopped = remove(removal());
          ASSERT_FALSE(stopped);

@@ -296,7 +296,8 @@ std::expected<void, std::string> RemovalRun::take_content() {
   if (auto cleared = remove_tree(staging_folder(root_), ops_); !cleared) {
     add_stuck(stuck_, {cleared.error().path, cleared.error().error, platform::is_folder(cleared.error().path)});
   }
-  notes_.push_back(fmt::format("{} content file(s) removed", plan_.content_removed));
+  // Where no content file was taken out, the removal says nothing of content.
+  if (plan_.content_removed != 0) notes_.push_back(fmt::format("{} content file(s) removed", plan_.content_removed));
   return {};
 }
 

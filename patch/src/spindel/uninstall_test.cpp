@@ -86,7 +86,7 @@ TEST_F(Uninstall, InstallThenUninstallGivesBackTheGameAsItWas) {
 
   const auto notes = remove(options(false));
   ASSERT_TRUE(notes) << notes.error().value_or("running");
-  EXPECT_EQ(*notes, (Strings{"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back",
+  EXPECT_EQ(*notes, (Strings{"System\\d3d9.dll: the file that was there before is back",
                              "System\\dinput8.dll removed", "System\\dsound.dll: the file that was there before is back",
                              "System\\dsoal-aldrv.dll removed", "settings removed"}));
   EXPECT_EQ(snapshot(root_), before);
@@ -146,7 +146,7 @@ TEST_F(Uninstall, AGameItsStoreUninstalledIsCleanedOnlyWhereItsManifestWasWritte
   const auto notes = remove(options(false));
   ASSERT_TRUE(notes) << notes.error().value_or("the game is running");
   EXPECT_EQ(*notes,
-            (Strings{"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back",
+            (Strings{"System\\d3d9.dll: the file that was there before is back",
                      "System\\dinput8.dll removed", "System\\dsound.dll removed", "System\\dsoal-aldrv.dll removed",
                      "settings removed",
                      fmt::format("The game's program {} and its content container {} are not in this folder: the game "
@@ -231,7 +231,7 @@ TEST_F(Uninstall, ChangedFilesStayWithTheirBackupsAndTheManifestKeepsThem) {
                                 " and keep it instead; then run --uninstall again.");
   // What was done before the stop comes with it.
   EXPECT_EQ(failed.error().notes,
-            (Strings{"0 content file(s) removed",
+            (Strings{
                      "System\\d3d9.dll: changed by another program since the install, left in place",
                      "System\\d3d9.dll: the file it once replaced stays in " + backup,
                      "System\\dinput8.dll: changed by another program since the install, left in place",
@@ -251,7 +251,7 @@ TEST_F(Uninstall, ChangedFilesStayWithTheirBackupsAndTheManifestKeepsThem) {
   std::filesystem::rename(at("System\\BriscaSpindle\\backup\\d3d9.dll"), at("System\\d3d9.dll"));
   const auto notes = remove(options(true));
   ASSERT_TRUE(notes) << notes.error().value_or("running");
-  EXPECT_EQ(*notes, (Strings{"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back"}));
+  EXPECT_EQ(*notes, (Strings{"System\\d3d9.dll: the file that was there before is back"}));
   EXPECT_FALSE(has("System\\BriscaSpindle\\install.ini"));
   EXPECT_EQ(text("System\\d3d9.dll"), "the game's d3d9");
 }
@@ -335,7 +335,7 @@ TEST_F(Uninstall, AFailedRemovalStopsAndKeepsTheManifest) {
   // A second run finishes the work; the file already removed gives no note.
   const auto again = remove(options(false));
   ASSERT_TRUE(again);
-  EXPECT_EQ(*again, (Strings{"0 content file(s) removed", "System\\dinput8.dll removed", "System\\dsound.dll removed",
+  EXPECT_EQ(*again, (Strings{"System\\dinput8.dll removed", "System\\dsound.dll removed",
                              "System\\dsoal-aldrv.dll removed"}));
 
   // A file another program holds open: the message names the step that ends it.
@@ -367,7 +367,7 @@ TEST_F(Uninstall, ARemovalThatStopsShortSaysSoAndKeepsTheSettings) {
       "The spindle was removed, but not all of the tool's files and folders could be deleted: ";
   const std::string again = " Then run --uninstall again.";
   const std::string wait = " Your settings stay until the uninstall has finished.";
-  const Strings done = {"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back",
+  const Strings done = {"System\\d3d9.dll: the file that was there before is back",
                         "System\\dinput8.dll removed", "System\\dsound.dll: the file that was there before is back",
                         "System\\dsoal-aldrv.dll removed"};
   Strings done_and_settings = done;
@@ -542,7 +542,7 @@ TEST_F(Uninstall, AnEntryLeftKeepsEverySettingsFile) {
       failed.error()->ends_with("then run --uninstall again. Your settings stay until the uninstall has finished."))
       << *failed.error();
   EXPECT_EQ(failed.error().notes,
-            (Strings{"0 content file(s) removed",
+            (Strings{
                      "System\\d3d9.dll: changed by another program since the install, left in place",
                      "System\\d3d9.dll: the file it once replaced stays in " + backup, "System\\dinput8.dll removed",
                      "System\\dsound.dll removed", "System\\dsoal-aldrv.dll removed"}));
@@ -555,7 +555,7 @@ TEST_F(Uninstall, AnEntryLeftKeepsEverySettingsFile) {
   put("System\\d3d9.dll", text("System\\BriscaSpindle\\backup\\d3d9.dll"));
   const auto notes = remove(options(false));
   ASSERT_TRUE(notes) << notes.error().value_or("running");
-  EXPECT_EQ(*notes, (Strings{"0 content file(s) removed", "System\\d3d9.dll: the file that was there before is back",
+  EXPECT_EQ(*notes, (Strings{"System\\d3d9.dll: the file that was there before is back",
                              "settings removed"}));
   EXPECT_EQ(snapshot_diff(before, snapshot(root_)), "");
   EXPECT_FALSE(std::filesystem::exists(user_dir_));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "bsini/setting_values.h"
 #include "bsini/settings_table.h"
@@ -17,6 +18,7 @@
 #include "spindel/install.h"
 #include "spindel/manifest.h"
 #include "text/utf8.h"
+#include "spindel/displaced_fixes.h"
 #include "spindel/spindle_verdict.h"
 #include "ui/availability.h"
 #include "ui/colours.h"
@@ -83,11 +85,68 @@ std::vector<FileRow> file_rows(const InstallStatus& status) {
   return rows;
 }
 
+constexpr std::size_t kSoundPage = 4;
+
+bool names_place(std::string_view path, std::string_view name) {
+  return iequals_ascii(path, fmt::format("System\\{}", name));
+}
+
+// Whether the player's DSOAL is what the install replaced at the sound places: its companion
+// dsoal-aldrv.dll among those files, or a dsound.dll that names DSOAL in its version resource.
+bool is_dsoal(std::string_view path, std::string_view program) {
+  return names_place(path, "dsoal-aldrv.dll") ||
+         (names_place(path, "dsound.dll") && ascii_lower(program).find("dsoal") != std::string::npos);
+}
+
+// What stands of the player's DSOAL, said on the SOUND page under its settings: DSOAL back over
+// the spindle's dsound.dll (the game plays with it), or waiting in the backup folder while the
+// spindle's files stand in its place (the game plays without EAX and 3D sound). Nothing where the
+// install replaced no DSOAL.
+std::optional<std::string> dsoal_stands(const InstallStatus& status, const SpindleVerdict& verdict) {
+  std::vector<std::string> back;
+  bool back_is_dsoal = false;
+  for (std::size_t i = 0; i < verdict.original_back.size(); ++i) {
+    const std::string& path = verdict.original_back[i];
+    const std::string program = i < verdict.original_back_programs.size() ? verdict.original_back_programs[i] : "";
+    back_is_dsoal = back_is_dsoal || is_dsoal(path, program);
+    if (names_place(path, "dsound.dll") || names_place(path, "dsoal-aldrv.dll")) {
+      back.push_back(program.empty() ? path : fmt::format("{} ({})", path, program));
+    }
+  }
+  std::vector<std::string> waiting;
+  bool waiting_is_dsoal = false;
+  for (const DisplacedFix& fix : status.displaced_fixes) {
+    waiting_is_dsoal = waiting_is_dsoal || is_dsoal(fix.path, fix.program);
+    if (names_place(fix.path, "dsound.dll") || names_place(fix.path, "dsoal-aldrv.dll")) {
+      waiting.push_back(displaced_fix_words(fix));
+    }
+  }
+  const bool dsound_back = std::ranges::any_of(verdict.original_back, [](const std::string& path) {
+    return names_place(path, "dsound.dll");
+  });
+  if (dsound_back && (back_is_dsoal || waiting_is_dsoal)) {
+    return fmt::format("The game plays with your DSOAL now: {} {} back over the spindle's files. APPLY puts the "
+                       "spindle's files there again; UNINSTALL leaves DSOAL in place.",
+                       fmt::join(back, ", "), back.size() == 1 ? "is" : "are");
+  }
+  if (waiting_is_dsoal && !waiting.empty()) {
+    return fmt::format("The game plays without your DSOAL, and so without EAX and 3D sound, while this version of "
+                       "the spindle is installed: {} {} in System\\BriscaSpindle\\backup, and UNINSTALL puts {} back.",
+                       fmt::join(waiting, ", "), waiting.size() == 1 ? "waits" : "wait",
+                       waiting.size() == 1 ? "it" : "them");
+  }
+  return std::nullopt;
+}
+
 // START's verdict in the few words the SPINDLE frame has room for under its rows; START's lamp
 // and its step say it whole.
 std::string short_verdict(const InstallStatus& status, const SpindleVerdict& verdict) {
   switch (verdict.presence) {
     case SpindlePresence::incomplete: {
+      if (verdict.partly_removed) {
+        return fmt::format("v{} partly removed: {} left", status.installed_version.value_or(""),
+                           status.listed_files.size());
+      }
       const std::size_t listed = status.listed_files.size();
       const std::size_t here = listed - verdict.taken.size() - verdict.missing.size();
       if (here == 0) return fmt::format("v{}: none of its files here", status.installed_version.value_or(""));
@@ -100,6 +159,8 @@ std::string short_verdict(const InstallStatus& status, const SpindleVerdict& ver
     case SpindlePresence::refused_record:
       return "install manifest cannot be read";
     case SpindlePresence::installed:
+      if (verdict.record_not_proven) return fmt::format("v{}, record not proven", verdict.version.value_or(""));
+      break;
     case SpindlePresence::not_installed:
       break;
   }
@@ -130,6 +191,7 @@ class RendererPage {
       paint_setting_row(s, y);
       y += ctx_.px(21);
     }
+    if (state_.settings_page == kSoundPage) paint_sound_stands(y + ctx_.px(6));
     // The in-game DLLs of this version hand every call on to the system's own and read none of
     // these settings: the page says so once, under the rows, where every settings page shows it.
     draw_text_clipped(ctx_, ctx_.px(10) + ctx_.px(kOuterMargin), settings_bottom_ - ctx_.px(10) - ctx_.line_height,
@@ -214,6 +276,28 @@ class RendererPage {
     }
   }
 
+  // Under the SOUND page's rows, what stands of the player's DSOAL: its setting there is the
+  // spindle's, which this version does not apply, while the game plays with DSOAL or without it.
+  void paint_sound_stands(std::int32_t y) {
+    if (!state_.install_status) return;
+    const std::optional<std::string> stands = dsoal_stands(*state_.install_status, spindle_verdict(*state_.install_status));
+    if (!stands) return;
+    const std::int32_t x = ctx_.px(10) + ctx_.px(kOuterMargin);
+    const std::int32_t right = column_right_ - ctx_.px(8);
+    // The page's own note stands under the last line room there is.
+    const std::int32_t last_bottom = settings_bottom_ - ctx_.px(10) - ctx_.line_height - ctx_.px(4);
+    const std::vector<std::string> lines =
+        wrap_text(*stands, line_characters((right - x) / ctx_.char_width));
+    for (const std::string& line : lines) {
+      if (y + ctx_.px(16) > last_bottom) {
+        record_dropped_line(ctx_.cuts, line);
+        break;
+      }
+      draw_text_clipped(ctx_, x, y, line, colour::kAmber, right);
+      y += ctx_.px(16);
+    }
+  }
+
   // The SPINDLE frame; gives its bottom.
   std::int32_t paint_spindle_frame() {
     const std::int32_t bottom = band_top_ + ctx_.px(8) + ctx_.px(6) + 5 * ctx_.px(18);
@@ -258,7 +342,7 @@ class RendererPage {
       y += ctx_.px(18);
     }
     y += ctx_.px(6);
-    if (verdict.presence == SpindlePresence::installed) {
+    if (verdict.presence == SpindlePresence::installed && !verdict.step) {
       draw_text_clipped(ctx_, x, y, fmt::format("installed version: v{}", verdict.version.value_or("")),
                         colour::kPale, text_right);
     } else if (verdict.step) {

@@ -272,6 +272,15 @@ TEST(RendererPage, SpindleFrameListsTheFilesAndTheInstalledVersion) {
   InstallStatus not_installed = plain;
   not_installed.installed_version.reset();
   not_installed.spindle_files.clear();
+  // What a removal that stopped short at a spindle's file it had to leave keeps: the record of it.
+  InstallStatus partly_removed = plain;
+  partly_removed.dlls = {{"d3d9.dll", false}, {"dinput8.dll", false}, {"dsound.dll", true}, {"dsoal-aldrv.dll", false}};
+  partly_removed.listed_files = {"System\\dsound.dll"};
+  partly_removed.spindle_files = {"System\\dsound.dll"};
+  partly_removed.partly_removed = true;
+  // A copy of the game whose first folder stands: the spindle is whole, its record not proven.
+  InstallStatus not_proven = plain;
+  not_proven.manifest = ManifestState::other_game;
   InstallStatus beside = plain;
   beside.root = game.path();
   beside.loader_mode = 1;
@@ -289,6 +298,12 @@ TEST(RendererPage, SpindleFrameListsTheFilesAndTheInstalledVersion) {
       {"none of its files here", stopped,
        join({gap(128, "d3d9.dll", "not the spindle's"), missing(146, "dinput8.dll"), missing(164, "dsound.dll"),
              missing(182, "dsoal-aldrv.dll"), {text_at(536, 206, "v2.01: none of its files here", colour::kAmber)}})},
+      {"partly removed", partly_removed,
+       join({missing(128, "d3d9.dll"), missing(146, "dinput8.dll"), present(164, "dsound.dll"),
+             missing(182, "dsoal-aldrv.dll"), {text_at(536, 206, "v2.01 partly removed: 1 left", colour::kAmber)}})},
+      {"record not proven", not_proven,
+       join({present(128, "d3d9.dll"), missing(146, "dinput8.dll"), present(164, "dsound.dll"),
+             missing(182, "dsoal-aldrv.dll"), {text_at(536, 206, "v2.01, record not proven", colour::kAmber)}})},
       {"not installed", not_installed,
        join({{text_at(552, 128, "d3d9.dll", colour::kGreen), text_at(720, 128, "not the spindle's", colour::kGreen)},
              missing(146, "dinput8.dll"),
@@ -315,6 +330,60 @@ TEST(RendererPage, SpindleFrameListsTheFilesAndTheInstalledVersion) {
   EXPECT_TRUE(page.has_call(line_at(536, 150, 543, 150, colour::kGreen)));
   EXPECT_EQ(page.texts_equal(" SPINDLE "), (std::vector{text_at(542, 106, " SPINDLE ", colour::kAmber)}));
   EXPECT_TRUE(page.has_call(line_at(526, 231, 866, 231, colour::kDarkGreen)));
+}
+
+// The SOUND page's DSOAL setting is the spindle's, which this version does not apply: under it
+// the page says what stands of the player's own DSOAL, in the game or in the backup folder, and
+// what UNINSTALL and APPLY then do. Nothing where the install replaced no DSOAL.
+TEST(RendererPage, TheSoundPageSaysWhatStandsOfThePlayersDsoal) {
+  InstallStatus installed;
+  installed.installed_version = "2.01";
+  installed.manifest = ManifestState::this_game;
+  installed.listed_files = {"System\\d3d9.dll", "System\\dinput8.dll", "System\\dsound.dll",
+                            "System\\dsoal-aldrv.dll"};
+  installed.spindle_files = installed.listed_files;
+  struct Case {
+    const char* name;
+    std::function<void(InstallStatus&)> make;
+    std::string said;  // the words under the rows; empty: none
+  };
+  const Case cases[] = {
+      {"DSOAL in the backup, known by its companion",
+       [](InstallStatus& s) {
+         s.displaced_fixes = {{"System\\dsound.dll", "", {}}, {"System\\dsoal-aldrv.dll", "OpenAL Soft", {}}};
+       },
+       "The game plays without your DSOAL, and so without EAX and 3D sound, while this version of the spindle is "
+       "installed: System\\dsound.dll, System\\dsoal-aldrv.dll (OpenAL Soft) wait in System\\BriscaSpindle\\backup, "
+       "and UNINSTALL puts them back."},
+      {"DSOAL in the backup, known by its name",
+       [](InstallStatus& s) { s.displaced_fixes = {{"System\\dsound.dll", "DSOAL", {}}}; },
+       "The game plays without your DSOAL, and so without EAX and 3D sound, while this version of the spindle is "
+       "installed: System\\dsound.dll (DSOAL) waits in System\\BriscaSpindle\\backup, and UNINSTALL puts it back."},
+      {"DSOAL copied back over the spindle's dsound.dll",
+       [](InstallStatus& s) {
+         std::erase(s.spindle_files, "System\\dsound.dll");
+         s.listed_original_back = {"System\\dsound.dll"};
+         s.original_back_programs = {"DSOAL"};
+       },
+       "The game plays with your DSOAL now: System\\dsound.dll (DSOAL) is back over the spindle's files. APPLY puts "
+       "the spindle's files there again; UNINSTALL leaves DSOAL in place."},
+      {"the game's own dsound.dll in the backup", [](InstallStatus& s) { s.displaced_fixes = {{"System\\dsound.dll", "", {}}}; },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RendererPage page;
+    page.state.settings_page = 4;
+    InstallStatus status = installed;
+    c.make(status);
+    page.state.install_status = status;
+    page.paint();
+    // Under the page's two rows, above its own note.
+    std::string said;
+    for (const DrawCall& call : page.texts_in({20, 205, 514, 420})) said += (said.empty() ? "" : " ") + call.text;
+    EXPECT_EQ(said, c.said);
+    EXPECT_TRUE(page.cuts.empty());
+  }
 }
 
 TEST(RendererPage, HelpBoxReachesTheSettingsFrameAndStaysWithinThePage) {

@@ -624,8 +624,38 @@ TEST(StartPage, TheSpindlesLampSaysWhatStandsInTheFixesPlacesAndWhatComesBack) {
          status.original_back_copies = {"System\\dsound.dll"};
        },
        {"Spindle v2.01 incomplete: 3 of 4 files here", colour::kAmber, true},
-       {"System\\dsound.dll: the game's own file is back at its place, and the backup is a copy of it.",
+       {"System\\dsound.dll: the file the install replaced is back at its place, and the backup is a copy of it.",
         "APPLY to put the spindle's file there again, or UNINSTALL: it removes the copy and leaves that file."}},
+      // The player's DSOAL copied back over the spindle's file is named as what it is.
+      {"DSOAL copied back",
+       [](InstallStatus& status) {
+         std::erase(status.spindle_files, "System\\dsound.dll");
+         status.listed_original_back = {"System\\dsound.dll"};
+         status.original_back_programs = {"DSOAL"};
+       },
+       {"Spindle v2.01 incomplete: 3 of 4 files here", colour::kAmber, true},
+       {"System\\dsound.dll (DSOAL): the file the install replaced is back at its place.",
+        "APPLY to put the spindle's file there again, or UNINSTALL: it leaves that file."}},
+      // A copy of the game whose first folder stands: the removal asks before it puts a backup in,
+      // so nothing here promises the fixes back.
+      {"a copy of the game, its record not proven",
+       [](InstallStatus& status) {
+         status.manifest = ManifestState::other_game;
+         status.displaced_fixes.clear();
+       },
+       {"Spindle v2.01 installed, record not proven", colour::kAmber, true},
+       {"a removal (UNINSTALL) takes out the spindle's files, but for each one that replaced a file it first asks "
+        "whether this folder was moved or copied whole, and an install (APPLY) changes nothing until then"}},
+      // A removal that stopped short keeps the record of the one file it left.
+      {"a removal stopped short",
+       [](InstallStatus& status) {
+         status.listed_files = {"System\\dsound.dll"};
+         status.spindle_files = {"System\\dsound.dll"};
+         status.partly_removed = true;
+       },
+       {"Spindle v2.01 partly removed: 1 file left", colour::kAmber, true},
+       {"A removal stopped short here: System\\dsound.dll is left, the rest of the spindle is out. UNINSTALL again: "
+        "it names what keeps it there and finishes the removal once that is dealt with."}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -63,6 +63,9 @@ TEST(WindowWords, NameTheButtonsAsTheWindowShowsThem) {
        "APPLY",
        "Not built: Knife (Double Agent) needs your Double Agent, and none is linked. Link your SplinterCell4.exe with "
        "SELECT SplinterCell4.exe on the START page (or LINK YOUR DOUBLE AGENT in the header), then install again."},
+      // The install's refusal on a copy of the game, where APPLY is shown.
+      {"If only the spindle was copied into this game, move it out. Then run --install again.", "APPLY",
+       "If only the spindle was copied into this game, move it out. Then APPLY again."},
   };
   for (const Case& c : cases) EXPECT_EQ(window_words(c.engine, c.button), c.window) << c.engine;
   // UNINSTALL is never taken for the install button.
