@@ -132,7 +132,7 @@ std::vector<DisplacedFix> fixes_the_install_took(const fs::path& root, const Ins
 
 std::string displaced_fix_words(const DisplacedFix& fix) {
   // The name is the file's own claim, set in quotes: it names the program, not what it does here.
-  std::string words = fix.program.empty() ? fix.path : fmt::format("{} (calls itself \"{}\")", fix.path, fix.program);
+  std::string words = path_with_program_name(fix.path, fix.program);
   if (!fix.plugins.empty()) {
     words += fmt::format(" with the plugin{} it loads, {}", fix.plugins.size() == 1 ? "" : "s",
                          fmt::join(fix.plugins, ", "));

@@ -1,5 +1,7 @@
 #include "spindel/program_name.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -283,6 +285,11 @@ std::optional<std::string> program_name_of(const std::filesystem::path& path) {
   const auto bytes = platform::read_file(path);
   if (!bytes) return std::nullopt;
   return program_name_in(*bytes);
+}
+
+std::string path_with_program_name(std::string_view path, std::string_view program) {
+  if (program.empty()) return std::string(path);
+  return fmt::format("{} (calls itself \"{}\")", path, program);
 }
 
 }  // namespace bs

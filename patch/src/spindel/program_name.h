@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace bs {
 
@@ -22,5 +23,9 @@ std::optional<std::string> program_name_in(std::span<const std::uint8_t> bytes);
 
 // The same for the file at `path`; nothing when it cannot be read.
 std::optional<std::string> program_name_of(const std::filesystem::path& path);
+
+// A file named for the player with the name its version resource gives, set in quotes as the
+// file's own claim ("System\dsound.dll (calls itself "DSOAL")"); the path alone without a name.
+std::string path_with_program_name(std::string_view path, std::string_view program);
 
 }  // namespace bs

@@ -289,14 +289,14 @@ TEST_F(SpindleVerdictTest, DsoalBackAndACopyOfTheGameAreToldAsTheyStand) {
   testkit::write_file(at("System\\dsound.dll"), testkit::other_program_dll("DSOAL's dsound", "DSOAL"));
   install();
   testkit::write_file(at("System\\dsound.dll"), testkit::read_file(at("System\\BriscaSpindle\\backup\\dsound.dll")));
-  EXPECT_EQ(verdict().step.value_or("").find("System\\dsound.dll (DSOAL): the file the install replaced is back at its "
+  EXPECT_EQ(verdict().step.value_or("").find("System\\dsound.dll (calls itself \"DSOAL\"): the file the install replaced is back at its "
                                              "place, and the backup is a copy of it."),
             0u)
       << verdict().step.value_or("");
   const auto checked = verify_installation(root_, status_services());
   ASSERT_TRUE(checked);
   EXPECT_TRUE(std::ranges::find(checked->lines,
-                                "System\\dsound.dll (DSOAL): the file the install replaced is back at its place (not "
+                                "System\\dsound.dll (calls itself \"DSOAL\"): the file the install replaced is back at its place (not "
                                 "the spindle's); the backup is a copy of it, and --uninstall removes the copy and "
                                 "leaves the file") != checked->lines.end())
       << spindel_test::lines_of(checked->lines);

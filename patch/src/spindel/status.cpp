@@ -112,8 +112,7 @@ bool lists_whole_install(const InstallManifest& manifest) {
 }  // namespace
 
 std::string original_back_words(std::string_view path, std::string_view program) {
-  if (program.empty()) return fmt::format("{}: the file the install replaced is back at its place", path);
-  return fmt::format("{} ({}): the file the install replaced is back at its place", path, program);
+  return fmt::format("{}: the file the install replaced is back at its place", path_with_program_name(path, program));
 }
 
 std::string original_back_line(std::string_view path, std::string_view program, bool backup_is_copy) {

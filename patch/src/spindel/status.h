@@ -129,7 +129,7 @@ struct Verification {
   std::vector<std::string> lines;
 };
 
-// "System\dsound.dll (DSOAL): the file the install replaced is back at its place": the place, the
+// "System\dsound.dll (calls itself "DSOAL"): the file the install replaced is back at its place": the place, the
 // program its version resource names (where it names one), and what stands there.
 std::string original_back_words(std::string_view path, std::string_view program);
 

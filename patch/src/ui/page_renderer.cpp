@@ -19,6 +19,7 @@
 #include "spindel/manifest.h"
 #include "text/utf8.h"
 #include "spindel/displaced_fixes.h"
+#include "spindel/program_name.h"
 #include "spindel/spindle_verdict.h"
 #include "ui/availability.h"
 #include "ui/colours.h"
@@ -110,7 +111,7 @@ std::optional<std::string> dsoal_stands(const InstallStatus& status, const Spind
     const std::string program = i < verdict.original_back_programs.size() ? verdict.original_back_programs[i] : "";
     back_is_dsoal = back_is_dsoal || is_dsoal(path, program);
     if (names_place(path, "dsound.dll") || names_place(path, "dsoal-aldrv.dll")) {
-      back.push_back(program.empty() ? path : fmt::format("{} ({})", path, program));
+      back.push_back(path_with_program_name(path, program));
     }
   }
   std::vector<std::string> waiting;

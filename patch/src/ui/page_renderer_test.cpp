@@ -353,19 +353,19 @@ TEST(RendererPage, TheSoundPageSaysWhatStandsOfThePlayersDsoal) {
          s.displaced_fixes = {{"System\\dsound.dll", "", {}}, {"System\\dsoal-aldrv.dll", "OpenAL Soft", {}}};
        },
        "The game plays without your DSOAL, and so without EAX and 3D sound, while this version of the spindle is "
-       "installed: System\\dsound.dll, System\\dsoal-aldrv.dll (OpenAL Soft) wait in System\\BriscaSpindle\\backup, "
+       "installed: System\\dsound.dll, System\\dsoal-aldrv.dll (calls itself \"OpenAL Soft\") wait in System\\BriscaSpindle\\backup, "
        "and UNINSTALL puts them back."},
       {"DSOAL in the backup, known by its name",
        [](InstallStatus& s) { s.displaced_fixes = {{"System\\dsound.dll", "DSOAL", {}}}; },
        "The game plays without your DSOAL, and so without EAX and 3D sound, while this version of the spindle is "
-       "installed: System\\dsound.dll (DSOAL) waits in System\\BriscaSpindle\\backup, and UNINSTALL puts it back."},
+       "installed: System\\dsound.dll (calls itself \"DSOAL\") waits in System\\BriscaSpindle\\backup, and UNINSTALL puts it back."},
       {"DSOAL copied back over the spindle's dsound.dll",
        [](InstallStatus& s) {
          std::erase(s.spindle_files, "System\\dsound.dll");
          s.listed_original_back = {"System\\dsound.dll"};
          s.original_back_programs = {"DSOAL"};
        },
-       "The game plays with your DSOAL now: System\\dsound.dll (DSOAL) is back over the spindle's files. APPLY puts "
+       "The game plays with your DSOAL now: System\\dsound.dll (calls itself \"DSOAL\") is back over the spindle's files. APPLY puts "
        "the spindle's files there again; UNINSTALL leaves DSOAL in place."},
       {"the game's own dsound.dll in the backup", [](InstallStatus& s) { s.displaced_fixes = {{"System\\dsound.dll", "", {}}}; },
        ""},

@@ -634,7 +634,7 @@ TEST(StartPage, TheSpindlesLampSaysWhatStandsInTheFixesPlacesAndWhatComesBack) {
          status.original_back_programs = {"DSOAL"};
        },
        {"Spindle v2.01 incomplete: 3 of 4 files here", colour::kAmber, true},
-       {"System\\dsound.dll (DSOAL): the file the install replaced is back at its place.",
+       {"System\\dsound.dll (calls itself \"DSOAL\"): the file the install replaced is back at its place.",
         "APPLY to put the spindle's file there again, or UNINSTALL: it leaves that file."}},
       // A copy of the game whose first folder stands: the removal asks before it puts a backup in,
       // so nothing here promises the fixes back.
