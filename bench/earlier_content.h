@@ -11,6 +11,7 @@
 
 #include "game/game_folder.h"
 #include "spindel/content_build.h"
+#include "spindel/content_record.h"
 #include "spindel/default_services.h"
 #include "spindel/manifest.h"
 #include "spindel/uninstall.h"
@@ -20,10 +21,18 @@
 
 namespace bs::bench {
 
+// How the manifest records the content's bytes.
+enum class ContentRecordKind {
+  stamped,   // each file's digest with its size and time, as this version's build records them
+  digested,  // each file's digest alone, as the version before recorded them: every look reads it
+};
+
 // Makes a game at `root` whose manifest lists `files` content files, spread over `folders`
-// folders of the content folder (as many in each), every one of them there.
+// folders of the content folder (as many in each), every one of them there, recorded as `kind`
+// says.
 inline void make_game_with_earlier_content(const std::filesystem::path& root, std::size_t files,
-                                           std::size_t folders) {
+                                           std::size_t folders,
+                                           ContentRecordKind kind = ContentRecordKind::stamped) {
   std::filesystem::remove_all(root);
   testkit::make_game_folder(root);
   InstallManifest manifest;
@@ -36,7 +45,12 @@ inline void make_game_with_earlier_content(const std::filesystem::path& root, st
   }
   for (std::size_t file = 0; file < files; ++file) {
     manifest.content.push_back(fmt::format("{}\\Data\\Folder{:03}\\Package{:05}.utx", content, file % folders, file));
-    testkit::write_text(testkit::game_path(root, manifest.content.back()), "an earlier build's package");
+    const std::filesystem::path path = testkit::game_path(root, manifest.content.back());
+    testkit::write_text(path, fmt::format("an earlier build's package {:05}", file));
+    if (auto digest = content_digest_of(manifest.content.back(), path)) {
+      if (kind == ContentRecordKind::digested) digest->stamp.reset();
+      manifest.content_digests.push_back(std::move(*digest));
+    }
   }
   std::filesystem::create_directories(tool_folder(root));
   (void)write_install_manifest(manifest, root);

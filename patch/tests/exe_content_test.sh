@@ -73,8 +73,9 @@ else
 fi
 
 # The manifest lost after an install with content: no record names the content's bytes any more,
-# so the install and the uninstall keep those files and name them; moved out as the words say, the
-# game is as it was.
+# and this game's container is not the known original, so no build can prove them the tool's: the
+# install and the uninstall keep those files and name them in true words (no record says who wrote
+# them); moved out as the words say, the game is as it was.
 fresh "$scratch/Lost Manifest"
 # Files at the paths of the container's entries, where a build would write them.
 container_with "$game" 'Data\a.utx' 'Data\Maps\b.dds'; pristine=$(listing "$game")
@@ -84,17 +85,45 @@ mv "$game/$content/Data/a.bin" "$game/$content/Data/a.utx"
 mv "$game/$content/Data/Maps/b.bin" "$game/$content/Data/Maps/b.dds"
 lost='System\\BriscaSpindle\\content\\Data\\Maps\\b.dds, System\\BriscaSpindle\\content\\Data\\a.utx'
 run --status --game "$arg"
-expect "lost manifest: the status names the content as the user's" 0 \
-  "\"2 file(s) in System\\\\BriscaSpindle\\\\content that no install manifest lists: $lost. No record of the tool's names them"
+expect "lost manifest: the status says no record tells who wrote the content" 0 \
+  "\"2 file(s) in System\\\\BriscaSpindle\\\\content that no install manifest lists: $lost. No record says who wrote them"
 run --uninstall --game "$arg"
 expect "lost manifest: the uninstall says what to do" 1 'Run --install once: it records these files'
 run --install --game "$arg"
 expect "lost manifest: the install keeps the content and names it" 0 "so the install kept them as they are: $lost."
 run --uninstall --game "$arg"
-expect "lost manifest: the uninstall keeps the content and names it" 0 "(they are yours, or another program's): $lost."
+expect "lost manifest: the uninstall keeps the content and names it" 0 \
+  "No record says who wrote these files in System\\\\BriscaSpindle\\\\content: $lost."
+case "$out" in *"they are yours"*|*"never writes"*) check "lost manifest: no untrue words" 1 "$out" ;; esac
 [ "$(cat "$game/$content/Data/a.utx")" = 'earlier a' ]; check "lost manifest: the content kept" $? ""
 mkdir -p "$scratch/kept" && mv "$game/$content" "$scratch/kept/lost-content"
 uninstalled "lost manifest"
+
+# A built content file changed by one byte since the build, whose digest the manifest records: --verify
+# names it as changed (and fails), the status and the removal name it as the build's file changed, kept
+# as the user's; moved out, the game is as it was.
+fresh "$scratch/Changed Content"
+install_with_earlier_content "changed"
+manifest="$game/System/BriscaSpindle/install.ini"
+digests=$(for f in Data/a.bin Data/Maps/b.bin; do
+  printf 'System\\BriscaSpindle\\content\\%s=%s\r\n' "${f//\//\\}" "$(sha256sum <"$game/$content/$f" | cut -c1-64)"
+done)
+DIGESTS="$digests" awk '/^\[end\]\r$/ { printf "[content-digests]\r\n%s\n", ENVIRON["DIGESTS"] } { print }' "$manifest" \
+  >"$manifest.new" && mv "$manifest.new" "$manifest"
+run --verify --game "$arg"; expect "changed: verify with the digests" 0 '(each file read in its format, its bytes those the build recorded)'
+printf 'earlier A' >"$game/$content/Data/a.bin"
+run --verify --game "$arg"
+expect "changed: verify names the changed file" 1 \
+  '"System\\BriscaSpindle\\content\\Data\\a.bin: CHANGED since the build (its bytes are not those the build recorded), so it counts as yours'
+run --status --game "$arg"
+expect "changed: the status names the build's file changed" 0 \
+  "The tool's content build wrote these files in System\\\\BriscaSpindle\\\\content, and they were changed since (their bytes are not those it recorded), so they count as yours and stay: System\\\\BriscaSpindle\\\\content\\\\Data\\\\a.bin."
+case "$out" in *"never writes"*) check "changed: no untrue words" 1 "$out" ;; esac
+run --uninstall --game "$arg"
+expect "changed: the uninstall keeps it and names it" 0 '"1 content file(s) removed"' "The tool's content build wrote these files"
+[ "$(cat "$game/$content/Data/a.bin")" = 'earlier A' ]; check "changed: the file kept" $? ""
+mkdir -p "$scratch/kept" && mv "$game/$content/Data/a.bin" "$scratch/kept/changed-a.bin"
+uninstalled "changed"
 
 # The disk's last free inodes run out at each step of an install that takes the earlier content
 # out: whatever step fails, the reply says what is left.

@@ -225,9 +225,10 @@ chmod -R u+w "$game"
 }
 
 # The user's files in the tool's folders, some of a kind a build writes (a texture pack, a
-# crosshair, a package beside the built ones, a Double Agent copy, a package at an entry's path
-# that no record of the tool's names), one directly in the tool folder: the status and the removal
-# name them with the step and keep them; the files moved out, the removal leaves the game as it was.
+# crosshair, a package beside the built ones, a Double Agent copy), one directly in the tool folder,
+# and a package at an entry's path that no record of the tool's names (nothing says who wrote it):
+# the status and the removal name them with the step and keep them; the files moved out, the
+# removal leaves the game as it was.
 users_files() {
 fresh "Users Files Game"
 container_with "$game" 'Data\Textures\ESam_TEX.utx'; before=$(listing "$game")
@@ -237,10 +238,13 @@ mine=("content/Textures/MyTexturePack.utx" "content/my-crosshair.dds" "content/D
       "content/SCDA/Textures/sc4_Sam.utx" "my-notes.txt")
 for file in "${mine[@]}"; do mkdir -p "$(dirname "$tool/$file")"; printf 'mine' >"$tool/$file"; done
 printf 'built, not listed' >"$tool/content/Data/Textures/ESam_TEX.utx"
-named='System\\BriscaSpindle\\content\\Data\\Textures\\ESam_TEX.utx, System\\BriscaSpindle\\content\\Data\\Textures\\mine.utx, System\\BriscaSpindle\\content\\SCDA\\Textures\\sc4_Sam.utx, System\\BriscaSpindle\\content\\Textures\\MyTexturePack.utx, System\\BriscaSpindle\\content\\my-crosshair.dds, System\\BriscaSpindle\\my-notes.txt'
-run --status --game "$arg"; expect "user's files: status" 0 "(they are yours, or another program's): $named."
+unrecorded='System\\BriscaSpindle\\content\\Data\\Textures\\ESam_TEX.utx'
+named='System\\BriscaSpindle\\content\\Data\\Textures\\mine.utx, System\\BriscaSpindle\\content\\SCDA\\Textures\\sc4_Sam.utx, System\\BriscaSpindle\\content\\Textures\\MyTexturePack.utx, System\\BriscaSpindle\\content\\my-crosshair.dds, System\\BriscaSpindle\\my-notes.txt'
+# The package at an entry's path may be a build's whose record was lost: no record says who wrote it.
+said_unrecorded="No record says who wrote these files in System\\\\BriscaSpindle\\\\content: $unrecorded."
+run --status --game "$arg"; expect "user's files: status" 0 "(they are yours, or another program's): $named." "$said_unrecorded"
 run --uninstall --game "$arg"
-expect "user's files: uninstall" 0 '{"ok":true' \
+expect "user's files: uninstall" 0 '{"ok":true' "$said_unrecorded" \
   "(they are yours, or another program's): $named. If you want System\\\\BriscaSpindle gone, move them out of it, then run --uninstall again."
 [ "$(cat "$tool/content/Data/Textures/ESam_TEX.utx")" = 'built, not listed' ]; check "user's files: the unlisted package kept" $? ""
 for file in "${mine[@]}"; do [ "$(cat "$tool/$file")" = mine ]; check "user's files: $file kept" $? ""; done

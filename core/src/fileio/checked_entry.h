@@ -249,6 +249,10 @@ std::optional<std::string> file_identity(const std::filesystem::path& path);
 // link, a folder, or what cannot be read.
 std::optional<std::int64_t> last_write_time(const std::filesystem::path& path);
 
+// A file's size and last-write time (as `last_write_time` counts it) in one look, never through a
+// link. Nothing for a link, a folder, or what cannot be read.
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path);
+
 #ifdef _WIN32
 // The lock of a game folder on Windows: the file at `path`, opened with no sharing at all, so
 // every other open fails while it is held. A file made here is deleted by the system when the

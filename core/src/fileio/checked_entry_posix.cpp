@@ -400,6 +400,15 @@ std::optional<std::int64_t> last_write_time(const std::filesystem::path& path) {
          static_cast<std::int64_t>(info.st_mtim.tv_nsec) / 100;
 }
 
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  constexpr std::int64_t kEpochGap = 11'644'473'600;
+  return FileStamp{static_cast<std::uint64_t>(info.st_size),
+                   (static_cast<std::int64_t>(info.st_mtim.tv_sec) + kEpochGap) * 10'000'000 +
+                       static_cast<std::int64_t>(info.st_mtim.tv_nsec) / 100};
+}
+
 std::optional<std::filesystem::path> final_path(const std::filesystem::path& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return std::nullopt;

@@ -541,6 +541,14 @@ std::optional<std::int64_t> last_write_time(const std::filesystem::path& path) {
                                    info->ftLastWriteTime.dwLowDateTime);
 }
 
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
+  const auto info = file_metadata(path);
+  if (!info) return std::nullopt;
+  return FileStamp{(static_cast<std::uint64_t>(info->nFileSizeHigh) << 32) | info->nFileSizeLow,
+                   static_cast<std::int64_t>((static_cast<std::uint64_t>(info->ftLastWriteTime.dwHighDateTime) << 32) |
+                                             info->ftLastWriteTime.dwLowDateTime)};
+}
+
 bool leads_to_file(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;

@@ -24,4 +24,14 @@ struct FileLook {
   friend bool operator==(const FileLook&, const FileLook&) = default;
 };
 
+// A file's size and last-write time, read without opening it for its bytes: while both stay as
+// they were when its digest was taken, that digest is taken for its bytes without reading them
+// again.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t written = 0;  // as checked::last_write_time counts it
+
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 }  // namespace bs

@@ -258,9 +258,25 @@ std::expected<ReportLines, BuildFailure> build_content(const fs::path& game_path
     if (*copied > 0) notes.push_back(fmt::format("{} layout(s) of Enhanced SCCT copied with the new sheet sizes", *copied));
   }
 
+  // Files no record names that hold what this build wrote at their places are the tool's: taken
+  // into the record before anything is moved, so that they stay the tool's whatever comes next.
+  std::optional<std::string> taken_note;
+  if (const std::size_t taken = take_in_rebuilt_content(root, *manifest, loose, services.join_entry_path); taken > 0) {
+    if (auto written = write_install_manifest(*manifest, root, ops); !written) {
+      (void)remove_tree(staging, ops);
+      return std::unexpected(fail(written.error()));
+    }
+    taken_note = fmt::format(
+        "{} content file(s) that no record named hold the bytes this build writes at their paths: taken in as the "
+        "tool's",
+        taken);
+    notes.push_back(*taken_note);
+  }
   auto plan = plan_swap(root, *manifest, loose, services.join_entry_path, notes);
   if (!plan) {
     (void)remove_tree(staging, ops);
+    // What was taken in stays the tool's, recorded: the failure says so too.
+    if (taken_note) return std::unexpected(fail(fmt::format("{} ({}.)", plan.error(), *taken_note)));
     return std::unexpected(fail(plan.error()));
   }
   auto swapped = swap_content(root, *manifest, *plan, ops);

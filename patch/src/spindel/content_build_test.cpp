@@ -161,7 +161,10 @@ TEST_F(ContentBuild, ATargetThatAlreadyExistsStopsTheBuildBeforeAnythingMoves) {
   ASSERT_FALSE(notes.has_value());
   const fs::path target = game_path(content_folder(root_), "Data\\b.utx");
   EXPECT_EQ(error_text_or_running(notes.error()),
-            path_to_utf8(target) + " already exists and was not created by this tool. Move it away and try again.");
+            path_to_utf8(target) +
+                " stands where this build puts its file, with other bytes than this version builds there, and no "
+                "record says who wrote it: it counts as yours and stays as it is. Move it out of "
+                "System\\BriscaSpindle\\content (keep it if you need it), then run --install again.");
   EXPECT_EQ(testkit::read_text(target), "someone else's");
   EXPECT_FALSE(fs::exists(game_path(content_folder(root_), "Data\\a.utx")));
   EXPECT_EQ(testkit::read_text(game_path(root_, kOld)), "old");

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "auswahl/selection_file.h"
 #include "fileio/checked_entry.h"
 #include "json/json.h"
@@ -282,11 +285,12 @@ TEST_F(ContentInstall, ASecondBuildCutShortIsEndedByTheNextInstall) {
   expect_uninstalled();
 }
 
-// The build records the bytes of every file it puts in place. A file in the content folder that no
-// record names with its bytes is the user's: one at a path the build writes stops the build before
-// it is overwritten (the install answers with the step), the removal keeps it; a listed file
-// changed since the build is no longer the tool's either. Each, moved out, leaves the game as it
-// was.
+// The build records the bytes of every file it puts in place (with their size and time). A file in
+// the content folder that no record names and that holds other bytes than the build writes at its
+// path stops the build there (the install answers with the step) and stays; a listed file the
+// user changed since the build is named as the tool's file changed: --verify and the status say
+// so, an install whose content is built at its path stops before it changes anything, and the
+// removal keeps it. Each, moved out, leaves the game as it was.
 TEST_F(ContentInstall, OnlyFilesWhoseBytesARecordNamesAreTheTools) {
   const std::string sam = "System\\BriscaSpindle\\content\\Data\\Animations\\ESam.ukx";
   const fs::path kept = dir_.path() / "kept";
@@ -294,49 +298,36 @@ TEST_F(ContentInstall, OnlyFilesWhoseBytesARecordNamesAreTheTools) {
   const auto named_in = [](const std::vector<std::string>& notes, const std::string& what) {
     return std::ranges::any_of(notes, [&](const std::string& note) { return note.find(what) != std::string::npos; });
   };
-  const auto keeps_and_names = [&](const std::string& mine) {
-    EXPECT_TRUE(named_in(stays_words(plan_removal(path_to_utf8(root_), default_uninstall_options(false))), mine));
+  const auto keeps_and_names = [&](const std::string& mine, const std::string& words) {
+    const auto stays = stays_words(plan_removal(path_to_utf8(root_), default_uninstall_options(false)));
+    EXPECT_TRUE(named_in(stays, mine) && named_in(stays, words)) << fmt::format("{}", fmt::join(stays, "\n"));
     const CommandReply removed = cmd_uninstall(path_to_utf8(root_), false);
     ASSERT_EQ(removed.code, kCodeSuccess) << removed.json;
     const std::string escaped = json_escape(mine);
     EXPECT_NE(removed.json.find(escaped.substr(1, escaped.size() - 2)), std::string::npos) << removed.json;
+    EXPECT_NE(removed.json.find(words), std::string::npos) << removed.json;
     EXPECT_EQ(removed.json.find("that no install manifest listed"), std::string::npos) << removed.json;
+    EXPECT_EQ(removed.json.find("The tool never writes"), std::string::npos) << removed.json;
     EXPECT_EQ(tk::read_text(tk::game_path(root_, mine)), "the user's Sam");
     fs::rename(tk::game_path(root_, mine), kept / "ESam.ukx");
     expect_uninstalled();
   };
-
-  // Sam's gear chosen, and the user's package where it is built (in other letters): the install
-  // stops before it changes anything and names the file with the step.
-  Selection with_sam{};
-  with_sam[kRowHud] = kHudModernized;
-  with_sam[kRowSam] = 1;
-  ASSERT_TRUE(save_selection(root_, with_sam));
-  const std::string upper = "System\\BriscaSpindle\\content\\DATA\\ANIMATIONS\\ESAM.UKX";
-  tk::write_text(tk::game_path(root_, upper), "the user's Sam");
-  const auto untouched = spindel_test::snapshot(root_);
-  const CommandReply stopped = install();
-  EXPECT_EQ(stopped.code, kCodeFailure) << stopped.json;
-  const std::string named = json_escape(upper);
-  EXPECT_NE(stopped.json.find(named.substr(1, named.size() - 2) + ". They are yours"), std::string::npos) << stopped.json;
-  EXPECT_NE(stopped.json.find("Nothing was changed. Move them out of"), std::string::npos) << stopped.json;
-  EXPECT_EQ(spindel_test::snapshot_diff(untouched, spindel_test::snapshot(root_)), "");
-  fs::rename(content_folder(root_), kept / "refused");
   Selection selection{};
   selection[kRowHud] = kHudModernized;
-  ASSERT_TRUE(save_selection(root_, selection));
 
-  // The user's package where the build puts Sam's, before the first install, with a selection
-  // that does not ask for Sam's gear: the build stops at it.
+  // The user's package where the build puts Sam's, before the first install: the build stops at it.
   tk::write_text(tk::game_path(root_, sam), "the user's Sam");
   const CommandReply refused = install();
   expect_note(refused, "Content not built: " + path_to_utf8(tk::game_path(root_, sam)) +
-                           " already exists and was not created by this tool. Move it away and try again.");
-  expect_note(refused, "so the install kept them as they are: " + sam);
+                           " stands where this build puts its file, with other bytes than this version builds there, "
+                           "and no record says who wrote it: it counts as yours and stays as it is.");
+  expect_note(refused, "(no record says who wrote them, and this install built no such bytes at their paths), so the "
+                       "install kept them as they are: " + sam);
   EXPECT_TRUE(read_install_manifest(root_).value().content.empty());
-  keeps_and_names(sam);
+  keeps_and_names(sam, "No record says who wrote these files");
 
-  // A whole build records each file's digest; one changed since is the user's.
+  // A whole build records each file's digest with its size and time; one changed since is the
+  // user's, the tool's file changed.
   ASSERT_TRUE(save_selection(root_, selection));
   const CommandReply built = install();
   ASSERT_EQ(built.code, kCodeSuccess) << built.json;
@@ -345,13 +336,102 @@ TEST_F(ContentInstall, OnlyFilesWhoseBytesARecordNamesAreTheTools) {
   for (std::size_t i = 0; i < kContent.size(); ++i) {
     EXPECT_EQ(manifest.content_digests[i].path, kContent[i]);
     EXPECT_EQ(manifest.content_digests[i].digest, *file_sha256_hex(tk::game_path(root_, kContent[i])));
+    EXPECT_EQ(manifest.content_digests[i].stamp, checked::stamp_of(tk::game_path(root_, kContent[i])));
   }
+  expect_verified();
   tk::write_text(tk::game_path(root_, sam), "the user's Sam");
   const auto status = gather_install_status(root_, services_.status);
   ASSERT_TRUE(status);
   EXPECT_EQ(status->content.size(), kContent.size() - 1);
   EXPECT_TRUE(named_in(status->notes, sam));
-  keeps_and_names(sam);
+  EXPECT_TRUE(named_in(status->notes, "The tool's content build wrote these files"))
+      << fmt::format("{}", fmt::join(status->notes, "\n"));
+  EXPECT_FALSE(named_in(status->notes, "The tool never writes"));
+  // --verify names it as changed since the build, and passes no longer.
+  const CommandReply verified = cmd_verify(path_to_utf8(root_), services_.status);
+  EXPECT_EQ(verified.code, kCodeFailure) << verified.json;
+  const std::string changed_line = json_escape(sam + ": CHANGED since the build (its bytes are not those the build "
+                                               "recorded), so it counts as yours");
+  EXPECT_NE(verified.json.find(changed_line.substr(1, changed_line.size() - 2)), std::string::npos) << verified.json;
+  EXPECT_EQ(verified.json.find("are not compared"), std::string::npos) << verified.json;
+  // An install whose content is built at its path stops before it changes anything.
+  Selection with_sam = selection;
+  with_sam[kRowSam] = 1;
+  ASSERT_TRUE(save_selection(root_, with_sam));
+  const auto untouched = spindel_test::snapshot(root_);
+  const CommandReply stopped = install();
+  EXPECT_EQ(stopped.code, kCodeFailure) << stopped.json;
+  const std::string named = json_escape(sam);
+  EXPECT_NE(stopped.json.find(named.substr(1, named.size() - 2) + ". The tool's content build wrote them, and they "
+                                                                 "were changed since"),
+            std::string::npos)
+      << stopped.json;
+  EXPECT_NE(stopped.json.find("Nothing was changed. Move them out of"), std::string::npos) << stopped.json;
+  EXPECT_EQ(spindel_test::snapshot_diff(untouched, spindel_test::snapshot(root_)), "");
+  ASSERT_TRUE(save_selection(root_, selection));
+  keeps_and_names(sam, "The tool's content build wrote these files");
+}
+
+// With its manifest lost, the content a build put in place is nobody's proven: the status says no
+// record says who wrote it, and the removal asks for an install. The install builds the same
+// choices again (the build is deterministic): a file whose bytes are what it builds at that path is
+// the tool's, taken into its record with its digest, and the removal then takes it out. A file of
+// other bytes at a built path stays, named in the same true words, and moved out leaves nothing.
+TEST_F(ContentInstall, ALostManifestIsProvenByRebuilding) {
+  const std::string sam = "System\\BriscaSpindle\\content\\Data\\Animations\\ESam.ukx";
+  const auto named_in = [](const std::vector<std::string>& notes, const std::string& what) {
+    return std::ranges::any_of(notes, [&](const std::string& note) { return note.find(what) != std::string::npos; });
+  };
+  struct Row {
+    const char* name;
+    bool users_sam;  // the user's package stands where the build puts Sam's
+  };
+  for (const Row row : {Row{"every file as the build left it", false}, Row{"the user's package at Sam's path", true}}) {
+    SCOPED_TRACE(row.name);
+    Selection selection{};
+    selection[kRowHud] = kHudModernized;
+    ASSERT_TRUE(save_selection(root_, selection));
+    const CommandReply first = install();
+    ASSERT_EQ(first.code, kCodeSuccess) << first.json;
+    fs::remove(manifest_path(root_));
+    if (row.users_sam) tk::write_text(tk::game_path(root_, sam), "the user's Sam");
+
+    const auto status = gather_install_status(root_, services_.status);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(named_in(status->notes, "No record says who wrote them"))
+        << fmt::format("{}", fmt::join(status->notes, "\n"));
+    EXPECT_FALSE(named_in(status->notes, "The tool never writes"));
+    EXPECT_FALSE(named_in(status->notes, "they are yours"));
+    const CommandReply asked = cmd_uninstall(path_to_utf8(root_), false);
+    EXPECT_EQ(asked.code, kCodeFailure) << asked.json;
+    EXPECT_NE(asked.json.find("Run --install once"), std::string::npos) << asked.json;
+
+    const CommandReply again = install();
+    ASSERT_EQ(again.code, kCodeSuccess) << again.json;
+    const std::size_t proven = row.users_sam ? kContent.size() - 1 : kContent.size();
+    expect_note(again, fmt::format("{} content file(s) that no record named hold the bytes this build writes at their "
+                                   "paths: taken in as the tool's",
+                                   proven));
+    EXPECT_EQ(again.json.find("They are yours"), std::string::npos) << again.json;
+    const InstallManifest manifest = read_install_manifest(root_).value();
+    EXPECT_EQ(manifest.content_digests.size(), proven);
+    if (row.users_sam) {
+      expect_note(again, "Content not built: " + path_to_utf8(tk::game_path(root_, sam)) + " stands where this build");
+      EXPECT_EQ(manifest.content.size(), proven);
+      EXPECT_EQ(tk::read_text(tk::game_path(root_, sam)), "the user's Sam");
+      const CommandReply removed = cmd_uninstall(path_to_utf8(root_), false);
+      ASSERT_EQ(removed.code, kCodeSuccess) << removed.json;
+      EXPECT_NE(removed.json.find(fmt::format("\"{} content file(s) removed\"", proven)), std::string::npos)
+          << removed.json;
+      EXPECT_NE(removed.json.find("No record says who wrote these files"), std::string::npos) << removed.json;
+      fs::create_directories(dir_.path() / "kept");
+      fs::rename(tk::game_path(root_, sam), dir_.path() / "kept" / "ESam.ukx");
+    } else {
+      EXPECT_EQ(manifest.content, kContent);
+      expect_verified();
+    }
+    expect_uninstalled();
+  }
 }
 
 }  // namespace

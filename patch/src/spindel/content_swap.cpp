@@ -134,7 +134,7 @@ class ContentSwap {
     // The new files' bytes are recorded before the first of them is moved: one put in place by a
     // build cut short is then still known as the tool's.
     std::vector<ContentDigest> digests;
-    for (const NewFile& file : plan_.fresh) digests.push_back({file.entry, file.digest});
+    for (const NewFile& file : plan_.fresh) digests.push_back({file.entry, file.digest, file.stamp});
     record.content_digests.insert(record.content_digests.end(), digests.begin(), digests.end());
     if (!plan_.old.empty() || !plan_.fresh.empty()) {
       // A full disk stops the build here, before anything is moved.
@@ -332,19 +332,52 @@ std::expected<SwapPlan, std::string> plan_swap(const fs::path& root, const Insta
     // there; anything else is the user's.
     const bool earlier = set_aside.holds(entry);
     if (!earlier && platform::entry_exists(*target)) {
+      // Not the bytes this build writes there (`take_in_rebuilt_content` took those in), and no
+      // record says who wrote it: it stays as it is.
       return std::unexpected(fmt::format(
-          "{} already exists and was not created by this tool. Move it away and try again.", path_to_utf8(*target)));
+          "{} stands where this build puts its file, with other bytes than this version builds there, and no record "
+          "says who wrote it: it counts as yours and stays as it is. Move it out of System\\BriscaSpindle\\content "
+          "(keep it if you need it), then run --install again.",
+          path_to_utf8(*target)));
     }
     auto levels = missing_folder_levels(target->parent_path());
     if (!levels) return std::unexpected(levels.error());
+    // The move into the content folder keeps the file's size and time: recorded with its digest,
+    // they spare the views and the removal a read of it.
+    const std::optional<FileStamp> stamp = checked::stamp_of(*source);
     auto digest = file_sha256_hex(*source);
     if (!digest) return std::unexpected(describe_io_error("The content file could not be read:", *source, digest.error()));
+    const bool unchanged = stamp && checked::stamp_of(*source) == stamp;
     for (fs::path& level : *levels) {
       if (levels_planned.insert(level).second) plan.levels.push_back(std::move(level));
     }
-    plan.fresh.push_back({std::move(entry), std::move(*source), std::move(*target), std::move(*digest)});
+    plan.fresh.push_back({std::move(entry), std::move(*source), std::move(*target), std::move(*digest),
+                          unchanged ? stamp : std::nullopt});
   }
   return plan;
+}
+
+std::size_t take_in_rebuilt_content(const fs::path& root, InstallManifest& manifest,
+                                    const std::vector<std::string>& loose, const JoinEntryPath& join_entry_path) {
+  const ContentRecord record(manifest);
+  EntrySet listed(manifest.content);
+  std::size_t taken = 0;
+  for (const std::string& name : loose) {
+    const auto source = join_entry_path(staging_folder(root), name);
+    const auto target = join_entry_path(content_folder(root), name);
+    if (!source || !target || check_no_link_below(root, *target)) continue;
+    const auto kind = checked::kind_of(root, *target);
+    if (!kind || *kind != checked::EntryKind::file) continue;
+    const std::string entry = manifest_relative_path(root, *target);
+    if (record.judge(entry, *target) == ContentVerdict::tools) continue;
+    const auto built = file_sha256_hex(*source);
+    auto there = content_digest_of(entry, *target);
+    if (!built || !there || there->digest != *built) continue;
+    if (listed.add(entry)) manifest.content.push_back(entry);
+    manifest.content_digests.push_back(std::move(*there));
+    ++taken;
+  }
+  return taken;
 }
 
 std::expected<void, std::string> put_back_held_content(const fs::path& root, InstallManifest& manifest,

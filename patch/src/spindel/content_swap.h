@@ -28,6 +28,7 @@ struct NewFile {
   std::filesystem::path source;   // in the staging folder
   std::filesystem::path target;   // in the content folder
   std::string digest{};           // SHA-256 of its bytes, recorded before it is put in place
+  std::optional<FileStamp> stamp{};  // its size and time, which the move into place keeps
 };
 
 // What a swap of the content does, worked out before anything changes.
@@ -52,6 +53,15 @@ using JoinEntryPath =
 // listed and the build stops (before it builds anything) until the game is where it fits again.
 std::optional<std::string> earlier_content_out_of_reach(const std::filesystem::path& root,
                                                         const InstallManifest& manifest);
+
+// The files at the places of the new loose files (`loose`, built into the staging folder) that no
+// record of `manifest` proves the tool's, but whose bytes are those the build wrote for that place:
+// the build is deterministic, so these are the tool's (an earlier build's whose record was lost
+// with its manifest). They are taken into `manifest` as earlier content, with their digests, so the
+// swap sets them aside and puts the new files in their places like any other; how many. A file of
+// other bytes stays the user's.
+std::size_t take_in_rebuilt_content(const std::filesystem::path& root, InstallManifest& manifest,
+                                    const std::vector<std::string>& loose, const JoinEntryPath& join_entry_path);
 
 std::expected<SwapPlan, std::string> plan_swap(const std::filesystem::path& root, const InstallManifest& manifest,
                                                const std::vector<std::string>& loose,

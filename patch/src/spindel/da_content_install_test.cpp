@@ -117,17 +117,25 @@ TEST(DoubleAgentContent, BuiltFromTheUsersOwnFilesVerifiedAndRemovedAgain) {
   EXPECT_NE(verified.json.find("content read back: 4 file(s) present, 4 package(s) readable"), std::string::npos)
       << verified.json;
 
-  // A content file changed by one byte still reads: the line says that the bytes are not compared.
-  // One cut short does not, and the line names it in English with what to do.
+  // A content file changed by one byte still reads, but its bytes are not those the build recorded:
+  // the line names it as changed since the build, the user's now.
   const fs::path mesh = tk::game_path(root, manifest.content[0]);
   const tk::Bytes built = tk::read_file(mesh);
   tk::Bytes changed = built;
   changed.back() ^= 1;
   tk::write_file(mesh, changed);
   const CommandReply after_change = cmd_verify(path_to_utf8(root), default_status_services());
-  EXPECT_EQ(after_change.code, kCodeSuccess) << after_change.json;
-  EXPECT_NE(after_change.json.find("its bytes are not compared with those the install wrote"), std::string::npos)
+  EXPECT_EQ(after_change.code, kCodeFailure) << after_change.json;
+  EXPECT_NE(after_change.json.find("Ingredients_Obj.usx: CHANGED since the build (its bytes are not those the build "
+                                   "recorded), so it counts as yours"),
+            std::string::npos)
       << after_change.json;
+  EXPECT_EQ(after_change.json.find("are not compared"), std::string::npos) << after_change.json;
+  // Listed by a manifest of an earlier version, which recorded no digests, a file cut short is
+  // checked in its format alone: the line names it in English with what to do.
+  InstallManifest earlier = manifest;
+  earlier.content_digests.clear();
+  ASSERT_TRUE(write_install_manifest(earlier, root));
   tk::write_file(mesh, tk::Bytes(built.begin(), built.begin() + static_cast<std::ptrdiff_t>(built.size() / 2)));
   const CommandReply after_cut = cmd_verify(path_to_utf8(root), default_status_services());
   EXPECT_EQ(after_cut.code, kCodeFailure) << after_cut.json;

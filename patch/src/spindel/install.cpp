@@ -574,8 +574,11 @@ std::optional<std::string> content_users_refusal(const std::filesystem::path& ro
   if (entries.empty()) return std::nullopt;
   const std::optional<InstallManifest> manifest = read_install_manifest(root);
   const ContentRecord record(manifest ? &*manifest : nullptr);
-  const std::vector<std::string> users = users_content_files(root, content_names(root), record).users;
-  const std::vector<std::string> in_the_way = users_files_in_the_way(root, users, entries);
+  // Only the tool's files the user changed since the build are known to be the user's before
+  // anything is built: one no record names is compared with what the build writes at its place
+  // (the same bytes are the tool's, other bytes stop the build there).
+  const std::vector<std::string> changed = users_content_files(root, content_names(root), record).changed;
+  const std::vector<std::string> in_the_way = users_files_in_the_way(root, changed, entries);
   if (in_the_way.empty()) return std::nullopt;
   return users_content_refusal(in_the_way);
 }
@@ -583,13 +586,27 @@ std::optional<std::string> content_users_refusal(const std::filesystem::path& ro
 std::optional<std::string> users_content_note(const std::filesystem::path& root) {
   const std::optional<InstallManifest> manifest = read_install_manifest(root);
   const ContentRecord record(manifest ? &*manifest : nullptr);
-  const std::vector<std::string> users = users_content_files(root, content_names(root), record).users;
-  if (users.empty()) return std::nullopt;
-  return fmt::format(
-      "{} file(s) in System\\BriscaSpindle\\content are not the tool's (no record of the tool's names them with their "
-      "bytes), so the install kept them as they are: {}. They are yours (or another program's); --uninstall keeps "
-      "them too. Move out those you do not want there.",
-      users.size(), fmt::join(users, ", "));
+  const ToolFolderStrays strays = users_content_files(root, content_names(root), record);
+  std::vector<std::string> sentences;
+  if (!strays.changed.empty()) {
+    sentences.push_back(fmt::format(
+        "{} file(s) in System\\BriscaSpindle\\content were written by the tool's content build and changed since "
+        "(their bytes are not those it recorded), so they count as yours, and the install kept them as they are: {}. "
+        "--uninstall keeps them too; move them out if you want the content built again there.",
+        strays.changed.size(), fmt::join(strays.changed, ", ")));
+  }
+  std::vector<std::string> others = strays.unrecorded;
+  others.insert(others.end(), strays.users.begin(), strays.users.end());
+  std::ranges::sort(others);
+  if (!others.empty()) {
+    sentences.push_back(fmt::format(
+        "{} file(s) in System\\BriscaSpindle\\content are not the tool's as far as any record tells (no record "
+        "says who wrote them, and this install built no such bytes at their paths), so the install kept them as "
+        "they are: {}. --uninstall keeps them too. Move out those you do not want there.",
+        others.size(), fmt::join(others, ", ")));
+  }
+  if (sentences.empty()) return std::nullopt;
+  return fmt::format("{}", fmt::join(sentences, " "));
 }
 
 std::string adopted_content_note(std::size_t links) {

@@ -80,16 +80,17 @@ std::optional<std::string> install_path_refusal(const std::filesystem::path& roo
 // Sam's gear; the HUD and picture choices are not part of this version.
 std::optional<std::string> content_path_refusal(const std::filesystem::path& root, const Selection& selection);
 
-// The refusal of an install whose chosen content would be built where a file stands in the
-// content folder that no record of the tool's names with its bytes (a package or layout of the
-// user's, in any letter case, or a file changed since the build put it there): the install never
-// overwrites such a file, so it stops before anything is changed and names the files with the
-// step. Counted are the packages of the weapons and of Sam's gear, as in `content_path_refusal`.
+// The refusal of an install whose chosen content would be built where a file of the tool's stands
+// in the content folder that the user changed since the build (its path recorded with other bytes,
+// in any letter case): the install never overwrites such a file, so it stops before anything is
+// changed and names the files with the step. A file no record names is not refused here: the
+// build compares it with what it writes at its place. Counted are the packages of the weapons and
+// of Sam's gear, as in `content_path_refusal`.
 std::optional<std::string> content_users_refusal(const std::filesystem::path& root, const Selection& selection);
 
-// The note of an install that leaves files in the content folder that are not the tool's (no
-// record names them with their bytes): kept as they are, named with the step. Nothing where there
-// are none.
+// The note of an install that leaves files in the content folder that are not the tool's (changed
+// since the build, or named by no record and not what the build wrote at their paths): kept as
+// they are, named with the step. Nothing where there are none.
 std::optional<std::string> users_content_note(const std::filesystem::path& root);
 
 // The failure of an install: a message, or nothing when the game is running.

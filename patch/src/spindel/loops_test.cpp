@@ -170,9 +170,10 @@ TEST_F(Loops, EveryAdviceLeadsToTheEnd) {
   }
 }
 
-// Without a manifest no record names the content folder's files: the status names them as the
-// user's, with what the install and the removal do with them.
-TEST_F(Loops, TheStatusNamesTheContentNoManifestListsAsTheUsers) {
+// Without a manifest no record names the content folder's files: the status says so in true words
+// (nobody's proven, neither the tool's nor the user's), with what the install and the removal do
+// with them.
+TEST_F(Loops, TheStatusNamesTheContentNoManifestListsAsNobodysProven) {
   install();
   add_content(kContent);
   fs::remove(at("System\\BriscaSpindle\\install.ini"));
@@ -180,10 +181,11 @@ TEST_F(Loops, TheStatusNamesTheContentNoManifestListsAsTheUsers) {
   ASSERT_EQ(notes.size(), 2u) << fmt::format("{}", fmt::join(notes, "\n"));
   EXPECT_NE(notes[0].find("Run --install once"), std::string::npos) << notes[0];
   EXPECT_EQ(notes[1], fmt::format("1 file(s) in System\\BriscaSpindle\\content that no install manifest lists: {}. No "
-                                  "record of the tool's names them with their bytes, so they count as yours (content "
-                                  "of an earlier install whose manifest was lost among them): --install keeps them "
-                                  "and stops before changing anything where the content you chose is built at one "
-                                  "of their paths, and --uninstall keeps them. Move out those you do not want there.",
+                                  "record says who wrote them (content of an earlier install whose manifest was lost "
+                                  "among them): --install takes in as the tool's those whose bytes are what it builds "
+                                  "at their paths from your choices, and --uninstall then removes them; the others "
+                                  "stay as yours, and --install never builds over them. Move out those you do not "
+                                  "want there.",
                                   kContent));
 }
 

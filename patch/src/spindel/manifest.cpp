@@ -80,6 +80,29 @@ std::optional<std::string_view> not_a_manifest(std::span<const std::uint8_t> byt
   return std::nullopt;
 }
 
+// A number written whole as decimal digits, or nothing.
+template <typename Number>
+std::optional<Number> whole_number(std::string_view text) {
+  text = trim_white_space(text);
+  Number number{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+// A line of the section "content-stamps": the digest and the stamp the file had with it.
+std::optional<std::pair<std::string, FileStamp>> content_stamp(std::string_view value) {
+  const std::size_t first = value.find(',');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t second = value.find(',', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const auto size = whole_number<std::uint64_t>(value.substr(first + 1, second - first - 1));
+  const auto written = whole_number<std::int64_t>(value.substr(second + 1));
+  const std::string_view digest = trim_white_space(value.substr(0, first));
+  if (!size || !written || digest.empty()) return std::nullopt;
+  return std::pair{std::string(digest), FileStamp{*size, *written}};
+}
+
 void append_numbered(std::string& text, std::string_view header, const std::vector<std::string>& values) {
   text += header;
   text += "\r\n";
@@ -281,6 +304,19 @@ std::expected<std::optional<InstallManifest>, std::string> load_install_manifest
   for (IniEntry& entry : ini_section_entries(lines, "content-digests")) {
     manifest.content_digests.push_back({std::move(entry.key), std::string(trim_white_space(entry.value))});
   }
+  // "digest,size,time", each with the digest it was taken with; a line that is not all three, or
+  // whose digest the path has none of, is left out (the file is then read).
+  for (IniEntry& entry : ini_section_entries(lines, "content-stamps")) {
+    if (auto stamp = content_stamp(entry.value)) {
+      for (ContentDigest& content : manifest.content_digests) {
+        if (content.stamp || !iequals_ascii(content.digest, stamp->first) || !same_entry(content.path, entry.key)) {
+          continue;
+        }
+        content.stamp = stamp->second;
+        break;
+      }
+    }
+  }
   return manifest;
 }
 
@@ -345,6 +381,14 @@ std::string manifest_text(const InstallManifest& manifest) {
     text += "[content-digests]\r\n";
     for (const ContentDigest& content : manifest.content_digests) {
       text += fmt::format("{}={}\r\n", content.path, content.digest);
+    }
+  }
+  const auto stamped = [](const ContentDigest& content) { return content.stamp.has_value(); };
+  if (std::ranges::any_of(manifest.content_digests, stamped)) {
+    text += "[content-stamps]\r\n";
+    for (const ContentDigest& content : manifest.content_digests) {
+      if (!content.stamp) continue;
+      text += fmt::format("{}={},{},{}\r\n", content.path, content.digest, content.stamp->size, content.stamp->written);
     }
   }
   text += kManifestEndLine;

@@ -49,6 +49,11 @@ struct OriginalDigest {
 struct ContentDigest {
   std::string path;
   std::string digest;
+  // The file's size and last-write time when it had these bytes (the section "content-stamps",
+  // path and "digest,size,time"): while the file shows the same, its digest is taken as this one
+  // without reading it. Manifests of earlier versions have none (their readers skip the section):
+  // the file is read.
+  std::optional<FileStamp> stamp{};
 
   friend bool operator==(const ContentDigest&, const ContentDigest&) = default;
 };

@@ -317,6 +317,42 @@ TEST_F(ManifestTest, HeldContentIsWrittenOnlyWhileABuildIsUnderWay) {
   EXPECT_EQ(read_install_manifest(root_), manifest);
 }
 
+// The stamp of a content file (its size and time) is written with the digest it was taken with,
+// in a section of its own that earlier versions skip (their digests stay as they read them), and
+// read back onto that digest; a line that is not digest, size and time, or whose digest its path
+// has none of, is left out, and a manifest without the section reads the digests alone.
+TEST_F(ManifestTest, TheStampsOfTheContentRoundTripBesideTheirDigests) {
+  const std::string a = "System\\BriscaSpindle\\content\\Data\\a.utx";
+  const std::string b = "System\\BriscaSpindle\\content\\Data\\b.dds";
+  InstallManifest manifest;
+  manifest.version = "2.01";
+  manifest.content = {a, b};
+  manifest.content_digests = {{a, "aa", FileStamp{12, 133'000'000'000'000'000}}, {a, "ab"}, {b, "bb", FileStamp{0, 5}}};
+  ASSERT_TRUE(write_install_manifest(manifest, root_));
+  const std::string text = testkit::read_text(manifest_path(root_));
+  EXPECT_NE(text.find("[content-digests]\r\n" + a + "=aa\r\n" + a + "=ab\r\n" + b + "=bb\r\n[content-stamps]\r\n" + a +
+                      "=aa,12,133000000000000000\r\n" + b + "=bb,0,5\r\n[end]"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(read_install_manifest(root_), manifest);
+
+  std::string edited = text;
+  edited.replace(edited.find("[end]"), 5,
+                 "System\\x.utx=aa,1,2\r\n" + b + "=cc,1,2\r\n" + a + "=ab,x,2\r\n" + a + "=ab,3\r\n" + a +
+                     "=AB,7,8\r\n[end]");
+  testkit::write_text(manifest_path(root_), edited);
+  auto stamped = manifest;
+  stamped.content_digests[1].stamp = FileStamp{7, 8};
+  EXPECT_EQ(read_install_manifest(root_), stamped);
+
+  std::string without = text;
+  without.erase(without.find("[content-stamps]"), without.find("[end]") - without.find("[content-stamps]"));
+  testkit::write_text(manifest_path(root_), without);
+  auto bare = manifest;
+  for (ContentDigest& content : bare.content_digests) content.stamp.reset();
+  EXPECT_EQ(read_install_manifest(root_), bare);
+}
+
 TEST(ManifestDigest, FileDigestTextOrError) {
   testkit::TempDir dir("manifest");
   testkit::write_text(dir.path() / "foo.dll", "foo");

@@ -169,9 +169,8 @@ std::optional<std::string> foreign_record_words(const RemovalPlan& plan) {
 void plan_listed(RemovalPlan& plan, const UninstallOptions& options, FileOps& ops) {
   const std::filesystem::path& root = plan.root;
   const InstallManifest& manifest = *plan.manifest;
-  const ContentRecord content_record(manifest);
   for (const std::string& rel : manifest.content) {
-    plan.content.push_back(plan_content_file(root, rel, content_record));
+    plan.content.push_back(plan_content_file(root, rel, plan.content_record));
     if (plan.content.back().fate == ContentFate::removed) ++plan.content_removed;
   }
   // Whose record the manifest is, told once before anything is taken out: the spindle's files
@@ -197,8 +196,7 @@ void plan_listed(RemovalPlan& plan, const UninstallOptions& options, FileOps& op
 // What the tool's folders hold that is not the tool's, as the removal leaves them: the listed
 // content files it deletes are no stray files, whatever their names (a build of another container).
 ToolFolderStrays strays_the_removal_leaves(const RemovalPlan& plan) {
-  ToolFolderStrays strays =
-      users_files_in_tool_folders(plan.root, ContentRecord(plan.manifest ? &*plan.manifest : nullptr));
+  ToolFolderStrays strays = users_files_in_tool_folders(plan.root, plan.content_record);
   // One set of what goes and one pass over each list: thousands of content files against
   // thousands of strays (all of them, where the container cannot be read) stay linear.
   std::unordered_set<std::string> deleted;
@@ -209,6 +207,8 @@ ToolFolderStrays strays_the_removal_leaves(const RemovalPlan& plan) {
   const auto goes = [&](const std::string& stray) { return deleted.contains(entry_key(stray)); };
   std::erase_if(strays.users, goes);
   std::erase_if(strays.untold, goes);
+  std::erase_if(strays.changed, goes);
+  std::erase_if(strays.unrecorded, goes);
   return strays;
 }
 
@@ -260,6 +260,7 @@ RemovalPlan plan_removal(const std::string& game_path, const UninstallOptions& o
     return plan;
   }
   plan.manifest = std::move(*loaded);
+  plan.content_record = ContentRecord(plan.manifest ? &*plan.manifest : nullptr);
   if (plan.manifest) {
     if (auto moved = moved_game_refusal(root, *plan.manifest)) {
       plan.refusal = std::move(*moved);

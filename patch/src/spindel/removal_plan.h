@@ -20,6 +20,7 @@
 #include "spindel/entry_removal.h"
 #include "spindel/file_ops.h"
 #include "spindel/install.h"
+#include "spindel/content_record.h"
 #include "spindel/manifest.h"
 #include "spindel/removal_left.h"
 #include "spindel/removal_options.h"
@@ -53,6 +54,9 @@ struct RemovalPlan {
   // The removal stops with this before it changes anything; nothing (no text) is the running game.
   std::optional<InstallFailure> refusal;
   std::optional<InstallManifest> manifest;
+  // What the manifest records of the content's bytes: every look of the run at a content file
+  // (the plan's and the removal's) asks this one, so each file is read at most once.
+  ContentRecord content_record{};
   ManifestOwner owner = ManifestOwner::earlier_version;
   // Without a manifest and with none of the spindle's files or originals: nothing was installed
   // by this tool here.

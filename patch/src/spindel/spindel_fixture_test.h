@@ -45,7 +45,8 @@ inline bool says(const std::vector<std::string>& notes, std::string_view words) 
 
 // Snapshots of the whole folder tree and their differences, from the test kit. The lines of a
 // manifest that name the game folder it was written in (its path and identity), the times its
-// spindle files were written, the looks of the originals and the game's own files it recorded are
+// spindle files were written, the looks of the originals, the stamps of the content and the game's
+// own files it recorded are
 // left out: a game made anew for each case has a path, identities and times of its own, while what
 // was installed is the same.
 using testkit::snapshot_diff;
@@ -59,7 +60,8 @@ inline std::map<std::string, std::string> snapshot(const std::filesystem::path& 
       const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
       const std::string_view line = std::string_view(text).substr(at, end - at);
       if (line.starts_with("[")) {
-        times = line.starts_with("[written]") || line.starts_with("[game-files]") || line.starts_with("[original-looks]");
+        times = line.starts_with("[written]") || line.starts_with("[game-files]") ||
+                line.starts_with("[original-looks]") || line.starts_with("[content-stamps]");
       }
       if (!times && !line.starts_with("game=") && !line.starts_with("game-id=")) kept += line;
       at = end;

@@ -11,6 +11,8 @@
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "report/reader_detail.h"
+#include "sha256/sha256.h"
+#include "spindel/content_record.h"
 #include "spindel/entry_fate.h"
 #include "spindel/file_ops.h"
 #include "spindel/game_paths.h"
@@ -53,18 +55,32 @@ std::string content_name(const fs::path& root, const fs::path& path) {
 
 // The verification's line for the content files read back. It says what was checked: each file
 // is there and reads in its format (packages with their objects inside the file, the mesh jump
-// marks, DDS pictures). The install keeps no digest of the content, so its bytes are not compared
-// with those written. Counts of nothing are left out.
-std::string content_check_line(const LooseCheckTotals& totals, std::size_t listed) {
+// marks, DDS pictures), and its bytes are those the build recorded; a manifest of an earlier
+// version recorded none (`unrecorded` files), whose bytes are then not compared. Counts of nothing
+// are left out.
+std::string content_check_line(const LooseCheckTotals& totals, std::size_t listed, std::size_t unrecorded) {
   if (listed == 0) return "content: none installed";
   if (totals.files == 0) return fmt::format("content: {} file(s) listed in the manifest, none read back", listed);
   std::vector<std::string> counts = {fmt::format("{} file(s) present", totals.files)};
   if (totals.packages != 0) counts.push_back(fmt::format("{} package(s) readable", totals.packages));
   if (totals.marks != 0) counts.push_back(fmt::format("{} mesh jump mark(s) right", totals.marks));
   if (totals.dds != 0) counts.push_back(fmt::format("{} DDS file(s) readable", totals.dds));
-  return fmt::format("content read back: {} (each file read in its format; its bytes are not compared with those "
-                     "the install wrote)",
-                     fmt::join(counts, ", "));
+  if (unrecorded == 0) {
+    return fmt::format("content read back: {} (each file read in its format, its bytes those the build recorded)",
+                       fmt::join(counts, ", "));
+  }
+  return fmt::format("content read back: {} (each file read in its format; {} of them listed by a manifest of an "
+                     "earlier version, which recorded no digest, so their bytes are not compared)",
+                     fmt::join(counts, ", "), unrecorded);
+}
+
+// The verification's line for a listed content file whose bytes are not those the build recorded.
+std::string changed_content_line(std::string_view entry) {
+  return fmt::format(
+      "{}: CHANGED since the build (its bytes are not those the build recorded), so it counts as yours: --uninstall "
+      "keeps it, and --install does not build over it; move it out of System\\BriscaSpindle\\content to have the "
+      "content built again",
+      entry);
 }
 
 // What to do when entries of the manifest no longer fit below the game folder: the game was
@@ -274,12 +290,14 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   if (!manifest && loaded) {
     // Without a manifest the content folder's files are told apart: no record names any of them.
     const std::string content = manifest_relative_path(root, content_folder(root)) + "\\";
-    std::vector<std::string> unlisted;
+    std::vector<std::string> unlisted = std::move(strays.unrecorded);
+    strays.unrecorded.clear();
     std::erase_if(strays.users, [&](const std::string& user) {
       if (!user.starts_with(content)) return false;
       unlisted.push_back(user);
       return true;
     });
+    std::ranges::sort(unlisted);
     if (auto note = unlisted_content_note(unlisted)) status.notes.push_back(std::move(*note));
   }
   if (auto users = users_files_note(strays)) status.notes.push_back(std::move(*users));
@@ -400,6 +418,9 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
 
   std::vector<std::string> names;
   std::vector<LooseFile> kept;
+  const ContentRecord record(*manifest);
+  std::size_t unrecorded = 0;
+  std::size_t changed = 0;
   for (const std::string& entry : manifest->content) {
     const auto path = content_entry_path(root, entry);
     if (!path) {
@@ -413,6 +434,16 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
       result.ok = false;
       continue;
     }
+    // Its bytes against those the build recorded: one changed since is the user's, not checked
+    // as the tool's.
+    if (!record.recorded(entry)) {
+      ++unrecorded;
+    } else if (record.judge_digest(entry, sha256_hex(*bytes)) != ContentVerdict::tools) {
+      result.lines.push_back(changed_content_line(entry));
+      result.ok = false;
+      ++changed;
+      continue;
+    }
     names.push_back(content_name(root, *path));
     kept.push_back(LooseFile{names.back(), std::move(*bytes)});
   }
@@ -422,8 +453,9 @@ std::expected<Verification, std::string> verify_installation(const fs::path& gam
     result.lines.push_back(
         fmt::format("content: {}. Install again to rebuild the content.", with_english_details(checked.error())));
     result.ok = false;
-  } else {
-    result.lines.push_back(content_check_line(*checked, manifest->content.size()));
+  } else if (!kept.empty() || changed == 0) {
+    // Where every file read was changed, their lines say it all.
+    result.lines.push_back(content_check_line(*checked, manifest->content.size(), unrecorded));
   }
   if (auto remedy = moved_game_remedy(root, *manifest)) result.lines.push_back(std::move(*remedy));
 

@@ -25,10 +25,11 @@ const std::string kSheet = "System\\BriscaSpindle\\content\\Data\\Magma\\DataPC\
 // The verification's line for the fake read-back below, which counts the files and one DDS file.
 std::string read_back(std::size_t files) {
   if (files == 0) return "content: none installed";
+  // The manifests below list their content as an earlier version wrote them, without digests.
   return fmt::format(
-      "content read back: {} file(s) present, 1 DDS file(s) readable (each file read in its format; its bytes are "
-      "not compared with those the install wrote)",
-      files);
+      "content read back: {} file(s) present, 1 DDS file(s) readable (each file read in its format; {} of them "
+      "listed by a manifest of an earlier version, which recorded no digest, so their bytes are not compared)",
+      files, files);
 }
 
 class StatusTest : public testing::Test {

@@ -154,12 +154,14 @@ TEST_F(Strays, WhatNoRecordNamesStaysWhateverTheContainerTells) {
   struct Row {
     const char* name;
     std::function<void()> spoil;
+    bool tells_names;  // the container tells the user's pack from a path a build writes
   };
   const Row rows[] = {
-      {"the container as it is", [] {}},
-      {"the container missing", [&] { fs::remove(at(container)); }},
-      {"the container damaged", [&] { put(container, "not a container"); }},
+      {"the container as it is", [] {}, true},
+      {"the container missing", [&] { fs::remove(at(container)); }, false},
+      {"the container damaged", [&] { put(container, "not a container"); }, false},
   };
+  const std::string no_record = "No record says who wrote these files in System\\BriscaSpindle\\content: ";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     testkit::TempDir fresh;
@@ -175,8 +177,14 @@ TEST_F(Strays, WhatNoRecordNamesStaysWhateverTheContainerTells) {
     const auto kept_all = uninstall_from_game(game(), removal());
     ASSERT_TRUE(kept_all) << kept_all.error().value_or("the game is running");
     EXPECT_TRUE(says(*kept_all, "1 content file(s) removed")) << lines_of(*kept_all);
-    EXPECT_TRUE(says(*kept_all, "(they are yours, or another program's): " + built + ", " + mine))
-        << lines_of(*kept_all);
+    // The package at an entry's path may be an earlier build's whose record was lost: no record says
+    // who wrote it. The texture pack is at a path no build writes, where the container tells it.
+    if (row.tells_names) {
+      EXPECT_TRUE(says(*kept_all, no_record + built + ".")) << lines_of(*kept_all);
+      EXPECT_TRUE(says(*kept_all, "(they are yours, or another program's): " + mine + ".")) << lines_of(*kept_all);
+    } else {
+      EXPECT_TRUE(says(*kept_all, no_record + built + ", " + mine + ".")) << lines_of(*kept_all);
+    }
     EXPECT_FALSE(says(*kept_all, "that no install manifest listed")) << lines_of(*kept_all);
     EXPECT_FALSE(has(kContent));
     EXPECT_EQ(text(built), "built by an install whose manifest was lost");
@@ -241,13 +249,23 @@ TEST_F(Strays, AUsersFileAtABuiltPathIsKeptNamedAndNeverBuiltOver) {
 
       EXPECT_TRUE(names(status_notes(), row.rel)) << lines_of(status_notes());
       EXPECT_TRUE(names(stays_words(plan_removal(game(), removal())), row.rel));
-      const auto refused = content_users_refusal(root_, sam);
-      EXPECT_EQ(refused.has_value(), row.in_sams_way);
-      if (refused) {
-        EXPECT_TRUE(names({*refused}, row.rel) && refused->find("Nothing was changed") != std::string::npos) << *refused;
-      }
+      // No record names it, so only the build can tell it from what it writes there: an install
+      // whose content is built at its path is not refused before (the build keeps it unless its
+      // bytes are the build's own).
+      EXPECT_EQ(content_users_refusal(root_, sam), std::nullopt);
       // The earlier build's own file is no one's in the way.
       EXPECT_EQ(content_users_refusal(root_, weapons), std::nullopt);
+      if (installed && row.in_sams_way) {
+        // The earlier build's file changed since is the user's, known before anything is built.
+        const std::string built = text(kContent);
+        put(kContent, "changed by the user");
+        const auto refused = content_users_refusal(root_, weapons);
+        ASSERT_TRUE(refused);
+        EXPECT_TRUE(names({*refused}, std::string(kContent)) && says({*refused}, "Nothing was changed") &&
+                    says({*refused}, "were changed since"))
+            << *refused;
+        put(kContent, built);
+      }
 
       install();
       EXPECT_FALSE(std::ranges::any_of(read_install_manifest(root_)->content,

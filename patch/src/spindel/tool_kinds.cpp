@@ -80,11 +80,14 @@ bool is_tool_folder_file(std::string_view name) {
   return extension == "bs-tmp" || extension == "flag" || write_probe_process(name).has_value();
 }
 
-// Where a file found is put: the user's, or untold.
+// Where a file found is put: the user's, or untold; in the content folder also changed since the
+// build, or named by no record.
 struct Found {
   std::vector<std::string>& users;
   std::vector<std::string>& untold;
   std::vector<std::filesystem::path>* links = nullptr;  // where the walk keeps the links it meets
+  std::vector<std::string>* changed = nullptr;
+  std::vector<std::string>* unrecorded = nullptr;
 };
 
 // Walks `folder` through the checked operations and adds each file that `kind` calls the user's or
@@ -109,13 +112,35 @@ void collect_strays(const std::filesystem::path& root, const std::filesystem::pa
   }
 }
 
+// What a file in the content folder is, as the views tell it.
+enum class ContentFileKind : std::uint8_t { tools, users, untold, changed, unrecorded };
+
 // What a file in the content folder is: the tool's where the record proves it or it is a temporary
-// file of a built name; else the user's, or untold (a temporary name the container cannot tell).
-ContentKind content_file_kind(const std::filesystem::path& root, const std::filesystem::path& entry,
-                              const ContentNames& built, const ContentRecord& record) {
+// file of a built name; a file the build wrote and the user changed since; one no record names, at
+// a name a build writes (or where the container cannot tell) or at a name none writes (the user's);
+// a temporary name the container cannot tell.
+ContentFileKind content_file_kind(const std::filesystem::path& root, const std::filesystem::path& entry,
+                                  const ContentNames& built, const ContentRecord& record) {
   const std::string rel = manifest_relative_path(content_folder(root), entry);
-  if (is_temp_name(rel)) return built.of(rel);
-  return record.proves(manifest_relative_path(root, entry), entry) ? ContentKind::built : ContentKind::users;
+  if (is_temp_name(rel)) {
+    switch (built.of(rel)) {
+      case ContentKind::built:
+        return ContentFileKind::tools;
+      case ContentKind::untold:
+        return ContentFileKind::untold;
+      case ContentKind::users:
+        return ContentFileKind::users;
+    }
+  }
+  switch (record.judge(manifest_relative_path(root, entry), entry)) {
+    case ContentVerdict::tools:
+      return ContentFileKind::tools;
+    case ContentVerdict::changed:
+      return ContentFileKind::changed;
+    case ContentVerdict::unrecorded:
+      break;
+  }
+  return built.of(rel) == ContentKind::users ? ContentFileKind::users : ContentFileKind::unrecorded;
 }
 
 // Walks the content folder `folder` and adds each file that is not the tool's to `found`.
@@ -134,9 +159,23 @@ void collect_content_strays(const std::filesystem::path& root, const std::filesy
       collect_content_strays(root, entry, built, record, found);
       continue;
     }
-    const ContentKind named = content_file_kind(root, entry, built, record);
-    if (named == ContentKind::built) continue;
-    (named == ContentKind::untold ? found.untold : found.users).push_back(manifest_relative_path(root, entry));
+    std::string rel = manifest_relative_path(root, entry);
+    switch (content_file_kind(root, entry, built, record)) {
+      case ContentFileKind::tools:
+        break;
+      case ContentFileKind::untold:
+        found.untold.push_back(std::move(rel));
+        break;
+      case ContentFileKind::changed:
+        (found.changed ? *found.changed : found.users).push_back(std::move(rel));
+        break;
+      case ContentFileKind::unrecorded:
+        (found.unrecorded ? *found.unrecorded : found.users).push_back(std::move(rel));
+        break;
+      case ContentFileKind::users:
+        found.users.push_back(std::move(rel));
+        break;
+    }
   }
 }
 
@@ -172,8 +211,8 @@ void sweep_folder(const std::filesystem::path& root, const std::filesystem::path
         }
         break;
       case checked::EntryKind::file:
-        // The user's, or what the container cannot tell: it stays.
-        if (content_file_kind(root, entry, built, record) != ContentKind::built) break;
+        // The user's, or what nothing proves the tool's: it stays.
+        if (content_file_kind(root, entry, built, record) != ContentFileKind::tools) break;
         if (const std::error_code ec = ops.remove_file(entry)) {
           note_failure(entry, ec);
         } else {
@@ -186,6 +225,13 @@ void sweep_folder(const std::filesystem::path& root, const std::filesystem::path
   if (left && left->empty()) {
     if (const std::error_code ec = ops.remove_empty_folder(folder)) note_failure(folder, ec);
   }
+}
+
+void sort_strays(ToolFolderStrays& strays) {
+  std::ranges::sort(strays.users);
+  std::ranges::sort(strays.untold);
+  std::ranges::sort(strays.changed);
+  std::ranges::sort(strays.unrecorded);
 }
 
 }  // namespace tool_kinds_detail
@@ -248,17 +294,18 @@ ToolFolderStrays users_content_files(const std::filesystem::path& root, const Co
   const std::filesystem::path content = content_folder(root);
   const auto kind = checked::kind_of(root, content);
   if (kind && *kind == checked::EntryKind::folder) {
-    collect_content_strays(root, content, built, record, Found{strays.users, strays.untold, &strays.content_links});
+    collect_content_strays(root, content, built, record,
+                           Found{strays.users, strays.untold, &strays.content_links, &strays.changed,
+                                 &strays.unrecorded});
   }
-  std::ranges::sort(strays.users);
-  std::ranges::sort(strays.untold);
+  sort_strays(strays);
   return strays;
 }
 
 ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, const ContentNames& built,
                                              const ContentRecord& record) {
   ToolFolderStrays strays;
-  const Found found{strays.users, strays.untold, &strays.content_links};
+  const Found found{strays.users, strays.untold, &strays.content_links, &strays.changed, &strays.unrecorded};
   const std::filesystem::path tool = tool_folder(root);
   const std::filesystem::path backups = backup_folder(root);
   const std::filesystem::path content = content_folder(root);
@@ -292,13 +339,28 @@ ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, 
       collect_content_strays(root, folder, built, record, found);
     }
   }
-  std::ranges::sort(strays.users);
-  std::ranges::sort(strays.untold);
+  sort_strays(strays);
   return strays;
 }
 
 std::optional<std::string> users_files_note(const ToolFolderStrays& strays) {
   std::vector<std::string> sentences;
+  if (!strays.changed.empty()) {
+    sentences.push_back(fmt::format(
+        "The tool's content build wrote these files in System\\BriscaSpindle\\content, and they were changed since "
+        "(their bytes are not those it recorded), so they count as yours and stay: {}. --install never builds over "
+        "them and --uninstall keeps them; move them out if you want the content built again or "
+        "System\\BriscaSpindle gone, then run --install or --uninstall again.",
+        fmt::join(strays.changed, ", ")));
+  }
+  if (!strays.unrecorded.empty()) {
+    sentences.push_back(fmt::format(
+        "No record says who wrote these files in System\\BriscaSpindle\\content: {}. They stay: --install takes in "
+        "as the tool's those whose bytes are what it builds at their paths from your choices (then --uninstall "
+        "removes them), and never builds over the others. If you want System\\BriscaSpindle gone, move them out of "
+        "it, then run --uninstall again.",
+        fmt::join(strays.unrecorded, ", ")));
+  }
   if (!strays.users.empty()) {
     sentences.push_back(fmt::format(
         "The tool never writes, uses or deletes these files in its folders (they are yours, or another program's): "

@@ -77,6 +77,12 @@ ContentNames content_names(const std::filesystem::path& root);
 struct ToolFolderStrays {
   std::vector<std::string> users;   // the user's files (see the top of this file)
   std::vector<std::string> untold;  // content the missing container leaves untold
+  // Content files a build wrote (a digest of their path is recorded) and the user changed since:
+  // the user's now.
+  std::vector<std::string> changed{};
+  // Content files no record names, at paths a build writes (or where the container cannot tell):
+  // nothing says who wrote them. A build of the same bytes at their paths proves them the tool's.
+  std::vector<std::string> unrecorded{};
   // The links met in the content folder (or in its place), in the order of the walk: the removal
   // takes them out as links, and names those the system cannot remove so.
   std::vector<std::filesystem::path> content_links{};
@@ -91,7 +97,8 @@ ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, 
 ToolFolderStrays users_files_in_tool_folders(const std::filesystem::path& root, const ContentRecord& record);
 
 // The files in the content folder that are not the tool's: every one that `record` does not
-// prove the tool's (`ContentRecord::proves`), whatever its name, but the temporary files a build
+// prove the tool's (`ContentRecord::judge`), whatever its name (changed since the build, named by
+// no record at a path a build writes, or at a path none writes), but the temporary files a build
 // writes there under an entry's name (`ContentNames`; untold where the container cannot tell).
 // Links are not among them. Sorted paths below the game folder.
 ToolFolderStrays users_content_files(const std::filesystem::path& root, const ContentNames& built,

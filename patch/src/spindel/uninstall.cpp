@@ -369,8 +369,9 @@ void RemovalRun::clean_tool_folder() {
   // Only where nothing else stands in the way: a link refused above is named, never swept away in
   // the same run.
   if (stuck_.empty()) {
-    const ContentRecord record(plan_.manifest ? &*plan_.manifest : nullptr);
-    if (auto swept = remove_unlisted_content(root_, record, ops_, stuck_)) notes_.push_back(std::move(*swept));
+    if (auto swept = remove_unlisted_content(root_, plan_.content_record, ops_, stuck_)) {
+      notes_.push_back(std::move(*swept));
+    }
   }
   // The links the plan found in the tool folder keep the removal from being done; one already met
   // on the way is named as the plan names it.

@@ -204,8 +204,8 @@ void take_in_content(const std::filesystem::path& root, const std::filesystem::p
       take_in_content(root, entry, found);
     } else if (*kind == checked::EntryKind::link) {
       // A link stays listed: the build and the removal then name it until it is gone. A file is
-      // never taken in: no record of the tool's names its bytes, so it is the user's, whatever
-      // its name.
+      // not taken in here: no record names its bytes, so only a build that writes the same bytes
+      // at its path proves it the tool's.
       found.content.push_back(manifest_relative_path(root, entry));
     }
   }
@@ -230,10 +230,10 @@ std::optional<std::string> unlisted_content_note(const std::vector<std::string>&
   std::string names = fmt::format("{}", fmt::join(from, from + static_cast<std::ptrdiff_t>(named), ", "));
   if (content.size() > named) names += fmt::format(" and {} more", content.size() - named);
   return fmt::format(
-      "{} file(s) in System\\BriscaSpindle\\content that no install manifest lists: {}. No record of the tool's names "
-      "them with their bytes, so they count as yours (content of an earlier install whose manifest was lost "
-      "among them): --install keeps them and stops before changing anything where the content you chose is built "
-      "at one of their paths, and --uninstall keeps them. Move out those you do not want there.",
+      "{} file(s) in System\\BriscaSpindle\\content that no install manifest lists: {}. No record says who wrote "
+      "them (content of an earlier install whose manifest was lost among them): --install takes in as the tool's "
+      "those whose bytes are what it builds at their paths from your choices, and --uninstall then removes them; the "
+      "others stay as yours, and --install never builds over them. Move out those you do not want there.",
       content.size(), names);
 }
 

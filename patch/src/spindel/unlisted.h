@@ -64,13 +64,14 @@ std::optional<std::string> lost_originals_note(const std::filesystem::path& root
 
 // The content folders and links in the tool's content folder, as a manifest lists them, for an
 // install without a manifest (its manifest lost): it takes them into its new one, so that the
-// folders go when empty and the links are named until they are gone. No file is taken in: none is
-// named with its bytes by a record of the tool's, so each is the user's.
+// folders go when empty and the links are named until they are gone. No file is taken in here:
+// none is named with its bytes by a record of the tool's; the content build takes in those whose
+// bytes are what it builds at their paths (`take_in_rebuilt_content`).
 InstallManifest unlisted_content(const std::filesystem::path& root);
 
 // The note for a game without a manifest whose content folder holds files (`content`, as manifest
-// paths): how many, the first of them by name, that they count as the user's and what the install
-// and the removal do with them. Nothing when there are none.
+// paths): how many, the first of them by name, that no record says who wrote them, and what the
+// install and the removal do with them. Nothing when there are none.
 std::optional<std::string> unlisted_content_note(const std::vector<std::string>& content);
 
 // What of `found` a manifest does not account for: the spindle's files at paths none of `listed`
