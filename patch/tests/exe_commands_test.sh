@@ -14,7 +14,7 @@ game="$scratch/Plain Game"; make_game "$game"; arg=$(native_path "$game")
 before=$(listing "$game")
 run --status --game "$arg"
 expect "status before" 0 '"installiert":null,"spiel_laeuft":false,"dlls":{"d3d9.dll":false,"dinput8.dll":false,"dsound.dll":true,"dsoal-aldrv.dll":false},"content":[],"selection":{"pistol":"standard",' \
-  '"goggles":"original"},"legacy":[],"enhanced":"none","umd_extracted":false,"hud_layouts_stale":false,"enhanced_made_for":"1.0","enhanced_installed":null,"enhanced_version":null,"spindle_files":[],"spindle":"not_installed","spindle_places_taken":[],"spindle_files_missing":[],"spindle_step":null}'
+  '"goggles":"original"},"legacy":[],"enhanced":"none","umd_extracted":false,"hud_layouts_stale":false,"enhanced_made_for":"1.0","enhanced_installed":null,"enhanced_version":null,"spindle_files":[],"spindle":"not_installed","spindle_places_taken":[],"spindle_files_missing":[],"spindle_step":null,"game_uninstalled":false}'
 run --verify --game "$arg"
 [ "$out" = '{"ok":false,"code":1,"error":"Brisca Spindle is not installed in this game: it has no install manifest to check against.","report":["not installed (no install manifest)"]}' ]
 check "verify before" $? "$out"
@@ -44,7 +44,7 @@ before=$(listing "$game")
 run --install --game "$arg"
 expect "install beside Enhanced SCCT" 0 '{"ok":true,"installiert":"2.01","notes":[]}'
 run --status --game "$arg"
-expect "status beside Enhanced SCCT" 0 '"enhanced":"beside",' '"enhanced_made_for":"1.0","enhanced_installed":"unknown","enhanced_version":null,"spindle_files":["System\\d3d9.dll","System\\plugins\\BriscaSpindle.asi"],"spindle":"installed","spindle_places_taken":[],"spindle_files_missing":[],"spindle_step":null}'
+expect "status beside Enhanced SCCT" 0 '"enhanced":"beside",' '"enhanced_made_for":"1.0","enhanced_installed":"unknown","enhanced_version":null,"spindle_files":["System\\d3d9.dll","System\\plugins\\BriscaSpindle.asi"],"spindle":"installed","spindle_places_taken":[],"spindle_files_missing":[],"spindle_step":null,"game_uninstalled":false}'
 run --verify --game "$arg"
 expect "verify beside Enhanced SCCT" 0 '{"ok":true,"report":["installed version 2.01",'
 run --uninstall --game "$arg"
@@ -71,7 +71,7 @@ run --install --game "$arg"
 rm "$game/System/splintercell3.exe" "$game/System/dynamic-pc.umd"; rm -rf "$game/Data"
 before=$(listing "$game")
 run --status --game "$arg"
-expect "uninstalled game: status" 0 '"installiert":"2.01"' "the game was uninstalled, and only the tool's files are left here"
+expect "uninstalled game: status" 0 '"installiert":"2.01"' '"spindle_step":"The game was uninstalled from ' "only the tool's files are left" '"game_uninstalled":true'
 run --install --game "$arg"
 expect "uninstalled game: install refused" 1 '"error":"The game was uninstalled from ' 'Nothing but --uninstall works here'
 [ "$before" = "$(listing "$game")" ]; check "uninstalled game: the install changes nothing" $? "$(diff <(echo "$before") <(listing "$game"))"
@@ -82,7 +82,7 @@ run --uninstall --game "$(native_path "$scratch/Copied Game")"
 expect "copied uninstalled game: refused" 1 'the manifest was not written in this folder' 'Reinstall the game' 'backup: d3d9.dll'
 [ "$copied_before" = "$(listing "$scratch/Copied Game")" ]; check "copied uninstalled game untouched" $? ""
 run --uninstall --game "$arg"
-expect "uninstalled game: uninstall" 0 '"System\\d3d9.dll: the file that was there before is back"' 'the game was uninstalled, so only the tool'"'"'s files are taken out'
+expect "uninstalled game: uninstall" 0 '"System\\d3d9.dll: the file that was there before is back"' 'only the tool'"'"'s files are left'
 [ "$(cat "$game/System/d3d9.dll")" = "the player's own d3d9" ]; check "uninstalled game: the player's d3d9.dll is back" $? "$(ls "$game/System")"
 [ ! -e "$game/System/BriscaSpindle" ] && [ ! -e "$game/System/dinput8.dll" ]
 check "uninstalled game: the tool's files are gone" $? "$(ls -R "$game")"

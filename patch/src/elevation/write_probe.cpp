@@ -92,9 +92,9 @@ std::expected<bool, std::string> probe_write_access(const std::string& game_path
 std::expected<bool, std::string> probe_write_access(const std::string& game_path, bool for_removal,
                                                     const WriteProbeOps& ops) {
   // A removal works on a game whose container is missing too.
-  const auto game = for_removal ? locate_game_folder_to_remove_from(path_from_utf8(game_path))
-                                : locate_game_folder(path_from_utf8(game_path));
-  if (!game) return std::unexpected(not_a_game_folder_message(game_path));
+  const std::filesystem::path given = path_from_utf8(game_path);
+  const auto game = for_removal ? locate_game_folder_to_remove_from(given) : locate_game_folder(given);
+  if (!game) return std::unexpected(not_a_game_folder_message(given));
   const std::filesystem::path tool = tool_folder(game->root);
   if (for_removal && !read_install_manifest(game->root) && !platform::entry_exists(tool)) {
     remove_stale_write_probes(game->system, ops);  // where allowed; nothing else needs writing

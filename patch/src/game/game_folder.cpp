@@ -4,11 +4,12 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "fileio/checked_entry.h"
 #include "fileio/io_reason.h"
-#include "ini/ini.h"
+#include "game/folder_match.h"
 #include "platform/platform.h"
 #include "text/utf8.h"
 
@@ -72,33 +73,6 @@ std::vector<std::filesystem::path> system_candidates(const std::filesystem::path
 
 }  // namespace
 
-std::optional<GameFolder> locate_game_folder(const std::filesystem::path& given) {
-  for (const std::filesystem::path& candidate : system_candidates(given)) {
-    if (!is_file_entry(candidate / "dynamic-pc.umd")) continue;
-    if (!is_file_entry(candidate / "splintercell3.exe")) continue;
-    return game_folder_of_system(candidate);
-  }
-  return std::nullopt;
-}
-
-std::optional<GameFolder> locate_game_folder_without_container(const std::filesystem::path& given) {
-  for (const std::filesystem::path& candidate : system_candidates(given)) {
-    if (!is_file_entry(candidate / "splintercell3.exe")) continue;
-    if (is_file_entry(candidate / "dynamic-pc.umd")) return std::nullopt;  // a whole game folder
-    return game_folder_of_system(candidate);
-  }
-  return std::nullopt;
-}
-
-std::optional<GameFolder> locate_game_folder_without_program(const std::filesystem::path& given) {
-  for (const std::filesystem::path& candidate : system_candidates(given)) {
-    if (!is_file_entry(candidate / "dynamic-pc.umd")) continue;
-    if (is_file_entry(candidate / "splintercell3.exe")) return std::nullopt;  // a whole game folder
-    return game_folder_of_system(candidate);
-  }
-  return std::nullopt;
-}
-
 namespace {
 
 // The tool's install manifest below a System folder.
@@ -106,45 +80,36 @@ std::filesystem::path manifest_below(const std::filesystem::path& system) {
   return system / "BriscaSpindle" / "install.ini";
 }
 
-// A System folder that holds neither of the game's two files but the tool's install manifest.
-bool emptied_system(const std::filesystem::path& system) {
-  return !is_file_entry(system / "splintercell3.exe") && !is_file_entry(system / "dynamic-pc.umd") &&
-         !platform::is_link(system / "splintercell3.exe") && !platform::is_link(system / "dynamic-pc.umd") &&
-         is_file_entry(manifest_below(system));
+// What a candidate System folder holds of the game's two files, or, holding neither, whether the
+// tool's install manifest is there (the game was uninstalled from it, or the tool folder copied).
+enum class SystemHolds : std::uint8_t { nothing, whole, program_alone, container_alone, manifest_alone };
+
+SystemHolds system_holds(const std::filesystem::path& system) {
+  const bool container = is_file_entry(system / "dynamic-pc.umd");
+  const bool program = is_file_entry(system / "splintercell3.exe");
+  if (container && program) return SystemHolds::whole;
+  if (program) return SystemHolds::program_alone;
+  if (container) return SystemHolds::container_alone;
+  if (!platform::is_link(system / "splintercell3.exe") && !platform::is_link(system / "dynamic-pc.umd") &&
+      is_file_entry(manifest_below(system))) {
+    return SystemHolds::manifest_alone;
+  }
+  return SystemHolds::nothing;
 }
 
-// Whether two full paths name the same folder: the same levels, either separator, ASCII case aside.
-bool same_levels(std::string_view a, std::string_view b) {
-  const auto next = [](std::string_view& text) -> std::optional<std::string_view> {
-    while (!text.empty() && (text.front() == '\\' || text.front() == '/')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    const std::size_t end = std::min(text.find_first_of("\\/"), text.size());
-    const std::string_view level = text.substr(0, end);
-    text.remove_prefix(end);
-    return level;
-  };
-  for (;;) {
-    const auto left = next(a);
-    const auto right = next(b);
-    if (!left || !right) return !left && !right;
-    if (!iequals_ascii(*left, *right)) return false;
-  }
-}
+// The candidates of `given` with what each holds, looked at once.
+struct Candidate {
+  std::filesystem::path system;
+  SystemHolds holds;
+};
 
-// Whether the manifest below `game.system` was written in the folder `game.root`: both its
-// recorded full path and its recorded folder identity are this folder's. Either alone proves
-// nothing: another folder can stand at the recorded path, and an identity may be missing.
-bool manifest_written_here(const GameFolder& game) {
-  const IniLines lines = read_ini_lines(manifest_below(game.system));
-  const auto recorded_path = ini_get(lines, "install", "game");
-  const auto recorded_id = ini_get(lines, "install", "game-id");
-  if (!recorded_path || !recorded_id || trim_ascii(*recorded_path).empty() || trim_ascii(*recorded_id).empty()) {
-    return false;
+std::vector<Candidate> look_at_candidates(const std::filesystem::path& given) {
+  std::vector<Candidate> looked;
+  for (std::filesystem::path& system : system_candidates(given)) {
+    const SystemHolds holds = system_holds(system);
+    looked.push_back({std::move(system), holds});
   }
-  const auto full = platform::full_path(game.root);
-  const auto identity = checked::folder_identity(game.root);
-  return full && identity && !identity->empty() && same_levels(trim_ascii(*recorded_path), path_to_utf8(*full)) &&
-         trim_ascii(*recorded_id) == *identity;
+  return looked;
 }
 
 // Whether `folder` or a folder below it (links never entered) holds anything but folders.
@@ -175,27 +140,61 @@ bool tool_folder_left(const std::filesystem::path& system) {
                                                                             !holds_a_file(backup, 0)));
 }
 
-}  // namespace
+// The game folder of the first candidate that holds the game's program (`program`) or its
+// container, where that one holds exactly `wanted`: a whole game folder is not one of the
+// incomplete kinds, nor is one with the other file alone.
+std::optional<GameFolder> first_holding(const std::vector<Candidate>& candidates, SystemHolds wanted) {
+  for (const Candidate& candidate : candidates) {
+    if (candidate.holds == SystemHolds::nothing || candidate.holds == SystemHolds::manifest_alone) continue;
+    if (wanted == SystemHolds::whole && candidate.holds != SystemHolds::whole) continue;
+    if (wanted == SystemHolds::program_alone && candidate.holds == SystemHolds::container_alone) continue;
+    if (wanted == SystemHolds::container_alone && candidate.holds == SystemHolds::program_alone) continue;
+    if (candidate.holds != wanted) return std::nullopt;
+    return game_folder_of_system(candidate.system);
+  }
+  return std::nullopt;
+}
 
-std::optional<GameFolder> locate_uninstalled_game_folder(const std::filesystem::path& given) {
-  for (const std::filesystem::path& candidate : system_candidates(given)) {
-    if (emptied_system(candidate)) {
-      auto game = game_folder_of_system(candidate);
-      if (game && manifest_written_here(*game)) return game;
-    } else if (tool_folder_left(candidate)) {
-      if (auto game = game_folder_of_system(candidate)) return game;
+// The game folder of the first candidate whose System holds the tool's manifest alone, where that
+// manifest was written in this very folder, or only what a removal cut short there left.
+std::optional<GameFolder> first_uninstalled(const std::vector<Candidate>& candidates) {
+  for (const Candidate& candidate : candidates) {
+    if (candidate.holds == SystemHolds::manifest_alone) {
+      auto game = game_folder_of_system(candidate.system);
+      if (game && written_here(game->root, read_recorded_folder(manifest_below(candidate.system)))) return game;
+    } else if (candidate.holds == SystemHolds::nothing && tool_folder_left(candidate.system)) {
+      if (auto game = game_folder_of_system(candidate.system)) return game;
     }
   }
   return std::nullopt;
 }
 
+}  // namespace
+
 bool only_tool_folder_left(const GameFolder& game) { return tool_folder_left(game.system); }
 
+std::optional<GameFolder> locate_game_folder(const std::filesystem::path& given) {
+  return first_holding(look_at_candidates(given), SystemHolds::whole);
+}
+
+std::optional<GameFolder> locate_game_folder_without_container(const std::filesystem::path& given) {
+  return first_holding(look_at_candidates(given), SystemHolds::program_alone);
+}
+
+std::optional<GameFolder> locate_game_folder_without_program(const std::filesystem::path& given) {
+  return first_holding(look_at_candidates(given), SystemHolds::container_alone);
+}
+
+std::optional<GameFolder> locate_uninstalled_game_folder(const std::filesystem::path& given) {
+  return first_uninstalled(look_at_candidates(given));
+}
+
 std::optional<GameFolder> locate_game_folder_to_remove_from(const std::filesystem::path& given) {
-  if (auto game = locate_game_folder(given)) return game;
-  if (auto game = locate_game_folder_without_container(given)) return game;
-  if (auto game = locate_game_folder_without_program(given)) return game;
-  return locate_uninstalled_game_folder(given);
+  const std::vector<Candidate> candidates = look_at_candidates(given);
+  for (const SystemHolds kind : {SystemHolds::whole, SystemHolds::program_alone, SystemHolds::container_alone}) {
+    if (auto game = first_holding(candidates, kind)) return game;
+  }
+  return first_uninstalled(candidates);
 }
 
 std::string_view store_repair_words() {
@@ -238,7 +237,7 @@ void files_below(const std::filesystem::path& base, const std::filesystem::path&
   }
 }
 
-// ". The game's own files that the spindle replaced wait in <backup folder>: a, b (keep them ...)",
+// " The game's own files that the spindle replaced wait in <backup folder>: a, b (keep them ...).",
 // to follow a sentence; nothing where no file waits there.
 std::string backups_waiting(const std::filesystem::path& system) {
   const std::filesystem::path backup = system / "BriscaSpindle" / "backup";
@@ -246,14 +245,23 @@ std::string backups_waiting(const std::filesystem::path& system) {
   if (platform::is_folder(backup) && !platform::is_link(backup)) files_below(backup, backup, 0, files);
   if (files.empty()) return "";
   std::ranges::sort(files);
-  return fmt::format(". The game's own files that the spindle replaced wait in {}: {} (keep them until they are back)",
+  return fmt::format(" The game's own files that the spindle replaced wait in {}: {} (keep them until they are back).",
                      path_to_utf8(backup), fmt::join(files, ", "));
 }
 
 }  // namespace
 
-std::string not_a_game_folder_message(std::string_view given) {
-  if (const auto game = locate_game_folder_without_container(path_from_utf8(given))) {
+std::string game_uninstalled_sentence(const std::optional<std::filesystem::path>& root) {
+  return fmt::format(
+      "The game was uninstalled{}: neither its program System\\splintercell3.exe nor its content container "
+      "System\\dynamic-pc.umd is {}, only the tool's files are left. --uninstall takes out the spindle's files and "
+      "puts the game's own files back; to play, reinstall the game.",
+      root ? " from " + path_to_utf8(*root) : std::string(), root ? "there" : "here");
+}
+
+std::string not_a_game_folder_message(const std::filesystem::path& given) {
+  const std::vector<Candidate> candidates = look_at_candidates(given);
+  if (const auto game = first_holding(candidates, SystemHolds::program_alone)) {
     const Missing missing = missing_file(game->container);
     return fmt::format(
         "The game's content container {} {}: {} is there, but no command but --uninstall can work on the game "
@@ -261,7 +269,7 @@ std::string not_a_game_folder_message(std::string_view given) {
         path_to_utf8(game->container), missing.what, path_to_utf8(game_exe_path(game->root)), missing.first_step,
         store_repair_words());
   }
-  if (const auto game = locate_game_folder_without_program(path_from_utf8(given))) {
+  if (const auto game = first_holding(candidates, SystemHolds::container_alone)) {
     const Missing missing = missing_file(game_exe_path(game->root));
     return fmt::format(
         "The game's program {} {}: {} is there, but no command but --uninstall can work on the game without its "
@@ -273,24 +281,19 @@ std::string not_a_game_folder_message(std::string_view given) {
   // was uninstalled from it, or the tool folder was copied here. Only a manifest written in this
   // very folder lets the removal work here; the words say what to do either way and name the
   // game's own files that wait in the backup folder, which nothing here touches.
-  for (const std::filesystem::path& system : system_candidates(path_from_utf8(given))) {
-    if (!is_file_entry(manifest_below(system))) continue;
-    const std::filesystem::path root = system.parent_path();
-    const std::string waiting = backups_waiting(system);
-    if (locate_uninstalled_game_folder(root)) {
-      return fmt::format(
-          "The game was uninstalled from {}: neither its program System\\splintercell3.exe nor its content container "
-          "System\\dynamic-pc.umd is there, only the tool's files are left{}. Nothing but --uninstall works here: it "
-          "takes out the spindle's files and puts the game's own files back. To play with the spindle, reinstall the "
-          "game and install the spindle again.",
-          path_to_utf8(root), waiting);
+  for (const Candidate& candidate : candidates) {
+    if (!is_file_entry(manifest_below(candidate.system))) continue;
+    const std::string waiting = backups_waiting(candidate.system);
+    if (const auto game = first_uninstalled({candidate})) {
+      return fmt::format("{}{} Nothing but --uninstall works here.", game_uninstalled_sentence(game->root), waiting);
     }
+    const std::filesystem::path root = candidate.system.parent_path();
     return fmt::format(
         "{} holds the spindle's install manifest {}, but neither the game's program System\\splintercell3.exe nor "
         "its content container System\\dynamic-pc.umd is there, and the manifest was not written in this folder, so "
-        "nothing can tell it is the game; nothing was changed{}. Reinstall the game into this folder (or, where it is "
+        "nothing can tell it is the game; nothing was changed.{} Reinstall the game into this folder (or, where it is "
         "still installed, bring the two files back with {}), then run --install or --uninstall again.",
-        path_to_utf8(root), path_to_utf8(manifest_below(system)), waiting, store_repair_words());
+        path_to_utf8(root), path_to_utf8(manifest_below(candidate.system)), waiting, store_repair_words());
   }
   // What a removal cut short once the manifest went leaves of the tool in such a folder.
   if (const auto left = locate_uninstalled_game_folder(path_from_utf8(given))) {
@@ -303,7 +306,7 @@ std::string not_a_game_folder_message(std::string_view given) {
   }
   return fmt::format(
       "No Splinter Cell Chaos Theory was found in {}. Pick the game folder (it contains System\\splintercell3.exe).",
-      given);
+      path_to_utf8(given));
 }
 
 std::optional<std::string> missing_game_file_note(const GameFolder& game) {
@@ -312,11 +315,7 @@ std::optional<std::string> missing_game_file_note(const GameFolder& game) {
   const bool container_there = is_file_entry(game.container);
   if (program_there && container_there) return std::nullopt;
   if (!program_there && !container_there) {
-    return fmt::format(
-        "The game's program {} and its content container {} are not in this folder: the game was uninstalled, so "
-        "only the tool's files are taken out, and the game's own files they replaced are put back. To play, "
-        "reinstall the game.",
-        path_to_utf8(program), path_to_utf8(game.container));
+    return game_uninstalled_sentence(game.root);
   }
   const std::filesystem::path& gone = program_there ? game.container : program;
   const Missing missing = missing_file(gone);

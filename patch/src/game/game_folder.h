@@ -60,13 +60,20 @@ std::optional<GameFolder> locate_game_folder_to_remove_from(const std::filesyste
 // back a file of the game's own that is missing.
 std::string_view store_repair_words();
 
-// The message of every operation whose game path is not accepted; `given` as the caller got it.
+// The one sentence for a folder the game was uninstalled from, with the tool's files left: that
+// neither of the game's two files is there (in `root`, where given), that --uninstall takes out
+// the spindle's files and puts the game's own files back, and that playing takes reinstalling the
+// game. Every reply and view says it so (the window with its own button's name).
+std::string game_uninstalled_sentence(const std::optional<std::filesystem::path>& root);
+
+// The message of every operation whose game path is not accepted; `given` as the caller got it
+// (its text is said as it was given).
 // Where the game's program is there without its container (or the container without the
 // program), it names the missing file and the store's repair that brings it back. Where neither
 // is there but the tool's files are, it names reinstalling the game and the game's own files that
 // wait in the backup folder: only --uninstall works on a folder the game was uninstalled from,
 // and nothing at all where its manifest is not proven this folder's.
-std::string not_a_game_folder_message(std::string_view given);
+std::string not_a_game_folder_message(const std::filesystem::path& given);
 
 // What a removal says of a game folder it works on without the game's program or container: which
 // is missing and the store's repair that brings it back, or, where both are gone, that the game

@@ -53,7 +53,7 @@ TEST(LocateGameFolder, RejectsFoldersWithoutBothFiles) {
 }
 
 TEST(LocateGameFolder, NotAGameFolderMessageKeepsThePathAsGiven) {
-  EXPECT_EQ(not_a_game_folder_message("D:\\Games\\x\\"),
+  EXPECT_EQ(not_a_game_folder_message(path_from_utf8("D:\\Games\\x\\")),
             "No Splinter Cell Chaos Theory was found in D:\\Games\\x\\. Pick the game folder (it contains "
             "System\\splintercell3.exe).");
 
@@ -64,7 +64,7 @@ TEST(LocateGameFolder, NotAGameFolderMessageKeepsThePathAsGiven) {
   testkit::write_text(root / "System" / "BriscaSpindle" / "install.ini", "[install]\r\n");
   for (const fs::path& given : {root, root / "System"}) {
     SCOPED_TRACE(given);
-    const std::string message = not_a_game_folder_message(path_to_utf8(given));
+    const std::string message = not_a_game_folder_message(given);
     EXPECT_TRUE(message.starts_with(path_to_utf8(root) + " holds the spindle's install manifest")) << message;
     EXPECT_NE(message.find("Verify integrity of game files"), std::string::npos) << message;
   }
@@ -124,7 +124,7 @@ TEST(LocateGameFolder, AnUninstalledGameIsFoundOnlyByAManifestWrittenThere) {
       EXPECT_FALSE(locate_game_folder(given));
     }
     if (row.program) continue;
-    const std::string message = not_a_game_folder_message(path_to_utf8(root));
+    const std::string message = not_a_game_folder_message(root);
     EXPECT_EQ(message.starts_with("The game was uninstalled from " + path_to_utf8(root)), row.found) << message;
     EXPECT_EQ(message.find("the manifest was not written in this folder") != std::string::npos, !row.found)
         << message;
@@ -147,7 +147,7 @@ TEST(LocateGameFolder, AMissingContainerIsNamedWithItsRepair) {
       ASSERT_TRUE(locate_game_folder_without_container(given));
       EXPECT_EQ(locate_game_folder_without_container(given)->root, root);
       EXPECT_EQ(locate_game_folder_to_remove_from(given)->root, root);
-      EXPECT_EQ(not_a_game_folder_message(path_to_utf8(given)),
+      EXPECT_EQ(not_a_game_folder_message(given),
                 "The game's content container " + path_to_utf8(root / "System" / "dynamic-pc.umd") + " is missing: " +
                     path_to_utf8(root / "System" / "splintercell3.exe") +
                     " is there, but no command but --uninstall can work on the game without its container. Bring it "

@@ -4,6 +4,7 @@
 
 #include "auswahl/selection_file.h"
 #include "enhanced/enhanced_scct.h"
+#include "game/game_folder.h"
 #include "json/json.h"
 #include "spindel/displaced_fixes.h"
 #include "spindel/install.h"
@@ -75,18 +76,23 @@ std::string install_status_json(const InstallStatus& status, const Selection& se
   if (!verdict.backup_changed.empty()) {
     backups += ",\"spindle_backups_changed\":" + json_string_list(verdict.backup_changed);
   }
+  // A game its store uninstalled is told by a member of its own, and the removal is the step where
+  // the spindle itself needs none: only --uninstall works on such a folder (its note says so first).
+  std::optional<std::string> step = verdict.step;
+  if (!step && status.game_uninstalled && !status.notes.empty()) step = status.notes.front();
   return fmt::format(
       "{{\"ok\":true,\"pfad\":{},\"installiert\":{},\"spiel_laeuft\":{},\"dlls\":{},\"content\":{},"
       "\"selection\":{},\"legacy\":{},\"enhanced\":{},\"umd_extracted\":{},\"hud_layouts_stale\":{},"
       "\"enhanced_made_for\":{},\"enhanced_installed\":{},\"enhanced_version\":{},\"spindle_files\":{},"
-      "\"spindle\":{},\"spindle_places_taken\":{},\"spindle_files_missing\":{},\"spindle_step\":{}{}{}{}}}",
+      "\"spindle\":{},\"spindle_places_taken\":{},\"spindle_files_missing\":{},\"spindle_step\":{},"
+      "\"game_uninstalled\":{}{}{}{}}}",
       json_escape(path_to_utf8(status.root)), optional_text_json(status.installed_version), bool_json(status.running),
       dlls_json(status), json_string_list(status.content), selection_json(selection), json_string_list(status.legacy),
       json_escape(loader_mode_text(static_cast<LoaderMode>(status.loader_mode))), bool_json(status.umd_extracted),
       bool_json(status.hud_layouts_stale), json_escape(kEnhancedScctMadeFor), installed, version,
       json_string_list(status.spindle_files), json_escape(spindle_presence_text(verdict.presence)),
-      json_string_list(verdict.taken), json_string_list(verdict.missing), optional_text_json(verdict.step),
-      originals_back, backups, notes);
+      json_string_list(verdict.taken), json_string_list(verdict.missing), optional_text_json(step),
+      bool_json(status.game_uninstalled), originals_back, backups, notes);
 }
 
 CommandReply cmd_status(const std::string& game_path, const StatusServices& services) {

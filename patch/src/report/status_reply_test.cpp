@@ -47,7 +47,7 @@ TEST(StatusReply, GameWithoutSpindle) {
       "\"goggles\":\"original\"},\"legacy\":[],\"enhanced\":\"none\",\"umd_extracted\":false,"
       "\"hud_layouts_stale\":false,\"enhanced_made_for\":\"1.0\",\"enhanced_installed\":null,"
       "\"enhanced_version\":null,\"spindle_files\":[],\"spindle\":\"not_installed\",\"spindle_places_taken\":[],"
-      "\"spindle_files_missing\":[],\"spindle_step\":null}";
+      "\"spindle_files_missing\":[],\"spindle_step\":null,\"game_uninstalled\":false}";
   ASSERT_GE(reply.json.size(), expected_end.size());
   EXPECT_EQ(reply.json.substr(reply.json.size() - expected_end.size()), expected_end) << reply.json;
 }
@@ -95,7 +95,7 @@ TEST(StatusReply, EnhancedVersionMembers) {
     const std::string end = "\"enhanced_made_for\":\"1.0\",\"enhanced_installed\":" + c.installed +
                             ",\"enhanced_version\":" + c.version +
                             ",\"spindle_files\":[\"System\\\\d3d9.dll\"],\"spindle\":\"installed\",\"spindle_places_taken\":[],"
-                            "\"spindle_files_missing\":[],\"spindle_step\":null}";
+                            "\"spindle_files_missing\":[],\"spindle_step\":null,\"game_uninstalled\":false}";
     EXPECT_EQ(json.substr(json.size() - end.size()), end) << json;
   }
 }
@@ -110,6 +110,7 @@ TEST(StatusReply, InstalledIsTheManifestsVersionAndSpindleTheVerdict) {
     std::vector<std::string> here;  // the spindle's files standing in the game
     const char* installiert;
     const char* spindle;
+    bool uninstalled = false;  // the game's store uninstalled it, the tool's files left
   };
   const Case cases[] = {
       {"whole", ManifestState::this_game, "2.01", {"System\\d3d9.dll", "System\\dinput8.dll"}, "\"2.01\"",
@@ -121,6 +122,8 @@ TEST(StatusReply, InstalledIsTheManifestsVersionAndSpindleTheVerdict) {
        "copied_record"},
       {"a manifest without a version", ManifestState::this_game, std::nullopt, {}, "null", "not_installed"},
       {"no manifest", ManifestState::none, std::nullopt, {}, "null", "not_installed"},
+      {"the game uninstalled by its store", ManifestState::this_game, "2.01", {"System\\d3d9.dll", "System\\dinput8.dll"},
+       "\"2.01\"", "installed", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,7 +133,14 @@ TEST(StatusReply, InstalledIsTheManifestsVersionAndSpindleTheVerdict) {
     status.installed_version = c.version;
     if (c.manifest != ManifestState::none) status.listed_files = {"System\\d3d9.dll", "System\\dinput8.dll"};
     status.spindle_files = c.here;
+    status.game_uninstalled = c.uninstalled;
     const std::string json = install_status_json(status, Selection{});
+    // A launcher tells a game that is gone by its own member, and the step is the removal.
+    EXPECT_NE(json.find(fmt::format(",\"game_uninstalled\":{}", c.uninstalled)), std::string::npos) << json;
+    if (c.uninstalled) {
+      EXPECT_NE(json.find(",\"spindle_step\":\"The game was uninstalled from C:/Games/SCCT: "), std::string::npos) << json;
+      EXPECT_NE(json.find("--uninstall takes out the spindle's files"), std::string::npos) << json;
+    }
     EXPECT_NE(json.find(fmt::format(",\"installiert\":{},\"spiel_laeuft\":", c.installiert)), std::string::npos)
         << json;
     EXPECT_NE(json.find(fmt::format(",\"spindle\":\"{}\",", c.spindle)), std::string::npos) << json;

@@ -304,10 +304,11 @@ CommandReply cmd_install(const std::string& game_path, const std::optional<std::
   const auto lock = lock_named_game_folder(game_path);
   if (!lock) return error_reply(kCodeFailure, lock.error());
 
-  const auto status = gather_install_status(path_from_utf8(game_path), services.status);
+  const std::filesystem::path given = path_from_utf8(game_path);
+  const auto status = gather_install_status(given, services.status);
   if (!status) return game_running_reply(status.error());
   // A folder the game was uninstalled from is no game to install into: only its removal works.
-  if (status->game_uninstalled) return error_reply(kCodeFailure, not_a_game_folder_message(game_path));
+  if (status->game_uninstalled) return error_reply(kCodeFailure, not_a_game_folder_message(given));
   if (status->running) return game_running_reply(std::nullopt);
   const fs::path& root = status->root;
 

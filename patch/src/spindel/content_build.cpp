@@ -35,7 +35,7 @@ constexpr std::uint64_t kBuildFreeSpace = 268'435'456;
 
 BuildFailure fail(std::string message) { return BuildFailure{std::move(message)}; }
 
-std::string no_game_message(const fs::path& game_path) { return not_a_game_folder_message(path_to_utf8(game_path)); }
+std::string no_game_message(const fs::path& game_path) { return not_a_game_folder_message(game_path); }
 
 std::uint32_t u32_at(const Bytes& bytes, std::size_t pos) {
   return static_cast<std::uint32_t>(bytes[pos]) | static_cast<std::uint32_t>(bytes[pos + 1]) << 8 |

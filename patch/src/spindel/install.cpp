@@ -18,6 +18,7 @@
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "sha256/sha256.h"
+#include "spindel/entry_removal.h"
 #include "spindel/game_lock.h"
 #include "spindel/game_paths.h"
 #include "spindel/install_target.h"
@@ -624,8 +625,9 @@ namespace {
 template <typename Result, typename Act>
 std::expected<Result, InstallFailure> with_install(const std::string& game_path, std::span<const SpindleFile> files,
                                                    FileOps& given_ops, Act&& act) {
-  const auto game = locate_game_folder(path_from_utf8(game_path));
-  if (!game) return std::unexpected(not_a_game_folder_message(game_path));
+  const std::filesystem::path given = path_from_utf8(game_path);
+  const auto game = locate_game_folder(given);
+  if (!game) return std::unexpected(not_a_game_folder_message(given));
   GameOps game_ops(given_ops, game->root);
   FileOps& ops = game_ops.get();
   if (is_game_running(game->root)) return std::unexpected(std::nullopt);

@@ -315,7 +315,7 @@ std::expected<void, BuildFailure> refusal_before_undo(const GameFolder& game, co
 std::expected<void, BuildFailure> check_lanthorn_removal(const fs::path& game_path,
                                                          const ContentBuildServices& services) {
   const auto game = locate_game_folder(game_path);
-  if (!game) return std::unexpected(fail(not_a_game_folder_message(path_to_utf8(game_path))));
+  if (!game) return std::unexpected(fail(not_a_game_folder_message(game_path)));
   if (is_game_running(game->root)) return std::unexpected(BuildFailure{});
   if (services.list_leftovers(game->system).empty()) return {};
   GameOps game_ops(ops_of(services), game->root);
@@ -347,7 +347,7 @@ std::expected<LanthornRemoval, BuildFailure> remove_lanthorn_install(const fs::p
                                                                      const ContentBuildServices& services,
                                                                      LanthornPurpose purpose) {
   const auto game = locate_game_folder(game_path);
-  if (!game) return std::unexpected(fail(not_a_game_folder_message(path_to_utf8(game_path))));
+  if (!game) return std::unexpected(fail(not_a_game_folder_message(game_path)));
   if (is_game_running(game->root)) return std::unexpected(BuildFailure{});
 
   const std::vector<std::string> found = services.list_leftovers(game->system);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fileio/file_look.h"
+#include "game/path_levels.h"
 #include "spindel/file_ops.h"
 
 namespace bs {
@@ -215,16 +216,6 @@ std::string manifest_text(const InstallManifest& manifest);
 std::expected<void, std::string> write_install_manifest(const InstallManifest& manifest,
                                                         const std::filesystem::path& root,
                                                         FileOps& ops = platform_file_ops());
-
-// Whether two manifest paths name the same file as Windows compares names: ASCII letter case,
-// "\" and "/" alike, empty and "." levels and the trailing dots and blanks of a level ignored
-// ("System.\d3d9.dll" is "system\D3D9.DLL").
-bool same_entry(std::string_view a, std::string_view b);
-
-// The one spelling of a manifest path that every path `same_entry` calls the same shares (its
-// levels as Windows names them, in lower case, joined by "\"), so that long lists are matched
-// through a set rather than one comparison per pair.
-std::string entry_key(std::string_view path);
 
 // Whether the manifest's `created` entries are proven to have had nothing in their places, so that
 // a backup named after one of them is no original of this game (see `created_proven`).

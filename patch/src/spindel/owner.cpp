@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fileio/checked_entry.h"
+#include "game/folder_match.h"
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "spindel/game_paths.h"
@@ -61,20 +62,7 @@ std::string full_path_text(const std::filesystem::path& root) {
   return path_to_utf8(platform::full_path(root).value_or(root));
 }
 
-// Whether the folder the manifest recorded is this one by its full path, and by its identity (or
-// whether neither the record nor the system gives one, which says nothing either way).
-struct RecordedPlace {
-  bool path = false;
-  bool identity = false;
-  bool no_identity = false;
-};
-
-RecordedPlace recorded_place(const std::filesystem::path& root, const InstallManifest& manifest) {
-  const auto identity = checked::folder_identity(root);
-  return {.path = !manifest.game.empty() && same_entry(manifest.game, full_path_text(root)),
-          .identity = !manifest.game_id.empty() && identity == manifest.game_id,
-          .no_identity = manifest.game_id.empty() && !identity};
-}
+RecordedFolder recorded_folder(const InstallManifest& manifest) { return {manifest.game, manifest.game_id}; }
 
 // How the game's own files the manifest recorded stand here: whether each one that stands keeps
 // its identity, and the one whole-hour shift by which those that kept their recorded time keep it
@@ -111,16 +99,12 @@ GameFilesHere game_files_here(const std::filesystem::path& root, const InstallMa
 }
 
 // Whether the game folder the manifest was written in still stands at its recorded path, by its
-// recorded identity, with an install manifest that names that same folder: then this folder is not
-// it but a copy, of the whole game or of the spindle alone. A move leaves nothing there. Without
-// a recorded identity nothing tells that folder from this one reached by another path.
+// recorded identity: then this folder is not it but a copy, of the whole game or of the spindle
+// alone. A move leaves nothing there. What it holds now proves nothing: a removal from it takes its
+// manifest, and the spindle copied from it stays a copy. Without a recorded identity nothing tells
+// that folder from this one reached by another path.
 bool recorded_folder_stands(const std::filesystem::path& root, const InstallManifest& manifest) {
-  if (manifest.game.empty() || manifest.game_id.empty()) return false;
-  const std::filesystem::path recorded = path_from_utf8(manifest.game);
-  if (!recorded.is_absolute() || checked::folder_identity(root) == manifest.game_id) return false;
-  if (checked::folder_identity(recorded) != manifest.game_id) return false;
-  const auto there = read_install_manifest(recorded);
-  return there && same_entry(there->game, manifest.game) && there->game_id == manifest.game_id;
+  return recorded_folder_stands_apart(root, recorded_folder(manifest));
 }
 
 // Whether the game stands as a removal leaves it: every replaced file's place holds the original
@@ -208,7 +192,7 @@ std::string game_files_words(const std::filesystem::path& root, const InstallMan
 }  // namespace
 
 ManifestOwner manifest_owner(const std::filesystem::path& root, const InstallManifest& manifest) {
-  const RecordedPlace place = recorded_place(root, manifest);
+  const RecordedPlace place = recorded_place(root, recorded_folder(manifest));
   if (manifest.written.empty() && manifest.game_files.empty()) {
     if (manifest.game.empty() && manifest.game_id.empty()) return ManifestOwner::earlier_version;
     return place.path || place.identity ? ManifestOwner::this_game : ManifestOwner::unproven;
@@ -279,14 +263,16 @@ std::string not_proven_because(const std::filesystem::path& root, const InstallM
     return "the install manifest does not say which game folder it was written in (an earlier version wrote it)";
   }
   if (recorded_folder_stands(root, manifest)) {
+    // The spindle may have been removed from there since: the folder standing is what tells.
+    const bool installed_there = platform::is_file(manifest_path(path_from_utf8(manifest.game)));
     return fmt::format(
-        "the install manifest was written in another game folder ({}), which still stands there with the spindle "
-        "installed: this game folder is a copy of it, of the whole game or of the spindle alone, and a game copied "
-        "whole from there cannot be told from the spindle copied alone",
-        manifest.game);
+        "the install manifest was written in another game folder ({}), which still stands there{}: this game folder "
+        "is a copy of it, of the whole game or of the spindle alone, and a game copied whole from there cannot be "
+        "told from the spindle copied alone",
+        manifest.game, installed_there ? " with the spindle installed" : "");
   }
   const std::string where =
-      recorded_place(root, manifest).path
+      recorded_place(root, recorded_folder(manifest)).path
           ? std::string("the install manifest was written in a game folder at this path, but not in this one (another "
                         "copy of the game may stand at its path now)")
           : fmt::format("the install manifest was written in another game folder ({})",

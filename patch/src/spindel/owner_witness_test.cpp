@@ -249,12 +249,18 @@ TEST_F(GameWitness, TheSpindleCopiedFromAnotherGameProvesNothing) {
     bool b_own;        // B had a d3d9.dll and a dsound.dll of its own
     bool b_installed;  // and its own install of the spindle, whose backups the copy overwrote
     bool same_times = false;  // B's program and container carry A's times (one installer keeps them)
+    // A's removal before B's questions, with A's settings kept (1) or not (2): A still stands with
+    // its identity, so B is still a copy of it, whatever A holds now.
+    int a_removed = 0;
   };
   const Row rows[] = {{"B had neither file", false, false},
                       {"the copy overwrote B's own d3d9.dll and dsound.dll", true, false},
                       {"the copy overwrote B's install and its backups of B's own files", true, true},
                       {"B had neither file, its game files of A's times", false, false, true},
-                      {"the copy overwrote B's own files, its game files of A's times", true, false, true}};
+                      {"the copy overwrote B's own files, its game files of A's times", true, false, true},
+                      {"B had neither file, its game files of A's times, A then removed keeping its settings", false,
+                       false, true, 1},
+                      {"B had neither file, its game files of A's times, A then removed", false, false, true, 2}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     testkit::TempDir fresh;
@@ -273,6 +279,16 @@ TEST_F(GameWitness, TheSpindleCopiedFromAnotherGameProvesNothing) {
     if (row.b_installed) install();
     copy_keeping_times(tool_folder(a), tool_folder(b));
     for (const char* dll : kSpindleDllNames) copy_keeping_times(a / "System" / dll, b / "System" / dll);
+    Snapshot a_after = a_installed;
+    if (row.a_removed != 0) {
+      root_ = a;
+      UninstallOptions first = options();
+      first.keep_settings = row.a_removed == 1;
+      const auto removed = remove(first);
+      ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
+      a_after = snapshot(a);
+      root_ = b;
+    }
 
     EXPECT_NE(owner(), ManifestOwner::this_game);
     views_tell(false, true);
@@ -307,7 +323,7 @@ TEST_F(GameWitness, TheSpindleCopiedFromAnotherGameProvesNothing) {
     EXPECT_EQ(testkit::read_text(outside_ / "dsound.dll"), "A's dsound");
     if (row.b_own) own_dlls("B's");  // the store's repair
     EXPECT_EQ(snapshot_diff(b_before, snapshot(b)), "");
-    EXPECT_EQ(snapshot_diff(a_installed, snapshot(a)), "");
+    EXPECT_EQ(snapshot_diff(a_after, snapshot(a)), "");
   }
 }
 

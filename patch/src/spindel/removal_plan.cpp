@@ -231,9 +231,10 @@ RemovalPlan plan_removal(const std::string& game_path, const UninstallOptions& o
   plan.keep_settings = options.keep_settings;
   // The removal never reads the game's container: a game whose container is missing gets the
   // spindle removed all the same.
-  const auto game = locate_game_folder_to_remove_from(path_from_utf8(game_path));
+  const std::filesystem::path given = path_from_utf8(game_path);
+  const auto game = locate_game_folder_to_remove_from(given);
   if (!game) {
-    plan.refusal = not_a_game_folder_message(game_path);
+    plan.refusal = not_a_game_folder_message(given);
     return plan;
   }
   plan.root = game->root;

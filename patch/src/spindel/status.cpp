@@ -155,7 +155,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
   // the spindle is there and that only --uninstall works on it.
   auto game = locate_game_folder(game_path);
   const bool uninstalled = !game && (game = locate_uninstalled_game_folder(game_path));
-  if (!game) return std::unexpected(not_a_game_folder_message(path_to_utf8(game_path)));
+  if (!game) return std::unexpected(not_a_game_folder_message(game_path));
   const fs::path& root = game->root;
 
   InstallStatus status;
@@ -168,11 +168,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
         "play, reinstall the game.",
         path_to_utf8(game_exe_path(root)), path_to_utf8(game->container), path_to_utf8(tool_folder(root))));
   } else if (uninstalled) {
-    status.notes.push_back(fmt::format(
-        "The game's program {} and its content container {} are not in this folder: the game was uninstalled, and "
-        "only the tool's files are left here. --uninstall takes out the spindle's files and puts the game's own files "
-        "back; to play, reinstall the game.",
-        path_to_utf8(game_exe_path(root)), path_to_utf8(game->container)));
+    status.notes.push_back(game_uninstalled_sentence(root));
   }
   // The names a build writes, for what the views say of the content folder: the container's
   // directory is read at most once, and only where the content folder holds a file.
@@ -325,7 +321,7 @@ std::expected<InstallStatus, std::string> gather_install_status(const fs::path& 
 std::expected<Verification, std::string> verify_installation(const fs::path& game_path,
                                                              const StatusServices& services) {
   const auto game = locate_game_folder(game_path);
-  if (!game) return std::unexpected(not_a_game_folder_message(path_to_utf8(game_path)));
+  if (!game) return std::unexpected(not_a_game_folder_message(game_path));
   const fs::path& root = game->root;
 
   Verification result;

@@ -106,8 +106,8 @@ TEST_F(StatusTest, AGameWithoutManifest) {
   EXPECT_FALSE(verified->ok);
   EXPECT_EQ(verified->lines, Lines{"not installed (no install manifest)"});
 
-  EXPECT_EQ(gather_install_status(dir_.path(), services_).error(), not_a_game_folder_message(path_to_utf8(dir_.path())));
-  EXPECT_EQ(verify_installation(dir_.path(), services_).error(), not_a_game_folder_message(path_to_utf8(dir_.path())));
+  EXPECT_EQ(gather_install_status(dir_.path(), services_).error(), not_a_game_folder_message(dir_.path()));
+  EXPECT_EQ(verify_installation(dir_.path(), services_).error(), not_a_game_folder_message(dir_.path()));
 }
 
 TEST_F(StatusTest, AnInstalledGame) {

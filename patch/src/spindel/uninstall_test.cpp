@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "elevation/write_probe.h"
+#include "game/game_folder.h"
 #include "spindel/default_services.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/install.h"
@@ -125,7 +126,8 @@ TEST_F(Uninstall, AGameItsStoreUninstalledIsCleanedOnlyWhereItsManifestWasWritte
   ASSERT_TRUE(status) << status.error();
   EXPECT_TRUE(status->game_uninstalled);
   EXPECT_EQ(status->installed_version, std::optional<std::string>("2.01"));
-  EXPECT_TRUE(spindel_test::says(status->notes, "the game was uninstalled")) << spindel_test::lines_of(status->notes);
+  EXPECT_TRUE(spindel_test::says(status->notes, "The game was uninstalled from " + path_to_utf8(root_)))
+      << spindel_test::lines_of(status->notes);
   const auto install_refused = install_spindle_files(game(), files_);
   ASSERT_FALSE(install_refused);
   EXPECT_NE(install_refused.error().value_or("").find("Nothing but --uninstall works here"), std::string::npos)
@@ -149,11 +151,7 @@ TEST_F(Uninstall, AGameItsStoreUninstalledIsCleanedOnlyWhereItsManifestWasWritte
             (Strings{"System\\d3d9.dll: the file that was there before is back",
                      "System\\dinput8.dll removed", "System\\dsound.dll removed", "System\\dsoal-aldrv.dll removed",
                      "settings removed",
-                     fmt::format("The game's program {} and its content container {} are not in this folder: the game "
-                                 "was uninstalled, so only the tool's files are taken out, and the game's own files "
-                                 "they replaced are put back. To play, reinstall the game.",
-                                 path_to_utf8(at("System\\splintercell3.exe")),
-                                 path_to_utf8(at("System\\dynamic-pc.umd")))}));
+                     game_uninstalled_sentence(root_)}));
   EXPECT_EQ(snapshot_diff(expected, snapshot(root_)), "");
   EXPECT_FALSE(fs::exists(user_dir_));
 }

@@ -365,7 +365,7 @@ JobResult run_job(const JobRequest& request, JobMode mode, const JobServices& se
   }
   if (!status) return failed(status.error());
   // A folder the game was uninstalled from takes only the removal.
-  if (status->game_uninstalled && !removal) return failed(not_a_game_folder_message(path_to_utf8(root)));
+  if (status->game_uninstalled && !removal) return failed(not_a_game_folder_message(root));
   if (removal) {
     return *helper ? remove_through_helper(root, *status, mode, services)
                    : remove_in_process(root, *status, mode, services);

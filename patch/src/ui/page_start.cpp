@@ -116,9 +116,7 @@ std::vector<std::string> content_note_lines(const PaintContext& ctx, const UiSta
 std::vector<std::string> game_note_lines(const PaintContext& ctx, const UiState& state) {
   if (state.install_status || !state.incomplete_game) return {};
   if (state.incomplete_game->uninstalled) {
-    return lamp_note_lines(ctx, state,
-                           "Neither System\\splintercell3.exe nor System\\dynamic-pc.umd is here. UNINSTALL takes out "
-                           "the spindle's files and puts the game's own files back; to play, reinstall the game.");
+    return lamp_note_lines(ctx, state, game_uninstalled_sentence(std::nullopt));
   }
   // Without an install manifest there is nothing a removal takes out of such a folder.
   const std::string_view until = state.incomplete_game->recorded

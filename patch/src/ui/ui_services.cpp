@@ -72,18 +72,17 @@ UiServices default_ui_services() {
     return std::move(folder->root);
   };
   services.incomplete_game = [](const fs::path& path) -> std::optional<IncompleteGame> {
-    const std::string given = path_to_utf8(path);
     const auto recorded = [](const fs::path& root) { return platform::is_file(manifest_path(root)); };
     if (auto folder = locate_game_folder_without_container(path)) {
-      return IncompleteGame{folder->root, folder->container, false, not_a_game_folder_message(given),
+      return IncompleteGame{folder->root, folder->container, false, not_a_game_folder_message(path),
                             recorded(folder->root)};
     }
     if (auto folder = locate_game_folder_without_program(path)) {
-      return IncompleteGame{folder->root, game_exe_path(folder->root), true, not_a_game_folder_message(given),
+      return IncompleteGame{folder->root, game_exe_path(folder->root), true, not_a_game_folder_message(path),
                             recorded(folder->root)};
     }
     if (auto folder = locate_uninstalled_game_folder(path)) {
-      return IncompleteGame{folder->root, game_exe_path(folder->root), true, not_a_game_folder_message(given), true,
+      return IncompleteGame{folder->root, game_exe_path(folder->root), true, not_a_game_folder_message(path), true,
                             true};
     }
     return std::nullopt;
