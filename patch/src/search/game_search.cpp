@@ -10,6 +10,7 @@
 #include "game/game_folder.h"
 #include "platform/platform.h"
 #include "spindel/manifest.h"
+#include "spindel/tool_kinds.h"
 #include "text/utf8.h"
 
 namespace bs {
@@ -41,19 +42,6 @@ bool is_real_folder(const fs::path& path) {
   return !ec && fs::is_directory(status);
 }
 
-// The names of a path after its root, without "." components after the first and without the
-// empty name a trailing separator leaves.
-std::vector<fs::path> folder_names(const fs::path& p) {
-  std::vector<fs::path> names;
-  bool first = true;
-  for (const fs::path& part : p.relative_path()) {
-    if (part.empty() || (!first && part == ".")) continue;
-    names.push_back(part);
-    first = false;
-  }
-  return names;
-}
-
 }  // namespace
 
 std::vector<std::string> steam_library_paths(std::string_view text, std::string_view key) {
@@ -83,16 +71,11 @@ std::vector<std::string> steam_library_paths(std::string_view text, std::string_
 
 std::string steam_start_link() { return fmt::format("steam://rungameid/{}", kSteamAppId); }
 
-bool same_folder(const fs::path& a, const fs::path& b) {
-  return a.root_name() == b.root_name() && a.has_root_directory() == b.has_root_directory() &&
-         folder_names(a) == folder_names(b);
-}
-
 void add_game_candidate(std::vector<GameCandidate>& list, const fs::path& path, bool steam) {
   const auto game = locate_game_folder(path);
   if (!game) return;
   for (const GameCandidate& c : list) {
-    if (same_folder(c.folder, game->root)) return;
+    if (same_game_folder(c.folder, game->root)) return;
   }
   if (steam) {
     list.push_back({game->root, steam_start_link(), "steam"});
@@ -152,14 +135,28 @@ std::vector<GameCandidate> find_games() {
 
 bool other_copy_installed(const std::vector<GameCandidate>& list, const fs::path& folder) {
   for (const GameCandidate& c : list) {
-    if (!same_folder(c.folder, folder) && read_install_manifest(c.folder)) return true;
+    if (!same_game_folder(c.folder, folder) && read_install_manifest(c.folder)) return true;
   }
   return false;
 }
 
+OtherCopies other_copies(const std::vector<GameCandidate>& list, const fs::path& folder) {
+  OtherCopies copies;
+  for (const GameCandidate& c : list) {
+    if (same_game_folder(c.folder, folder)) {
+      copies.this_found = true;
+    } else if (read_install_manifest(c.folder)) {
+      if (!copies.with_spindle) copies.with_spindle = c.folder;
+    } else if (!copies.with_settings && holds_tool_settings(c.folder)) {
+      copies.with_settings = c.folder;
+    }
+  }
+  return copies;
+}
+
 std::optional<GameCandidate> find_candidate_for_folder(const std::vector<GameCandidate>& list, const fs::path& folder) {
   for (const GameCandidate& c : list) {
-    if (same_folder(c.folder, folder)) return c;
+    if (same_game_folder(c.folder, folder)) return c;
   }
   return std::nullopt;
 }

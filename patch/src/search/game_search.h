@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "game/folder_match.h"
+#include "spindel/removal_options.h"
+
 namespace bs {
 
 // The game's Steam app id; it names the app manifest and forms the start link.
@@ -28,11 +31,8 @@ struct GameCandidate {
 // of the line trimmed, stripped of quotes at both ends, with doubled backslashes made single.
 std::vector<std::string> steam_library_paths(std::string_view text, std::string_view key);
 
-// Path equality by components: prefix, root and names; separators, repeated separators and "."
-// components after the first do not matter; names compare exactly, letter case included.
-bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// Validates `path` as a game folder and appends a candidate unless its folder is listed already.
+// Validates `path` as a game folder and appends a candidate unless its folder is listed already
+// (`same_game_folder`: a library path written in other letter case is the same folder).
 void add_game_candidate(std::vector<GameCandidate>& list, const std::filesystem::path& path, bool steam);
 
 // The search over the given drive roots (on Windows the roots C:\ to Z:\ that answer).
@@ -43,6 +43,10 @@ std::vector<GameCandidate> find_games();
 
 // Whether a candidate other than `folder` has the spindle installed (it has a manifest).
 bool other_copy_installed(const std::vector<GameCandidate>& list, const std::filesystem::path& folder);
+
+// What the candidates hold seen from `folder`: whether it is one of them, and the first other one
+// with the spindle and the first other one holding only the tool's settings.
+OtherCopies other_copies(const std::vector<GameCandidate>& list, const std::filesystem::path& folder);
 
 std::optional<GameCandidate> find_candidate_for_folder(const std::vector<GameCandidate>& list,
                                                        const std::filesystem::path& folder);

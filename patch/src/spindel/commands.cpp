@@ -244,8 +244,8 @@ UninstallOptions default_uninstall_options(bool keep_settings) {
   options.keep_settings = keep_settings;
   options.spindle_digests = spindle_file_digests();
   // The per-user launcher settings are shared by every copy of the game, so they stay while
-  // another copy found on this machine still has the spindle.
-  options.other_copy_installed = [](const std::filesystem::path& root) { return other_copy_installed(find_games(), root); };
+  // another copy found on this machine still has the spindle or the settings a removal kept.
+  options.other_copies = [](const std::filesystem::path& root) { return other_copies(find_games(), root); };
   options.user_data_dir = user_data_dir();
   options.setup_result = setup_result_path();
   return options;

@@ -34,7 +34,7 @@ class ReadOnly : public spindel_test::GameFixture {
 
   UninstallOptions removal() const {
     UninstallOptions o = options();
-    o.other_copy_installed = [](const fs::path&) { return false; };
+    o.other_copies = [](const fs::path&) { return OtherCopies{}; };
     o.user_data_dir = temp_.path() / "user";
     return o;
   }

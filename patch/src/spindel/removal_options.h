@@ -15,13 +15,24 @@
 
 namespace bs {
 
+// What the copies of the game that the game search finds hold of the tool's, seen from one game
+// folder: the per-user launcher.ini serves them all, so it stays while another one holds either.
+struct OtherCopies {
+  bool this_found = false;  // the game folder itself is among the copies found
+  std::optional<std::filesystem::path> with_spindle{};   // another copy found that has the spindle (a manifest)
+  std::optional<std::filesystem::path> with_settings{};  // another one that holds only the tool's settings (kept)
+
+  friend bool operator==(const OtherCopies&, const OtherCopies&) = default;
+};
+
 struct UninstallOptions {
   bool keep_settings = false;
   // The SHA-256 texts of the spindle's own images (see RestoreContext).
   std::vector<std::string> spindle_digests;
-  // Whether another copy of the game on this machine (not `root`) still has the spindle; the
-  // per-user launcher settings stay while one does.
-  std::function<bool(const std::filesystem::path& root)> other_copy_installed;
+  // What the copies of the game found on this machine hold, seen from `root` (asked only when the
+  // settings go); the per-user launcher settings stay while another one holds the spindle or the
+  // settings a removal kept.
+  std::function<OtherCopies(const std::filesystem::path& root)> other_copies;
   std::optional<std::filesystem::path> user_data_dir;  // the per-user data folder, when known
   std::filesystem::path setup_result;                 // the setup-result file of a failed command
 };

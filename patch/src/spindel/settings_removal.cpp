@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "fileio/checked_entry.h"
+#include "game/folder_match.h"
 #include "game/game_folder.h"
 #include "ini/ini.h"
 #include "platform/platform.h"
@@ -31,20 +31,12 @@ std::optional<std::string> named_game(const std::filesystem::path& user) {
   return std::string(trim_white_space(*named));
 }
 
-std::string settings_full_path(const std::filesystem::path& path) {
-  return path_to_utf8(platform::full_path(path).value_or(path));
-}
-
 // Whether `named` is the game folder at `root`: the game it locates (the window stores the root,
-// but a user may have written System or the program) by its full path or by the folder's identity.
+// but a user may have written System or the program), compared as Windows compares folders.
 bool names_this_game(const std::string& named, const std::filesystem::path& root) {
   const std::filesystem::path given = path_from_utf8(named);
   const auto game = locate_game_folder_to_remove_from(given);
-  const std::filesystem::path named_root = game ? game->root : given;
-  if (same_entry(settings_full_path(named_root), settings_full_path(root))) return true;
-  const auto named_id = checked::folder_identity(named_root);
-  const auto this_id = checked::folder_identity(root);
-  return named_id && this_id && !named_id->empty() && *named_id == *this_id;
+  return same_game_folder(game ? game->root : given, root);
 }
 
 // Whether the game folder the per-user file names still holds what it serves: the spindle (an
@@ -60,9 +52,7 @@ bool named_game_holds_the_tools(const std::string& named) {
     if (iequals_ascii(path_to_utf8(given.filename()), "System")) roots.push_back(given.parent_path());
   }
   return std::ranges::any_of(roots, [](const std::filesystem::path& root) {
-    const std::filesystem::path tool = tool_folder(root);
-    return platform::is_file(tool / "install.ini") ||
-           std::ranges::any_of(kToolSettings, [&](std::string_view name) { return platform::is_file(tool / name); });
+    return platform::is_file(tool_folder(root) / "install.ini") || holds_tool_settings(root);
   });
 }
 
@@ -83,23 +73,48 @@ SettingsPlan plan_settings_removal(const std::filesystem::path& root, bool liste
   const auto linked = ini_get(read_ini_lines(*plan.user), "launcher", "double-agent-exe");
   plan.user_links_double_agent = linked && !trim_white_space(*linked).empty();
   const std::optional<std::string> named = named_game(*plan.user);
-  // It goes with the last game that holds the spindle or its settings: the game it names (the
-  // spindle's or only the settings an earlier removal kept, which this one takes), or any game
-  // where the one it names is gone (renamed, moved, deleted) or holds neither any more. Another
-  // copy found with the spindle keeps it, for that copy's removal to take.
-  const auto goes_unless_another_copy = [&] {
-    plan.user_fate = removing && options.other_copy_installed && options.other_copy_installed(root)
-                         ? UserSettingsFate::other_copy
-                         : UserSettingsFate::goes;
+  // This removal takes something of the tool's from this game: its install, the settings an earlier
+  // removal kept, or the tool folder a removal cut short left. One that takes nothing from a game
+  // the file does not serve never takes it along.
+  const bool takes = listed || plan.game_there || platform::is_folder(tool_folder(root));
+  // The copies the game search finds, asked once and only where the answer counts.
+  std::optional<OtherCopies> copies;
+  const auto found = [&]() -> const OtherCopies& {
+    if (!copies) copies = removing && options.other_copies ? options.other_copies(root) : OtherCopies{};
+    return *copies;
   };
-  if (named && !names_this_game(*named, root) && named_game_holds_the_tools(*named)) {
+  // It goes with the last game that uses it; another copy found that holds the spindle or the
+  // settings a removal kept keeps it, for that copy's removal to take.
+  const auto goes_unless_another_copy = [&] {
+    if (found().with_spindle) {
+      plan.user_fate = UserSettingsFate::other_copy;
+    } else if (found().with_settings) {
+      plan.user_fate = UserSettingsFate::other_copy_kept;
+      plan.other_copy = *found().with_settings;
+    } else {
+      plan.user_fate = UserSettingsFate::goes;
+    }
+  };
+  const bool names_another = named && !names_this_game(*named, root);
+  if (names_another && named_game_holds_the_tools(*named)) {
     plan.user_fate = UserSettingsFate::names_other_game;
     plan.named_game = *named;
-  } else if (named || listed) {
+  } else if (names_another && out_of_reach(path_from_utf8(*named))) {
+    // Its drive is not plugged in: the game may be there, with the spindle, when it is.
+    plan.user_fate = UserSettingsFate::named_out_of_reach;
+    plan.named_game = *named;
+  } else if (names_another && !takes) {
+    // It names a game that is gone or holds nothing, and this removal is from a game the file does
+    // not serve: only one that takes something of the tool's takes it along.
+    plan.user_fate = UserSettingsFate::nothing_taken;
+  } else if (named || listed || found().this_found) {
+    // The game it names (this one, whose settings it is, or one gone or holding nothing any
+    // more), an install, or a game found, which a file naming no game serves: what a removal
+    // keeping the settings kept there may be this file alone.
     goes_unless_another_copy();
   } else {
-    // A file that names no game serves none in particular: only the removal of an install takes
-    // it, never one of settings alone (a copy of another game's, say).
+    // A file that names no game serves the games found: the removal of settings alone from a game
+    // the search does not find (a copy of another game's tool folder, say) never takes it.
     plan.user_fate = UserSettingsFate::no_install_here;
   }
   return plan;
@@ -128,8 +143,20 @@ std::optional<std::string> user_settings_stay_note(const SettingsPlan& plan) {
     case UserSettingsFate::other_copy:
       why = "another copy of the game on this computer still has the spindle";
       break;
+    case UserSettingsFate::other_copy_kept:
+      why = fmt::format("another copy of the game on this computer ({}) holds the settings you kept",
+                        path_to_utf8(plan.other_copy));
+      break;
     case UserSettingsFate::names_other_game:
       why = fmt::format("it names another game folder ({}), whose settings it holds", plan.named_game);
+      break;
+    case UserSettingsFate::named_out_of_reach:
+      why = fmt::format("it names another game folder ({}), on a drive that cannot be reached now (not plugged in?)",
+                        plan.named_game);
+      break;
+    case UserSettingsFate::nothing_taken:
+      why = "this removal takes nothing of the tool's from this game (it has no install manifest and no settings of "
+            "the tool)";
       break;
     case UserSettingsFate::no_install_here:
       why = "it names no game folder and the spindle is not installed in this game (it has no install manifest)";

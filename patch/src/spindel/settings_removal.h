@@ -3,13 +3,15 @@
 // last, once everything else of the tool's has gone: the game's own settings first, then the
 // per-user launcher.ini, and that one only once the game's are gone, so that a removal stopped by
 // a settings file held open keeps the per-user file (the window's settings, the link to Double
-// Agent) for the run that finishes. The per-user launcher.ini serves every copy of the game, also
-// one the game search does not find: it goes with the removal from the game it names, also one
-// that holds only the settings an earlier removal kept, and with the removal from any game where
-// the one it names is gone or holds neither the spindle nor kept settings, so that no removal
-// leaves it for good. It stays while the game it names (another one) holds either, while another
-// copy found has the spindle, and where it names no game, for a game without an install. The
-// reply says which stays and why.
+// Agent) for the run that finishes. The per-user launcher.ini serves every copy of the game: the
+// one it names (the window writes a game folder the player picked), and the copies the game search
+// finds (where it names none, the window took the first one found). It goes with the last removal
+// of a game that uses it: a removal that takes the spindle or the settings an earlier removal kept
+// from the game it names, from a game found, or from any game where the one it names is gone or
+// holds neither any more. It stays while another game holds the spindle or kept settings (the game
+// it names, or a copy found), while the game it names cannot be reached (its drive is not plugged
+// in: a game out of reach is not a game that is gone), and for a removal that took nothing of the
+// tool's. Folders compare as Windows compares them. The reply says which stays and why.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,8 +29,11 @@ enum class UserSettingsFate : std::uint8_t {
   none,              // there is none, or the per-user folder is not known
   goes,              // it goes after the game's settings, then its folder when empty
   other_copy,        // it stays: another copy of the game found on this PC has the spindle
+  other_copy_kept,   // it stays: another copy found holds the settings a removal kept
   names_other_game,  // it stays: it names another game folder, which holds the spindle or kept settings
-  no_install_here,   // it stays: it names no game, and this game has no install manifest
+  named_out_of_reach,  // it stays: it names another game folder, on a drive that is not there now
+  no_install_here,   // it stays: it names no game, and this game, which the search does not find, has no install manifest
+  nothing_taken,     // it stays: this removal takes nothing of the tool's (no manifest, no settings)
 };
 
 struct SettingsPlan {
@@ -36,7 +41,8 @@ struct SettingsPlan {
   bool game_there = false;                  // any of them is there
   std::optional<std::filesystem::path> user;  // the per-user launcher.ini, where it is there
   UserSettingsFate user_fate = UserSettingsFate::none;
-  std::string named_game;      // for `names_other_game`: the game folder it names
+  std::string named_game;      // for `names_other_game`, `named_out_of_reach`: the game folder it names
+  std::filesystem::path other_copy;  // for `other_copy_kept`: the copy that holds the kept settings
   bool user_links_double_agent = false;  // the per-user file holds a link to the user's Double Agent
   // The per-user launcher.ini is itself a link (to a settings file kept elsewhere, a synced one):
   // the removal never removes it, nor what it leads to, and asks for the link to go.

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "search/game_search.h"
 #include "spindel/faulty_file_ops.h"
 #include "spindel/install.h"
@@ -34,7 +38,7 @@ class SharedSettings : public spindel_test::GameFixture {
   UninstallOptions removal() const {
     UninstallOptions o = options();
     // The copies the game search finds (none unless a row says so).
-    o.other_copy_installed = [this](const fs::path& root) { return other_copy_installed(found_, root); };
+    o.other_copies = [this](const fs::path& root) { return other_copies(found_, root); };
     o.user_data_dir = user_dir();
     return o;
   }
@@ -204,6 +208,122 @@ TEST_F(SharedSettings, ThePerUserFileGoesOnlyWithTheGameItNames) {
     ASSERT_TRUE(second) << second.error().value_or("the game is running");
     EXPECT_TRUE(std::ranges::none_of(*second, is_user_settings_note)) << second->back();
     EXPECT_FALSE(fs::exists(user_dir()));
+  }
+}
+
+#ifdef _WIN32
+// The folder's 8.3 short name, as Windows gives it (the path itself where it gives none).
+fs::path short_name(const fs::path& path) {
+  std::wstring out(1024, L'\0');
+  const DWORD n = GetShortPathNameW(path.c_str(), out.data(), static_cast<DWORD>(out.size()));
+  if (n == 0 || n >= out.size()) return path;
+  out.resize(n);
+  return fs::path(out);
+}
+
+// A drive letter that no drive answers to: a drive that is not plugged in.
+std::optional<std::string> unplugged_drive() {
+  for (char letter = 'Y'; letter >= 'M'; --letter) {
+    const std::string root = fmt::format("{}:\\", letter);
+    std::error_code ec;
+    if (!fs::exists(path_from_utf8(root), ec)) return root;
+  }
+  return std::nullopt;
+}
+#endif
+
+// The file goes with the last removal of a game that uses it, along each road players take: the
+// window writes no game folder for a game it found, so a file naming none serves the games found.
+// It stays while another game holds the spindle or the settings the player kept, and through a
+// removal that takes nothing of the tool's; a game on a drive that is not plugged in is not gone;
+// and the one copy found under another spelling (letter case, its 8.3 name) is this game itself.
+TEST_F(SharedSettings, TheFileGoesWithTheLastRemovalOfAGameThatUsesIt) {
+  struct Step {
+    char game;  // 'A' or 'B'
+    bool keep;  // --keep-settings (KEEP MY SETTINGS)
+    bool file_stays;
+  };
+  struct Row {
+    const char* name;
+    std::string names;       // what the file's game key names: "", "A", "gone", "unplugged"
+    std::string found;       // the copies the search finds: A, B; a: A in other letter case; s: A by its 8.3 name
+    std::string installed;   // the games installed first
+    std::vector<Step> steps;
+  };
+  const Row rows[] = {
+      {"a found game kept, then removed", "", "A", "A", {{'A', true, true}, {'A', false, false}}},
+      {"two found games both kept, then both removed",
+       "",
+       "AB",
+       "AB",
+       {{'A', true, true}, {'B', true, true}, {'A', false, true}, {'B', false, false}}},
+      {"A kept, then B removed, then A", "", "AB", "AB", {{'A', true, true}, {'B', false, true}, {'A', false, false}}},
+      {"the file naming A, B kept, then A removed, then B",
+       "A",
+       "AB",
+       "AB",
+       {{'B', true, true}, {'A', false, true}, {'B', false, false}}},
+      {"the file naming a folder that is gone, a removal where nothing was installed", "gone", "", "",
+       {{'A', false, true}}},
+      {"the only copy found named in other letter case", "", "a", "A", {{'A', false, false}}},
+      {"the only copy found named by its 8.3 name", "", "s", "A", {{'A', false, false}}},
+#ifdef _WIN32
+      {"the file naming a game on a drive not plugged in", "unplugged", "A", "A", {{'A', false, true}}},
+      {"the file naming a game on a drive not plugged in, nothing installed here", "unplugged", "", "",
+       {{'A', false, true}}},
+#endif
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testkit::TempDir fresh;
+    fs::remove_all(user_dir());
+    const fs::path a = testkit::make_game_folder(fresh.path() / "Chaos Theory Copy A");
+    const fs::path b = testkit::make_game_folder(fresh.path() / "Chaos Theory Copy B");
+    const auto game = [&](char which) { return which == 'B' ? b : a; };
+    for (const char which : row.installed) {
+      root_ = game(which);
+      install();
+      put("System\\BriscaSpindle\\BriscaSpindle.ini", "[Display]\r\n");
+    }
+    found_.clear();
+    for (const char which : row.found) {
+      fs::path spelled = game(which);
+      if (which == 'a') spelled = path_from_utf8(ascii_lower(path_to_utf8(a)));
+#ifdef _WIN32
+      if (which == 's') spelled = short_name(a);
+#else
+      if (which == 's') spelled = a;
+#endif
+      found_.push_back({spelled, "", "retail"});
+    }
+    std::optional<fs::path> named;
+    if (row.names == "A") named = a;
+    if (row.names == "gone") named = fresh.path() / "Games" / "SCCT";
+#ifdef _WIN32
+    if (row.names == "unplugged") {
+      const auto drive = unplugged_drive();
+      ASSERT_TRUE(drive);
+      named = path_from_utf8(*drive + "Games\\SCCT");
+    }
+#endif
+    user_settings(named);
+    const std::string per_user = testkit::read_text(user_ini());
+    for (const Step& step : row.steps) {
+      SCOPED_TRACE(fmt::format("{} {}", step.keep ? "--keep-settings on" : "--uninstall of", step.game));
+      root_ = game(step.game);
+      UninstallOptions options = removal();
+      options.keep_settings = step.keep;
+      const auto removed = remove(options);
+      ASSERT_TRUE(removed) << removed.error().value_or("the game is running");
+      EXPECT_EQ(fs::exists(user_ini()), step.file_stays) << spindel_test::lines_of(*removed);
+      if (step.file_stays) {
+        EXPECT_EQ(testkit::read_text(user_ini()), per_user);
+      }
+      // Where it stays through a removal that takes the settings, the reply says why.
+      if (step.file_stays && !step.keep) {
+        EXPECT_TRUE(std::ranges::any_of(*removed, is_user_settings_note)) << spindel_test::lines_of(*removed);
+      }
+    }
   }
 }
 

@@ -38,7 +38,7 @@ class Strays : public spindel_test::GameFixture {
   UninstallOptions removal(bool keep_settings = false) const {
     UninstallOptions o = options();
     o.keep_settings = keep_settings;
-    o.other_copy_installed = [](const fs::path&) { return false; };
+    o.other_copies = [](const fs::path&) { return OtherCopies{}; };
     o.user_data_dir = user_dir();
     return o;
   }

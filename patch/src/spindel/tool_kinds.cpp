@@ -238,6 +238,11 @@ void sort_strays(ToolFolderStrays& strays) {
 
 using namespace tool_kinds_detail;
 
+bool holds_tool_settings(const std::filesystem::path& root) {
+  const std::filesystem::path tool = tool_folder(root);
+  return std::ranges::any_of(kToolSettings, [&](std::string_view name) { return platform::is_file(tool / name); });
+}
+
 bool is_backup_name(std::string_view name) {
   return iequals_ascii(name, kPluginName) ||
          std::ranges::any_of(kSpindleNames, [&](std::string_view known) { return iequals_ascii(known, name); });

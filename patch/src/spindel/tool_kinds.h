@@ -27,6 +27,9 @@ namespace bs {
 // The settings files directly in the tool folder.
 inline constexpr std::array<std::string_view, 3> kToolSettings = {"BriscaSpindle.ini", "launcher.ini", "alsoft.ini"};
 
+// Whether the tool folder of the game folder at `root` holds one of the settings files.
+bool holds_tool_settings(const std::filesystem::path& root);
+
 // The spindle's logs and traces directly in the tool folder, which every removal deletes.
 inline constexpr std::array<std::string_view, 5> kSpindleLogs = {"core.log", "renderer.log", "dsoal.log", "openal.log",
                                                                  "exec.txt"};

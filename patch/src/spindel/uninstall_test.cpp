@@ -29,7 +29,9 @@ class Uninstall : public spindel_test::GameFixture {
   UninstallOptions options(bool keep_settings, bool other_copy = false) {
     UninstallOptions o;
     o.keep_settings = keep_settings;
-    o.other_copy_installed = [other_copy](const std::filesystem::path&) { return other_copy; };
+    o.other_copies = [other_copy](const std::filesystem::path&) {
+      return other_copy ? OtherCopies{.with_spindle = std::filesystem::path("D:\\SCCT")} : OtherCopies{};
+    };
     o.user_data_dir = user_dir_;
     o.setup_result = temp_.path() / "brisca-spindle_setup_result.txt";
     return o;

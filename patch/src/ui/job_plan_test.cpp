@@ -83,7 +83,7 @@ class PlanAndJob : public testing::Test {
     // game found.
     const auto removal_options = [this](bool keep) {
       UninstallOptions options = default_uninstall_options(keep);
-      options.other_copy_installed = [](const fs::path&) { return false; };
+      options.other_copies = [](const fs::path&) { return OtherCopies{}; };
       options.user_data_dir = dir_.path() / "user";
       return options;
     };

@@ -417,7 +417,9 @@ JobPlanFacts plan_job(const JobRequest& request, JobMode mode, bool through_help
       facts.foreign_record = removal.foreign_record;
       facts.missing_game_file = removal.missing_game_file;
       facts.user_settings = removal.settings.user_fate;
-      facts.user_settings_named = removal.settings.named_game;
+      facts.user_settings_named = removal.settings.user_fate == UserSettingsFate::other_copy_kept
+                                      ? path_to_utf8(removal.settings.other_copy)
+                                      : removal.settings.named_game;
       facts.user_settings_double_agent = removal.settings.user_links_double_agent;
     }
     return facts;

@@ -77,7 +77,8 @@ struct JobPlanFacts {
   std::vector<DisplacedFix> displaced_fixes;
   // What a removal of everything does with the per-user launcher.ini that every copy of the game
   // on this PC shares (it stays while another copy has the spindle, where it names another game,
-  // and where nothing was installed here); `user_settings_named` is the game it names.
+  // and where nothing was installed here); `user_settings_named` is the game it names (or the
+  // copy that holds the settings kept).
   UserSettingsFate user_settings = UserSettingsFate::none;
   std::string user_settings_named;
   // The per-user launcher.ini holds a link to the user's Double Agent.

@@ -385,9 +385,17 @@ std::string remove_everything_words(const JobPlanFacts& facts) {
     case UserSettingsFate::names_other_game:
       return fmt::format("{} {} it names another game folder ({}), whose settings it holds.", kKeep, kStays,
                          facts.user_settings_named);
+    case UserSettingsFate::other_copy_kept:
+      return fmt::format("{} {} another copy of the game ({}) holds the settings you kept.", kKeep, kStays,
+                         facts.user_settings_named);
+    case UserSettingsFate::named_out_of_reach:
+      return fmt::format("{} {} it names another game folder ({}), on a drive that cannot be reached now.", kKeep,
+                         kStays, facts.user_settings_named);
     case UserSettingsFate::no_install_here:
       return fmt::format("{} {} it names no game folder and the spindle is not installed in this game.", kKeep,
                          kStays);
+    case UserSettingsFate::nothing_taken:
+      return fmt::format("{} {} this removal takes nothing of the tool's from this game.", kKeep, kStays);
     case UserSettingsFate::none:
     case UserSettingsFate::goes:
       break;
