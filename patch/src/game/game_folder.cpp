@@ -296,7 +296,7 @@ std::string not_a_game_folder_message(const std::filesystem::path& given) {
         path_to_utf8(root), path_to_utf8(manifest_below(candidate.system)), waiting, store_repair_words());
   }
   // What a removal cut short once the manifest went leaves of the tool in such a folder.
-  if (const auto left = locate_uninstalled_game_folder(path_from_utf8(given))) {
+  if (const auto left = first_uninstalled(candidates)) {
     return fmt::format(
         "The game was uninstalled from {}: neither its program System\\splintercell3.exe nor its content container "
         "System\\dynamic-pc.umd is there, only what a removal that was cut short left of the tool's folder {}. "
