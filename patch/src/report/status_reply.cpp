@@ -79,7 +79,9 @@ std::string install_status_json(const InstallStatus& status, const Selection& se
   // A game its store uninstalled is told by a member of its own, and the removal is the step where
   // the spindle itself needs none: only --uninstall works on such a folder (its note says so first).
   std::optional<std::string> step = verdict.step;
-  if (!step && status.game_uninstalled && !status.notes.empty()) step = status.notes.front();
+  if (!step && status.game_uninstalled) {
+    step = status.notes.empty() ? game_uninstalled_sentence(status.root) : status.notes.front();
+  }
   return fmt::format(
       "{{\"ok\":true,\"pfad\":{},\"installiert\":{},\"spiel_laeuft\":{},\"dlls\":{},\"content\":{},"
       "\"selection\":{},\"legacy\":{},\"enhanced\":{},\"umd_extracted\":{},\"hud_layouts_stale\":{},"
